@@ -1864,6 +1864,10 @@ private:
     TgrDBRowElement* WindowRowElement(Integer row);
 
     // (end of section)
+
+    // Record window leftovers: caches, cursor window, quiet moves.
+
+    // (end of section)
 };
 
 class TgrDBGrid : public TgrCustomDBGrid {

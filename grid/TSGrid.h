@@ -3489,6 +3489,18 @@ private:
     void DrawHeadingSortPicture(TCanvas* canvas, const TgrCellPaintInfo& info);
     bool deferVisibleCols_ = false, deferVisibleRows_ = false;
     // (end of section)
+
+    // Mouse presses, selection and the list-box selection.
+
+    // (end of section)
+
+    // In-cell control notifications and control activation.
+
+    // (end of section)
+
+    // Sizing, scrolling, headings and combo steps.
+
+    // (end of section)
 };
 
 // Holds a grid's update lock for as long as it lives, also when an error
