@@ -204,7 +204,7 @@ void TgrCustomDBGrid::UpdateExactRowCount(bool refresh) {
 
 void TgrCustomDBGrid::ClearWindowCaches() {
     window_->ClearCaches();
-    window_->ClearRowStateCache();
+    window_->ClearRowPropertyCache();
 }
 
 void TgrCustomDBGrid::ResizeWindow() {
@@ -854,8 +854,10 @@ bool TgrCustomDBGrid::ApplyRecordIds(const std::vector<Variant>& ids, bool selec
     return true;
 }
 
-void TgrCustomDBGrid::DoScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel) {
-    scanning_ = state != scsEnd;
+void TgrCustomDBGrid::FireScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel) {
+    // The cursor is the application's from the start of a scan to its end.
+    if (state == scsStart) scanning_ = true;
+    else if (state == scsEnd) scanning_ = false;
     if (OnScanRecords) OnScanRecords(this, scanAll, state, count, cancel);
 }
 

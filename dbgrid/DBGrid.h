@@ -827,7 +827,7 @@ public:
     // Makes a display row current in the current column without the drag
     // auto-scroll reacting; markRow repaints its row indicator. False when
     // the current cell could not be left.
-    bool MoveCurrentToWindowRow(Integer displayRow, bool markRow);
+    bool MoveToRowQuiet(Integer displayRow, bool markRow);
     // The given record becomes the current one (with the standard window)
     // and the shown rows follow a scroll of the window by rows records.
     void ScrollDisplayByRecords(const std::string& bookmark, Integer rows);
@@ -1682,8 +1682,9 @@ public:
     // while the grid is loaded.
     virtual void DoDeleteRow(const Variant& dataRow, bool byUser);
     virtual void DoInsertRow(const Variant& dataRow, bool byUser);
-    // Cancel comes in as the caller passes it.
-    void DoScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel);
+    // Cancel comes in as the caller passes it. The start of a scan hands
+    // the mouse cursor to the application until its end.
+    void FireScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel);
     // ---- the dataset's edit, insert and append, as the editing-state
     // reaction sees them begin and end. The engine-cursor window shows a
     // new record as a placeholder row; the standard window only recounts.

@@ -57,7 +57,12 @@ void TgrCustomDBGrid::ScrollByRecords(Integer colDelta, Integer delta, bool mark
     bool direct = recordRow >= 1 && DisplayRowOfData(recordRow) != CurrentDisplayRow();
     if (direct) SetDirectDrawing(true);
     try {
-        if (dx != 0 || dy != 0) ScrollCells(dx, dy);
+        if (dx != 0 || dy != 0) {
+            // A raised or pressed button would move off the cell it
+            // belongs to.
+            ReleaseCellButtons();
+            ScrollCells(dx, dy);
+        }
     } catch (...) {
         if (direct) SetDirectDrawing(false);
         throw;
