@@ -833,8 +833,9 @@ public:
     void ScrollDisplayByRecords(const std::string& bookmark, Integer rows);
 
     // ------------------------------------------------ navigation
-    // The vertical scroll command (the scroll bar's handler).
-    void VertScroll(TgrScrollCode code, Integer thumbPos = 0);
+    // The vertical scroll bar's handler: the bar moves the dataset (or the
+    // engine-cursor window), not the rows; unbound, the grid's own.
+    void WMVScroll(TgrScrollCode code, Integer thumbPos = 0) override;
     TgrVertScrollFigures VertScrollFigures();
     Integer VertScrollPos();
     // The bar's page: the whole rows shown, scaled to the bar's range; 0

@@ -763,6 +763,9 @@ public:
     // A scroll-bar request: the grid takes the focus first, then the view
     // moves to the target within the limits.
     virtual void HandleVertScroll(TgrScrollCode code, Integer pos);
+    // The vertical bar's requests arrive here; a descendant scrolling other
+    // than rows replaces it.
+    virtual void WMVScroll(TgrScrollCode code, Integer pos = 0) { HandleVertScroll(code, pos); }
     virtual void HandleHorzScroll(TgrScrollCode code, Integer pos);
     // The in-cell control goes off the screen for a scroll (and, asked in
     // edit mode, the current cell is invalidated); AfterScroll brings it back.

@@ -113,15 +113,15 @@ TEST_F(DBGridRowStates, TheCursorWindowsRowsAnswerAfterScrolling) {
     EXPECT_EQ(w->RowPropertyCacheSize(), grid->GetVisibleRecordCount());
     for (int id : {3, 12}) grid->SelectRows(Variant(bm[std::size_t(id)]), Variant(bm[std::size_t(id)]), true);
     EXPECT_EQ(SelectedRows(), "R3 ");
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
     // R6..R14: record 12 is on screen now, record 3 is gone.
     EXPECT_EQ(NameAt(1), "R6");
     EXPECT_EQ(SelectedRows(), "R12 ");
-    grid->VertScroll(scPageDown);
+    grid->WMVScroll(scPageDown);
     EXPECT_EQ(SelectedRows(), "");
 }
 
