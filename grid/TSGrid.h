@@ -625,7 +625,7 @@ public:
     void SetDisplayRow(Integer dataRow, Integer displayRow) override;
     Integer GetDisplayCol(Integer dataCol) { return DisplayColOfData(dataCol); }
     Integer FixedCols() const override { return FixedColTotal(); }
-    Integer FirstScrollCol() const override { return TopLeftCell().Col; }
+    Integer LeftCol() const override { return TopLeftCell().Col; }
     Integer TopRow() const override { return TopLeftCell().Row; }
     Integer LastVisibleCol() override;
     TgrVisibleItems* VisibleCols() override { return visibleCols_.get(); }
@@ -640,9 +640,10 @@ public:
     bool IsInsertRowPos(Integer displayRow) override;
     // The insert-row position while the empty insert row is shown there.
     bool IsInsertRow(Integer displayRow) { return insertRowCount_ > 0 && IsInsertRowPos(displayRow); }
-    // In list-box selection (gmListBox, rsSingle) the current row is the one
-    // selected row.
-    virtual void SyncListBoxSelection(bool fire) override;
+    // In list-box selection (gmListBox, rsSingle), with no selection or a row
+    // selection without the current row, only the current row is selected
+    // (SelectOnlyRow); noPaint leaves the window to the next paint.
+    virtual void SyncListBoxSelection(bool noPaint) override;
     void SetControlMaxLength(Integer displayCol, Integer maxLength) override;
     // The in-cell editor takes the current cell's mask name.
     void ApplyEditorMask() override;
@@ -697,7 +698,7 @@ public:
     void PaintRowBarSelection(bool selected);
     // Called with the new range before the grid stores it: only the strips
     // whose state changes are repainted, by the kind of selection.
-    void PaintSelectionTransition(Integer left, Integer top, Integer bottom, Integer right);
+    void RepaintSelectionChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintCellRangeChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintColRangeChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintRowRangeChange(Integer left, Integer top, Integer bottom, Integer right);
@@ -1882,7 +1883,7 @@ public:
     // The range press: from the left margin a new range of the one cell,
     // with Shift (or Ctrl+Shift) on a selected range that range stretched
     // to the cell; the drag that follows extends it (msCellSelect).
-    virtual void CellRangeMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    virtual void StartCellRangeSelect(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
     void StartNewCellRange(Integer col, Integer row);
     // The range becomes the rectangle from the current cell (its anchor)
     // to the cell; only the strips that change are repainted.
@@ -1918,7 +1919,7 @@ public:
     // msRowBarResize) of the border under a client point in display cell
     // (col, row), or msNone; a hit stores the resized index, the line
     // position and the pointer's offset from it.
-    TgrMouseStatus IsOnSizingZone(Integer x, Integer y, Integer col, Integer row);
+    TgrMouseStatus HitTestResize(Integer x, Integer y, Integer col, Integer row);
     // The row (the heading: 0) whose bottom border lies within two pixels
     // of y (over the row bar, anywhere with ResizeRowsInGrid); the column
     // (the row bar: 0) whose right border is caught at x (two pixels left
@@ -1937,14 +1938,14 @@ public:
     // ------------------------------------------------ row-bar presses and row selection operations
     // A left press on a row-bar cell goes through these operations, so that
     // a grid whose rows stand for records can select records instead of
-    // display rows. RowSelectMouseDown takes the press (nothing without row
+    // display rows. RowBarClick takes the press (nothing without row
     // selection); RowBarPress dispatches it by its keys: plain (and Shift
     // under rsSingle) SelectRowAtBar, Ctrl ToggleRowAtBar (under rsSingle
     // outside list-box selection too: it selects only that row), Shift
     // ExtendRowSelection, Ctrl+Shift ExtendRowSelectionAdd. An extension
     // sets handled when it took over the rest of the press (no drag
     // follows). The pressed row becomes current.
-    virtual void RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    virtual void RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
     virtual void RowBarPress(TShiftState shift, Integer row, bool& handled);
     // Plain press: the range anchor moves to the row, which alone is
     // selected (ClickSelectRow).
@@ -1959,7 +1960,8 @@ public:
     // when the anchor row is selected, else leave it; the anchor moves to
     // the row.
     virtual void ExtendRowSelectionAdd(Integer row, bool& handled);
-    // Only that row selected, and current; noPaint leaves the window to
+    // Only that row selected, and current (row 1 for a row outside the data
+    // rows), the drag end at the current cell; noPaint leaves the window to
     // the next paint (otherwise the changes show at once).
     virtual void SelectOnlyRow(Integer row, bool noPaint);
     // The pressed row reported as the new anchor of Shift ranges (the
@@ -2499,7 +2501,7 @@ private:
     // while the pointer stays on it, and fires OnHeadingUp and, released
     // on it, OnHeadingClick instead of selecting the column.
     bool HeadingButtonHitTest(Integer x, Integer y, Integer displayCol);
-    bool PressHeadingButton(Integer displayCol, Integer x, Integer y);
+    void PressHeadingButton(Integer displayCol);
     bool HeadingShownDownAt(Integer x, Integer y);
     bool FindVisibleLine(bool rows, Integer target, Integer& result);
     // scrolling: the mode of the one move under way, the previous current
@@ -2656,8 +2658,9 @@ private:
     // The base changed its column or row count: the data model follows,
     // the count events fire with data counts, the scroll bars follow.
     void SizeChanged(Integer oldColCount, Integer oldRowCount);
-    // Pressed positions that lie beyond the counts are forgotten.
-    void ValidateButtonPositions();
+    // Press, drag, move and resize positions that lie beyond the counts
+    // are reset.
+    void ResetDragPositions();
     // The insert rows the base's row count held at the last size change.
     Integer sizedInsertRows_ = 0;
     void SetStorageSizeHint(Integer cols, Integer rows);
@@ -2994,9 +2997,9 @@ public:
     // The cell range follows a removed or hidden column (row); a range left
     // empty is cleared.
     void AdjustCellRangeForDeletedCol(Integer col);
-    void ShrinkRangeOffCol(Integer col) override;
+    void AdjustCellRangeForHiddenCol(Integer col) override;
     void AdjustCellRangeForDeletedRow(Integer row);
-    void ShrinkRangeOffRow(Integer row) override;
+    void AdjustCellRangeForHiddenRow(Integer row) override;
     // Display columns first..last selected or deselected in runs, after the
     // current cell may be left; the row and cell-range selections go first.
     void SetColsSelected(Integer first, Integer last, bool select);
