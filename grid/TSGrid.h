@@ -1808,21 +1808,12 @@ public:
     bool InsertRowShown() const { return insertRowCount_ > 0; }
     bool IsInsertRowInUse() const { return insertRowInUse_; }
     // The handlers of the in-cell controls' events (sender: the control's
-    // window; points in its client coordinates). Only the control over the
-    // current cell starts and reports edits. The key handlers run the
-    // grid's KeyDown and KeyPress under the key lock, so the keys fire the
-    // grid's key events only; what the control leaves of a key goes to the
-    // grid's key table afterwards (HandleControlAfterKeyDown), a typed
-    // character to the combo search (HandleControlAfterKeyPress). A click
-    // is a click on the current cell; mouse events fire the grid's own in
-    // grid coordinates.
+    // window). Each passes its event on to a Control* operation; only the
+    // control over the current cell starts and reports edits.
     virtual void HandleControlCanEdit(TObject* sender, bool& cancel);
     virtual void HandleControlCanChange(TObject* sender, bool byUser, bool& cancel);
     virtual void HandleControlEdited(TObject* sender, bool edited, bool inserted, bool byUser);
-    // The control's selection (and, when the text changed, its value) is
-    // copied into the current cell and, with StoreData, the stored value.
     virtual void HandleControlChange(TObject* sender, bool textChanged);
-    // cancel: the control keeps its value (the grid restored none).
     virtual void HandleControlUndo(TObject* sender, bool byUser, bool& cancel);
     virtual void HandleControlWantKey(TObject* sender, Word16 key, bool& want);
     virtual void HandleControlMaskError(TObject* sender, const std::string& text, bool& accept);
@@ -3495,7 +3486,53 @@ private:
     // (end of section)
 
     // In-cell control notifications and control activation.
+public:
+    // What the in-cell control tells its grid (the HandleControl* handlers
+    // pass each event on to one of these). Edits: the start of an edit by
+    // key (cancel: the start events refused it; values the grid itself puts
+    // into the control are no edits), the check before a change (allowed:
+    // the change is the user's; refuse: PrepareCellEdit said no), a changed
+    // value (CellValueEdited), the control's selection (and, withValue, its
+    // value, also into the store with StoreData) copied into the current
+    // cell, an undo (an open drop-down closes instead; notHandled: the
+    // control keeps its value, the grid restored none), and whether the
+    // control wants a key (Esc only while something can be undone or
+    // cancelled).
+    virtual void ControlStartEdit(bool& cancel);
+    virtual void ControlPrepareEdit(bool allowed, bool& refuse);
+    virtual void ControlValueChanged(bool startEdit, bool byUser, bool autoFill);
+    virtual void ControlValueStored(bool withValue);
+    virtual void ControlUndo(bool byUser, bool& notHandled);
+    virtual void ControlWantsEscape(Word16 key, bool& wanted);
+    virtual void ControlInvalidMaskEdit(const std::string& keys, bool& accept);
+    virtual void ControlEditTextResized(bool byUser);
+    // Nothing: a change of the control is reported by the operations above.
+    virtual void ControlChange();
+    // Keys: what the control leaves of a key goes to the grid's key table
+    // (ControlKeyDown), a typed character to the combo search
+    // (ControlKeyPress); the *Event forms fire the grid's key events, key-
+    // down and key-press under the key lock so that the grid does not
+    // navigate there.
+    virtual void ControlKeyDown(Word16& key, TShiftState shift);
+    virtual void ControlKeyPress(char& key);
+    virtual void ControlKeyDownEvent(Word16& key, TShiftState shift);
+    virtual void ControlKeyUpEvent(Word16& key, TShiftState shift);
+    virtual void ControlKeyPressEvent(char& key);
+    // Mouse: a click is a click on the current cell; points are in the
+    // control's client coordinates and reach the grid's events in the
+    // grid's. A left press records the current cell as the press's cell
+    // and, on a control that edits no text over a drop-down-list combo or
+    // date-time cell, presses the cell's button with the mouse captured.
+    virtual void ControlClick();
+    virtual void ControlDblClick();
+    virtual void ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void ControlMouseUp(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void ControlMouseMove(TgrCustomGridControl* control, TShiftState shift, int x, int y);
 
+private:
+    // The press on a drop-down-list cell's button at a grid point; False
+    // when the point is on no such cell.
+    bool PressListOnlyButton(Integer x, Integer y);
     // (end of section)
 
     // Sizing, scrolling, headings and combo steps.
