@@ -422,9 +422,9 @@ public:
     void ApplyFont() override;
 
     // ------------------------------------------------ timers
-    // Timer 2 repeats spins, timer 3 watches the button under the mouse
-    // (HotButtonTimerId); the ids start at AutoScrollTimerId, which no
-    // timer uses (a drag's auto-scroll runs in a loop of its own).
+    // Timer 1 (StartAutoScrollTimer) watches the button under the mouse
+    // (HotButtonTimerId names the same timer; a drag's auto-scroll runs in
+    // a loop of its own), timer 2 repeats spins.
     static constexpr Integer AutoScrollTimerId = 1;
     static constexpr Integer SpinTimerId = 2;
     void StartGridTimer(Integer id, bool restart, Integer interval);
@@ -2203,7 +2203,7 @@ public:
     // ---- the button under the mouse (TSGridHotButtons.cpp). A cell button
     // the pointer rests on shows raised; with FlatButtons a 50 ms watch
     // lowers it again once the pointer has left it, also out of the window.
-    static constexpr Integer HotButtonTimerId = 3;
+    static constexpr Integer HotButtonTimerId = AutoScrollTimerId;
     void UpdateHotButton(Integer x, Integer y, Integer displayRow, Integer displayCol);
     // The end of a button press: the pressed button comes up, a raised one
     // elsewhere goes back to normal and the button under the pointer is
@@ -2720,7 +2720,7 @@ private:
     Integer paintLock_ = 0;
     Integer keyLock_ = 0;
     int lastWidth_ = -1, lastHeight_ = -1;
-    TTimer* timers_[3] = {nullptr, nullptr, nullptr};
+    TTimer* timers_[2] = {nullptr, nullptr};
     Integer enteringFocus_ = 0;
     bool cellCacheInvalid_ = true;
     Integer cachedCellCol_ = -1, cachedCellRow_ = -1;
@@ -3528,6 +3528,8 @@ public:
     virtual void ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
     virtual void ControlMouseUp(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
     virtual void ControlMouseMove(TgrCustomGridControl* control, TShiftState shift, int x, int y);
+    // Timer 1 at 50 ms: the watch over the cell button under the mouse.
+    void StartAutoScrollTimer();
 
 private:
     // The press on a drop-down-list cell's button at a grid point; False
