@@ -3401,8 +3401,8 @@ protected:
     virtual void PaintRowBarBackground(Integer displayRow);
     // A row-bar picture centred in a row's bar cell by RowBarAlignment with
     // a copy mode (merge copy draws it, merge paint on an inverted bar);
-    // with refill the insert row's cell is refilled first.
-    virtual void PaintRowBarGlyph(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool refill);
+    // with repaintFirst the insert row's cell is refilled first.
+    virtual void DrawRowBarPicture(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst);
     // A bitmap's canvas for copying from, and the grid canvas pointed back
     // at the shared memory canvas afterwards while this grid draws there.
     TCanvas* BitmapCanvasHandle(TBitmap* bitmap);
