@@ -422,9 +422,9 @@ public:
     void ApplyFont() override;
 
     // ------------------------------------------------ timers
-    // Timer 2 repeats spins, timer 3 watches the button under the mouse
-    // (HotButtonTimerId); the ids start at AutoScrollTimerId, which no
-    // timer uses (a drag's auto-scroll runs in a loop of its own).
+    // Timer 1 (StartAutoScrollTimer) watches the button under the mouse
+    // (HotButtonTimerId names the same timer; a drag's auto-scroll runs in
+    // a loop of its own), timer 2 repeats spins.
     static constexpr Integer AutoScrollTimerId = 1;
     static constexpr Integer SpinTimerId = 2;
     void StartGridTimer(Integer id, bool restart, Integer interval);
@@ -1812,21 +1812,12 @@ public:
     bool InsertRowShown() const { return insertRowCount_ > 0; }
     bool IsInsertRowInUse() const { return insertRowInUse_; }
     // The handlers of the in-cell controls' events (sender: the control's
-    // window; points in its client coordinates). Only the control over the
-    // current cell starts and reports edits. The key handlers run the
-    // grid's KeyDown and KeyPress under the key lock, so the keys fire the
-    // grid's key events only; what the control leaves of a key goes to the
-    // grid's key table afterwards (HandleControlAfterKeyDown), a typed
-    // character to the combo search (HandleControlAfterKeyPress). A click
-    // is a click on the current cell; mouse events fire the grid's own in
-    // grid coordinates.
+    // window). Each passes its event on to a Control* operation; only the
+    // control over the current cell starts and reports edits.
     virtual void HandleControlCanEdit(TObject* sender, bool& cancel);
     virtual void HandleControlCanChange(TObject* sender, bool byUser, bool& cancel);
     virtual void HandleControlEdited(TObject* sender, bool edited, bool inserted, bool byUser);
-    // The control's selection (and, when the text changed, its value) is
-    // copied into the current cell and, with StoreData, the stored value.
     virtual void HandleControlChange(TObject* sender, bool textChanged);
-    // cancel: the control keeps its value (the grid restored none).
     virtual void HandleControlUndo(TObject* sender, bool byUser, bool& cancel);
     virtual void HandleControlWantKey(TObject* sender, Word16 key, bool& want);
     virtual void HandleControlMaskError(TObject* sender, const std::string& text, bool& accept);
@@ -2217,7 +2208,7 @@ public:
     // ---- the button under the mouse (TSGridHotButtons.cpp). A cell button
     // the pointer rests on shows raised; with FlatButtons a 50 ms watch
     // lowers it again once the pointer has left it, also out of the window.
-    static constexpr Integer HotButtonTimerId = 3;
+    static constexpr Integer HotButtonTimerId = AutoScrollTimerId;
     void UpdateHotButton(Integer x, Integer y, Integer displayRow, Integer displayCol);
     // The end of a button press: the pressed button comes up, a raised one
     // elsewhere goes back to normal and the button under the pointer is
@@ -2735,7 +2726,7 @@ private:
     Integer paintLock_ = 0;
     Integer keyLock_ = 0;
     int lastWidth_ = -1, lastHeight_ = -1;
-    TTimer* timers_[3] = {nullptr, nullptr, nullptr};
+    TTimer* timers_[2] = {nullptr, nullptr};
     Integer enteringFocus_ = 0;
     bool cellCacheInvalid_ = true;
     Integer cachedCellCol_ = -1, cachedCellRow_ = -1;
@@ -3416,8 +3407,8 @@ protected:
     virtual void PaintRowBarBackground(Integer displayRow);
     // A row-bar picture centred in a row's bar cell by RowBarAlignment with
     // a copy mode (merge copy draws it, merge paint on an inverted bar);
-    // with refill the insert row's cell is refilled first.
-    virtual void PaintRowBarGlyph(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool refill);
+    // with repaintFirst the insert row's cell is refilled first.
+    virtual void DrawRowBarPicture(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst);
     // A bitmap's canvas for copying from, and the grid canvas pointed back
     // at the shared memory canvas afterwards while this grid draws there.
     TCanvas* BitmapCanvasHandle(TBitmap* bitmap);
@@ -3501,7 +3492,55 @@ private:
     // (end of section)
 
     // In-cell control notifications and control activation.
+public:
+    // What the in-cell control tells its grid (the HandleControl* handlers
+    // pass each event on to one of these). Edits: the start of an edit by
+    // key (cancel: the start events refused it; values the grid itself puts
+    // into the control are no edits), the check before a change (allowed:
+    // the change is the user's; refuse: PrepareCellEdit said no), a changed
+    // value (CellValueEdited), the control's selection (and, withValue, its
+    // value, also into the store with StoreData) copied into the current
+    // cell, an undo (an open drop-down closes instead; notHandled: the
+    // control keeps its value, the grid restored none), and whether the
+    // control wants a key (Esc only while something can be undone or
+    // cancelled).
+    virtual void ControlStartEdit(bool& cancel);
+    virtual void ControlPrepareEdit(bool allowed, bool& refuse);
+    virtual void ControlValueChanged(bool startEdit, bool byUser, bool autoFill);
+    virtual void ControlValueStored(bool withValue);
+    virtual void ControlUndo(bool byUser, bool& notHandled);
+    virtual void ControlWantsEscape(Word16 key, bool& wanted);
+    virtual void ControlInvalidMaskEdit(const std::string& keys, bool& accept);
+    virtual void ControlEditTextResized(bool byUser);
+    // Nothing: a change of the control is reported by the operations above.
+    virtual void ControlChange();
+    // Keys: what the control leaves of a key goes to the grid's key table
+    // (ControlKeyDown), a typed character to the combo search
+    // (ControlKeyPress); the *Event forms fire the grid's key events, key-
+    // down and key-press under the key lock so that the grid does not
+    // navigate there.
+    virtual void ControlKeyDown(Word16& key, TShiftState shift);
+    virtual void ControlKeyPress(char& key);
+    virtual void ControlKeyDownEvent(Word16& key, TShiftState shift);
+    virtual void ControlKeyUpEvent(Word16& key, TShiftState shift);
+    virtual void ControlKeyPressEvent(char& key);
+    // Mouse: a click is a click on the current cell; points are in the
+    // control's client coordinates and reach the grid's events in the
+    // grid's. A left press records the current cell as the press's cell
+    // and, on a control that edits no text over a drop-down-list combo or
+    // date-time cell, presses the cell's button with the mouse captured.
+    virtual void ControlClick();
+    virtual void ControlDblClick();
+    virtual void ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void ControlMouseUp(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void ControlMouseMove(TgrCustomGridControl* control, TShiftState shift, int x, int y);
+    // Timer 1 at 50 ms: the watch over the cell button under the mouse.
+    void StartAutoScrollTimer();
 
+private:
+    // The press on a drop-down-list cell's button at a grid point; False
+    // when the point is on no such cell.
+    bool PressListOnlyButton(Integer x, Integer y);
     // (end of section)
 
     // Sizing, scrolling, headings and combo steps.

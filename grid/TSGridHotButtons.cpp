@@ -8,12 +8,6 @@
 
 #include "grid/TSGrid.h"
 
-namespace {
-
-constexpr Integer kHotWatchMs = 50;
-
-}  // namespace
-
 TColor TgrBaseGrid::GetButtonBackColor(Integer displayCol, Integer displayRow) {
     if (inactiveButtonState_ == ibsBackGround) return clBtnFace;
     return IsButtonActive(displayCol, displayRow, true) ? clBtnFace : grColorNotSet;
@@ -76,7 +70,7 @@ void TgrBaseGrid::UpdateHotButton(Integer x, Integer y, Integer displayRow, Inte
         ReleaseCellButtons();
         return;
     }
-    if (flatButtons_) StartGridTimer(HotButtonTimerId, false, kHotWatchMs);
+    if (flatButtons_) StartAutoScrollTimer();
     if (hotButton_.Col == displayCol && hotButton_.Row == displayRow) return;
     ReleaseCellButtons();
     // IsOverCellButton leaves out the list-box and browse modes and
@@ -89,7 +83,7 @@ void TgrBaseGrid::UpdateHotButton(Integer x, Integer y, Integer displayRow, Inte
     if ((!flatButtons_ || IsSpinButtonType(type)) && (current || inactiveButtonState_ == ibsBackGround)) return;
     hotButton_ = {displayCol, displayRow};
     hotHalves_ = kSpinBothMask;
-    if (flatButtons_) StartGridTimer(HotButtonTimerId, false, kHotWatchMs);
+    if (flatButtons_) StartAutoScrollTimer();
     RepaintCellButton(displayCol, displayRow, 1, clBtnFace, spbNone, kSpinBothMask);
 }
 
@@ -100,7 +94,7 @@ void TgrBaseGrid::ReleaseCellButton(Integer x, Integer y) {
     if (!IsOverCellButton(x, y, under.Col, under.Row)) return;
     hotButton_ = under;
     hotHalves_ = kSpinBothMask;
-    if (flatButtons_) StartGridTimer(HotButtonTimerId, false, kHotWatchMs);
+    if (flatButtons_) StartAutoScrollTimer();
     RepaintCellButton(under.Col, under.Row, 1, clBtnFace, spbNone, kSpinBothMask);
 }
 
