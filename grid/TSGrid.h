@@ -792,7 +792,7 @@ public:
     void SetScrollMode(TgrScrollMode mode);
     void ResetScrollMode() { scrollMode_ = smPlain; }
     TgrScrollMode ScrollMode() const { return scrollMode_; }
-    void ScrollWithMode(Integer col, Integer row, TgrScrollMode mode);
+    void ScrollToWithMode(Integer col, Integer row, TgrScrollMode mode);
     // Area scrolls by a pixel amount (negative: the content moves up/left).
     void ScrollRowAreaUp(Integer dy);
     void ScrollRowAreaDown(Integer dy);
@@ -2344,8 +2344,8 @@ protected:
     // Timer 2: a held spin half steps again (the first tick switches the
     // timer from SpinStartDelay to SpinRepeatDelay).
     virtual void ButtonRepeatTick();
-    // The size message: OnResize (not while loading) and the scroll bars.
-    void BoundsChanged() override;
+    // The size message.
+    void BoundsChanged() override { WMSize(); }
     // The grid's activating press is recorded for double clicks that end
     // on an in-cell control.
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -2627,9 +2627,10 @@ private:
     // (rows) do not follow a new default then, they are sized after it.
     bool settingColWidth_ = false, settingRowHeight_ = false;
     // One display column's width (row's height) changed: a hidden one goes
-    // back to 0, a fixed one rechecks the view, a dropped-down list refits.
-    void ColWidthChanged(Integer displayCol);
-    void RowHeightChanged(Integer displayRow);
+    // back to 0, a fixed one rechecks the view, the in-cell control and a
+    // dropped-down list refit.
+    void ColWidthChangedAt(Integer displayCol);
+    void RowHeightChangedAt(Integer displayRow);
     // All widths (heights) of the base changed; the objects take the base's
     // sizes (lastChanged: the last width or height an object took, 0 none).
     void ColWidthsUpdated();
@@ -3544,6 +3545,12 @@ private:
     // (end of section)
 
     // Sizing, scrolling, headings and combo steps.
+
+protected:
+    // The size message: the visible area is worked out again, a dropped-down
+    // list follows, OnResize fires (not while loading) and the scroll bars
+    // follow.
+    void WMSize();
 
     // (end of section)
 };

@@ -342,7 +342,7 @@ void TgrBaseGrid::MoveCurrentCell(Integer displayCol, Integer displayRow, Intege
     } else if (v) {
         // The previous current cell is repainted anyway: it is not moved
         // with the rows first.
-        ScrollWithMode(left, newTop, smKeepCell);
+        ScrollToWithMode(left, newTop, smKeepCell);
     }
     RefreshCellControl();
     InvalidateFocusCell(false);

@@ -63,7 +63,7 @@ bool TgrBaseGrid::RefreshKeptCellFonts() {
     if (!cellProps_) return false;
     bool any = false;
     Integer index = 0, col = 0, row = 0;
-    while (fontCells_.NextPair(index, col, row))
+    while (fontCells_.NextCellPair(index, col, row))
         if (TgrCellElement* e = cellProps_->FindCell(col, row)) {
             e->GridFontChanged();
             any = true;
@@ -82,11 +82,12 @@ void TgrBaseGrid::ParentFontChangedTo(const TFont& font) {
     headingParentFont_ = true;  // the copy follows the parent still
 }
 
-void TgrBaseGrid::BoundsChanged() {
+void TgrBaseGrid::WMSize() {
     TCustomGrid_ts::BoundsChanged();
     bool sized = Width() != lastWidth_ || Height() != lastHeight_;
     lastWidth_ = Width();
     lastHeight_ = Height();
+    if (sized) UpdateDropDownSize(GetDropDownCols(), GetDropDownRows());
     if (sized && !ComponentState().Contains(csLoading)) DoResize();
     UpdateScrollBars();
 }

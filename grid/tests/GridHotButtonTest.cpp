@@ -102,6 +102,23 @@ TEST_F(GridHotButton, TheWatchLowersTheButtonOnceThePointerHasLeftTheWindow) {
     EXPECT_FALSE(grid->GridTimerRunning(TgrBaseGrid::AutoScrollTimerId));
 }
 
+TEST_F(GridHotButton, AClosingDropDownLowersTheButtonThePointerHasLeft) {
+    TRect combo = Button(2, 2);
+    QCursor::setPos(grid->Widget()->mapToGlobal(QPoint(combo.Right - 3, combo.Top + 3)));
+    Hover(TPoint(combo.Right - 3, combo.Top + 3));
+    grid->InitComboForCell(2, 2);
+    // Still on the button when the list goes up: it stays raised.
+    grid->EndComboForCell();
+    EXPECT_EQ(LeftEdge(combo), kLine);
+    // The pointer went away while the list was down; no move reached the
+    // grid.
+    grid->InitComboForCell(2, 2);
+    QCursor::setPos(grid->Widget()->mapToGlobal(QPoint(450, 250)));
+    grid->EndComboForCell();
+    EXPECT_EQ(grid->HotButtonCell().Col, -1);
+    EXPECT_EQ(LeftEdge(combo), kFace);
+}
+
 TEST_F(GridHotButton, OnlyAFlatButtonOutsideTheBackgroundStateIsRaised) {
     struct Case {
         const char* name;
