@@ -743,7 +743,7 @@ public:
     bool AnyRowSelected() const override;
     // In list-box mode with single selection the current record is the
     // selected one.
-    void SyncListBoxSelection(bool fire) override;
+    void SyncListBoxSelection(bool noPaint) override;
     void DeselectAllRows() override;
     // Every record of the dataset, not only those on screen (a corner press
     // deselects them when all are selected).
@@ -794,7 +794,7 @@ public:
     // window rows when the anchor is shown (anchorRow), else a record
     // scan. Answers the side of the row against the anchor.
     Integer CollectRangeBookmarks(Integer anchorRow, Integer row, TgrSelectedList& list, bool& cancel);
-    void RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y) override;
+    void RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) override;
     void ExtendRowSelection(Integer row, bool& handled) override;
     void ExtendRowSelectionAdd(Integer row, bool& handled) override;
     void SelectOnlyRow(Integer row, bool invalidate) override;
