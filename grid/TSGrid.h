@@ -1929,8 +1929,11 @@ public:
     // ------------------------------------------------ row-bar presses and row selection operations
     // A left press on a row-bar cell goes through these operations, so that
     // a grid whose rows stand for records can select records instead of
-    // display rows. RowBarClick takes the press (nothing without row
-    // selection); RowBarPress dispatches it by its keys: plain (and Shift
+    // display rows. RowBarClick takes the press on the row under its y
+    // (without row selection it only makes that row current);
+    // RowBarPress moves the rows (a plain press on a selected row, any
+    // press without row selection, with RowMoving) or dispatches the
+    // press by its keys: plain (and Shift
     // under rsSingle) SelectRowAtBar, Ctrl ToggleRowAtBar (under rsSingle
     // outside list-box selection too: it selects only that row), Shift
     // ExtendRowSelection, Ctrl+Shift ExtendRowSelectionAdd. An extension

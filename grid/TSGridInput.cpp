@@ -411,17 +411,47 @@ void TgrBaseGrid::RightPress(Integer x, Integer y) {
 // ------------------------------------------------------------ row-bar presses
 
 void TgrBaseGrid::RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
-    if (rowSelectMode_ == rsNone || !IsSelectablePosition(-1, row) || !IsCellReachable(col, row)) return;
-    // A press that changes the selection first ends the cell edit; one
-    // that cannot be ended refuses the press.
-    if ((row != curDisplayRow_ || !IsDisplayRowSelected(row)) && !CanLeaveCell(-1, -1, true)) return;
+    if (!IsSelectablePosition(-1, row) || !IsCellReachable(col, row)) return;
     bool handled = false;
-    RowBarPress(shift, row, handled);
-    // A press that selected only its row, and a Ctrl press under rsMulti,
-    // go on as a drag over the rows they select or toggle.
-    if (!handled && curDisplayRow_ == row &&
-        (IsPlainRowBarPress(shift) || (rowSelectMode_ == rsMulti && shift.Contains(ssCtrl) && !shift.Contains(ssShift))))
-        StartDragSelect(true, row);
+    if (rowSelectMode_ != rsNone) {
+        // A press that changes the selection first ends the cell edit; one
+        // that cannot be ended refuses the press.
+        if ((row != curDisplayRow_ || !IsDisplayRowSelected(row)) && !CanLeaveCell(-1, -1, true)) return;
+        // Ending the edit may have moved the rows (a row posted or given
+        // up): the press acts on the row now under it.
+        row = RowAtY(y);
+        if (row >= 1 && row < RowTotal()) {
+            RowBarPress(shift, row, handled);
+            // A press that selected only its row, and a Ctrl press under
+            // rsMulti, go on as a drag over the rows they select or toggle.
+            if (!handled && mouseStatus_ != msRowMove && curDisplayRow_ == row &&
+                (IsPlainRowBarPress(shift) ||
+                 (rowSelectMode_ == rsMulti && shift.Contains(ssCtrl) && !shift.Contains(ssShift))))
+                StartDragSelect(true, row);
+        }
+    } else if (row != curDisplayRow_) {
+        // Without row selection the press makes its row current, and with
+        // RowMoving goes on as a move of that row.
+        if (!CanLeaveCell(-1, -1, true)) return;
+        row = RowAtY(y);
+        if (row >= 1 && row < RowTotal()) {
+            HideCellControlIfShown(false);
+            InvalidateFocusCell(false);
+            PaintRowBarCell(curDisplayRow_);
+            if (!MoveToDisplayCell(curDisplayCol_, row)) return;
+            if (!RowMoving() || IsInsertRowPos(row)) {
+                editSelectMode_ = 0;
+                RefreshCellControl();
+                InvalidateFocusCell(false);
+            } else {
+                if (HasWindow()) Update();
+                RowBarPress(shift, row, handled);
+            }
+            SetMouseSelectRow(row);
+        }
+    } else if (RowMoving() && !IsInsertRowPos(row)) {
+        RowBarPress(shift, row, handled);
+    }
     CheckCurrentCellChanged();
     FireSelectChanged(true);
 }
@@ -434,6 +464,16 @@ bool TgrBaseGrid::IsPlainRowBarPress(TShiftState shift) {
 void TgrBaseGrid::RowBarPress(TShiftState shift, Integer row, bool& handled) {
     handled = false;
     bool ctrl = shift.Contains(ssCtrl), shifted = shift.Contains(ssShift);
+    // A plain press on a selected row (or any press without row selection)
+    // moves the rows rather than selecting them.
+    if (((!ctrl && !shifted && IsDisplayRowSelected(row)) || rowSelectMode_ == rsNone) && !IsFixedRowSelected() &&
+        RowMoving() && !IsInsertRowPos(row)) {
+        if (HideCellControlIfShown(false) && HasWindow()) Update();
+        RepaintFocusCell(false);
+        StartRowMove(row);
+        return;
+    }
+    if (rowSelectMode_ == rsNone) return;
     if (IsPlainRowBarPress(shift)) SelectRowAtBar(row);
     else if (rowSelectMode_ == rsSingle) ClickSelectRow(row);
     else if (ctrl && !shifted) ToggleRowAtBar(row);
@@ -560,15 +600,6 @@ void TgrBaseGrid::MousePress(TShiftState shift, Integer x, Integer y) {
         DoCanStartDrag();
     if (under.Col == 0 && under.Row == 0) {
         SelectAllRows(true);
-        return;
-    }
-    // A plain press on a selected row (or any row without row selection)
-    // starts moving the rows.
-    if (under.Col == 0 && under.Row >= 1 && RowMoving() && !IsInsertRowPos(under.Row) &&
-        ((!shift.Contains(ssShift) && !shift.Contains(ssCtrl) && rowSelection_->IsSelected(under.Row)) ||
-         rowSelectMode_ == rsNone)) {
-        if (rowSelectMode_ == rsNone && !MoveToDisplayCell(curDisplayCol_, under.Row)) return;
-        StartRowMove(under.Row);
         return;
     }
     TCellCoord_ts cell = MouseCoord(x, y);

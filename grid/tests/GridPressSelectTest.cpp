@@ -2,7 +2,9 @@
 // a data cell's left margin or, on a selected range, with Shift; heading
 // presses select, toggle and extend columns from the current column, a
 // selection colour takes them under one update lock, and the drag after a
-// heading press selects the columns it passes.
+// heading press selects the columns it passes; a row-bar press acts on the
+// row under it once the edit has ended, and without row selection makes
+// its row current or moves it.
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,65 @@ TEST_F(GridPressSelect, ColumnPressesTakeTheSelectionColourUnderOneLock) {
     grid->OnSelectChanged = nullptr;
     Release(Mid(1, 0));
     EXPECT_FALSE(grid->IsUpdateSuspended());
+}
+
+// Ending the running edit may move the rows under the mouse: the press acts
+// on the row now under it, not on the one it was made on.
+TEST_F(GridPressSelect, ARowBarPressActsOnTheRowUnderItAfterTheEditEnds) {
+    grid->SetGridMode(gmEdit);
+    grid->SetRowMoving(false);
+    Integer height = grid->GetRowHeightAt(1);
+    for (TgrRowSelectMode mode : {rsMulti, rsNone}) {
+        grid->OnEndRowEdit = nullptr;
+        grid->SetRowHeight(1, height);
+        grid->SetRowSelectMode(mode);
+        Click(Mid(1, 1));
+        grid->OnEndRowEdit = [&](TObject*, Integer, bool&) { grid->SetRowHeight(1, height * 3); };
+        char key = 'a';
+        grid->DoKeyPress(key);
+        ASSERT_TRUE(grid->IsRowEditing()) << int(mode);
+        TPoint at = Mid(0, 5);
+        Click(at);
+        // Row 1 grew by two rows' height: the point is on row 3 now.
+        ASSERT_EQ(grid->RowAtY(at.Y), 3) << int(mode);
+        EXPECT_EQ(grid->CurrentDisplayRow(), 3) << int(mode);
+        std::string selected;
+        for (Integer r = 1; r < grid->RowTotal(); ++r)
+            if (grid->IsDisplayRowSelected(r)) selected += std::to_string(r);
+        EXPECT_EQ(selected, mode == rsMulti ? "3" : "") << int(mode);
+    }
+}
+
+// Without row selection a row-bar press makes its row current, and with
+// RowMoving it goes on as a move of that one row.
+TEST_F(GridPressSelect, WithoutRowSelectionARowBarPressMovesToTheRowOrMovesIt) {
+    grid->SetGridMode(gmEdit);
+    grid->SetRowSelectMode(rsNone);
+    struct Case {
+        const char* name;
+        bool rowMoving;
+        Integer row;      // pressed
+        Integer current;  // afterwards
+        TgrMouseStatus status;
+    } cases[] = {
+        {"another row", false, 5, 5, msNone},
+        {"another row, moving", true, 4, 4, msRowMove},
+        {"the current row, moving", true, 2, 2, msRowMove},
+        {"the current row", false, 2, 2, msNone},
+    };
+    for (const Case& c : cases) {
+        Click(Mid(1, 2));
+        ASSERT_EQ(grid->CurrentDisplayRow(), 2) << c.name;
+        grid->SetRowMoving(c.rowMoving);
+        Press(Mid(0, c.row));
+        EXPECT_EQ(grid->CurrentDisplayRow(), c.current) << c.name;
+        EXPECT_EQ(grid->MouseStatus(), c.status) << c.name;
+        EXPECT_EQ(grid->RowSelection()->Count(), 0) << c.name;
+        if (!c.rowMoving && c.row != 2) EXPECT_EQ(grid->EditSelectMode(), 0) << c.name;
+        grid->CancelMouseAction();
+        Release(Mid(0, c.row));
+        EXPECT_EQ(grid->DataRowOfDisplay(c.row), c.row) << c.name << ": cancelled, nothing moved";
+    }
 }
 
 }  // namespace
