@@ -129,7 +129,7 @@ public:
     // Moves a data row to a display position.
     virtual void SetDisplayRow(Integer dataRow, Integer displayRow) = 0;
     virtual Integer FixedCols() const = 0;
-    virtual Integer FirstScrollCol() const = 0;  // the left-most scrolling column shown
+    virtual Integer LeftCol() const = 0;  // the left-most scrolling column shown
     virtual Integer TopRow() const = 0;          // the top-most scrolling row shown
     virtual Integer LastVisibleCol() = 0;
     virtual TgrVisibleItems* VisibleCols() = 0;

@@ -625,7 +625,7 @@ public:
     void SetDisplayRow(Integer dataRow, Integer displayRow) override;
     Integer GetDisplayCol(Integer dataCol) { return DisplayColOfData(dataCol); }
     Integer FixedCols() const override { return FixedColTotal(); }
-    Integer FirstScrollCol() const override { return TopLeftCell().Col; }
+    Integer LeftCol() const override { return TopLeftCell().Col; }
     Integer TopRow() const override { return TopLeftCell().Row; }
     Integer LastVisibleCol() override;
     TgrVisibleItems* VisibleCols() override { return visibleCols_.get(); }

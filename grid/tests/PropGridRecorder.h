@@ -203,7 +203,7 @@ public:
     Integer GetDisplayRow(Integer r) override { return rows ? rows->DisplayRowOf(r) : DisplayRowOfData(r); }
     void SetDisplayRow(Integer r, Integer d) override { Note("setDisplayRow " + N2(r, d)); }
     Integer FixedCols() const override { return fixedCols; }
-    Integer FirstScrollCol() const override { return firstScrollCol; }
+    Integer LeftCol() const override { return firstScrollCol; }
     Integer TopRow() const override { return topRow; }
     Integer LastVisibleCol() override { return lastVisibleCol; }
     TgrVisibleItems* VisibleCols() override { return &visibleCols; }
