@@ -204,7 +204,7 @@ void TgrCustomDBGrid::UpdateExactRowCount(bool refresh) {
 
 void TgrCustomDBGrid::ClearWindowCaches() {
     window_->ClearCaches();
-    window_->ClearRowStateCache();
+    window_->ClearRowPropertyCache();
 }
 
 void TgrCustomDBGrid::ResizeWindow() {
@@ -339,6 +339,7 @@ void TgrCustomDBGrid::SyncCurrentRecord() {
     }
     if (RowBarOn()) InvalidateCol(0);
     SyncListBoxSelection(true);
+    FireSelectChanged(false);
     NotifyRowChanged();
     NotifyCellChanged();
 }
@@ -854,8 +855,10 @@ bool TgrCustomDBGrid::ApplyRecordIds(const std::vector<Variant>& ids, bool selec
     return true;
 }
 
-void TgrCustomDBGrid::DoScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel) {
-    scanning_ = state != scsEnd;
+void TgrCustomDBGrid::FireScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel) {
+    // The cursor is the application's from the start of a scan to its end.
+    if (state == scsStart) scanning_ = true;
+    else if (state == scsEnd) scanning_ = false;
     if (OnScanRecords) OnScanRecords(this, scanAll, state, count, cancel);
 }
 
@@ -949,9 +952,9 @@ bool TgrCustomDBGrid::AnyRowSelected() const {
     return !selection_->Empty();
 }
 
-void TgrCustomDBGrid::SyncListBoxSelection(bool fire) {
+void TgrCustomDBGrid::SyncListBoxSelection(bool noPaint) {
     if (!dataActive_) {
-        TgrBaseGrid::SyncListBoxSelection(fire);
+        TgrBaseGrid::SyncListBoxSelection(noPaint);
         return;
     }
     // A list move of the grid's keys selects the record it reaches too.
@@ -964,7 +967,7 @@ void TgrCustomDBGrid::SyncListBoxSelection(bool fire) {
         selection_->Clear();
         if (!none) ids.Add(current);
         Invalidate();
-        if (fire) FireSelectChanged(false);
+        MarkSelectChanged(0);
         return;
     }
     // The current record becomes the only one selected when nothing is
@@ -975,12 +978,11 @@ void TgrCustomDBGrid::SyncListBoxSelection(bool fire) {
         selection_->Changed();
         Invalidate();
     } else if (GridStatus() == gsNormal || (GridStatus() == gsRowsSelected && !selection_->IsSelected(currentRecord_))) {
-        SelectOnlyRecord(currentRecord_, true);
+        SelectOnlyRecord(currentRecord_, noPaint);
     } else {
         return;
     }
     MarkSelectChanged(0);
-    if (fire) FireSelectChanged(false);
 }
 
 void TgrCustomDBGrid::DeselectAllRows() {

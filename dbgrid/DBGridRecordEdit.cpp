@@ -11,22 +11,6 @@
 #include "dbgrid/DBGridGuard.h"
 #include "platform/data/DataSet.h"
 
-namespace {
-
-// Holds the grid's update lock for a scope.
-class TUpdateLockScope {
-public:
-    explicit TUpdateLockScope(TgrBaseGrid* grid) : grid_(grid) { grid_->LockUpdate(); }
-    ~TUpdateLockScope() { grid_->UnlockUpdate(); }
-    TUpdateLockScope(const TUpdateLockScope&) = delete;
-    TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
-
-private:
-    TgrBaseGrid* grid_;
-};
-
-}  // namespace
-
 // ------------------------------------------------------------ factories
 
 std::unique_ptr<TgrCurrentCell> TgrCustomDBGrid::CreateCurrentCell() {

@@ -497,7 +497,7 @@ void TgrCol::SetVisible(bool value) {
                 }
                 grid_->UnlockUpdate();
             }
-            grid_->ShrinkRangeOffCol(displayCol_);
+            grid_->AdjustCellRangeForHiddenCol(displayCol_);
         }
     }
     grid_->UpdateScrollBars();
@@ -868,7 +868,7 @@ void TgrRow::SetVisible(bool value) {
                 throw;
             }
             grid_->UnlockUpdate();
-            grid_->ShrinkRangeOffRow(display);
+            grid_->AdjustCellRangeForHiddenRow(display);
         }
     }
     grid_->UpdateScrollBars();

@@ -671,7 +671,7 @@ void TgrBaseGrid::AutoFillCellText(const Variant& value, TgrConvertCase convertC
     LockEditStart(false);
     activeControl_->SetValue(Variant(text));
     LockEditStart(true);
-    HandleControlChange(nullptr, true);
+    ControlValueStored(true);
     if (v.size() > t.size()) {
         activeControl_->SetSelStart(selStart);
         activeControl_->SetSelLength(int(v.size()) - selStart);

@@ -95,7 +95,7 @@ void TgrBaseGrid::WMSize() {
 // ---------------------------------------------------------------- timers
 
 void TgrBaseGrid::StartGridTimer(Integer id, bool restart, Integer interval) {
-    if (id < AutoScrollTimerId || id > HotButtonTimerId) return;
+    if (id < AutoScrollTimerId || id > SpinTimerId) return;
     TTimer*& t = timers_[id - 1];
     if (t && t->Enabled() && !restart) return;
     if (!t) {
@@ -111,7 +111,7 @@ void TgrBaseGrid::StartGridTimer(Integer id, bool restart, Integer interval) {
 }
 
 bool TgrBaseGrid::KillGridTimer(Integer id) {
-    if (id < AutoScrollTimerId || id > HotButtonTimerId) return false;
+    if (id < AutoScrollTimerId || id > SpinTimerId) return false;
     TTimer* t = timers_[id - 1];
     bool running = t && t->Enabled();
     if (t) t->SetEnabled(false);
@@ -119,7 +119,7 @@ bool TgrBaseGrid::KillGridTimer(Integer id) {
 }
 
 bool TgrBaseGrid::GridTimerRunning(Integer id) const {
-    if (id < AutoScrollTimerId || id > HotButtonTimerId) return false;
+    if (id < AutoScrollTimerId || id > SpinTimerId) return false;
     return timers_[id - 1] && timers_[id - 1]->Enabled();
 }
 
@@ -127,6 +127,8 @@ Integer TgrBaseGrid::GridTimerInterval(Integer id) const {
     if (!GridTimerRunning(id)) return 0;
     return Integer(timers_[id - 1]->Interval());
 }
+
+void TgrBaseGrid::StartAutoScrollTimer() { StartGridTimer(AutoScrollTimerId, false, 50); }
 
 void TgrBaseGrid::StartSpinTimer(bool first) {
     if (GridTimerRunning(SpinTimerId)) return;

@@ -237,8 +237,8 @@ public:
         Note(std::string(s ? "select " : "deselect ") + N2(a, b));
     }
     void DeselectDisplayCols(Integer a, Integer b) override { SelectDisplayCols(a, b, false); }
-    void ShrinkRangeOffCol(Integer c) override { Note("shrinkCol " + N(c)); }
-    void ShrinkRangeOffRow(Integer r) override { Note("shrinkRow " + N(r)); }
+    void AdjustCellRangeForHiddenCol(Integer c) override { Note("shrinkCol " + N(c)); }
+    void AdjustCellRangeForHiddenRow(Integer r) override { Note("shrinkRow " + N(r)); }
     void FireSelectChanged(bool) override { Note("selectChanged"); }
     void CheckGridStatusChanged() override { Note("status"); }
 
