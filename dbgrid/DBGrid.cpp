@@ -9,7 +9,7 @@
 #include "dbgrid/DBGridCurrentCell.h"
 #include "dbgrid/DBGridCursor.h"
 #include "dbgrid/DBGridGuard.h"
-#include "dbgrid/DBGridPrint.h"
+#include "dbgrid/grPrintDbGrid.h"
 #include "grid/GRGLib.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
