@@ -4,6 +4,8 @@
 // the view following an edited record the window was read around.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "dbgrid/DBGridCursor.h"
@@ -11,6 +13,9 @@
 #include "platform/data/DataSet.h"
 
 namespace {
+
+// A grid height at which nine rows show whole and a tenth in part.
+constexpr Integer kPartRowHeight = 152;
 
 // Records, at every move of the view, the scroll mode and the current row
 // the move sees; it can be told to fail.
@@ -24,11 +29,61 @@ public:
     };
     std::vector<Move> Moves;
     bool Fail = false;
+    // Called once the grid has reacted to an edit's start or end.
+    std::function<void()> AfterEditing;
+    void DataLinkEditingChanged() override {
+        TLogDBGrid::DataLinkEditingChanged();
+        if (AfterEditing) AfterEditing();
+    }
     void SetTopLeft(Integer col, Integer row) override {
         Moves.push_back({row, ScrollMode(), CurrentDisplayRow()});
         if (Fail) throw std::runtime_error("view move refused");
         TLogDBGrid::SetTopLeft(col, row);
     }
+};
+
+// A cursor table ordered by ID whose bookmarks carry a record's key, as an
+// engine's do on a keyed order: a posted edit of the key gives the record a
+// new bookmark; the old one names no record any more but still sorts by
+// the key it carries.
+class TKeyedCursorTable : public TCursorTable {
+public:
+    using TCursorTable::TCursorTable;
+    bool BookmarkValid(const TBookmark& bookmark) override {
+        return Live(bookmark) && TCursorTable::BookmarkValid(Inner(bookmark));
+    }
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override {
+        if (Live(a) && Live(b)) return TCursorTable::CompareBookmarks(Inner(a), Inner(b));
+        if (a == b) return 0;
+        auto ka = keys_.find(a), kb = keys_.find(b);
+        if (ka == keys_.end() || kb == keys_.end()) return TCursorTable::CompareBookmarks(a, b);
+        return ka->second < kb->second ? -1 : ka->second > kb->second ? 1 : a < b ? -1 : 1;
+    }
+
+protected:
+    void GetBookmarkData(TRecordBuffer buffer, TBookmark& data) override {
+        TCursorTable::GetBookmarkData(buffer, data);
+        data += char('a' + keyEdits_[data] % 26);
+        if (buffer == ActiveBuffer() && State() == dsBrowse) keys_[data] = FieldByName("ID")->AsInteger();
+    }
+    void InternalGotoBookmark(const TBookmark& bookmark) override {
+        if (!Live(bookmark)) throw std::runtime_error("no record has this bookmark");
+        TCursorTable::InternalGotoBookmark(Inner(bookmark));
+    }
+    void InternalPost() override {
+        TBookmark edited;
+        if (State() == dsEdit) TCursorTable::GetBookmarkData(ActiveBuffer(), edited);
+        bool keyEdited = State() == dsEdit && FieldByName("ID")->AsVariant() != FieldByName("ID")->OldValue();
+        TCursorTable::InternalPost();
+        if (keyEdited) ++keyEdits_[edited];
+    }
+
+private:
+    static TBookmark Inner(const TBookmark& b) { return b.empty() ? b : b.substr(0, b.size() - 1); }
+    bool Live(const TBookmark& b) { return !b.empty() && b.back() == char('a' + keyEdits_[Inner(b)] % 26); }
+    std::map<TBookmark, int> keyEdits_;
+    // The key each bookmark handed out carries.
+    std::map<TBookmark, Integer> keys_;
 };
 
 class DBGridCursorEdit : public DBGridFixture {
@@ -86,13 +141,17 @@ protected:
 TEST_F(DBGridCursorEdit, AnAppendPutsTheCurrentCellOnThePlaceholderBeforeTheViewMoves) {
     struct Case {
         TgrGridMode mode;
-        int from;  // records moved from the first before appending
+        int from;            // records moved from the first before appending
+        Integer height = 0;  // 0: whole rows fit; else a part row shows
     };
-    for (Case c : {Case{gmEdit, 0}, Case{gmEdit, 8}, Case{gmEdit, 40}, Case{gmEditInsert, 0}, Case{gmEditInsert, 8},
-                   Case{gmEditInsert, 40}}) {
-        SCOPED_TRACE(std::to_string(int(c.mode)) + " from " + std::to_string(c.from));
+    for (Case c : {Case{gmEdit, 0}, Case{gmEdit, 8}, Case{gmEdit, 40}, Case{gmEdit, 8, kPartRowHeight},
+                   Case{gmEdit, 40, kPartRowHeight}, Case{gmEditInsert, 0}, Case{gmEditInsert, 8},
+                   Case{gmEditInsert, 40}, Case{gmEditInsert, 8, kPartRowHeight}}) {
+        SCOPED_TRACE(std::to_string(int(c.mode)) + " from " + std::to_string(c.from) + " height " +
+                     std::to_string(c.height));
         TearDown();
         SetUp();
+        if (c.height) grid->SetBounds(0, 0, 400, c.height);
         Open(50, c.mode);
         cursorTable->MoveBy(c.from);
         bool insertRow = c.mode == gmEditInsert;
@@ -111,13 +170,13 @@ TEST_F(DBGridCursorEdit, AnAppendPutsTheCurrentCellOnThePlaceholderBeforeTheView
             // the end of the rows.
             EXPECT_FALSE(grid->InsertRowShown());
             EXPECT_EQ(grid->DisplayRowOfData(last), insertRowAt);
-            EXPECT_EQ(grid->TopLeftCell().Row, maxTop);
             ASSERT_FALSE(watch->Moves.empty());
             EXPECT_EQ(watch->Moves.front().Mode, smKeepCell);
             EXPECT_EQ(watch->Moves.front().CurrentRow, insertRowAt);
-        } else {
-            EXPECT_EQ(grid->TopLeftCell().Row, 1);
         }
+        // The view shows the end of the rows, the placeholder whole.
+        EXPECT_EQ(grid->TopLeftCell().Row, maxTop);
+        EXPECT_LT(grid->DisplayRowOfData(last), grid->TopLeftCell().Row + grid->GetVisibleRowCount());
         EXPECT_EQ(Shown().substr(Shown().size() - 5), "R50,*") << Shown();
         PostNew(99, "New");
         EXPECT_EQ(grid->GetCellValue(2, grid->CurrentDataRow()).AsString(), "New");
@@ -158,6 +217,61 @@ TEST_F(DBGridCursorEdit, AnInsertWithTheInsertRowInViewKeepsTheRowsAboveInPlace)
     cursorTable->Cancel();
     EXPECT_FALSE(window->Inserting());
     EXPECT_EQ(window->FindBookmarkRow(""), 0);
+}
+
+// A posted edit that moves the record away from the rows read makes the
+// window read the rows anew from it: the view's top row follows the
+// record, also when the view was scrolled past the window's first row.
+TEST_F(DBGridCursorEdit, AnEditedRecordTheWindowIsReadAroundIsShownAtTheTop) {
+    grid->SetBounds(0, 0, 400, kPartRowHeight);
+    auto* keyed = new TKeyedCursorTable(form);
+    keyed->FieldDefs().Add("ID", ftInteger);
+    keyed->FieldDefs().Add("Name", ftString, 20);
+    keyed->IndexDefs().Add("ByID", "ID", 0);
+    keyed->Open();
+    keyed->SetIndexFieldNames("ID");
+    for (int i = 1; i <= 50; ++i) keyed->AppendRecord({Variant(10 * i), Variant("R" + std::to_string(i))});
+    keyed->First();
+    cursorTable = keyed;
+    source->SetDataSet(keyed);
+    Bind();
+    window = dynamic_cast<TgrScrollDataset*>(grid->RecordWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(grid->GetMaxTopRow(), 1);
+    ASSERT_EQ(grid->TopLeftCell().Row, 1);
+    // The part row's record made current scrolls the view by a row.
+    keyed->MoveBy(9);
+    ASSERT_EQ(grid->TopLeftCell().Row, 2);
+    std::string before = keyed->GetBookmark();
+    // What the view shows once the grid has taken the edit's end.
+    std::string rows, shown;
+    Integer top = 0, at = 0;
+    watch->AfterEditing = [&] {
+        rows = Rows();
+        shown = Shown();
+        top = grid->TopLeftCell().Row;
+        at = window->GetBookmarkRow(keyed->GetBookmark());
+    };
+    keyed->Edit();
+    keyed->FieldByName("ID")->SetAsInteger(305);
+    keyed->Post();
+    watch->AfterEditing = nullptr;
+    ASSERT_NE(keyed->GetBookmark(), before);
+    // The record now follows R30; the window was read from it on, and the
+    // top row is its row: it does not hide above the view.
+    EXPECT_EQ(rows.substr(0, 12), "R10,R31,R32,");
+    ASSERT_EQ(at, 1);
+    EXPECT_EQ(top, grid->DisplayRowOfData(at));
+    EXPECT_EQ(shown.substr(0, 8), "R10,R31,");
+    // And so it stays, the record current.
+    EXPECT_EQ(Shown().substr(0, 8), "R10,R31,");
+    EXPECT_EQ(grid->GetCurrentDataRow(), Variant(keyed->GetBookmark()));
+
+    // An edit that leaves the record's key keeps the view.
+    keyed->Edit();
+    keyed->FieldByName("Name")->SetAsString("Tenth");
+    keyed->Post();
+    EXPECT_EQ(Shown().substr(0, 10), "Tenth,R31,");
 }
 
 }  // namespace
