@@ -368,6 +368,7 @@ void TgrBaseGrid::SizeChanged(Integer oldColCount, Integer oldRowCount) {
     bool colsChanged = oldColCount != ColTotal(), rowsChanged = oldRowCount != RowTotal();
     if (colsChanged || rowsChanged) {
         ResetDragPositions();
+        ValidateButtonPositions();
         ResizeIntegerSets(oldColCount, oldRowCount);
     }
     if (colsChanged) {

@@ -3551,6 +3551,9 @@ protected:
     // list follows, OnResize fires (not while loading) and the scroll bars
     // follow.
     void WMSize();
+    // Hot and pressed cell buttons and a pressed heading beyond the counts
+    // are forgotten (after a count change).
+    void ValidateButtonPositions();
 
     // (end of section)
 };

@@ -354,7 +354,9 @@ Variant TgrBaseGrid::GetDateTimeEditorValue(Integer dataCol, Integer dataRow) {
     Integer kind = dateTimeEditor_ ? dateTimeEditor_->Kind : 0;
     std::string format = kind == 1 ? fs.LongTimeFormat : date;
     if (kind == 2 && TimeOf(dt) != 0) format = date + " " + fs.LongTimeFormat;
-    return Variant(FormatDateTime(format, dt, fs));
+    std::string text;
+    DateTimeToString(text, format, dt, fs);
+    return Variant(text);
 }
 
 bool TgrBaseGrid::ApplyDateTimeValue() {

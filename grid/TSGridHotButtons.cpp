@@ -35,9 +35,8 @@ void TgrBaseGrid::ReleaseCellButtons() {
 }
 
 // Positions beyond the last display column or row after a count change
-// name no cell any more: pressed buttons are forgotten, the ends of a drag
-// selection, the moved and the resized position come back to the last
-// position that exists.
+// name no cell any more: the ends of a drag selection, the moved and the
+// resized position come back to the last position that exists.
 void TgrBaseGrid::ResetDragPositions() {
     Integer lastCol = std::max<Integer>(ColTotal() - 1, 0), lastRow = std::max<Integer>(RowTotal() - 1, 0);
     rowSelectStart_ = std::min(rowSelectStart_, lastRow);
@@ -52,6 +51,11 @@ void TgrBaseGrid::ResetDragPositions() {
     moveFromIndex_ = std::min(moveFromIndex_, last);
     moveToIndex_ = std::min(moveToIndex_, last);
     sizeIndex_ = std::min(sizeIndex_, last);
+}
+
+// Buttons beyond the last display column or row after a count change name
+// no cell any more: they are forgotten, not repainted.
+void TgrBaseGrid::ValidateButtonPositions() {
     if (hotButton_.Col >= ColTotal() || hotButton_.Row >= RowTotal()) ClearHotButton();
     if (spinPressCell_.Col >= ColTotal() || spinPressCell_.Row >= RowTotal()) {
         ClearPressedButton();

@@ -71,7 +71,7 @@ Integer ScrollPosOf(const TgrBaseGrid::TgrScrollFigures& f, Integer a, Integer l
 Integer TgrBaseGrid::GetHorzScrollPos() {
     if (!HasWindow()) return 1;
     bool found = false;
-    return ScrollPosOf(ScrollFigures(false), visibleCols_->Find(TopLeftCell().Col, found), GetMaxLeftColPos());
+    return ScrollPosOf(ScrollFigures(false), visibleCols_->Find(LeftCol(), found), GetMaxLeftColPos());
 }
 
 Integer TgrBaseGrid::GetVertScrollPos() {
@@ -209,7 +209,7 @@ void TgrBaseGrid::UpdateScrollBars() {
     scrollBarsPending_ = false;
     // A client area that grew may leave the view beyond its limits.
     TCellCoord_ts max = GetMaxTopLeft();
-    if (TopLeftCell().Col > max.Col || TopRow() > max.Row) RecheckTopLeft(false);
+    if (LeftCol() > max.Col || TopRow() > max.Row) RecheckTopLeft(false);
     // The bars lie outside the client area; they are redrawn at once rather
     // than invalidated, which would widen the next paint to the whole grid.
     PaintScrollBars(Canvas());

@@ -20,7 +20,7 @@ struct LimitAxis {
     Integer Total() const { return rows ? g.RowTotal() : g.ColTotal(); }
     Integer Fixed() const { return rows ? g.FixedRowTotal() : g.FixedColTotal(); }
     Integer Client() const { return rows ? g.ClientHeight() : g.ClientWidth(); }
-    Integer Top() const { return rows ? g.TopRow() : g.TopLeftCell().Col; }
+    Integer Top() const { return rows ? g.TopRow() : g.LeftCol(); }
     TgrVisibleItems* List() const { return rows ? g.VisibleRows() : g.VisibleCols(); }
     Integer FixedExtent() const { return rows ? g.FixedAreaHeight() : g.FixedAreaWidth(); }
     bool Visible(Integer i) const {
@@ -169,7 +169,7 @@ void FocusForScroll(TgrBaseGrid& g) {
 void TgrBaseGrid::HandleVertScroll(TgrScrollCode code, Integer pos) {
     FocusForScroll(*this);
     Integer row = std::clamp(VertScrollTarget(code, pos), FixedRowTotal(), std::max(FixedRowTotal(), GetMaxTopRow()));
-    if (row != TopRow()) SetTopLeft(TopLeftCell().Col, row);
+    if (row != TopRow()) SetTopLeft(LeftCol(), row);
     InvalidateFocusCell(false);
     Update();
 }
@@ -178,7 +178,7 @@ void TgrBaseGrid::HandleHorzScroll(TgrScrollCode code, Integer pos) {
     FocusForScroll(*this);
     Integer col =
         std::clamp(HorzScrollTarget(code, pos), FixedColTotal(), std::max(FixedColTotal(), GetMaxLeftCol()));
-    if (col != TopLeftCell().Col) SetTopLeft(col, TopRow());
+    if (col != LeftCol()) SetTopLeft(col, TopRow());
     InvalidateFocusCell(false);
     Update();
 }
@@ -222,9 +222,9 @@ void TgrBaseGrid::RecheckTopLeft(bool alreadyLocked) {
         return;
     }
     if (alreadyLocked) {
-        SetTopLeft(TopLeftCell().Col, TopRow());
+        SetTopLeft(LeftCol(), TopRow());
         return;
     }
     TgrUpdateLocked locked(*this);
-    SetTopLeft(TopLeftCell().Col, TopRow());
+    SetTopLeft(LeftCol(), TopRow());
 }

@@ -45,9 +45,9 @@ void TgrBaseGrid::SetTopLeft(Integer col, Integer row) {
         row = std::min(row, max.Row);
     }
     Integer found = 0;
-    col = FindVisibleCol(col, found) ? found : TopLeftCell().Col;
+    col = FindVisibleCol(col, found) ? found : LeftCol();
     row = FindVisibleRow(row, found) ? found : TopRow();
-    if (col == TopLeftCell().Col && row == TopRow()) return;
+    if (col == LeftCol() && row == TopRow()) return;
     bool wasHidden = !controlShown_;
     HideCellControlIfShown(false);
     TCellCoord_ts current = current_;
@@ -74,7 +74,7 @@ void TgrBaseGrid::NotifyTopLeftChanged() {
 bool TgrBaseGrid::FindVisibleLine(bool rows, Integer target, Integer& result) {
     TgrVisibleItems* list = rows ? visibleRows_.get() : visibleCols_.get();
     Integer fixed = rows ? FixedRowTotal() : FixedColTotal();
-    Integer first = rows ? TopRow() : TopLeftCell().Col;
+    Integer first = rows ? TopRow() : LeftCol();
     auto visible = [&](Integer i) {
         bool found = false;
         list->Find(i, found);
@@ -125,7 +125,7 @@ void TgrBaseGrid::ScrollToWithMode(Integer col, Integer row, TgrScrollMode mode)
         TgrBaseGrid& g;
         ~Reset() { g.ResetScrollMode(); }
     } reset{*this};
-    bool colMoves = col != TopLeftCell().Col, rowMoves = row != TopRow();
+    bool colMoves = col != LeftCol(), rowMoves = row != TopRow();
     if (colMoves && rowMoves) SetTopLeft(col, row);
     else if (colMoves) SetLeftCol(col);
     else if (rowMoves) SetTopRow(row);
@@ -194,7 +194,7 @@ Integer TgrBaseGrid::GetColAreaExtent(Integer amount) {
     if (!HasWindow()) return 0;
     FixedArea a = AreaOf(*this);
     Integer extent = a.W + std::abs(amount);
-    for (Integer c = TopLeftCell().Col; c < ColTotal(); ++c) {
+    for (Integer c = LeftCol(); c < ColTotal(); ++c) {
         Integer w = GetColWidthAt(c);
         if (extent + w > a.CW) break;
         extent += w;

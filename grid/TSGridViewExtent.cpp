@@ -82,7 +82,7 @@ Integer TgrBaseGrid::GetFullyVisibleRowsFrom(Integer row) {
 // Hidden columns and rows are 0 wide (high), so they never end a count.
 Integer TgrBaseGrid::GetColsFittingFromLeft() {
     if (!HasWindow()) return 0;
-    return GetFullyVisibleColsFrom(TopLeftCell().Col);
+    return GetFullyVisibleColsFrom(LeftCol());
 }
 
 Integer TgrBaseGrid::GetRowsFittingFromTop() {
@@ -93,7 +93,7 @@ Integer TgrBaseGrid::GetRowsFittingFromTop() {
 Integer TgrBaseGrid::GetColsFittingLeftOfLeftCol() {
     if (!HasWindow()) return 0;
     auto width = [this](Integer c) { return GetColWidthAt(c); };
-    return CountFittingBack(TopLeftCell().Col - 1, FixedColTotal(), ClientWidth() - FixedAreaWidth(), width);
+    return CountFittingBack(LeftCol() - 1, FixedColTotal(), ClientWidth() - FixedAreaWidth(), width);
 }
 
 Integer TgrBaseGrid::GetRowsFittingAboveTop() {
@@ -106,7 +106,7 @@ Integer TgrBaseGrid::GetLastVisibleCol() {
     if (!HasWindow()) return 0;
     // The columns from the left column reach the last one: the last that
     // can be entered; otherwise the one under the right edge.
-    if (GetLastVisibleColFrom(TopLeftCell().Col) >= ColTotal() - 1) return GetLastEnterableCol(SkipsReadOnly(), false);
+    if (GetLastVisibleColFrom(LeftCol()) >= ColTotal() - 1) return GetLastEnterableCol(SkipsReadOnly(), false);
     return MouseCoord(ClientWidth() - 1, 0).Col;
 }
 

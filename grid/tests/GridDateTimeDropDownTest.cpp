@@ -116,6 +116,31 @@ TEST_F(GridDateTimeDropDown, TheEditorsAnswerIsTakenOrGivenUp) {
     EXPECT_EQ(grid->GetCellValue(1, 1).AsString(), "picked");
 }
 
+TEST_F(GridDateTimeDropDown, ADateAnswerIsWrittenByTheEditorsKind) {
+    // 2 January 2024, 13:05:09; the process's format settings (M/d/yyyy,
+    // h:nn:ss AMPM).
+    const TDateTime when = 45293.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0;
+    struct Case {
+        Integer kind;
+        TDateTime value;
+        const char* text;
+    } cases[] = {
+        {0, when, "1/2/2024"},
+        {1, when, "1:05:09 PM"},
+        {2, when, "1/2/2024 1:05:09 PM"},
+        {2, 45293.0, "1/2/2024"},  // no time of day: the date alone
+    };
+    for (const Case& c : cases) {
+        editors.Answer = [&c](TgrDateTimeEditor& e) {
+            e.Kind = c.kind;
+            e.Value = Variant::FromDate(c.value);
+            e.OnAccept();
+        };
+        ASSERT_TRUE(grid->DropDownDateTime()) << c.text;
+        EXPECT_EQ(grid->GetCellValue(1, 1).AsString(), c.text);
+    }
+}
+
 TEST_F(GridDateTimeDropDown, TheDefinitionFollowsTheButtonTypesAndDrawOverlap) {
     auto* colDef = new TgrDateTimeDefComponent(form);
     auto* rowDef = new TgrDateTimeDefComponent(form);

@@ -119,6 +119,16 @@ TEST_F(GridHotButton, AClosingDropDownLowersTheButtonThePointerHasLeft) {
     EXPECT_EQ(LeftEdge(combo), kFace);
 }
 
+TEST_F(GridHotButton, AButtonBeyondFewerRowsIsForgotten) {
+    TRect combo = Button(2, 5);
+    Hover(TPoint(combo.Right - 3, combo.Top + 3));
+    ASSERT_EQ(grid->HotButtonCell(), (TCellCoord_ts{2, 5}));
+    grid->SetRows(5);  // the button's row is still there
+    EXPECT_EQ(grid->HotButtonCell(), (TCellCoord_ts{2, 5}));
+    grid->SetRows(3);
+    EXPECT_EQ(grid->HotButtonCell().Col, -1);
+}
+
 TEST_F(GridHotButton, OnlyAFlatButtonOutsideTheBackgroundStateIsRaised) {
     struct Case {
         const char* name;
