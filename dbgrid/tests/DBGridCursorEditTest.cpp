@@ -4,6 +4,7 @@
 // the view following an edited record the window was read around.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -106,23 +107,11 @@ protected:
         ASSERT_NE(window, nullptr);
     }
     // The Names of the window's rows, "*" for the placeholder.
-    std::string Rows() {
-        std::string s;
-        for (Integer r = 1; r <= window->GetRowCount(); ++r) {
-            std::string bm = window->GetRowBookmark(r);
-            s += (r > 1 ? "," : "") + (bm.empty() ? std::string("*") : grid->GetCellValue(2, Variant(bm)).AsString());
-        }
-        return s;
-    }
+    std::string Rows() { return WindowRowNames(*grid, *window, 1, window->GetRowCount()); }
     // The Names shown from the top row down, as many as fit.
     std::string Shown() {
-        std::string s;
-        Integer top = grid->TopLeftCell().Row;
-        for (Integer r = top; r < top + grid->GetVisibleRowCount() && r <= window->GetRowCount(); ++r) {
-            std::string bm = window->GetRowBookmark(grid->DataRowOfDisplay(r));
-            s += (r > top ? "," : "") + (bm.empty() ? std::string("*") : grid->GetCellValue(2, Variant(bm)).AsString());
-        }
-        return s;
+        Integer top = grid->DataRowOfDisplay(grid->TopLeftCell().Row);
+        return WindowRowNames(*grid, *window, top, std::min(window->GetRowCount(), top + grid->GetVisibleRowCount() - 1));
     }
     void PostNew(int id, const std::string& name) {
         cursorTable->FieldByName("ID")->SetAsInteger(id);
