@@ -431,7 +431,8 @@ void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
                 bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
             }
             // Properties a form file gave records before the dataset opened.
-            ApplyStreamedProperties(true);
+            ApplyStreamedRowProperties();
+            ApplyStreamedCellProperties();
         } else {
             window_->ActiveChanged(false);
             dataActive_ = false;
@@ -517,8 +518,7 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
         // A record that was new until now took its bookmark: what was kept
         // for the empty bookmark belonged to it only while it was new.
         if (editKind_ != 1) {
-            const Variant& newRecord = UsesRecordIds() ? NullDataRow() : EmptyDataRow();
-            ResetRecordProperties(newRecord);
+            ResetNewRecordProperties();
             if (!UsesStandardWindow() && bdeWindow_->Inserting()) CursorWindowEndNew();
         } else if (!UsesStandardWindow() && dataActive_) {
             CursorWindowEndEdit();

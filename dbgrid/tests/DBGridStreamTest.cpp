@@ -96,8 +96,7 @@ TEST_F(DBGridStream, DamagedLayoutLeavesTheGridBoundAndNothingWaiting) {
         EXPECT_THROW(Load(*other, layout.substr(0, cut)), EReadError) << cut;
         EXPECT_TRUE(other->DataBound()) << cut;
         EXPECT_FALSE(other->StreamedDataBound()) << cut;
-        EXPECT_TRUE(other->StreamedRecordRows().empty()) << cut;
-        EXPECT_TRUE(other->StreamedRecordCells().empty()) << cut;
+        EXPECT_FALSE(other->HasStreamedItems()) << cut;
         EXPECT_FALSE(other->IsReading()) << cut;
     }
     Load(*other, layout);
