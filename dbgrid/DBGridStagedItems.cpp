@@ -124,13 +124,19 @@ std::vector<Element*> PreorderRecords(const TgrCustomSet& set) {
     return out;
 }
 
-// Applies a collection's items under the grid's applying flag, which goes
-// down again whatever happens.
-template <class Apply>
-void UnderApplyingFlag(TgrCustomDBGrid* grid, Apply apply) {
+// Applies a collection's items in order under the grid's applying flag,
+// which goes down again whatever happens: each item's facade is assigned
+// to itself and the item freed; one that raises stays, with those after it.
+template <class Item, class Facade>
+void ApplyEachItem(TgrCustomDBGrid* grid, std::vector<std::unique_ptr<TgrCollectionItem>>& items,
+                   Facade* (Item::*facadeOf)()) {
     grid->SetApplyingStreamedItems(true);
     try {
-        apply();
+        for (std::size_t n = items.size(); n > 0 && !items.empty(); --n) {
+            Facade* facade = (static_cast<Item*>(items.front().get())->*facadeOf)();
+            facade->Assign(facade);
+            items.erase(items.begin());
+        }
     } catch (...) {
         grid->SetApplyingStreamedItems(false);
         throw;
@@ -190,15 +196,7 @@ TgrCollectionItem* TgrDBRowCollection::Add() {
     return items_.back().get();
 }
 
-void TgrDBRowCollection::ApplyItems() {
-    UnderApplyingFlag(grid_, [this] {
-        for (std::size_t n = items_.size(); n > 0 && !items_.empty(); --n) {
-            TgrDBRow* row = static_cast<TgrDBRowItem*>(items_.front().get())->GetRow();
-            row->Assign(row);
-            items_.erase(items_.begin());
-        }
-    });
-}
+void TgrDBRowCollection::ApplyItems() { ApplyEachItem(grid_, items_, &TgrDBRowItem::GetRow); }
 
 // ------------------------------------------------------------ cells
 
@@ -257,15 +255,7 @@ TgrCollectionItem* TgrDBCellCollection::Add() {
     return items_.back().get();
 }
 
-void TgrDBCellCollection::ApplyItems() {
-    UnderApplyingFlag(grid_, [this] {
-        for (std::size_t n = items_.size(); n > 0 && !items_.empty(); --n) {
-            TgrDBCell* cell = static_cast<TgrDBCellItem*>(items_.front().get())->GetCell();
-            cell->Assign(cell);
-            items_.erase(items_.begin());
-        }
-    });
-}
+void TgrDBCellCollection::ApplyItems() { ApplyEachItem(grid_, items_, &TgrDBCellItem::GetCell); }
 
 // ------------------------------------------------------------ the grid
 
