@@ -43,7 +43,6 @@ TgrCustomDBGrid::TgrCustomDBGrid(TComponent* owner) : TgrBaseGrid(owner) {
         return UsesRecordIds() ? CompareRecordIds(a, b) : CompareDataRowKeys(a, b);
     };
     selection_ = std::make_unique<TgrDBSelection>(this, &recordOrder_);
-    InstallCurrentCell(CreateCurrentCell());
     RecreateGridCollections();
     ResetEditTracking();
     constructing_ = false;
@@ -80,8 +79,8 @@ bool TgrCustomDBGrid::IsComboUsable(const TgrCombo* combo) const {
 TgrDBCombo* TgrCustomDBGrid::GetWorkCombo() { return dynamic_cast<TgrDBCombo*>(GetCombo()); }
 
 TgrDBComboGrid* TgrCustomDBGrid::WorkComboGrid() {
-    // The cell's own combo serves it, else the working combo.
-    auto* combo = dynamic_cast<TgrDBCombo*>(EffectiveCombo(CurrentDataCol(), CurrentDataRow()));
+    // The working combo serves every cell, loaded from the cell's own combo.
+    TgrDBCombo* combo = IsComboGrid() ? nullptr : GetWorkCombo();
     return combo ? combo->DBComboGrid() : nullptr;
 }
 
@@ -110,7 +109,11 @@ void TgrCustomDBGrid::DoComboRollUp(Integer dataCol, const Variant& dataRow) {
 }
 
 void TgrCustomDBGrid::LocateComboRow() {
-    auto* combo = dynamic_cast<TgrDBCombo*>(EffectiveCombo(CurrentDataCol(), CurrentDataRow()));
+    // The working combo takes up the cell's combo first: it is the list
+    // that drops down and is searched.
+    if (!EffectiveCombo(CurrentDataCol(), CurrentDataRow())) return;
+    SelectComboForCell(CurrentDataCol(), CurrentDataRow());
+    TgrDBCombo* combo = GetWorkCombo();
     if (!combo || !IsComboUsable(combo)) return;
     PrepareComboData(false);
     TgrDBComboGrid* list = combo->DBComboGrid();
@@ -199,7 +202,10 @@ void TgrCustomDBGrid::UpdateExactRowCount(bool refresh) {
     UpdateRowCount(true);
 }
 
-void TgrCustomDBGrid::ClearWindowCaches() { window_->ClearCaches(); }
+void TgrCustomDBGrid::ClearWindowCaches() {
+    window_->ClearCaches();
+    window_->ClearRowStateCache();
+}
 
 void TgrCustomDBGrid::ResizeWindow() {
     if (!dataBound_ || !dataActive_) return;
@@ -936,7 +942,7 @@ bool TgrCustomDBGrid::IsDisplayRowSelected(Integer displayRow) const {
     if (!dataActive_) return TgrBaseGrid::IsDisplayRowSelected(displayRow);
     auto* self = const_cast<TgrCustomDBGrid*>(this);
     Integer dataRow = self->DataRowOfDisplay(displayRow);
-    return dataRow >= 1 && dataRow <= window_->GetRowCount() && IsRecordSelected(self->DataRowOfRow(dataRow));
+    return dataRow >= 1 && self->IsRowSelected(dataRow);
 }
 
 bool TgrCustomDBGrid::AnyRowSelected() const {
@@ -1124,7 +1130,7 @@ Variant TgrCustomDBGrid::MouseDataRow(Integer displayRow) {
 }
 
 void TgrCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    TCellCoord_ts cell = CellUnderMouse(x, y);
+    TCellCoord_ts cell = MouseCoord(x, y);
     clickColDown_ = cell.Col >= 1 && cell.Col < ColTotal() ? DataColOfDisplay(cell.Col) : 0;
     clickRowDown_ = MouseDataRow(cell.Row);
     clickPosDown_ = ClickPositionOf(cell.Col, cell.Row);

@@ -80,7 +80,7 @@ using TgrDBPaintCellEvent = std::function<void(TObject*, Integer dataCol, const 
 enum TgrScanState { scsStart, scsRecord, scsApplied, scsEnd };
 // Cancel stops the scan; the selection stays as it was.
 using TgrDBScanRecordsEvent =
-    std::function<void(TObject*, bool scanAll, TgrScanState state, Integer count, bool& cancel)>;
+    std::function<void(TObject*, bool ScanAll, TgrScanState state, Integer count, bool& cancel)>;
 using TgrDBPrintRowEvent = std::function<void(TObject*, const Variant& dataRow, bool& cancel)>;
 using TgrDBPrintCellEvent = std::function<void(TObject*, Integer dataCol, const Variant& dataRow, bool& cancel)>;
 class TgrDBCombo;
@@ -1253,7 +1253,7 @@ protected:
                        TgrClickPosition upPos) override;
     // A character typed while a searching list is down searches it; typed
     // into a cell whose list fills in, the text is completed.
-    bool DoKeyPress(char& key) override;
+    void KeyPress(char& key) override;
 
 private:
     friend class TfmPrintDbGrid;
@@ -1744,8 +1744,8 @@ public:
     bool CanAppendInsertRow();
     // The insert row of gmEditInsert shown again, or taken as a record row,
     // under an update lock.
-    virtual void AddInsertRow();
-    virtual void ConfirmInsertRow();
+    void AddInsertRow() override;
+    void ConfirmInsertRow() override;
     // The edit events for the current record, the window first put back on
     // it; True when not cancelled.
     bool FireStartCellEditEvent();
@@ -1759,6 +1759,10 @@ public:
 private:
     // The window's row showing the grid's current record made active.
     void ActivateCurrentRecordRow();
+    // The edit kind and edit-start record of a new record (kind 2 appended,
+    // 3 inserted); the standard window counts it in. True when the
+    // engine-cursor window is to show it.
+    bool BeginNewRecord(Integer kind);
     bool modifiedA_ = false, modifiedB_ = false, browseCheckPending_ = false;
     bool wasEditing_ = false, isEditing_ = false, insertHandled_ = false, recordChanged_ = false;
     bool cellEditStarting_ = false;
@@ -1847,6 +1851,30 @@ private:
     // (end of section)
 
     // Cursor window and bookmark sets.
+public:
+    // Whether the record in window row dataRow is selected, answered from
+    // the window's row states (DBGridRowStates.cpp); not bound, the grid
+    // class's answer.
+    bool IsRowSelected(Integer dataRow) override;
+    // Looks up the selection of window row row's record into the row's
+    // state once; False when the window keeps no state for the row.
+    bool HasWindowRowSelection(Integer row);
+    // The end of a record scan that was started (started): reported with
+    // the list's count, 0 when cancelled or without a list.
+    void EndRecordScan(bool ScanAll, bool started, const TgrSelectedList* list, bool cancel);
+    // The bookmarks of window rows from..to (either order) into list, one
+    // scan step each; a cancel stops it.
+    void CollectWindowBookmarks(Integer from, Integer to, bool ScanAll, Integer& count, Integer& reported,
+                                bool& cancel, TgrSelectedList& list);
+
+private:
+    // The row property record of window row row's record (through the
+    // row's state), nullptr without one.
+    TgrDBRowElement* WindowRowElement(Integer row);
+
+    // (end of section)
+
+    // Record window leftovers: caches, cursor window, quiet moves.
 
     // (end of section)
 };

@@ -200,7 +200,7 @@ public:
     // The cell at a pixel for a layout; -1 on an axis without one.
     TCellCoord_ts CellAtPoint(Integer x, Integer y, const TGridLayout_ts& layout) const;
     // The cell at a client pixel, or (-1, -1).
-    TCellCoord_ts CellUnderMouse(Integer x, Integer y) const;
+    TCellCoord_ts MouseCoord(Integer x, Integer y) const;
     // The pixels of a range of cells, with or without the trailing grid
     // line; empty when nothing of it is shown.
     TRect RangePixels(const TCellRange_ts& range, bool withLine) const;
@@ -314,8 +314,8 @@ protected:
     // The set-cursor message: CursorAt.
     bool CursorRequest(int x, int y, TCursor& cursor) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-    bool DoKeyDown(Word16& key, TShiftState shift) override;
-    bool DoKeyPress(char& key) override;
+    void KeyDown(Word16& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
     // The default keyboard (after the key-down event and AcceptsGridKey).
     virtual void ProcessKeyDown(Word16& key, TShiftState shift);
     void Paint() override;
@@ -335,7 +335,7 @@ protected:
     // The size message: the scroll bars follow the new client size.
     void BoundsChanged() override;
     virtual void ScrollDrawArea(Integer dx, Integer dy, const TGridLayout_ts& layout);
-    virtual void AfterTopLeftMove(const TCellCoord_ts& oldTopLeft);
+    virtual void TopLeftMoved(const TCellCoord_ts& oldTopLeft);
     // The current cell moved (by key, click or call); runs after the
     // current cell and anchor changed and before the cells are repainted.
     virtual void CurrentCellMoved(const TCellCoord_ts& oldCurrent) {}

@@ -53,7 +53,7 @@ TgrBaseGrid::TgrBaseGrid(TComponent* owner) : TCustomGrid_ts(owner) {
     InitDefaults();
     colSelection_->SetSize(ColTotal());
     rowSelection_->SetSize(RowTotal());
-    currentCell_ = std::make_unique<TgrCurrentCell>(this);
+    currentCell_ = CreateCurrentCell();
     CreateCellControls();
     visibleCols_->SetVisibleCount(Cols(), 1);
     visibleRows_->SetVisibleCount(Rows(), 1);
@@ -118,6 +118,8 @@ void TgrBaseGrid::InitDefaults() {
     headingHeight_ = 15;
     SetColWidthAt(0, rowBarWidth_);
     SetRowHeightAt(0, headingHeight_);
+    RecalcFixedAreaWidth();
+    RecalcFixedAreaHeight();
     fixedColCount_ = 0;
     selectFixed_ = true;
     SetGridLinePixels(0);
@@ -155,11 +157,14 @@ std::unique_ptr<TgrGridCols> TgrBaseGrid::CreateGridCols() { return std::make_un
 
 std::unique_ptr<TgrGridRows> TgrBaseGrid::CreateGridRows() { return std::make_unique<TgrGridRows>(RowTotal(), this); }
 
+std::unique_ptr<TgrCurrentCell> TgrBaseGrid::CreateCurrentCell() { return std::make_unique<TgrCurrentCell>(this); }
+
 void TgrBaseGrid::RecreateGridCollections() {
     gridCols_.reset();
     gridRows_.reset();
     gridCols_ = CreateGridCols();
     gridRows_ = CreateGridRows();
+    currentCell_ = CreateCurrentCell();
     for (Integer p = 1; p < ColTotal(); ++p)
         if (TgrCol* c = gridCols_->ColAt(colMap_[std::size_t(p)])) c->RenumberDisplayCol(p);
     bool rowsMoved = false;
@@ -176,25 +181,25 @@ void TgrBaseGrid::CreateCellControls() {
     // handed over; OnEnter, OnExit and OnAfterKeyUp stay unset.
     auto wire = [this](TgrCustomGridControl* c) {
         c->SetCursor(Cursor());
-        c->SetOnAfterKeyDown(std::bind(&TgrBaseGrid::ControlKeyDown, this, _1, _2, _3));
-        c->SetOnAfterKeyPress(std::bind(&TgrBaseGrid::ControlKeyPress, this, _1, _2));
-        c->SetOnCaretChange(std::bind(&TgrBaseGrid::ControlValueStored, this, _1, _2));
-        c->SetOnTextChange(std::bind(&TgrBaseGrid::ControlValueChanged, this, _1, _2, _3, _4));
-        c->SetOnCanEdit(std::bind(&TgrBaseGrid::ControlStartEdit, this, _1, _2));
-        c->SetOnCanChange(std::bind(&TgrBaseGrid::ControlPrepareEdit, this, _1, _2, _3));
-        c->SetOnUndo(std::bind(&TgrBaseGrid::ControlUndo, this, _1, _2, _3));
-        c->SetOnKeyDown(std::bind(&TgrBaseGrid::ControlKeyDownEvent, this, _1, _2, _3));
-        c->SetOnKeyUp(std::bind(&TgrBaseGrid::ControlKeyUpEvent, this, _1, _2, _3));
-        c->SetOnKeyPress(std::bind(&TgrBaseGrid::ControlKeyPressEvent, this, _1, _2));
-        c->SetOnClick(std::bind(&TgrBaseGrid::ControlClick, this, _1));
-        c->SetOnDblClick(std::bind(&TgrBaseGrid::ControlDblClick, this, _1));
-        c->SetOnMouseDown(std::bind(&TgrBaseGrid::ControlMouseDown, this, _1, _2, _3, _4, _5));
-        c->SetOnMouseUp(std::bind(&TgrBaseGrid::ControlMouseUp, this, _1, _2, _3, _4, _5));
-        c->SetOnMouseMove(std::bind(&TgrBaseGrid::ControlMouseMove, this, _1, _2, _3, _4));
+        c->SetOnAfterKeyDown(std::bind(&TgrBaseGrid::HandleControlAfterKeyDown, this, _1, _2, _3));
+        c->SetOnAfterKeyPress(std::bind(&TgrBaseGrid::HandleControlAfterKeyPress, this, _1, _2));
+        c->SetOnCaretChange(std::bind(&TgrBaseGrid::HandleControlChange, this, _1, _2));
+        c->SetOnTextChange(std::bind(&TgrBaseGrid::HandleControlEdited, this, _1, _2, _3, _4));
+        c->SetOnCanEdit(std::bind(&TgrBaseGrid::HandleControlCanEdit, this, _1, _2));
+        c->SetOnCanChange(std::bind(&TgrBaseGrid::HandleControlCanChange, this, _1, _2, _3));
+        c->SetOnUndo(std::bind(&TgrBaseGrid::HandleControlUndo, this, _1, _2, _3));
+        c->SetOnKeyDown(std::bind(&TgrBaseGrid::HandleControlKeyDown, this, _1, _2, _3));
+        c->SetOnKeyUp(std::bind(&TgrBaseGrid::HandleControlKeyUp, this, _1, _2, _3));
+        c->SetOnKeyPress(std::bind(&TgrBaseGrid::HandleControlKeyPress, this, _1, _2));
+        c->SetOnClick(std::bind(&TgrBaseGrid::HandleControlClick, this, _1));
+        c->SetOnDblClick(std::bind(&TgrBaseGrid::HandleControlDblClick, this, _1));
+        c->SetOnMouseDown(std::bind(&TgrBaseGrid::HandleControlMouseDown, this, _1, _2, _3, _4, _5));
+        c->SetOnMouseUp(std::bind(&TgrBaseGrid::HandleControlMouseUp, this, _1, _2, _3, _4, _5));
+        c->SetOnMouseMove(std::bind(&TgrBaseGrid::HandleControlMouseMove, this, _1, _2, _3, _4));
         c->SetOnKillFocus(std::bind(&TgrBaseGrid::HandleControlKillFocus, this, _1));
-        c->SetOnWantKey(std::bind(&TgrBaseGrid::ControlWantsEscape, this, _1, _2, _3));
-        c->SetOnMaskError(std::bind(&TgrBaseGrid::ControlInvalidMaskEdit, this, _1, _2, _3));
-        c->SetOnTextResize(std::bind(&TgrBaseGrid::ControlEditTextResized, this, _1, _2));
+        c->SetOnWantKey(std::bind(&TgrBaseGrid::HandleControlWantKey, this, _1, _2, _3));
+        c->SetOnMaskError(std::bind(&TgrBaseGrid::HandleControlMaskError, this, _1, _2, _3));
+        c->SetOnTextResize(std::bind(&TgrBaseGrid::HandleControlTextResize, this, _1, _2));
     };
     editControl_ = std::make_unique<TgrEditGridControl>(this);
     editControl_->SetLeft(-editControl_->Width() - 1);
@@ -343,14 +348,18 @@ void TgrBaseGrid::NotifyCountsChanged(Integer oldColTotal, Integer oldRowTotal) 
     SizeChanged(oldColTotal, oldRowTotal);
 }
 
+// A moved column (row) carries its size along: only the fixed extent may
+// change, and no resize is reported.
 void TgrBaseGrid::NotifyColWidthsChanged() {
     TCustomGrid_ts::NotifyColWidthsChanged();
-    ColWidthsUpdated();
+    if (movingColWidths_) RecalcFixedAreaWidth();
+    else ColWidthsUpdated();
 }
 
 void TgrBaseGrid::NotifyRowHeightsChanged() {
     TCustomGrid_ts::NotifyRowHeightsChanged();
-    RowHeightsUpdated();
+    if (movingRowHeights_) RecalcFixedAreaHeight();
+    else RowHeightsUpdated();
 }
 
 void TgrBaseGrid::SizeChanged(Integer oldColCount, Integer oldRowCount) {
@@ -358,7 +367,7 @@ void TgrBaseGrid::SizeChanged(Integer oldColCount, Integer oldRowCount) {
     SetStorageSizeHint(Cols(), Rows());
     bool colsChanged = oldColCount != ColTotal(), rowsChanged = oldRowCount != RowTotal();
     if (colsChanged || rowsChanged) {
-        ResetDragPositions();
+        ValidateButtonPositions();
         ResizeIntegerSets(oldColCount, oldRowCount);
     }
     if (colsChanged) {
@@ -391,7 +400,7 @@ void TgrBaseGrid::SizeChanged(Integer oldColCount, Integer oldRowCount) {
         gridRows_->SetCount(oldRowCount);
         if (gridRows_->HasDisplayArray())
             for (Integer p = 1; p < RowTotal(); ++p) gridRows_->SetDisplayRowOf(rowMap_[std::size_t(p)], p);
-        rowChanged_.resize(std::size_t(RowTotal()), false);
+        ResizeChangedRowBits();
         rowSelection_->SetSize(RowTotal());
         if (visibleRows_->Materialized()) {
             for (Integer p = oldRowCount - 1; p >= RowTotal(); --p) visibleRows_->RemoveValue(p);
@@ -401,30 +410,19 @@ void TgrBaseGrid::SizeChanged(Integer oldColCount, Integer oldRowCount) {
         }
         if (RowTotal() < oldRowCount) DeleteStoredRows(RowTotal(), oldRowCount - 1);
     }
-    ApplyFixedCounts();
+    EnsureFixedCols();
+    EnsureFixedRows();
     curDisplayCol_ = std::min(curDisplayCol_, std::max<Integer>(ColTotal() - 1, 1));
     curDisplayRow_ = std::min(curDisplayRow_, std::max<Integer>(RowTotal() - 1, 1));
     curDataCol_ = DataColOfDisplay(curDisplayCol_);
     curDataRow_ = DataRowOfDisplay(curDisplayRow_);
     // The loaded value may belong to a cell that moved or went.
-    if (currentCell_) currentCell_->ClearValue();
+    ForgetEditValue();
     cellCacheInvalid_ = true;
     // The events carry data counts (the insert row left out).
     if (colsChanged) DoColCountChanged(oldColCount - 1, ColTotal() - 1);
     if (rowsChanged) NotifyRowCountChanged(oldRows, RowTotal() - insertRowCount_ - 1);
     UpdateScrollBars();
-}
-
-void TgrBaseGrid::ResetDragPositions() {
-    if (spinPressCell_.Col >= ColTotal() || spinPressCell_.Row >= RowTotal()) {
-        spinPressCell_ = {-1, -1};
-        spinPressed_ = spinRememberedHalf_ = spbNone;
-        spinHeld_ = false;
-    }
-    if (pressedHeading_ >= ColTotal()) {
-        pressedHeading_ = -1;
-        headingShownDown_ = false;
-    }
 }
 
 void TgrBaseGrid::ResizeIntegerSets(Integer oldColCount, Integer oldRowCount) {
@@ -448,7 +446,7 @@ void TgrBaseGrid::SetCols(Integer value) {
             Integer d = colMap_[std::size_t(p)];
             colMap_.erase(colMap_.begin() + p);
             colMap_.push_back(d);
-            MoveColumnTo(p, last);
+            MoveColWidth(p, last);
             if (visibleCols_->Materialized()) visibleCols_->MovePosition(p, last);
         }
     }
@@ -456,7 +454,7 @@ void TgrBaseGrid::SetCols(Integer value) {
     for (Integer c = value + 1; c <= old; ++c)
         for (Integer r = 0; r < RowTotal(); ++r)
             if (TgrCellElement* e = cellProps_->FindCell(c, r)) cellProps_->RemoveElement(e);
-    ChangeCounts(value + 1, RowTotal());
+    UpdateColCount(value);
     for (Integer p = 1; p < ColTotal(); ++p)
         if (TgrCol* c = gridCols_->ColAt(colMap_[std::size_t(p)])) c->RenumberDisplayCol(p);
     Invalidate();
@@ -473,14 +471,21 @@ void TgrBaseGrid::SetRows(Integer value) {
             Integer d = rowMap_[std::size_t(p)];
             rowMap_.erase(rowMap_.begin() + p);
             rowMap_.push_back(d);
-            MoveRowTo(p, last);
+            MoveRowHeight(p, last);
             if (visibleRows_->Materialized()) visibleRows_->MovePosition(p, last);
         }
     }
     for (Integer r = value + 1; r <= old; ++r)
         for (Integer c = 1; c < ColTotal(); ++c)
             if (TgrCellElement* e = cellProps_->FindCell(c, r)) cellProps_->RemoveElement(e);
-    ChangeCounts(ColTotal(), value + 1 + insertRowCount_);
+    // A count change always shows the insert row again.
+    bool onInsertRow = IsInsertRowPos(curDisplayRow_);
+    if (gridMode_ == gmEditInsert) SetInsertRowState(1);
+    UpdateRowCount(value);
+    if (value > old && onInsertRow) {
+        editSelectMode_ = 0;
+        ForgetEditValue();
+    }
     Invalidate();
     FireSelectChanged(false);
 }

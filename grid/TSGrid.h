@@ -244,8 +244,6 @@ public:
     void SetFixedColCount(Integer value);
     Integer FixedRowCount() const { return fixedRowCount_; }
     virtual void SetFixedRowCount(Integer value);
-    // Applies the requested fixed counts within the current counts.
-    void ApplyFixedCounts();
     TgrGridMode GridMode() const { return gridMode_; }
     virtual void SetGridMode(TgrGridMode value);
     virtual void SetLegacyEditMode(Integer value);
@@ -607,11 +605,11 @@ public:
     void SetComboDropDownStyle(TgrCombo* combo, TgrDropDownStyle style) override;
     void AssignComboSettings(TgrCombo* dest, const TgrCombo* source) override;
     void SetComboDropDownWidth(TgrCombo* combo, Integer width) override;
-    void ComboReleased(TgrCombo* combo, bool reset) override;
+    void RollUpComboIfActive(TgrCombo* combo, bool reset) override;
     void ForgetActiveDateTimeDef() override {}
     void ForgetDateTimeDefIfActive(TgrDateTimeDefComponent*) override {}
     void UnlinkDateTimeDef(TgrDateTimeDefComponent* def) override;
-    void LinkDateTimeDef(TgrDateTimeDefComponent* def) override;
+    void UseDateTimeDef(TgrDateTimeDefComponent* def) override;
     // A date-time definition component goes away: the grid, its columns,
     // rows and cells drop every reference to it.
     void DateTimeDefRemoved(TgrDateTimeDefComponent* def);
@@ -725,8 +723,8 @@ public:
     // noted instead of done; when the last suspension ends the notes are
     // applied, the control comes back and the grid repaints once. Reading
     // from a form file counts as suspended too.
-    void SuspendLayoutUpdates(bool begin = true);
-    void ResumeLayout() { SuspendLayoutUpdates(false); }
+    void SuspendLayout(bool begin = true);
+    void ResumeLayout() { SuspendLayout(false); }
     bool IsLayoutSuspended() const { return layoutSuspend_ > 0 || IsReading(); }
     // Runs the top-left work noted while layout was suspended.
     void ApplyPendingLayout();
@@ -955,9 +953,6 @@ public:
     // record itself.
     virtual void OpenListAtFirstRow(TgrCombo* combo);
     virtual void ShowCellValueInList(TgrCombo* combo);
-    // A combo's settings changed: searches take it up afresh (an open
-    // drop-down of it stays open).
-    void EndComboSelection(TgrCombo* combo);
     // Places the drop-down window of width x height below the current cell
     // (above it when there is no room below), inside the work area of the
     // cell's screen, and fits the list into it.
@@ -1503,7 +1498,7 @@ public:
     // Ends the current cell's edit. Storing, the mask and OnEndCellEdit must
     // accept (False keeps the edit running); otherwise the value from
     // before the edit comes back. True when no edit runs.
-    bool EndCellEdit(bool store = true);
+    virtual bool EndCellEdit(bool store = true);
     // ------------------------------------------------ in-cell control activation
     // Normal grid status, gmEdit or gmEditInsert, and a current data cell
     // that is neither read-only nor selected.
@@ -1815,32 +1810,33 @@ public:
     // The handlers of the in-cell controls' events (sender: the control's
     // window; points in its client coordinates). Only the control over the
     // current cell starts and reports edits. The key handlers run the
-    // grid's own key entry points under the key lock, so the keys fire the
-    // grid's key events; what the control leaves of a key goes to the
-    // grid's key table afterwards (ControlKeyDown), a typed
-    // character to the combo search (ControlKeyPress). Mouse
-    // events fire the grid's own in grid coordinates.
-    virtual void ControlStartEdit(TObject* sender, bool& cancel);
-    virtual void ControlPrepareEdit(TObject* sender, bool byUser, bool& cancel);
-    virtual void ControlValueChanged(TObject* sender, bool edited, bool inserted, bool byUser);
+    // grid's KeyDown and KeyPress under the key lock, so the keys fire the
+    // grid's key events only; what the control leaves of a key goes to the
+    // grid's key table afterwards (HandleControlAfterKeyDown), a typed
+    // character to the combo search (HandleControlAfterKeyPress). A click
+    // is a click on the current cell; mouse events fire the grid's own in
+    // grid coordinates.
+    virtual void HandleControlCanEdit(TObject* sender, bool& cancel);
+    virtual void HandleControlCanChange(TObject* sender, bool byUser, bool& cancel);
+    virtual void HandleControlEdited(TObject* sender, bool edited, bool inserted, bool byUser);
     // The control's selection (and, when the text changed, its value) is
     // copied into the current cell and, with StoreData, the stored value.
-    virtual void ControlValueStored(TObject* sender, bool textChanged);
+    virtual void HandleControlChange(TObject* sender, bool textChanged);
     // cancel: the control keeps its value (the grid restored none).
-    virtual void ControlUndo(TObject* sender, bool byUser, bool& cancel);
-    virtual void ControlWantsEscape(TObject* sender, Word16 key, bool& want);
-    virtual void ControlInvalidMaskEdit(TObject* sender, const std::string& text, bool& accept);
-    virtual void ControlEditTextResized(TObject* sender, bool byUser);
-    virtual void ControlKeyDown(TObject* sender, Word16& key, TShiftState shift);
-    virtual void ControlKeyPress(TObject* sender, char& key);
-    virtual void ControlKeyDownEvent(TObject* sender, Word16& key, TShiftState shift);
-    virtual void ControlKeyUpEvent(TObject* sender, Word16& key, TShiftState shift);
-    virtual void ControlKeyPressEvent(TObject* sender, char& key);
-    virtual void ControlClick(TObject* sender);
-    virtual void ControlDblClick(TObject* sender);
-    virtual void ControlMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    virtual void ControlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    virtual void ControlMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    virtual void HandleControlUndo(TObject* sender, bool byUser, bool& cancel);
+    virtual void HandleControlWantKey(TObject* sender, Word16 key, bool& want);
+    virtual void HandleControlMaskError(TObject* sender, const std::string& text, bool& accept);
+    virtual void HandleControlTextResize(TObject* sender, bool byUser);
+    virtual void HandleControlAfterKeyDown(TObject* sender, Word16& key, TShiftState shift);
+    virtual void HandleControlAfterKeyPress(TObject* sender, char& key);
+    virtual void HandleControlKeyDown(TObject* sender, Word16& key, TShiftState shift);
+    virtual void HandleControlKeyUp(TObject* sender, Word16& key, TShiftState shift);
+    virtual void HandleControlKeyPress(TObject* sender, char& key);
+    virtual void HandleControlClick(TObject* sender);
+    virtual void HandleControlDblClick(TObject* sender);
+    virtual void HandleControlMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void HandleControlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void HandleControlMouseMove(TObject* sender, TShiftState shift, int x, int y);
     virtual void HandleControlKillFocus(TObject* sender);
     TgrCustomGridControl* ControlOfWindow(TObject* window) const;
     // The focus messages: the grid receives the focus (the control shows
@@ -2222,8 +2218,8 @@ public:
     // elsewhere goes back to normal and the button under the pointer is
     // raised.
     void ReleaseCellButton(Integer x, Integer y);
-    // Lowers the raised button; whether there was one.
-    bool ReleaseHotButton();
+    // Lowers the raised and the pressed button and forgets them.
+    void ReleaseCellButtons();
     TCellCoord_ts HotButtonCell() const { return hotButton_; }
 
 protected:
@@ -2232,14 +2228,12 @@ protected:
     virtual std::unique_ptr<TgrGridCols> CreateGridCols();
     virtual std::unique_ptr<TgrGridRows> CreateGridRows();
     virtual void CreateCellControls();
-    // The constructor runs the grid's own factories; a descendant that
-    // supplies its own column and row classes calls this from its
-    // constructor to make the lists again through its factories (column and
-    // row objects of the old lists are dropped).
+    // The constructor runs the grid's own factories (a virtual call there
+    // does not reach a descendant); a descendant that supplies its own
+    // column, row or current-cell classes calls this from its constructor
+    // to make the lists and the current cell again through its factories
+    // (column and row objects of the old lists are dropped).
     void RecreateGridCollections();
-    // A descendant with a current-cell class of its own installs an object
-    // of it from its constructor, in place of the grid's own.
-    void InstallCurrentCell(std::unique_ptr<TgrCurrentCell> cell);
 
 public:
     // ------------------------------------------------ descendant hooks
@@ -2353,7 +2347,7 @@ protected:
     // Timer steps (the spinning behaviour overrides them).
     // Timer 2: a held spin half steps again (the first tick switches the
     // timer from SpinStartDelay to SpinRepeatDelay).
-    virtual void SpinRepeatStep();
+    virtual void ButtonRepeatTick();
     // The size message: OnResize (not while loading) and the scroll bars.
     void BoundsChanged() override;
     // The grid's activating press is recorded for double clicks that end
@@ -2368,9 +2362,9 @@ protected:
     void ProcessKeyDown(Word16& key, TShiftState shift) override;
     // The first key release after a focus taken by keyboard hands the
     // focus to the shown in-cell control.
-    void DoKeyUp(Word16& key, TShiftState shift) override;
+    void KeyUp(Word16& key, TShiftState shift) override;
     // Typing starts editing a text cell; the character goes to the editor.
-    bool DoKeyPress(char& key) override;
+    void KeyPress(char& key) override;
     // Keys the in-cell control passes on fire the grid's key events but are
     // not processed as navigation while the key lock is raised.
     // The key lock: False raises it, True lowers it (never below 0); keys
@@ -2468,7 +2462,7 @@ protected:
     // scroll-position updates.
     virtual void AfterPaint();
     void NotifyCountsChanged(Integer oldColTotal, Integer oldRowTotal) override;
-    void AfterTopLeftMove(const TCellCoord_ts& oldTopLeft) override;
+    void TopLeftMoved(const TCellCoord_ts& oldTopLeft) override;
     // The base's top-left reaction: the view is clamped and the change
     // reported (ClampTopLeft).
     void NotifyTopLeftChanged() override;
@@ -2501,7 +2495,7 @@ private:
     // heading that reacts as a cell) is held like a button, shown pressed
     // while the pointer stays on it, and fires OnHeadingUp and, released
     // on it, OnHeadingClick instead of selecting the column.
-    bool HeadingPressStarts(Integer displayCol, Integer x, Integer y);
+    bool HeadingButtonHitTest(Integer x, Integer y, Integer displayCol);
     bool PressHeadingButton(Integer displayCol, Integer x, Integer y);
     bool HeadingShownDownAt(Integer x, Integer y);
     bool FindVisibleLine(bool rows, Integer target, Integer& result);
@@ -2546,7 +2540,7 @@ private:
     TgrSpinButton SpinHalfAt(const TgrCellPaintInfo& info, Integer x, Integer y);
     // A button held down with the mouse on a display cell and its half.
     bool ButtonPressedAt(Integer displayCol, Integer displayRow, TgrSpinButton& half) const;
-    void HotButtonWatch();
+    void TrackHotButton();
     // Button presses on the current cell. A spin press fires the spin-down
     // event and one repeat, moving keeps the half pressed only while the
     // pointer is on it, releasing fires the click (on the half) and the up
@@ -2660,7 +2654,7 @@ private:
     // the count events fire with data counts, the scroll bars follow.
     void SizeChanged(Integer oldColCount, Integer oldRowCount);
     // Pressed positions that lie beyond the counts are forgotten.
-    void ResetDragPositions();
+    void ValidateButtonPositions();
     // The insert rows the base's row count held at the last size change.
     Integer sizedInsertRows_ = 0;
     void SetStorageSizeHint(Integer cols, Integer rows);
@@ -3186,7 +3180,7 @@ protected:
     virtual void DoComboLCompareValue(const std::string& comboText, const std::string& cellText, Integer length,
                                       Integer& result);
     // OnKeyDown (DoGridKeyDown), then the grid's key table.
-    bool DoKeyDown(Word16& key, TShiftState shift) override;
+    void KeyDown(Word16& key, TShiftState shift) override;
 
 private:
     Integer directDrawing_ = 0;
@@ -3197,6 +3191,71 @@ private:
     // (end of section)
 
     // Grid-level properties, row and column structure, cell buttons.
+public:
+    // The published getters of Cols and HeadingOn.
+    virtual Integer GetCols() { return Cols(); }
+    virtual bool GetHeadingOn() const { return headingOn_; }
+    // The data column of the current display column; 0 when that lies
+    // outside the data columns.
+    Integer GetCurrentDataCol();
+    // Takes the focus when the grid can: its window alone when it already
+    // is its form's active control, else through SetFocus.
+    void FocusGrid();
+    // The "HeadingAlignment" of older form files: kept, and the heading's
+    // horizontal alignment derived from it (left gives htaDefault).
+    void SetLegacyHeadingAlignment(TAlignment value);
+    TAlignment LegacyHeadingAlignment() const { return legacyHeadingAlignment_; }
+    // The insert row of gmEditInsert: 1 while the empty row shows after the
+    // last data row. AddInsertRow shows a new one; ConfirmInsertRow turns
+    // the shown one into a data row (the display rows stay) and reports it.
+    void SetInsertRowState(Integer state);
+    Integer PreviousInsertRowState() const { return prevInsertRowState_; }
+    virtual void AddInsertRow();
+    virtual void ConfirmInsertRow();
+    // The base grid's counts for n data columns (rows, the insert row
+    // added); the fixed counts, the view and the scroll bars follow.
+    void UpdateColCount(Integer n);
+    void UpdateRowCount(Integer n);
+    // The row bar (heading) stays fixed and the requested fixed counts are
+    // applied again within the current counts.
+    void EnsureFixedCols();
+    void EnsureFixedRows();
+    void ApplyFixedColCount();
+    void ApplyFixedRowCount();
+    // The pixel extent of the fixed columns (rows), the row bar (heading)
+    // included, kept for the view and the scroll limits.
+    void RecalcFixedAreaWidth();
+    void RecalcFixedAreaHeight();
+    // Cell buttons: the face colour of a button at rest; forgetting the
+    // raised and the pressed button (the latter stops the repeat).
+    TColor GetButtonBackColor(Integer displayCol, Integer displayRow);
+    void ClearHotButton();
+    void ClearPressedButton();
+    // The current cell's stored edit value: forgotten, or moved with its
+    // cell when data numbers change.
+    void ForgetEditValue();
+    void SetEditValueCell(Integer dataCol, Integer dataRow);
+    // The changed-row marks take the base grid's row count.
+    void ResizeChangedRowBits();
+    // A removed data column (row) leaves the font-keeping lists; the higher
+    // numbers there drop by one.
+    void ShiftColFontLists(Integer dataCol);
+    void ShiftRowFontLists(Integer dataRow);
+
+protected:
+    // Whether a held spin half still repeats: the focused grid holds the
+    // capture with the half pressed and the timer running. Otherwise the
+    // timer stops and the buttons come up.
+    bool CheckButtonRepeat();
+
+private:
+    Integer prevInsertRowState_ = 0;
+    TAlignment legacyHeadingAlignment_ = taLeftJustify;
+    Integer fixedAreaWidth_ = 0, fixedAreaHeight_ = 0;
+    // Set while the base grid's width (height) table only changes places
+    // with its columns (rows): nothing was resized, and the operation that
+    // moves them settles the counts and the view once it is done.
+    bool movingColWidths_ = false, movingRowHeights_ = false;
 
     // (end of section)
 
@@ -3372,17 +3431,41 @@ private:
     // (end of section)
 
     // In-cell control events and the window.
+protected:
+    // The current cell's object (a descendant answers its own class).
+    virtual std::unique_ptr<TgrCurrentCell> CreateCurrentCell();
+    // The window is in place (the grid got a parent): the controls join
+    // it, the current cell is taken up again with its control hidden, and
+    // the control shows again with its whole text selected; the scroll bars
+    // follow the new window.
+    virtual void CreateWnd();
 
     // (end of section)
 
     // Combos and the working combo.
+public:
+    // The grid's date-time link takes a reference to a definition (none is
+    // accepted); the grid's own DateTimeDef is linked here.
+    void LinkDateTimeDef(TgrDateTimeDefComponent* def);
+    // A combo list's look taken from this grid, under the list's update
+    // lock: colour, cursor, button sizes, edit and selection colours, the
+    // combo row height, and 2 columns at design time, else 1.
+    virtual void PrepareComboGrid(TgrBaseGrid* list);
+    // A drop-down form starts hidden and disabled at the grid's left, in
+    // the grid's font.
+    virtual void PrepareDropDownForm(TForm* form);
+    // The outer size of a drop-down form whose client area holds the
+    // control (its width and height plus the form's frame).
+    virtual TPoint FitDropDownToControl(TControl* control);
+    // Every property kind back to those of a new grid of this class (a
+    // combo's list: of a new list with its owner's combo look); used on a
+    // combo's list before a form file is read into it.
+    virtual void ResetToDefaults();
 
     // (end of section)
 
     // Views, moves and drawing steps.
 public:
-    // The published Cols property: the number of data columns.
-    virtual Integer GetCols() { return Cols(); }
     // The grid's own single column move (MoveColOrder): the visible-column
     // list entry, the selection bits (nothing when none lies between) and
     // the current cell carried along.
@@ -3405,6 +3488,18 @@ protected:
 private:
     void DrawHeadingSortPicture(TCanvas* canvas, const TgrCellPaintInfo& info);
     bool deferVisibleCols_ = false, deferVisibleRows_ = false;
+    // (end of section)
+
+    // Mouse presses, selection and the list-box selection.
+
+    // (end of section)
+
+    // In-cell control notifications and control activation.
+
+    // (end of section)
+
+    // Sizing, scrolling, headings and combo steps.
+
     // (end of section)
 };
 

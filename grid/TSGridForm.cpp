@@ -65,7 +65,7 @@ void RegisterGrid() {
                  [](G& g, Integer v) { g.SetDefaultColWidth(v); })
         .Integer("DefaultRowHeight", [](G& g) { return g.DefaultRowHeight(); },
                  [](G& g, Integer v) { g.SetDefaultRowHeight(v); })
-        .Boolean("HeadingOn", &G::HeadingOn, &G::SetHeadingOn)
+        .Boolean("HeadingOn", [](G& g) { return g.GetHeadingOn(); }, &G::SetHeadingOn)
         .Integer("HeadingHeight", &G::HeadingHeight, &G::SetHeadingHeight)
         .Boolean("RowBarOn", &G::RowBarOn, &G::SetRowBarOn)
         .Integer("RowBarWidth", &G::RowBarWidth, &G::SetRowBarWidth)
@@ -395,7 +395,7 @@ void ReadCombo(TReader& r, Owner& owner) {
     // that what the file leaves at its defaults is not kept from before.
     if (!owner.Combo()) owner.CreateCombo();
     else if (TgrBaseGrid* list = owner.Combo()->ComboGrid())
-        list->ResetAllProperties();
+        list->ResetToDefaults();
     TgrCombo* combo = owner.Combo();
     if (!combo) Refuse("combo of a grid without combos");
     auto bounded = [&](Integer low, Integer high, const char* what) {
@@ -931,7 +931,7 @@ void TgrBaseGrid::ReadLegacyEditMode(TReader& reader) {
 }
 
 void TgrBaseGrid::ReadLegacyHeadingAlignment(TReader& reader) {
-    SetHeadingHorzAlignment(AlignmentToHorzAlignment(TAlignment(ReadAlignmentIdent(reader)), true));
+    SetLegacyHeadingAlignment(TAlignment(ReadAlignmentIdent(reader)));
 }
 
 void TgrBaseGrid::WriteImageIds(TWriter& writer) { writer.WriteString(imageNames_.CommaText()); }
