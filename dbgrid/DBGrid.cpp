@@ -49,6 +49,10 @@ TgrCustomDBGrid::TgrCustomDBGrid(TComponent* owner) : TgrBaseGrid(owner) {
 }
 
 TgrCustomDBGrid::~TgrCustomDBGrid() {
+    // Letting the data go below reports nothing: the grid is marked as
+    // going away first (also when deleted directly), so no handler runs
+    // while whoever set it may be half gone.
+    Destroying();
     // The link must not call back into a half-destroyed grid.
     dataLink_->SetDataSource(nullptr);
     ClearFieldAdapters();
