@@ -49,13 +49,13 @@ Figures Measure(int rows) {
     for (int round = 0; round < rounds; ++round) {
         auto t0 = Clock::now();
         for (int i = 0; i < steps; ++i) {
-            grid.VertScroll(scPageDown);
-            if (table.Eof()) grid.VertScroll(scTop);
+            grid.WMVScroll(scPageDown);
+            if (table.Eof()) grid.WMVScroll(scTop);
         }
         auto t1 = Clock::now();
         for (int i = 0; i < steps; ++i) {
-            grid.VertScroll(scBottom);
-            grid.VertScroll(scTop);
+            grid.WMVScroll(scBottom);
+            grid.WMVScroll(scTop);
         }
         auto t2 = Clock::now();
         pd = std::min(pd, std::chrono::duration<double, std::micro>(t1 - t0).count() / steps);

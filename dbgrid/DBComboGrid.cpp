@@ -109,6 +109,7 @@ void TgrDBComboGrid::ShowComboRecord(const std::string& bookmark) {
         Variant record = DataRowOfBookmark(bookmark);
         SetCurrentDataRow(record);
         SyncListBoxSelection(true);
+        FireSelectChanged(false);
         if (RowSelectMode() != rsNone && !IsRecordSelected(record)) SelectRows(record, record, true);
     } catch (...) {
         UnlockUpdate();

@@ -9,7 +9,7 @@
 #include "dbgrid/DBGridCurrentCell.h"
 #include "dbgrid/DBGridCursor.h"
 #include "dbgrid/DBGridGuard.h"
-#include "dbgrid/DBGridPrint.h"
+#include "dbgrid/grPrintDbGrid.h"
 #include "grid/GRGLib.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
@@ -208,7 +208,7 @@ void TgrCustomDBGrid::UpdateExactRowCount(bool refresh) {
 
 void TgrCustomDBGrid::ClearWindowCaches() {
     window_->ClearCaches();
-    window_->ClearRowStateCache();
+    window_->ClearRowPropertyCache();
 }
 
 void TgrCustomDBGrid::ResizeWindow() {
@@ -343,6 +343,7 @@ void TgrCustomDBGrid::SyncCurrentRecord() {
     }
     if (RowBarOn()) InvalidateCol(0);
     SyncListBoxSelection(true);
+    FireSelectChanged(false);
     NotifyRowChanged();
     NotifyCellChanged();
 }
@@ -859,8 +860,10 @@ bool TgrCustomDBGrid::ApplyRecordIds(const std::vector<Variant>& ids, bool selec
     return true;
 }
 
-void TgrCustomDBGrid::DoScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel) {
-    scanning_ = state != scsEnd;
+void TgrCustomDBGrid::FireScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel) {
+    // The cursor is the application's from the start of a scan to its end.
+    if (state == scsStart) scanning_ = true;
+    else if (state == scsEnd) scanning_ = false;
     if (OnScanRecords) OnScanRecords(this, scanAll, state, count, cancel);
 }
 
@@ -954,9 +957,9 @@ bool TgrCustomDBGrid::AnyRowSelected() const {
     return !selection_->Empty();
 }
 
-void TgrCustomDBGrid::SyncListBoxSelection(bool fire) {
+void TgrCustomDBGrid::SyncListBoxSelection(bool noPaint) {
     if (!dataActive_) {
-        TgrBaseGrid::SyncListBoxSelection(fire);
+        TgrBaseGrid::SyncListBoxSelection(noPaint);
         return;
     }
     // A list move of the grid's keys selects the record it reaches too.
@@ -969,7 +972,7 @@ void TgrCustomDBGrid::SyncListBoxSelection(bool fire) {
         selection_->Clear();
         if (!none) ids.Add(current);
         Invalidate();
-        if (fire) FireSelectChanged(false);
+        MarkSelectChanged(0);
         return;
     }
     // The current record becomes the only one selected when nothing is
@@ -980,12 +983,11 @@ void TgrCustomDBGrid::SyncListBoxSelection(bool fire) {
         selection_->Changed();
         Invalidate();
     } else if (GridStatus() == gsNormal || (GridStatus() == gsRowsSelected && !selection_->IsSelected(currentRecord_))) {
-        SelectOnlyRecord(currentRecord_, true);
+        SelectOnlyRecord(currentRecord_, noPaint);
     } else {
         return;
     }
     MarkSelectChanged(0);
-    if (fire) FireSelectChanged(false);
 }
 
 void TgrCustomDBGrid::DeselectAllRows() {

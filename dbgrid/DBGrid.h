@@ -728,7 +728,7 @@ public:
     bool AnyRowSelected() const override;
     // In list-box mode with single selection the current record is the
     // selected one.
-    void SyncListBoxSelection(bool fire) override;
+    void SyncListBoxSelection(bool noPaint) override;
     void DeselectAllRows() override;
     // Every record of the dataset, not only those on screen (a corner press
     // deselects them when all are selected).
@@ -779,7 +779,7 @@ public:
     // window rows when the anchor is shown (anchorRow), else a record
     // scan. Answers the side of the row against the anchor.
     Integer CollectRangeBookmarks(Integer anchorRow, Integer row, TgrSelectedList& list, bool& cancel);
-    void RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y) override;
+    void RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) override;
     void ExtendRowSelection(Integer row, bool& handled) override;
     void ExtendRowSelectionAdd(Integer row, bool& handled) override;
     void SelectOnlyRow(Integer row, bool invalidate) override;
@@ -812,14 +812,15 @@ public:
     // Makes a display row current in the current column without the drag
     // auto-scroll reacting; markRow repaints its row indicator. False when
     // the current cell could not be left.
-    bool MoveCurrentToWindowRow(Integer displayRow, bool markRow);
+    bool MoveToRowQuiet(Integer displayRow, bool markRow);
     // The given record becomes the current one (with the standard window)
     // and the shown rows follow a scroll of the window by rows records.
     void ScrollDisplayByRecords(const std::string& bookmark, Integer rows);
 
     // ------------------------------------------------ navigation
-    // The vertical scroll command (the scroll bar's handler).
-    void VertScroll(TgrScrollCode code, Integer thumbPos = 0);
+    // The vertical scroll bar's handler: the bar moves the dataset (or the
+    // engine-cursor window), not the rows; unbound, the grid's own.
+    void WMVScroll(TgrScrollCode code, Integer thumbPos = 0) override;
     TgrVertScrollFigures VertScrollFigures();
     Integer VertScrollPos();
     // The bar's page: the whole rows shown, scaled to the bar's range; 0
@@ -1691,8 +1692,9 @@ public:
     // while the grid is loaded.
     virtual void DoDeleteRow(const Variant& dataRow, bool byUser);
     virtual void DoInsertRow(const Variant& dataRow, bool byUser);
-    // Cancel comes in as the caller passes it.
-    void DoScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel);
+    // Cancel comes in as the caller passes it. The start of a scan hands
+    // the mouse cursor to the application until its end.
+    void FireScanRecords(bool scanAll, TgrScanState state, Integer count, bool& cancel);
     // ---- the dataset's edit, insert and append, as the editing-state
     // reaction sees them begin and end. The engine-cursor window shows a
     // new record as a placeholder row; the standard window only recounts.

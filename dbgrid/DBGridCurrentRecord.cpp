@@ -16,13 +16,21 @@ void TgrCustomDBGrid::SetCurrentRecord(Integer displayCol, const std::string& bo
         if (!noCounter) changing.emplace(recordChangeDepth_);
         displayCol = std::clamp<Integer>(displayCol, 1, std::max<Integer>(ColTotal() - 1, 1));
         Integer row = window_->GetBookmarkRow(bookmark);
+        // Another column: the edit value was the old cell's.
+        if (displayCol != CurrentDisplayCol()) ClearEditState();
         if (row >= 1 && row < RowTotal() && displayCol < ColTotal()) {
             // The grid class's move must not move the dataset again.
             TCounterGuard quiet(syncDepth_);
             Integer displayRow = DisplayRowOfData(row);
-            if (!(TCustomGrid_ts::CurrentCell() == TCellCoord_ts{displayCol, displayRow}))
-                MoveCurrentCell(displayCol, displayRow, false, true);
-            ChangeCurrentCell(displayCol, displayRow);
+            if (row == CurrentDataRow()) {
+                // The same row: only the column is recorded; nothing
+                // scrolls and nothing is repainted for it.
+                if (displayCol != CurrentDisplayCol()) StoreCurrentCellPos(displayCol, displayRow);
+            } else {
+                if (!(TCustomGrid_ts::CurrentCell() == TCellCoord_ts{displayCol, displayRow}))
+                    MoveCurrentCell(displayCol, displayRow, false, true);
+                ChangeCurrentCell(displayCol, displayRow);
+            }
         }
         SetCurrentBookmark(bookmark);
     }

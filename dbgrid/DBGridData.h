@@ -286,11 +286,11 @@ public:
         bool ElementKnown = false;
     };
     // One entry per window row; entries beyond count go.
-    void SetRowStateCacheSize(Integer count);
-    Integer RowStateCacheSize() const { return Integer(rowStates_.size()); }
+    void SetRowPropertyCacheSize(Integer count);
+    Integer RowPropertyCacheSize() const { return Integer(rowStates_.size()); }
     // Forgets rows from..to (to 0: through the last entry); nothing to do
     // while every entry is known to be clear.
-    void ClearRowStateCache(Integer from = 1, Integer to = 0);
+    void ClearRowPropertyCache(Integer from = 1, Integer to = 0);
     // The entry of a window row, nullptr outside the cache. A caller that
     // fills a part marks it known and calls RowStateFilled.
     TgrRowState* RowState(Integer row);

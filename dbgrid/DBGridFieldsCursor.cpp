@@ -630,7 +630,9 @@ std::string TgrDBDateTimeField::GetText(bool displayText) const {
                  : GetDataType() == ftTime ? fs.LongTimeFormat
                                            : std::string();
     }
-    return FormatDateTime(format, v);
+    std::string text;
+    DateTimeToString(text, format, v);
+    return text;
 }
 
 void TgrDBDateTimeField::StoreLookupValue(const Variant& value) {

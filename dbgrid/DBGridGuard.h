@@ -1,6 +1,7 @@
 #pragma once
-// Nesting counters of the data-aware grid's files.
+// Nesting counters and scoped locks of the data-aware grid's files.
 
+#include "grid/TSGrid.h"
 #include "platform/core/Types.h"
 
 // Raises a counter for a scope and lowers it again, also when an
@@ -31,4 +32,16 @@ public:
 private:
     T& variable_;
     T old_;
+};
+
+// Holds the grid's update lock for a scope.
+class TUpdateLockScope {
+public:
+    explicit TUpdateLockScope(TgrBaseGrid* grid) : grid_(grid) { grid_->LockUpdate(); }
+    ~TUpdateLockScope() { grid_->UnlockUpdate(); }
+    TUpdateLockScope(const TUpdateLockScope&) = delete;
+    TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
+
+private:
+    TgrBaseGrid* grid_;
 };

@@ -50,7 +50,7 @@ void TgrCustomDBGrid::ClearRowPropertyCache() {
     rowLookup_ = nullptr;
     // A record made or freed, or a property stored: the rows look their
     // records up again.
-    if (window_) window_->ClearRowStateCache();
+    if (window_) window_->ClearRowPropertyCache();
 }
 
 Variant TgrCustomDBGrid::RecordRowProp(const Variant& dataRow, TgrPropId id, TgrPictureKind kind) {

@@ -11,22 +11,6 @@
 #include "dbgrid/DBGridGuard.h"
 #include "platform/data/DataSet.h"
 
-namespace {
-
-// Holds the grid's update lock for a scope.
-class TUpdateLockScope {
-public:
-    explicit TUpdateLockScope(TgrBaseGrid* grid) : grid_(grid) { grid_->LockUpdate(); }
-    ~TUpdateLockScope() { grid_->UnlockUpdate(); }
-    TUpdateLockScope(const TUpdateLockScope&) = delete;
-    TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
-
-private:
-    TgrBaseGrid* grid_;
-};
-
-}  // namespace
-
 // ------------------------------------------------------------ factories
 
 std::unique_ptr<TgrCurrentCell> TgrCustomDBGrid::CreateCurrentCell() {
@@ -212,10 +196,35 @@ void TgrCustomDBGrid::BeginAppendRecord() {
         std::string newBookmark;
         bdeWindow_->BeginAppend(newBookmark);
         editStartRecord_ = newBookmark;
+        Integer after = window_->FindBookmarkRow(editStartRecord_);
         UpdateRowCount(true);
         if (before == 0) Invalidate();
-        ScrollAfterEditChange(DataRowOfDisplay(TopLeftCell().Row), GetMaxTopRow(), insertRow);
+        Integer top = TopLeftCell().Row, maxTop = GetMaxTopRow(), shifted = 0;
+        if (insertRow) {
+            // The new record stands where the insert row was: the current
+            // cell moves onto it, and the scroll keeps that cell in place.
+            if (DisplayRowOfData(after) == top || top == maxTop) RepaintRowBarCell(CurrentDisplayRow());
+            if (after >= 1) StoreCurrentCellPos(CurrentDisplayCol(), DisplayRowOfData(after));
+            SetScrollMode(smKeepCell);
+            try {
+                ScrollAfterEditChange(DataRowOfDisplay(top), maxTop, true);
+            } catch (...) {
+                ResetScrollMode();
+                throw;
+            }
+            ResetScrollMode();
+        } else {
+            if (before >= 1) StoreCurrentCellPos(CurrentDisplayCol(), DisplayRowOfData(before));
+            ScrollAfterEditChange(DataRowOfDisplay(top), maxTop, false);
+            shifted = TopLeftCell().Row - top;
+        }
         ClearEditState();
+        if (!insertRow) {
+            // The rows moved up under the current cell: the records below
+            // the view are brought in so the new record shows.
+            Integer below = CurrentDataRow() + shifted - TopLeftCell().Row - GetVisibleRowCount() + 2;
+            if (below > 0) ScrollToShow(TopLeftCell().Col, TopLeftCell().Row, below);
+        }
     }
     InvalidateRow(Rows());
     CheckTopLeftChanged(true);
@@ -239,8 +248,17 @@ void TgrCustomDBGrid::EndEditRecord() {
     bdeWindow_->ShowRecord(bookmark);
     UpdateRowCount();
     SyncCurrentRecord();
-    if (moved || changed) Invalidate();
-    else InvalidateRow(DisplayRowOfData(row));
+    if (moved) {
+        // The window was read anew around the record: the top row follows
+        // it.
+        Invalidate();
+        Integer at = window_->GetBookmarkRow(bookmark);
+        if (at >= 1) SetTopLeftChecked(TopLeftCell().Col, DisplayRowOfData(at), false);
+    } else if (changed) {
+        Invalidate();
+    } else {
+        InvalidateRow(DisplayRowOfData(row));
+    }
 }
 
 void TgrCustomDBGrid::EndAppendRecord() {

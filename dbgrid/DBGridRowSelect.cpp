@@ -123,7 +123,7 @@ void TgrCustomDBGrid::RangeSelectDone(Integer row) {
         TgrBaseGrid::RangeSelectDone(row);
         return;
     }
-    if (dataActive_ && row != CurrentDisplayRow()) MoveCurrentToWindowRow(row, true);
+    if (dataActive_ && row != CurrentDisplayRow()) MoveToRowQuiet(row, true);
 }
 
 bool TgrCustomDBGrid::IsBookmarkSelected(const std::string& bookmark) {
@@ -189,7 +189,7 @@ bool TgrCustomDBGrid::SelectPositionRange(const TgrBkmPos& start, const TgrBkmPo
             TgrDatasetKeeper keep(this);
             order = ComparePositions(from, to);
         } else {
-            DoScanRecords(scanAll, scsStart, 0, cancel);
+            FireScanRecords(scanAll, scsStart, 0, cancel);
             // A scan refused at its start has no end to report.
             if (cancel) return false;
             scanStarted = true;
@@ -307,7 +307,7 @@ void TgrCustomDBGrid::SelectOnlyRecord(const std::string& bookmark, bool invalid
     // A record selected already is never shown unselected in between.
     selection_->Clear();
     if (wasSelected) SetBookmarkRecordSelected(bookmark, true);
-    if (row > 0 && row != CurrentDisplayRow()) MoveToDisplayCell(CurrentDisplayCol(), row);
+    if (row > 0) MoveToRowQuiet(row, false);
     if (!wasSelected) SetBookmarkRecordSelected(bookmark, true);
     selection_->Changed();
     Invalidate();
@@ -316,14 +316,14 @@ void TgrCustomDBGrid::SelectOnlyRecord(const std::string& bookmark, bool invalid
 
 // ------------------------------------------------------------ row-bar presses
 
-void TgrCustomDBGrid::RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
+void TgrCustomDBGrid::RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
     // A press that changes the selection first ends a pending edit; one
     // that cannot be left refuses the press.
     if (dataActive_ && RowSelectMode() != rsNone && (row != CurrentDisplayRow() || !IsDisplayRowSelected(row)) &&
         !CanLeaveRecord())
         return;
     if (dataBound_ && !dataActive_) return;
-    TgrBaseGrid::RowSelectMouseDown(shift, x, row, col, y);
+    TgrBaseGrid::RowBarClick(shift, x, row, col, y);
 }
 
 void TgrCustomDBGrid::ClickSelectRow(Integer row) {
@@ -400,7 +400,7 @@ void TgrCustomDBGrid::ApplyRowSpan(Integer row, bool add, bool& handled) {
     Integer side = 0;
     if (spans && setMode) {
         started = true;
-        DoScanRecords(false, scsStart, 0, cancel);
+        FireScanRecords(false, scsStart, 0, cancel);
         if (!cancel) side = CollectRangeBookmarks(anchorRow, row, list, cancel);
     } else if (spans) {
         TgrDatasetKeeper keep(this);

@@ -13,13 +13,13 @@
 
 // ------------------------------------------------------------ the window
 
-void TgrGridData::SetRowStateCacheSize(Integer count) {
+void TgrGridData::SetRowPropertyCacheSize(Integer count) {
     rowStates_.assign(std::size_t(std::max<Integer>(count, 0)), TgrRowState());
     rowStatesClear_ = true;
 }
 
-void TgrGridData::ClearRowStateCache(Integer from, Integer to) {
-    Integer size = RowStateCacheSize();
+void TgrGridData::ClearRowPropertyCache(Integer from, Integer to) {
+    Integer size = RowPropertyCacheSize();
     from = std::max<Integer>(from, 1);
     if (to == 0 || to > size) to = size;
     bool all = from == 1 && to == size;
@@ -29,7 +29,7 @@ void TgrGridData::ClearRowStateCache(Integer from, Integer to) {
 }
 
 TgrGridData::TgrRowState* TgrGridData::RowState(Integer row) {
-    if (row < 1 || row > RowStateCacheSize()) return nullptr;
+    if (row < 1 || row > RowPropertyCacheSize()) return nullptr;
     // With the dataset's controls disabled the rows may show anything:
     // nothing is kept for them then.
     if (dataSet_ && dataSet_->ControlsDisabled()) return nullptr;
@@ -76,7 +76,7 @@ bool TgrCustomDBGrid::IsRowSelected(Integer dataRow) {
 void TgrCustomDBGrid::EndRecordScan(bool ScanAll, bool started, const TgrSelectedList* list, bool cancel) {
     if (!started) return;
     bool ignored = false;
-    DoScanRecords(ScanAll, scsEnd, cancel || !list ? 0 : Integer(list->size()), ignored);
+    FireScanRecords(ScanAll, scsEnd, cancel || !list ? 0 : Integer(list->size()), ignored);
 }
 
 void TgrCustomDBGrid::CollectWindowBookmarks(Integer from, Integer to, bool ScanAll, Integer& count,

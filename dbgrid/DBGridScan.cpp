@@ -182,7 +182,7 @@ void TgrCustomDBGrid::ScanStep(bool scanAll, TgrScanState state, Integer& count,
     if (!cancel || count < reported) ++count;
     if (count > reported) {
         reported = count;
-        DoScanRecords(scanAll, state, count, cancel);
+        FireScanRecords(scanAll, state, count, cancel);
     }
 }
 
@@ -277,7 +277,7 @@ bool TgrCustomDBGrid::SelectScannedRecords(const std::string& lo, const std::str
         bool& scanning;
         ~EndScan() { scanning = false; }
     } endScan{scanning_};
-    DoScanRecords(scanAll, scsStart, 0, cancel);
+    FireScanRecords(scanAll, scsStart, 0, cancel);
     if (cancel) return false;
     // The walks leave the window on the records it shows.
     TgrDatasetKeeper keep(this);

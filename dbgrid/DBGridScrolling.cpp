@@ -9,6 +9,7 @@
 
 #include "dbgrid/DBGrid.h"
 #include "dbgrid/DBGridCursor.h"
+#include "dbgrid/DBGridGuard.h"
 #include "platform/core/MathUtils.h"
 #include "platform/data/DataSet.h"
 
@@ -57,7 +58,12 @@ void TgrCustomDBGrid::ScrollByRecords(Integer colDelta, Integer delta, bool mark
     bool direct = recordRow >= 1 && DisplayRowOfData(recordRow) != CurrentDisplayRow();
     if (direct) SetDirectDrawing(true);
     try {
-        if (dx != 0 || dy != 0) ScrollCells(dx, dy);
+        if (dx != 0 || dy != 0) {
+            // A raised or pressed button would move off the cell it
+            // belongs to.
+            ReleaseCellButtons();
+            ScrollCells(dx, dy);
+        }
     } catch (...) {
         if (direct) SetDirectDrawing(false);
         throw;
@@ -250,20 +256,33 @@ Integer TgrCustomDBGrid::ScrollPosToRecord(Integer pos) {
     return Integer(RoundHalfEven(double(f.Positions) / double(f.Range) * double(pos))) + f.First;
 }
 
-void TgrCustomDBGrid::VertScroll(TgrScrollCode code, Integer thumbPos) {
+void TgrCustomDBGrid::WMVScroll(TgrScrollCode code, Integer thumbPos) {
     CloseDropDowns();
+    if (!dataBound_) {
+        TgrBaseGrid::WMVScroll(code, thumbPos);
+        return;
+    }
     if (!dataActive_) return;
+    // An edit whose grid lost the focus gets its cell drawn again once the
+    // bar gave the focus back.
+    bool refocus = IsEditMode() && !IsGridFocused();
     // Scrolling with the bar gives the grid the focus, as a click would.
-    if (HasWindow() && Showing() && CanFocus() && CanTakeFocus() && !Focused() &&
-        !ComponentState().Contains(csDesigning))
-        SetFocus();
+    if (HasWindow() && Showing() && CanFocus() && CanTakeFocus() && !Focused() && !IsDesigning()) FocusGrid();
     if (UsesStandardWindow()) ScrollStandard(code, thumbPos);
     else ScrollBDE(code, thumbPos);
+    InvalidateFocusCell(true);
+    if (code == scEndScroll) {
+        AfterScroll();
+        Update();
+    }
     UpdateScrollBars();
+    if (refocus) InvalidateDisplayCell(CurrentDisplayCol(), CurrentDisplayRow());
+    Update();
 }
 
 void TgrCustomDBGrid::ScrollStandard(TgrScrollCode code, Integer thumbPos) {
-    if (!EndCellEdit()) return;
+    // Another record is coming: the edited one is posted first.
+    if (!CanLeaveRecord()) return;
     TDataSet* ds = DataSet();
     Integer v = GetVisibleRecordCount();
     bool sequenced = window_->IsSequenced();
@@ -275,7 +294,14 @@ void TgrCustomDBGrid::ScrollStandard(TgrScrollCode code, Integer thumbPos) {
             if (!ds->Eof()) ds->Next();
             break;
         case scPageUp: ds->MoveBy(int(-v)); break;
-        case scPageDown: ds->MoveBy(int(v)); break;
+        case scPageDown: {
+            TUpdateLockScope lock(this);
+            ds->MoveBy(int(v));
+            // At the end the last page is shown whole.
+            Integer maxTop = GetMaxTopRow();
+            if (ds->Eof() && TopLeftCell().Row != maxTop) SetTopLeftChecked(TopLeftCell().Col, maxTop, true);
+            break;
+        }
         case scTop: ds->First(); break;
         case scBottom: ds->Last(); break;
         case scThumbTrack:

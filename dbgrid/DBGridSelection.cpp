@@ -147,11 +147,11 @@ void TgrDBSelection::Changed() {
     if (HasSelection() || !ids_.Empty()) grid_->SetGridStatus(gsRowsSelected);
     else if (grid_->GridStatus() == gsRowsSelected) grid_->SetGridStatus(gsNormal);
     // The rows ask again whether their records are selected.
-    if (TgrGridData* w = grid_->RecordWindow()) w->ClearRowStateCache();
+    if (TgrGridData* w = grid_->RecordWindow()) w->ClearRowPropertyCache();
 }
 
 TgrRecordIdSet& TgrDBSelection::Ids() {
-    if (TgrGridData* w = grid_->RecordWindow()) w->ClearRowStateCache();
+    if (TgrGridData* w = grid_->RecordWindow()) w->ClearRowPropertyCache();
     return ids_;
 }
 
@@ -553,7 +553,7 @@ bool TgrDBSelection::ApplyBookmarkList(const TgrSelectedList& list, bool select,
         if (clearFirst) Clear();
         Integer count = 0;
         for (const std::string& bookmark : list) {
-            grid_->DoScanRecords(scanAll, scsApplied, ++count, cancel);
+            grid_->FireScanRecords(scanAll, scsApplied, ++count, cancel);
             if (cancel) break;
             if (select) set_.Add(bookmark);
             else set_.Remove(bookmark);

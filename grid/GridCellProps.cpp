@@ -578,11 +578,11 @@ void TgrCellPropSet::SetKeepFontObject(const TgrKeyValues& key, bool flag, TgrCu
     TgrCoordList& list = Grid->KeptFontCells();
     if (element && element->KeepFontObject) {
         Integer i = 0, c = 0, r = 0;
-        while (list.NextPair(i, c, r))
+        while (list.NextCellPair(i, c, r))
             if (c == col && r == row) return;
-        list.AddPair(col, row);
+        list.AddCellPair(col, row);
     } else {
-        list.RemovePair(col, row);
+        list.RemoveCellPair(col, row);
         if (element) {
             element->DropParentFontCopy();
             if (RemoveIfDefault(element)) element = nullptr;

@@ -487,7 +487,7 @@ void TgrCol::SetVisible(bool value) {
         if (displayCol_ > 0) {
             if (grid_->IsDisplayColSelected(displayCol_)) grid_->DeselectDisplayCols(displayCol_, displayCol_);
             if (HoldsCurrentCell()) grid_->MoveToEnterableCol(displayCol_, false, false, grid_->SkipsReadOnly());
-            if (displayCol_ >= grid_->FirstScrollCol()) {
+            if (displayCol_ >= grid_->LeftCol()) {
                 grid_->LockUpdate();
                 try {
                     grid_->RecheckTopLeft(true);
@@ -497,7 +497,7 @@ void TgrCol::SetVisible(bool value) {
                 }
                 grid_->UnlockUpdate();
             }
-            grid_->ShrinkRangeOffCol(displayCol_);
+            grid_->AdjustCellRangeForHiddenCol(displayCol_);
         }
     }
     grid_->UpdateScrollBars();
@@ -517,7 +517,7 @@ void TgrCol::SetDisplayCol(Integer value) {
     grid_->MoveCurrentColIndex(old, value);
     grid_->DoColMoved(value, 1, false);
     Integer fixed = grid_->FixedCols();
-    Integer first = grid_->FirstScrollCol();
+    Integer first = grid_->LeftCol();
     Integer last = grid_->LastVisibleCol();
     auto shown = [&](Integer c) { return c < fixed || (c >= first && c <= last); };
     if (shown(old) || shown(value)) grid_->InvalidateGrid();
@@ -868,7 +868,7 @@ void TgrRow::SetVisible(bool value) {
                 throw;
             }
             grid_->UnlockUpdate();
-            grid_->ShrinkRangeOffRow(display);
+            grid_->AdjustCellRangeForHiddenRow(display);
         }
     }
     grid_->UpdateScrollBars();

@@ -103,6 +103,8 @@ public:
     // Whether the grid's edit colours replace the cell's in the window.
     virtual bool UsesEditColors() const = 0;
     virtual bool IsEditChar(char ch) { return window_->IsEditChar(ch); }
+    // Whether the control edits or selects text (it then shows the I-beam).
+    virtual bool IsTextEditing() const { return false; }
     virtual bool IsMultiLine() { return false; }
     virtual void CutToClipboard(bool) {}
     virtual void CopyToClipboard() {}
@@ -205,6 +207,7 @@ public:
     TgrMaskDefsComponent* GetMaskDefs() const override { return EditBox()->MaskDefs(); }
     void SetMaskName(const std::string& name) override { EditBox()->SetMaskName(name); }
     std::string GetMaskName() const override { return EditBox()->MaskName(); }
+    bool IsTextEditing() const override { return window_->AllowEdit || window_->AllowSelect; }
     bool IsMultiLine() override { return EditBox()->LineCount() > 1; }
     void CutToClipboard(bool byUser) override { EditBox()->CutToClipboard(byUser); }
     void CopyToClipboard() override { EditBox()->CopyToClipboard(); }

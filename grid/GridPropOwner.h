@@ -129,7 +129,7 @@ public:
     // Moves a data row to a display position.
     virtual void SetDisplayRow(Integer dataRow, Integer displayRow) = 0;
     virtual Integer FixedCols() const = 0;
-    virtual Integer FirstScrollCol() const = 0;  // the left-most scrolling column shown
+    virtual Integer LeftCol() const = 0;  // the left-most scrolling column shown
     virtual Integer TopRow() const = 0;          // the top-most scrolling row shown
     virtual Integer LastVisibleCol() = 0;
     virtual TgrVisibleItems* VisibleCols() = 0;
@@ -144,7 +144,7 @@ public:
     virtual bool CanLeaveCell(Integer dataCol, Integer dataRow, bool check) = 0;
     virtual bool IsInsertRowPos(Integer displayRow) = 0;
     virtual bool IsListBoxSelect() = 0;
-    virtual void SyncListBoxSelection(bool fire) = 0;
+    virtual void SyncListBoxSelection(bool noPaint) = 0;
     virtual bool IsEditMode() = 0;
     // A new maximum length of a display column reaches the active in-cell
     // control when the column is the current one and the grid edits.
@@ -166,8 +166,8 @@ public:
     virtual bool IsDisplayColSelected(Integer displayCol) = 0;
     virtual void SelectDisplayCols(Integer from, Integer to, bool select) = 0;
     virtual void DeselectDisplayCols(Integer from, Integer to) = 0;
-    virtual void ShrinkRangeOffCol(Integer displayCol) = 0;
-    virtual void ShrinkRangeOffRow(Integer displayRow) = 0;
+    virtual void AdjustCellRangeForHiddenCol(Integer displayCol) = 0;
+    virtual void AdjustCellRangeForHiddenRow(Integer displayRow) = 0;
     virtual void FireSelectChanged(bool byUser) = 0;
     virtual void CheckGridStatusChanged() = 0;
 

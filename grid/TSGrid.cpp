@@ -367,7 +367,7 @@ void TgrBaseGrid::SizeChanged(Integer oldColCount, Integer oldRowCount) {
     SetStorageSizeHint(Cols(), Rows());
     bool colsChanged = oldColCount != ColTotal(), rowsChanged = oldRowCount != RowTotal();
     if (colsChanged || rowsChanged) {
-        ValidateButtonPositions();
+        ResetDragPositions();
         ResizeIntegerSets(oldColCount, oldRowCount);
     }
     if (colsChanged) {

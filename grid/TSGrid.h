@@ -422,9 +422,9 @@ public:
     void ApplyFont() override;
 
     // ------------------------------------------------ timers
-    // Timer 2 repeats spins, timer 3 watches the button under the mouse
-    // (HotButtonTimerId); the ids start at AutoScrollTimerId, which no
-    // timer uses (a drag's auto-scroll runs in a loop of its own).
+    // Timer 1 (StartAutoScrollTimer) watches the button under the mouse
+    // (HotButtonTimerId names the same timer; a drag's auto-scroll runs in
+    // a loop of its own), timer 2 repeats spins.
     static constexpr Integer AutoScrollTimerId = 1;
     static constexpr Integer SpinTimerId = 2;
     void StartGridTimer(Integer id, bool restart, Integer interval);
@@ -625,7 +625,7 @@ public:
     void SetDisplayRow(Integer dataRow, Integer displayRow) override;
     Integer GetDisplayCol(Integer dataCol) { return DisplayColOfData(dataCol); }
     Integer FixedCols() const override { return FixedColTotal(); }
-    Integer FirstScrollCol() const override { return TopLeftCell().Col; }
+    Integer LeftCol() const override { return TopLeftCell().Col; }
     Integer TopRow() const override { return TopLeftCell().Row; }
     Integer LastVisibleCol() override;
     TgrVisibleItems* VisibleCols() override { return visibleCols_.get(); }
@@ -640,9 +640,10 @@ public:
     bool IsInsertRowPos(Integer displayRow) override;
     // The insert-row position while the empty insert row is shown there.
     bool IsInsertRow(Integer displayRow) { return insertRowCount_ > 0 && IsInsertRowPos(displayRow); }
-    // In list-box selection (gmListBox, rsSingle) the current row is the one
-    // selected row.
-    virtual void SyncListBoxSelection(bool fire) override;
+    // In list-box selection (gmListBox, rsSingle), with no selection or a row
+    // selection without the current row, only the current row is selected
+    // (SelectOnlyRow); noPaint leaves the window to the next paint.
+    virtual void SyncListBoxSelection(bool noPaint) override;
     void SetControlMaxLength(Integer displayCol, Integer maxLength) override;
     // The in-cell editor takes the current cell's mask name.
     void ApplyEditorMask() override;
@@ -697,7 +698,7 @@ public:
     void PaintRowBarSelection(bool selected);
     // Called with the new range before the grid stores it: only the strips
     // whose state changes are repainted, by the kind of selection.
-    void PaintSelectionTransition(Integer left, Integer top, Integer bottom, Integer right);
+    void RepaintSelectionChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintCellRangeChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintColRangeChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintRowRangeChange(Integer left, Integer top, Integer bottom, Integer right);
@@ -763,6 +764,9 @@ public:
     // A scroll-bar request: the grid takes the focus first, then the view
     // moves to the target within the limits.
     virtual void HandleVertScroll(TgrScrollCode code, Integer pos);
+    // The vertical bar's requests arrive here; a descendant scrolling other
+    // than rows replaces it.
+    virtual void WMVScroll(TgrScrollCode code, Integer pos = 0) { HandleVertScroll(code, pos); }
     virtual void HandleHorzScroll(TgrScrollCode code, Integer pos);
     // The in-cell control goes off the screen for a scroll (and, asked in
     // edit mode, the current cell is invalidated); AfterScroll brings it back.
@@ -788,7 +792,7 @@ public:
     void SetScrollMode(TgrScrollMode mode);
     void ResetScrollMode() { scrollMode_ = smPlain; }
     TgrScrollMode ScrollMode() const { return scrollMode_; }
-    void ScrollWithMode(Integer col, Integer row, TgrScrollMode mode);
+    void ScrollToWithMode(Integer col, Integer row, TgrScrollMode mode);
     // Area scrolls by a pixel amount (negative: the content moves up/left).
     void ScrollRowAreaUp(Integer dy);
     void ScrollRowAreaDown(Integer dy);
@@ -1808,21 +1812,12 @@ public:
     bool InsertRowShown() const { return insertRowCount_ > 0; }
     bool IsInsertRowInUse() const { return insertRowInUse_; }
     // The handlers of the in-cell controls' events (sender: the control's
-    // window; points in its client coordinates). Only the control over the
-    // current cell starts and reports edits. The key handlers run the
-    // grid's KeyDown and KeyPress under the key lock, so the keys fire the
-    // grid's key events only; what the control leaves of a key goes to the
-    // grid's key table afterwards (HandleControlAfterKeyDown), a typed
-    // character to the combo search (HandleControlAfterKeyPress). A click
-    // is a click on the current cell; mouse events fire the grid's own in
-    // grid coordinates.
+    // window). Each passes its event on to a Control* operation; only the
+    // control over the current cell starts and reports edits.
     virtual void HandleControlCanEdit(TObject* sender, bool& cancel);
     virtual void HandleControlCanChange(TObject* sender, bool byUser, bool& cancel);
     virtual void HandleControlEdited(TObject* sender, bool edited, bool inserted, bool byUser);
-    // The control's selection (and, when the text changed, its value) is
-    // copied into the current cell and, with StoreData, the stored value.
     virtual void HandleControlChange(TObject* sender, bool textChanged);
-    // cancel: the control keeps its value (the grid restored none).
     virtual void HandleControlUndo(TObject* sender, bool byUser, bool& cancel);
     virtual void HandleControlWantKey(TObject* sender, Word16 key, bool& want);
     virtual void HandleControlMaskError(TObject* sender, const std::string& text, bool& accept);
@@ -1879,7 +1874,7 @@ public:
     // The range press: from the left margin a new range of the one cell,
     // with Shift (or Ctrl+Shift) on a selected range that range stretched
     // to the cell; the drag that follows extends it (msCellSelect).
-    virtual void CellRangeMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    virtual void StartCellRangeSelect(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
     void StartNewCellRange(Integer col, Integer row);
     // The range becomes the rectangle from the current cell (its anchor)
     // to the cell; only the strips that change are repainted.
@@ -1915,7 +1910,7 @@ public:
     // msRowBarResize) of the border under a client point in display cell
     // (col, row), or msNone; a hit stores the resized index, the line
     // position and the pointer's offset from it.
-    TgrMouseStatus IsOnSizingZone(Integer x, Integer y, Integer col, Integer row);
+    TgrMouseStatus HitTestResize(Integer x, Integer y, Integer col, Integer row);
     // The row (the heading: 0) whose bottom border lies within two pixels
     // of y (over the row bar, anywhere with ResizeRowsInGrid); the column
     // (the row bar: 0) whose right border is caught at x (two pixels left
@@ -1934,14 +1929,14 @@ public:
     // ------------------------------------------------ row-bar presses and row selection operations
     // A left press on a row-bar cell goes through these operations, so that
     // a grid whose rows stand for records can select records instead of
-    // display rows. RowSelectMouseDown takes the press (nothing without row
+    // display rows. RowBarClick takes the press (nothing without row
     // selection); RowBarPress dispatches it by its keys: plain (and Shift
     // under rsSingle) SelectRowAtBar, Ctrl ToggleRowAtBar (under rsSingle
     // outside list-box selection too: it selects only that row), Shift
     // ExtendRowSelection, Ctrl+Shift ExtendRowSelectionAdd. An extension
     // sets handled when it took over the rest of the press (no drag
     // follows). The pressed row becomes current.
-    virtual void RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    virtual void RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
     virtual void RowBarPress(TShiftState shift, Integer row, bool& handled);
     // Plain press: the range anchor moves to the row, which alone is
     // selected (ClickSelectRow).
@@ -1956,7 +1951,8 @@ public:
     // when the anchor row is selected, else leave it; the anchor moves to
     // the row.
     virtual void ExtendRowSelectionAdd(Integer row, bool& handled);
-    // Only that row selected, and current; noPaint leaves the window to
+    // Only that row selected, and current (row 1 for a row outside the data
+    // rows), the drag end at the current cell; noPaint leaves the window to
     // the next paint (otherwise the changes show at once).
     virtual void SelectOnlyRow(Integer row, bool noPaint);
     // The pressed row reported as the new anchor of Shift ranges (the
@@ -2212,7 +2208,7 @@ public:
     // ---- the button under the mouse (TSGridHotButtons.cpp). A cell button
     // the pointer rests on shows raised; with FlatButtons a 50 ms watch
     // lowers it again once the pointer has left it, also out of the window.
-    static constexpr Integer HotButtonTimerId = 3;
+    static constexpr Integer HotButtonTimerId = AutoScrollTimerId;
     void UpdateHotButton(Integer x, Integer y, Integer displayRow, Integer displayCol);
     // The end of a button press: the pressed button comes up, a raised one
     // elsewhere goes back to normal and the button under the pointer is
@@ -2348,8 +2344,8 @@ protected:
     // Timer 2: a held spin half steps again (the first tick switches the
     // timer from SpinStartDelay to SpinRepeatDelay).
     virtual void ButtonRepeatTick();
-    // The size message: OnResize (not while loading) and the scroll bars.
-    void BoundsChanged() override;
+    // The size message.
+    void BoundsChanged() override { WMSize(); }
     // The grid's activating press is recorded for double clicks that end
     // on an in-cell control.
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -2496,7 +2492,7 @@ private:
     // while the pointer stays on it, and fires OnHeadingUp and, released
     // on it, OnHeadingClick instead of selecting the column.
     bool HeadingButtonHitTest(Integer x, Integer y, Integer displayCol);
-    bool PressHeadingButton(Integer displayCol, Integer x, Integer y);
+    void PressHeadingButton(Integer displayCol);
     bool HeadingShownDownAt(Integer x, Integer y);
     bool FindVisibleLine(bool rows, Integer target, Integer& result);
     // scrolling: the mode of the one move under way, the previous current
@@ -2631,9 +2627,10 @@ private:
     // (rows) do not follow a new default then, they are sized after it.
     bool settingColWidth_ = false, settingRowHeight_ = false;
     // One display column's width (row's height) changed: a hidden one goes
-    // back to 0, a fixed one rechecks the view, a dropped-down list refits.
-    void ColWidthChanged(Integer displayCol);
-    void RowHeightChanged(Integer displayRow);
+    // back to 0, a fixed one rechecks the view, the in-cell control and a
+    // dropped-down list refit.
+    void ColWidthChangedAt(Integer displayCol);
+    void RowHeightChangedAt(Integer displayRow);
     // All widths (heights) of the base changed; the objects take the base's
     // sizes (lastChanged: the last width or height an object took, 0 none).
     void ColWidthsUpdated();
@@ -2653,8 +2650,9 @@ private:
     // The base changed its column or row count: the data model follows,
     // the count events fire with data counts, the scroll bars follow.
     void SizeChanged(Integer oldColCount, Integer oldRowCount);
-    // Pressed positions that lie beyond the counts are forgotten.
-    void ValidateButtonPositions();
+    // Press, drag, move and resize positions that lie beyond the counts
+    // are reset.
+    void ResetDragPositions();
     // The insert rows the base's row count held at the last size change.
     Integer sizedInsertRows_ = 0;
     void SetStorageSizeHint(Integer cols, Integer rows);
@@ -2729,7 +2727,7 @@ private:
     Integer paintLock_ = 0;
     Integer keyLock_ = 0;
     int lastWidth_ = -1, lastHeight_ = -1;
-    TTimer* timers_[3] = {nullptr, nullptr, nullptr};
+    TTimer* timers_[2] = {nullptr, nullptr};
     Integer enteringFocus_ = 0;
     bool cellCacheInvalid_ = true;
     Integer cachedCellCol_ = -1, cachedCellRow_ = -1;
@@ -2991,9 +2989,9 @@ public:
     // The cell range follows a removed or hidden column (row); a range left
     // empty is cleared.
     void AdjustCellRangeForDeletedCol(Integer col);
-    void ShrinkRangeOffCol(Integer col) override;
+    void AdjustCellRangeForHiddenCol(Integer col) override;
     void AdjustCellRangeForDeletedRow(Integer row);
-    void ShrinkRangeOffRow(Integer row) override;
+    void AdjustCellRangeForHiddenRow(Integer row) override;
     // Display columns first..last selected or deselected in runs, after the
     // current cell may be left; the row and cell-range selections go first.
     void SetColsSelected(Integer first, Integer last, bool select);
@@ -3410,8 +3408,8 @@ protected:
     virtual void PaintRowBarBackground(Integer displayRow);
     // A row-bar picture centred in a row's bar cell by RowBarAlignment with
     // a copy mode (merge copy draws it, merge paint on an inverted bar);
-    // with refill the insert row's cell is refilled first.
-    virtual void PaintRowBarGlyph(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool refill);
+    // with repaintFirst the insert row's cell is refilled first.
+    virtual void DrawRowBarPicture(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst);
     // A bitmap's canvas for copying from, and the grid canvas pointed back
     // at the shared memory canvas afterwards while this grid draws there.
     TCanvas* BitmapCanvasHandle(TBitmap* bitmap);
@@ -3495,10 +3493,64 @@ private:
     // (end of section)
 
     // In-cell control notifications and control activation.
+public:
+    // What the in-cell control tells its grid (the HandleControl* handlers
+    // pass each event on to one of these). Edits: the start of an edit by
+    // key (cancel: the start events refused it; values the grid itself puts
+    // into the control are no edits), the check before a change (allowed:
+    // the change is the user's; refuse: PrepareCellEdit said no), a changed
+    // value (CellValueEdited), the control's selection (and, withValue, its
+    // value, also into the store with StoreData) copied into the current
+    // cell, an undo (an open drop-down closes instead; notHandled: the
+    // control keeps its value, the grid restored none), and whether the
+    // control wants a key (Esc only while something can be undone or
+    // cancelled).
+    virtual void ControlStartEdit(bool& cancel);
+    virtual void ControlPrepareEdit(bool allowed, bool& refuse);
+    virtual void ControlValueChanged(bool startEdit, bool byUser, bool autoFill);
+    virtual void ControlValueStored(bool withValue);
+    virtual void ControlUndo(bool byUser, bool& notHandled);
+    virtual void ControlWantsEscape(Word16 key, bool& wanted);
+    virtual void ControlInvalidMaskEdit(const std::string& keys, bool& accept);
+    virtual void ControlEditTextResized(bool byUser);
+    // Nothing: a change of the control is reported by the operations above.
+    virtual void ControlChange();
+    // Keys: what the control leaves of a key goes to the grid's key table
+    // (ControlKeyDown), a typed character to the combo search
+    // (ControlKeyPress); the *Event forms fire the grid's key events, key-
+    // down and key-press under the key lock so that the grid does not
+    // navigate there.
+    virtual void ControlKeyDown(Word16& key, TShiftState shift);
+    virtual void ControlKeyPress(char& key);
+    virtual void ControlKeyDownEvent(Word16& key, TShiftState shift);
+    virtual void ControlKeyUpEvent(Word16& key, TShiftState shift);
+    virtual void ControlKeyPressEvent(char& key);
+    // Mouse: a click is a click on the current cell; points are in the
+    // control's client coordinates and reach the grid's events in the
+    // grid's. A left press records the current cell as the press's cell
+    // and, on a control that edits no text over a drop-down-list combo or
+    // date-time cell, presses the cell's button with the mouse captured.
+    virtual void ControlClick();
+    virtual void ControlDblClick();
+    virtual void ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void ControlMouseUp(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    virtual void ControlMouseMove(TgrCustomGridControl* control, TShiftState shift, int x, int y);
+    // Timer 1 at 50 ms: the watch over the cell button under the mouse.
+    void StartAutoScrollTimer();
 
+private:
+    // The press on a drop-down-list cell's button at a grid point; False
+    // when the point is on no such cell.
+    bool PressListOnlyButton(Integer x, Integer y);
     // (end of section)
 
     // Sizing, scrolling, headings and combo steps.
+
+protected:
+    // The size message: the visible area is worked out again, a dropped-down
+    // list follows, OnResize fires (not while loading) and the scroll bars
+    // follow.
+    void WMSize();
 
     // (end of section)
 };

@@ -1,6 +1,6 @@
 // The in-cell control over the current cell: whether it shows, where it
-// goes and what it looks like, edit mode, and the events the control hands
-// to its grid.
+// goes and what it looks like, edit mode, and the handlers that take the
+// control's events (the grid acts on them in TSGridControlNotify.cpp).
 //
 // With AlwaysShowEditor (the default) the control stays shown on every
 // editable current cell and edit mode never ends; without it the control
@@ -340,140 +340,60 @@ void TgrBaseGrid::ForwardPressToEditor(bool) {
 
 // ------------------------------------------------------------ the control's events
 
-// Only the control over the current cell edits it.
+// The handlers only pick out the sender; the Control* operations act. Only
+// the control over the current cell starts and reports edits.
 void TgrBaseGrid::HandleControlCanEdit(TObject* sender, bool& cancel) {
-    // Values the grid itself puts into the control are no edits.
-    if (ControlOfWindow(sender) != activeControl_ || !IsEditStartUnlocked() || painting_) return;
-    // The start events fire once: BeginCellEdit answers at once while the
-    // cell edit runs.
-    cancel = !BeginCellEdit();
+    if (ControlOfWindow(sender) == activeControl_) ControlStartEdit(cancel);
 }
 
 void TgrBaseGrid::HandleControlCanChange(TObject* sender, bool byUser, bool& cancel) {
     cancel = false;
-    if (ControlOfWindow(sender) != activeControl_) return;
-    if (!painting_ && IsEditStartUnlocked() && byUser) cancel = !PrepareCellEdit(curDataCol_, true);
+    if (ControlOfWindow(sender) == activeControl_) ControlPrepareEdit(byUser, cancel);
 }
 
 void TgrBaseGrid::HandleControlEdited(TObject* sender, bool edited, bool inserted, bool byUser) {
-    if (ControlOfWindow(sender) != activeControl_) return;
-    CellValueEdited(edited, byUser, inserted);
+    if (ControlOfWindow(sender) == activeControl_) ControlValueChanged(edited, byUser, inserted);
 }
 
-void TgrBaseGrid::HandleControlChange(TObject*, bool textChanged) {
-    if (!activeControl_ || !currentCell_) return;
-    currentCell_->NoteSelection(activeControl_->GetSelStart(), activeControl_->GetSelLength());
-    if (!textChanged || !HasCurrentCell()) return;
-    Variant value = activeControl_->GetValue();
-    currentCell_->NoteEditedValue(value);
-    if (storeData_ && IsEditStartUnlocked() && curDataCol_ >= 1 && curDataCol_ <= Cols() && curDataRow_ >= 1 &&
-        curDataRow_ <= Rows())
-        StoreCellValue(curDataCol_, curDataRow_, value, GetCurrentControlType());
-}
+void TgrBaseGrid::HandleControlChange(TObject*, bool textChanged) { ControlValueStored(textChanged); }
 
-void TgrBaseGrid::HandleControlUndo(TObject*, bool byUser, bool& cancel) {
-    if (droppedCombo_) {
-        CloseDropDowns(false);
-        cancel = true;
-        return;
-    }
-    bool undone = false, kept = false;
-    bool allowed = UndoEdit(false, byUser, undone, kept);
-    cancel = !(allowed && kept);
-}
+void TgrBaseGrid::HandleControlUndo(TObject*, bool byUser, bool& cancel) { ControlUndo(byUser, cancel); }
 
-void TgrBaseGrid::HandleControlWantKey(TObject*, Word16 key, bool& want) {
-    if (key != VK_ESCAPE) {
-        want = true;
-        return;
-    }
-    want = cellEditing_ || rowEditing_ || (mouseStatus_ != msNone && mouseStatus_ != msButtonDown) ||
-           !comboSearchText_.empty() || droppedCombo_ != nullptr || IsInsertRowPos(curDisplayRow_);
-}
+void TgrBaseGrid::HandleControlWantKey(TObject*, Word16 key, bool& want) { ControlWantsEscape(key, want); }
 
 void TgrBaseGrid::HandleControlMaskError(TObject*, const std::string& text, bool& accept) {
-    FireInvalidMaskEdit(text, accept);
+    ControlInvalidMaskEdit(text, accept);
 }
 
-void TgrBaseGrid::HandleControlTextResize(TObject*, bool byUser) { DoEditTextResized(byUser); }
+void TgrBaseGrid::HandleControlTextResize(TObject*, bool byUser) { ControlEditTextResized(byUser); }
 
-namespace {
-// Raises the key lock for a scope, so that keys of the in-cell control fire
-// the grid's key events without being processed as navigation there.
-struct KeyLockScope {
-    TgrBaseGrid& grid;
-    void (TgrBaseGrid::*lock)(bool);
-    KeyLockScope(TgrBaseGrid& g, void (TgrBaseGrid::*l)(bool)) : grid(g), lock(l) { (grid.*lock)(false); }
-    ~KeyLockScope() { (grid.*lock)(true); }
-};
-}  // namespace
+void TgrBaseGrid::HandleControlKeyDown(TObject*, Word16& key, TShiftState shift) { ControlKeyDownEvent(key, shift); }
 
-void TgrBaseGrid::HandleControlKeyDown(TObject*, Word16& key, TShiftState shift) {
-    // Keys the grid itself hands to the control have fired the grid's
-    // events already.
-    if (forwardingKey_) return;
-    KeyLockScope scope(*this, &TgrBaseGrid::LockKeys);
-    KeyDown(key, shift);
-}
+void TgrBaseGrid::HandleControlKeyUp(TObject*, Word16& key, TShiftState shift) { ControlKeyUpEvent(key, shift); }
 
-void TgrBaseGrid::HandleControlKeyUp(TObject*, Word16& key, TShiftState shift) { KeyUp(key, shift); }
+void TgrBaseGrid::HandleControlKeyPress(TObject*, char& key) { ControlKeyPressEvent(key); }
 
-void TgrBaseGrid::HandleControlKeyPress(TObject*, char& key) {
-    if (forwardingKey_) return;
-    KeyLockScope scope(*this, &TgrBaseGrid::LockKeys);
-    KeyPress(key);
-}
+void TgrBaseGrid::HandleControlAfterKeyDown(TObject*, Word16& key, TShiftState shift) { ControlKeyDown(key, shift); }
 
-void TgrBaseGrid::HandleControlAfterKeyDown(TObject*, Word16& key, TShiftState shift) {
-    // Keys the grid itself forwarded to the control come back here once.
-    if (forwardingKey_ || key == 0) return;
-    ProcessKeyDown(key, shift);
-}
+void TgrBaseGrid::HandleControlAfterKeyPress(TObject*, char& key) { ControlKeyPress(key); }
 
-void TgrBaseGrid::HandleControlAfterKeyPress(TObject*, char& key) {
-    if (static_cast<unsigned char>(key) >= 32) ComboCharKey(key);
-}
+void TgrBaseGrid::HandleControlClick(TObject*) { ControlClick(); }
 
-// A click on the control is a click on the current cell: it is the cell
-// of the release and both cells of the click notification.
-void TgrBaseGrid::HandleControlClick(TObject*) {
-    if (OnClick) OnClick(this);
-    SetMouseUpCell(curDisplayCol_, curDisplayRow_);
-    NotifyClickCell(curDataCol_, curDataRow_, curDataCol_, curDataRow_);
-}
-
-void TgrBaseGrid::HandleControlDblClick(TObject*) {
-    if (OnDblClick) OnDblClick(this);
-    FireDblClickCell(curDataCol_, curDataRow_);
-}
+void TgrBaseGrid::HandleControlDblClick(TObject*) { ControlDblClick(); }
 
 void TgrBaseGrid::HandleControlMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    TgrCustomGridControl* control = ControlOfWindow(sender);
-    if (!control) return;
-    int gx = x + control->Left(), gy = y + control->Top();
-    if ((IsGridFocused() || !checkMouseFocus_) && button == mbLeft) SetMouseDownCell(curDisplayCol_, curDisplayRow_);
-    if ((IsGridFocused() || !checkMouseFocus_) && button == mbLeft && control != editControl_.get()) {
-        // A press on the drop-down button of a list-only combo cell opens it
-        // even over the in-cell control.
-        TgrCellPaintInfo info;
-        if (FillDrawInfo(curDisplayCol_, curDisplayRow_, info) && info.ButtonType == btCombo &&
-            info.DropDownStyle == ddDropDownList && PointInClosedRect(gx, gy, info.ButtonRect))
-            DropDownCombo();
-    }
-    if (OnMouseDown) OnMouseDown(this, button, shift, gx, gy);
+    if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlMouseDown(control, button, shift, x, y);
 }
 
 void TgrBaseGrid::HandleControlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    TgrCustomGridControl* control = ControlOfWindow(sender);
-    if (control && OnMouseUp) OnMouseUp(this, button, shift, x + control->Left(), y + control->Top());
+    if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlMouseUp(control, button, shift, x, y);
 }
 
 void TgrBaseGrid::HandleControlMouseMove(TObject* sender, TShiftState shift, int x, int y) {
-    TgrCustomGridControl* control = ControlOfWindow(sender);
-    if (control && OnMouseMove) OnMouseMove(this, shift, x + control->Left(), y + control->Top());
+    if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlMouseMove(control, shift, x, y);
 }
 
-void TgrBaseGrid::HandleControlKillFocus(TObject*) {}
+void TgrBaseGrid::HandleControlKillFocus(TObject*) { ControlChange(); }
 
 TgrCustomGridControl* TgrBaseGrid::ControlOfWindow(TObject* window) const {
     for (TgrCustomGridControl* c : {static_cast<TgrCustomGridControl*>(editControl_.get()),

@@ -121,7 +121,7 @@ bool TgrBaseGrid::CheckDragAutoScroll(Integer x, Integer y, Integer& col, Intege
         if (row < 0 || row > RowTotal() - 1) row = RowTotal() - 1;
         return true;
     }
-    Integer firstScrolling = EnterableFrom(true, FixedRowTotal() - 1, 1);
+    Integer firstScrolling = GetFirstScrollingEnterableRow(false, false);
     if (y < l.Vert.FixedEnd && firstScrolling >= 1 && firstScrolling < TopRow()) {
         // A selection within the fixed rows stays there.
         bool inFixed = (gridStatus_ == gsCellsSelected && cellRange_.Bottom < FixedRowTotal()) ||
@@ -157,7 +157,7 @@ bool TgrBaseGrid::CheckColAutoScroll(Integer x, Integer y, Integer& col, Integer
         if (col < 0 || col > ColTotal() - 1) col = ColTotal() - 1;
         return true;
     }
-    Integer firstScrolling = EnterableFrom(false, FixedColTotal() - 1, 1);
+    Integer firstScrolling = GetFirstScrollingEnterableCol(SkipsReadOnly(), false);
     if (x < l.Horz.FixedEnd && firstScrolling >= 1 && firstScrolling < TopLeftCell().Col) {
         bool inFixed = (gridStatus_ == gsCellsSelected && cellRange_.Right < FixedColTotal()) ||
                        (gridStatus_ == gsColsSelected && colSelection_->Count() > 0 &&

@@ -16,6 +16,20 @@
 #include "platform/core/Clock.h"
 #include "platform/gui/Forms.h"
 
+namespace {
+
+// While the grid itself sizes a list, the list's size message must not size
+// the drop-down again from a form that is not placed yet.
+struct DropDownSizeLocked {
+    explicit DropDownSizeLocked(TgrBaseGrid& list) : g(list) { g.LockDropDownSize(false); }
+    ~DropDownSizeLocked() { g.LockDropDownSize(true); }
+    DropDownSizeLocked(const DropDownSizeLocked&) = delete;
+    DropDownSizeLocked& operator=(const DropDownSizeLocked&) = delete;
+    TgrBaseGrid& g;
+};
+
+}  // namespace
+
 // ------------------------------------------------------------ settings
 
 void TgrBaseGrid::FreeComboObject(TgrCombo* combo) {
@@ -134,6 +148,7 @@ bool TgrBaseGrid::PrepareComboDropDown(Integer dataCol, Integer dataRow) {
         Integer asked = combo->GetDropDownWidth() > 0
                             ? combo->GetDropDownWidth()
                             : std::max<Integer>(CellPixels(curDisplayCol_, curDisplayRow_).Width(), 40);
+        DropDownSizeLocked sizeLocked(*list);
         list->SetBounds(list->Left(), list->Top(), asked, list->Height());
     }
     list->SetDropDownSize(combo->GetDropDownCols(), std::max<Integer>(1, combo->GetDropDownRows()));
@@ -269,6 +284,8 @@ void TgrBaseGrid::CenterInWorkArea(Integer, Integer, const TPoint& size, TPoint&
 
 void TgrBaseGrid::PositionComboDropDown(TgrBaseGrid* list, Integer width, Integer height) {
     if (!list) return;
+    // The list takes the size it is given here.
+    DropDownSizeLocked sizeLocked(*list);
     Integer dataCol = curDataCol_, dataRow = curDataRow_;
     if (dropDownCol_ > 0 && dropDownRow_ > 0 && IsComboDropDownShown()) {
         dataCol = dropDownCol_;
@@ -409,6 +426,8 @@ void TgrBaseGrid::EndComboForCell() {
     Integer col = dropDownCol_, row = dropDownRow_;
     dropDownCol_ = dropDownRow_ = -1;
     FireComboRollUp(col, Variant(row));
+    // The pointer may have left the button while the list was down.
+    if (!IsDestroying()) TrackHotButton();
 }
 
 Integer TgrBaseGrid::ComboCompareCaseSensitive(const std::string& first, const std::string& second, Integer length) {
@@ -652,7 +671,7 @@ void TgrBaseGrid::AutoFillCellText(const Variant& value, TgrConvertCase convertC
     LockEditStart(false);
     activeControl_->SetValue(Variant(text));
     LockEditStart(true);
-    HandleControlChange(nullptr, true);
+    ControlValueStored(true);
     if (v.size() > t.size()) {
         activeControl_->SetSelStart(selStart);
         activeControl_->SetSelLength(int(v.size()) - selStart);
@@ -770,6 +789,7 @@ Integer TgrBaseGrid::CalcDropDownHeight(Integer rows) {
 void TgrBaseGrid::SetDropDownSize(Integer cols, Integer rows) {
     Integer width = 0, height = 0;
     CalcDropDownSize(cols, rows, width, height);
+    DropDownSizeLocked sizeLocked(*this);
     if (width != Width() || height != Height()) SetBounds(Left(), Top(), width, height);
     UpdateScrollBars();
 }
@@ -778,6 +798,7 @@ void TgrBaseGrid::ApplyDropDownSize(Integer cols, Integer rows, bool force) {
     Integer width = 0, height = 0;
     CalcDropDownSize(cols, rows, width, height);
     if (!force && width == Width() && height == Height()) return;
+    DropDownSizeLocked sizeLocked(*this);
     // A shown drop-down is placed again: a taller list may have to open
     // above the cell.
     if (ownerGrid_ && ownerGrid_->IsComboDropDownShown() && ownerGrid_->DroppedCombo() &&

@@ -76,7 +76,7 @@ void TgrBaseGrid::SelectColAtHeading(Integer col) {
     } else if (gridStatus_ == gsCellsSelected) {
         // From the range to the column: only the cells that change.
         PaintColSelection(col, 1, nullptr, true);
-        PaintSelectionTransition(col, 1, LastShownRow(), col);
+        RepaintSelectionChange(col, 1, LastShownRow(), col);
         ClearCellRange();
         FireSelectChanged(true);
     } else {

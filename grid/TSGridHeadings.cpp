@@ -89,8 +89,7 @@ bool TgrBaseGrid::HeadingButtonHitTest(Integer x, Integer y, Integer displayCol)
     return IsHeadingCellClick(displayCol) && headingOn_ && y <= headingHeight_;
 }
 
-bool TgrBaseGrid::PressHeadingButton(Integer displayCol, Integer x, Integer y) {
-    if (!HeadingButtonHitTest(x, y, displayCol)) return false;
+void TgrBaseGrid::PressHeadingButton(Integer displayCol) {
     pressedHeading_ = displayCol;
     pressedHeadingIsButton_ = true;
     headingShownDown_ = true;
@@ -98,7 +97,6 @@ bool TgrBaseGrid::PressHeadingButton(Integer displayCol, Integer x, Integer y) {
     DoHeadingDown(DataColOfDisplay(displayCol));
     SetMouseStatus(msHeadingButtonDown);
     SetMouseCapture(true);
-    return true;
 }
 
 bool TgrBaseGrid::HeadingShownDownAt(Integer x, Integer y) {

@@ -8,12 +8,6 @@
 
 #include "grid/TSGrid.h"
 
-namespace {
-
-constexpr Integer kHotWatchMs = 50;
-
-}  // namespace
-
 TColor TgrBaseGrid::GetButtonBackColor(Integer displayCol, Integer displayRow) {
     if (inactiveButtonState_ == ibsBackGround) return clBtnFace;
     return IsButtonActive(displayCol, displayRow, true) ? clBtnFace : grColorNotSet;
@@ -41,8 +35,23 @@ void TgrBaseGrid::ReleaseCellButtons() {
 }
 
 // Positions beyond the last display column or row after a count change
-// name no cell any more.
-void TgrBaseGrid::ValidateButtonPositions() {
+// name no cell any more: pressed buttons are forgotten, the ends of a drag
+// selection, the moved and the resized position come back to the last
+// position that exists.
+void TgrBaseGrid::ResetDragPositions() {
+    Integer lastCol = std::max<Integer>(ColTotal() - 1, 0), lastRow = std::max<Integer>(RowTotal() - 1, 0);
+    rowSelectStart_ = std::min(rowSelectStart_, lastRow);
+    rowDragEnd_ = std::min(rowDragEnd_, lastRow);
+    colSelectStart_ = std::min(colSelectStart_, lastCol);
+    colDragEnd_ = std::min(colDragEnd_, lastCol);
+    // The moved and the resized index count columns or rows by the running
+    // operation; without one either count may apply.
+    bool cols = mouseStatus_ == msColMove || mouseStatus_ == msColResize || mouseStatus_ == msRowBarResize;
+    bool rows = mouseStatus_ == msRowMove || mouseStatus_ == msRowResize || mouseStatus_ == msHeadingResize;
+    Integer last = cols ? lastCol : rows ? lastRow : std::max(lastCol, lastRow);
+    moveFromIndex_ = std::min(moveFromIndex_, last);
+    moveToIndex_ = std::min(moveToIndex_, last);
+    sizeIndex_ = std::min(sizeIndex_, last);
     if (hotButton_.Col >= ColTotal() || hotButton_.Row >= RowTotal()) ClearHotButton();
     if (spinPressCell_.Col >= ColTotal() || spinPressCell_.Row >= RowTotal()) {
         ClearPressedButton();
@@ -61,7 +70,7 @@ void TgrBaseGrid::UpdateHotButton(Integer x, Integer y, Integer displayRow, Inte
         ReleaseCellButtons();
         return;
     }
-    if (flatButtons_) StartGridTimer(HotButtonTimerId, false, kHotWatchMs);
+    if (flatButtons_) StartAutoScrollTimer();
     if (hotButton_.Col == displayCol && hotButton_.Row == displayRow) return;
     ReleaseCellButtons();
     // IsOverCellButton leaves out the list-box and browse modes and
@@ -74,7 +83,7 @@ void TgrBaseGrid::UpdateHotButton(Integer x, Integer y, Integer displayRow, Inte
     if ((!flatButtons_ || IsSpinButtonType(type)) && (current || inactiveButtonState_ == ibsBackGround)) return;
     hotButton_ = {displayCol, displayRow};
     hotHalves_ = kSpinBothMask;
-    if (flatButtons_) StartGridTimer(HotButtonTimerId, false, kHotWatchMs);
+    if (flatButtons_) StartAutoScrollTimer();
     RepaintCellButton(displayCol, displayRow, 1, clBtnFace, spbNone, kSpinBothMask);
 }
 
@@ -85,7 +94,7 @@ void TgrBaseGrid::ReleaseCellButton(Integer x, Integer y) {
     if (!IsOverCellButton(x, y, under.Col, under.Row)) return;
     hotButton_ = under;
     hotHalves_ = kSpinBothMask;
-    if (flatButtons_) StartGridTimer(HotButtonTimerId, false, kHotWatchMs);
+    if (flatButtons_) StartAutoScrollTimer();
     RepaintCellButton(under.Col, under.Row, 1, clBtnFace, spbNone, kSpinBothMask);
 }
 

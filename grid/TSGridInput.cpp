@@ -344,10 +344,10 @@ void TgrBaseGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     lastMouse_ = TPoint(x, y);
     if (!IsDesigning() && CanTakeFocus() && HasWindow() && CanFocus() && !IsFocusHolder(this) &&
         !(editControl_ && editControl_->Focused())) {
-        SetFocus();
+        FocusGrid();
         // Another control that refused to give up the focus keeps it; the
         // press is then not the grid's.
-        if (checkMouseFocus_ && !IsFocusHolder(this) && !(editControl_ && editControl_->Focused())) return;
+        if (checkMouseFocus_ && !IsGridFocused()) return;
     }
     ignoreRelease_ = false;
     if (!IsDesigning()) pressedInGrid_ = true;
@@ -357,6 +357,10 @@ void TgrBaseGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     }
     if (button == mbLeft && !shift.Contains(ssDouble) && !ThumbPress(x, y) && !ScrollBarPress(x, y)) {
         MousePress(shift, x, y);
+        // Whatever the press did, a list box selecting single rows shows
+        // its current row as the selected one.
+        SyncListBoxSelection(false);
+        CheckGridStatusChanged();
     } else if (button == mbLeft && shift.Contains(ssDouble) && mouseStatus_ == msNone &&
                IsOverCellButtonArea(x, y, MouseCoord(x, y).Col, MouseCoord(x, y).Row)) {
         // The second press of a double-click on a cell's button area is
@@ -365,7 +369,7 @@ void TgrBaseGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         single.Exclude(ssDouble);
         MousePress(single, x, y);
     } else if (button == mbLeft && shift.Contains(ssDouble) && mouseStatus_ == msNone &&
-               IsOnSizingZone(x, y, MouseCoord(x, y).Col, MouseCoord(x, y).Row) != msNone) {
+               HitTestResize(x, y, MouseCoord(x, y).Col, MouseCoord(x, y).Row) != msNone) {
         // The second press of a double-click on a row or column border (the
         // row bar's too) starts a resize that, released on the border,
         // gives the row its set height (the column its set width) back.
@@ -406,18 +410,20 @@ void TgrBaseGrid::RightPress(Integer x, Integer y) {
 
 // ------------------------------------------------------------ row-bar presses
 
-void TgrBaseGrid::RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
-    if (rowSelectMode_ == rsNone) return;
+void TgrBaseGrid::RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
+    if (rowSelectMode_ == rsNone || !IsSelectablePosition(-1, row) || !IsCellReachable(col, row)) return;
     // A press that changes the selection first ends the cell edit; one
     // that cannot be ended refuses the press.
     if ((row != curDisplayRow_ || !IsDisplayRowSelected(row)) && !CanLeaveCell(-1, -1, true)) return;
     bool handled = false;
     RowBarPress(shift, row, handled);
-    if (handled || curDisplayRow_ != row) return;
     // A press that selected only its row, and a Ctrl press under rsMulti,
     // go on as a drag over the rows they select or toggle.
-    if (IsPlainRowBarPress(shift) || (rowSelectMode_ == rsMulti && shift.Contains(ssCtrl) && !shift.Contains(ssShift)))
+    if (!handled && curDisplayRow_ == row &&
+        (IsPlainRowBarPress(shift) || (rowSelectMode_ == rsMulti && shift.Contains(ssCtrl) && !shift.Contains(ssShift))))
         StartDragSelect(true, row);
+    CheckCurrentCellChanged();
+    FireSelectChanged(true);
 }
 
 bool TgrBaseGrid::IsPlainRowBarPress(TShiftState shift) {
@@ -454,7 +460,7 @@ void TgrBaseGrid::ClickSelectRow(Integer row) {
     TgrSelectionPaintLock lock(*this);
     if (gridStatus_ == gsCellsSelected) {
         // From the range to the row: only the cells that change.
-        PaintSelectionTransition(1, row, row, LastShownCol());
+        RepaintSelectionChange(1, row, row, LastShownCol());
         PaintRowBarSelection(false);
     } else {
         PaintSelectedRows(1, TopRow() + GetVisibleRowCount(), false);
@@ -507,38 +513,6 @@ void TgrBaseGrid::ExtendRowSelectionAdd(Integer row, bool& handled) {
     if (anchorSelected) SelectDisplayRows(anchor, row);
     else DeselectDisplayRows(anchor, row);
     SetRangeAnchorRow(row);
-    FinishRowBarSelection();
-}
-
-void TgrBaseGrid::SelectOnlyRow(Integer row, bool noPaint) {
-    if (RowTotal() < 2) return;
-    if (row < 1 || row >= RowTotal()) row = 1;
-    {
-        TgrSelectionPaintLock lock(*this, !noPaint);
-        if (!noPaint) {
-            PaintSelectedRows(1, row - 1, false);
-            PaintSelectedRows(row + 1, LastShownRow(), false);
-        }
-        bool was = IsDisplayRowSelected(row);
-        DeselectAllRows();
-        if (was) SelectDisplayRows(row, row);
-        Integer old = curDisplayRow_;
-        ChangeCurrentCell(curDisplayCol_, row);
-        if (old != row && noPaint) {
-            InvalidateDisplayCell(0, old);
-            InvalidateDisplayCell(0, row);
-        } else if (old != row) {
-            RepaintRowBarCell(old);
-            if (was) DrawRowIndicatorSelected(row);
-            else DrawRowIndicator(row);
-        }
-        if (!was) {
-            SelectDisplayRows(row, row);
-            if (noPaint) InvalidateRow(row);
-            else PaintRowRangeSelection(row, row, true);
-        }
-        CheckCurrentCellChanged();
-    }
     FinishRowBarSelection();
 }
 
@@ -600,11 +574,18 @@ void TgrBaseGrid::MousePress(TShiftState shift, Integer x, Integer y) {
     TCellCoord_ts cell = MouseCoord(x, y);
     if (cell.Col < 0 || cell.Row < 0) return;
     if (cell.Row == 0 && cell.Col >= 1) {
-        if (!PressHeadingButton(cell.Col, x, y)) HeadingClick(shift, x, cell.Row, cell.Col, y);
+        // A heading that acts as a button (or as a cell) is held like a
+        // button by a press without Shift, Alt or Ctrl; otherwise the
+        // heading selects, unless a heading button is held already.
+        if (HeadingButtonHitTest(x, y, cell.Col) && !shift.Contains(ssShift) && !shift.Contains(ssAlt) &&
+            !shift.Contains(ssCtrl))
+            PressHeadingButton(cell.Col);
+        else if (!pressedHeadingIsButton_)
+            HeadingClick(shift, x, cell.Row, cell.Col, y);
         return;
     }
     if (cell.Col == 0 && cell.Row >= 1) {
-        RowSelectMouseDown(shift, x, cell.Row, cell.Col, y);
+        RowBarClick(shift, x, cell.Row, cell.Col, y);
         return;
     }
     if (cell.Col < 1 || cell.Row < 1) return;
@@ -1142,29 +1123,6 @@ void TgrBaseGrid::MarkSelectChanged(Integer kind) {
     if (kind == 0) rowSelectionChanged_ = true;
     else if (kind == 1) colSelectionChanged_ = true;
     else cellSelectionChanged_ = true;
-}
-
-// ------------------------------------------------------------ selection upkeep
-
-void TgrBaseGrid::SyncListBoxSelection(bool fire) {
-    if (!IsListBoxSelect() || curDisplayRow_ < 1 || curDisplayRow_ >= RowTotal()) return;
-    bool changed = false;
-    if (rowSelection_->Count() > 0) {
-        Integer first = rowSelection_->First(), last = rowSelection_->Last();
-        for (Integer r = first; r <= last; ++r)
-            if (r != curDisplayRow_ && rowSelection_->IsSelected(r)) {
-                DeselectDisplayRows(r, r);
-                changed = true;
-            }
-    }
-    if (!IsCurrentRowSelected()) {
-        SelectCurrentRow();
-        changed = true;
-    }
-    if (changed) {
-        MarkSelectChanged(0);
-        if (fire) FireSelectChanged(false);
-    }
 }
 
 void TgrBaseGrid::ApplyEditorMask() {

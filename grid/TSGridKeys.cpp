@@ -241,7 +241,7 @@ bool TgrBaseGrid::CurrentCellInView() {
     };
     bool rowShown = shown(curDisplayRow_, TopRow(), layout.Vert.LastFullCell, FixedRowTotal());
     if (gridMode_ == gmListBox) return rowSelectMode_ == rsNone || rowShown;
-    return rowShown && shown(curDisplayCol_, FirstScrollCol(), layout.Horz.LastFullCell, FixedColTotal());
+    return rowShown && shown(curDisplayCol_, LeftCol(), layout.Horz.LastFullCell, FixedColTotal());
 }
 
 void TgrBaseGrid::ScrollCurrentCellIntoView(bool horizontal, bool vertical) {
@@ -308,7 +308,7 @@ Integer TgrBaseGrid::CalcPageDownTop(Integer displayRow) {
     if (!HasWindow()) return top;
     TGridLayout_ts layout;
     ComputeLayout(layout);
-    Integer lastTop = std::max(FixedRowTotal(), LastTopLeft({FirstScrollCol(), RowTotal() - 1}, layout).Row);
+    Integer lastTop = std::max(FixedRowTotal(), LastTopLeft({LeftCol(), RowTotal() - 1}, layout).Row);
     // The row keeps its place in the view; near the end the last rows fill it.
     Integer moved = std::max<Integer>(0, displayRow - curDisplayRow_);
     return std::max(FixedRowTotal(), std::min(top + moved, lastTop));
@@ -317,7 +317,7 @@ Integer TgrBaseGrid::CalcPageDownTop(Integer displayRow) {
 void TgrBaseGrid::MoveCurrentCell(Integer displayCol, Integer displayRow, Integer scrollKind, bool moveCurrent,
                                   bool repaintOldRowBar, Integer placement) {
     HideCellControlIfShown(true);
-    Integer left = FirstScrollCol(), top = TopRow();
+    Integer left = LeftCol(), top = TopRow();
     Integer newLeft = CalcLeftColToShow(left, displayCol, placement);
     Integer newTop = top;
     if (displayRow < top && displayRow >= FixedRowTotal()) {
@@ -342,7 +342,7 @@ void TgrBaseGrid::MoveCurrentCell(Integer displayCol, Integer displayRow, Intege
     } else if (v) {
         // The previous current cell is repainted anyway: it is not moved
         // with the rows first.
-        ScrollWithMode(left, newTop, smKeepCell);
+        ScrollToWithMode(left, newTop, smKeepCell);
     }
     RefreshCellControl();
     InvalidateFocusCell(false);
@@ -355,7 +355,7 @@ bool TgrBaseGrid::IsCellReachable(Integer displayCol, Integer displayRow) {
 
 bool TgrBaseGrid::ScrollColumnByKey(bool right) {
     if (!HasWindow()) return false;
-    Integer left = FirstScrollCol(), fixed = FixedColTotal();
+    Integer left = LeftCol(), fixed = FixedColTotal();
     Integer newLeft = left;
     if (right) {
         if (LastVisibleCol() >= ColTotal() - 1) return false;
@@ -513,7 +513,7 @@ void TgrBaseGrid::MovePage(Integer step) {
         }
         if (newTop != top) {
             HideCellControl(true);
-            SetTopLeft(FirstScrollCol(), newTop);
+            SetTopLeft(LeftCol(), newTop);
         }
     }
     MoveCurrentCell(curDisplayCol_, target, 3, true, true, 0);

@@ -265,7 +265,7 @@ bool TgrBaseGrid::ScrollBarPress(Integer x, Integer y) {
     else if (at < t + pos) code = scPageUp;
     else if (at >= t + pos + thumb) code = scPageDown;
     if (code == scEndScroll) return true;
-    if (vert) HandleVertScroll(code, 0);
+    if (vert) WMVScroll(code, 0);
     else HandleHorzScroll(code, 0);
     return true;
 }
@@ -307,6 +307,6 @@ void TgrBaseGrid::ThumbDragTo(Integer x, Integer y, bool final) {
     Integer at = std::clamp<Integer>((vert ? y : x) - t - thumbGrab_, 0, room);
     auto barPos = Integer(info.Min + (Int64(at) * steps + room / 2) / room);
     TgrScrollCode code = final ? scThumbPosition : scThumbTrack;
-    if (vert) HandleVertScroll(code, barPos);
+    if (vert) WMVScroll(code, barPos);
     else HandleHorzScroll(code, barPos);
 }

@@ -28,7 +28,20 @@ struct LimitAxis {
         List()->Find(i, found);
         return found;
     }
-    Integer NextEnterable(Integer from, Integer step) const { return g.EnterableFrom(rows, from, step); }
+    // The enterable searches of the axis (read-only columns skipped as the
+    // grid's mode says; rows count read-only or not).
+    Integer NextEnterable(Integer from) const {
+        Integer found = 0;
+        bool ok = rows ? g.FindNextEnterableRow(from, false, found, false)
+                       : g.FindNextEnterableCol(from, g.SkipsReadOnly(), found, false);
+        return ok ? found : 0;
+    }
+    Integer FirstEnterable() const {
+        return rows ? g.GetFirstEnterableRow(false, false) : g.GetFirstEnterableCol(g.SkipsReadOnly(), false);
+    }
+    Integer LastEnterable() const {
+        return rows ? g.GetLastEnterableRow(false, false) : g.GetLastEnterableCol(g.SkipsReadOnly(), false);
+    }
     // The position in the visible list of the first scrolling item.
     Integer FirstPos() const {
         bool found = false;
@@ -47,12 +60,12 @@ Integer MaxFirst(TgrBaseGrid& g, const LimitAxis& a) {
         used += a.Size(last);
     }
     if (last > 0 && !a.Visible(last)) {
-        if (Integer next = a.NextEnterable(last, 1)) last = next;
+        if (Integer next = a.NextEnterable(last)) last = next;
     }
-    Integer first = a.NextEnterable(0, 1);
-    Integer end = a.NextEnterable(a.Total(), -1);
+    Integer first = a.FirstEnterable();
+    Integer end = a.LastEnterable();
     if (a.rows && g.GridMode() == gmEditInsert && g.InsertRowShown()) end = a.Total() - 1;
-    if (end < first || first == 0) return fixed;
+    if (end < first) return fixed;
     return std::max({std::min(last, end), first, fixed});
 }
 

@@ -111,7 +111,7 @@ void TgrBaseGrid::ShowAllRowsSelected(Integer keepKind) {
             if (keepKind != 1) DeselectAllCols();
             break;
         case gsCellsSelected:
-            PaintSelectionTransition(1, 1, lastRow, lastCol);
+            RepaintSelectionChange(1, 1, lastRow, lastCol);
             PaintRowBarSelection(true);
             if (keepKind != 2) ClearCellRange();
             break;
@@ -164,7 +164,7 @@ void TgrBaseGrid::AdjustCellRangeForDeletedRow(Integer row) {
     if (r.Bottom < r.Top) ClearCellRange();
 }
 
-void TgrBaseGrid::ShrinkRangeOffCol(Integer col) {
+void TgrBaseGrid::AdjustCellRangeForHiddenCol(Integer col) {
     TCellRange_ts& r = cellRange_;
     if (gridStatus_ != gsCellsSelected || (col != r.Left && col != r.Right)) return;
     auto hidden = [this](Integer c) {
@@ -179,7 +179,7 @@ void TgrBaseGrid::ShrinkRangeOffCol(Integer col) {
     if (r.Right < r.Left) ClearCellRange();
 }
 
-void TgrBaseGrid::ShrinkRangeOffRow(Integer row) {
+void TgrBaseGrid::AdjustCellRangeForHiddenRow(Integer row) {
     TCellRange_ts& r = cellRange_;
     if (gridStatus_ != gsCellsSelected || (row != r.Top && row != r.Bottom)) return;
     auto hidden = [this](Integer p) {

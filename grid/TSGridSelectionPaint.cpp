@@ -225,7 +225,7 @@ void TgrBaseGrid::PaintRowBarSelection(bool selected) {
     PaintCellRange(0, TopRow(), nullptr, selected, TRect(), RowTotal() - 1, 0);
 }
 
-void TgrBaseGrid::PaintSelectionTransition(Integer left, Integer top, Integer bottom, Integer right) {
+void TgrBaseGrid::RepaintSelectionChange(Integer left, Integer top, Integer bottom, Integer right) {
     switch (gridStatus_) {
         case gsCellsSelected: RepaintCellRangeChange(left, top, bottom, right); break;
         case gsColsSelected: RepaintColRangeChange(left, top, bottom, right); break;

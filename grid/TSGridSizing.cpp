@@ -16,7 +16,7 @@ bool TgrBaseGrid::SetColWidthIfChanged(Integer displayCol, Integer width) {
         TgrFlagRaised setting(settingColWidth_);
         SetColWidthAt(displayCol, width);
     }
-    ColWidthChanged(displayCol);
+    ColWidthChangedAt(displayCol);
     return true;
 }
 
@@ -26,11 +26,11 @@ bool TgrBaseGrid::SetRowHeightIfChanged(Integer displayRow, Integer height) {
         TgrFlagRaised setting(settingRowHeight_);
         SetRowHeightAt(displayRow, height);
     }
-    RowHeightChanged(displayRow);
+    RowHeightChangedAt(displayRow);
     return true;
 }
 
-void TgrBaseGrid::ColWidthChanged(Integer displayCol) {
+void TgrBaseGrid::ColWidthChangedAt(Integer displayCol) {
     // A hidden column keeps no width on the screen.
     if (displayCol > 0 && gridCols_) {
         TgrCol* col = gridCols_->ColAt(DataColOfDisplay(displayCol));
@@ -43,10 +43,13 @@ void TgrBaseGrid::ColWidthChanged(Integer displayCol) {
         RecalcFixedAreaWidth();
         RecheckTopLeft(false);
     }
+    // The in-cell control keeps to its cell's new size.
+    RefreshCellControl();
     UpdateDropDownSize(GetDropDownCols(), GetDropDownRows());
+    if (IsDesigning() && !IsReading()) NotifyDesignerModified();
 }
 
-void TgrBaseGrid::RowHeightChanged(Integer displayRow) {
+void TgrBaseGrid::RowHeightChangedAt(Integer displayRow) {
     if (displayRow > 0 && gridRows_ && displayRow < RowTotal()) {
         Integer dataRow = DataRowOfDisplay(displayRow);
         if (dataRow >= 1 && dataRow <= Rows() && !IsRowVisible(dataRow) && GetRowHeightAt(displayRow) != 0) {
@@ -58,7 +61,10 @@ void TgrBaseGrid::RowHeightChanged(Integer displayRow) {
         RecalcFixedAreaHeight();
         RecheckTopLeft(false);
     }
+    // The in-cell control keeps to its cell's new size.
+    RefreshCellControl();
     UpdateDropDownSize(GetDropDownCols(), GetDropDownRows());
+    if (IsDesigning() && !IsReading()) NotifyDesignerModified();
 }
 
 // The base's widths (heights) changed as a whole: the column (row) objects

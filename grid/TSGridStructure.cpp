@@ -41,7 +41,7 @@ void TgrBaseGrid::RekeyCellRecord(TgrCellElement* e, Integer dataCol, Integer da
 void TgrBaseGrid::DropColCellRecords(Integer dataCol) {
     for (TgrCellElement* e : CellRecords(cellProps_.get()))
         if (e->DataCol == dataCol) {
-            fontCells_.RemovePair(e->DataCol, e->DataRow);
+            fontCells_.RemoveCellPair(e->DataCol, e->DataRow);
             cellProps_->RemoveElement(e);
         }
     cellCacheInvalid_ = true;
@@ -50,7 +50,7 @@ void TgrBaseGrid::DropColCellRecords(Integer dataCol) {
 void TgrBaseGrid::DropRowCellRecords(Integer dataRow) {
     for (TgrCellElement* e : CellRecords(cellProps_.get()))
         if (e->DataRow == dataRow) {
-            fontCells_.RemovePair(e->DataCol, e->DataRow);
+            fontCells_.RemoveCellPair(e->DataCol, e->DataRow);
             cellProps_->RemoveElement(e);
         }
     cellCacheInvalid_ = true;
@@ -79,19 +79,27 @@ void ShiftNumberList(TgrIntegerList& list, Integer gone) {
         if (list.Get(i) > gone) list.Put(i, list.Get(i) - 1);
 }
 
+// The cells after a removed column (row) move up one number.
+void ShiftCellPairs(TgrCoordList& cells, Integer removed, bool cols) {
+    Integer index = 0, col = 0, row = 0;
+    while (cells.NextCellPair(index, col, row)) {
+        Integer& key = cols ? col : row;
+        if (key <= removed) continue;
+        --key;
+        cells.SetCellPair(index - 2, col, row);
+    }
+}
+
 }  // namespace
 
 void TgrBaseGrid::ShiftColFontLists(Integer dataCol) {
     ShiftNumberList(fontCols_, dataCol);
-    // The cell list holds (column, row) pairs.
-    for (Integer i = 0; i + 1 < fontCells_.Count(); i += 2)
-        if (fontCells_.Get(i) > dataCol) fontCells_.Put(i, fontCells_.Get(i) - 1);
+    ShiftCellPairs(fontCells_, dataCol, true);
 }
 
 void TgrBaseGrid::ShiftRowFontLists(Integer dataRow) {
     ShiftNumberList(fontRows_, dataRow);
-    for (Integer i = 0; i + 1 < fontCells_.Count(); i += 2)
-        if (fontCells_.Get(i + 1) > dataRow) fontCells_.Put(i + 1, fontCells_.Get(i + 1) - 1);
+    ShiftCellPairs(fontCells_, dataRow, false);
 }
 
 void TgrBaseGrid::ForgetEditValue() {

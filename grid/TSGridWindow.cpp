@@ -63,7 +63,7 @@ bool TgrBaseGrid::RefreshKeptCellFonts() {
     if (!cellProps_) return false;
     bool any = false;
     Integer index = 0, col = 0, row = 0;
-    while (fontCells_.NextPair(index, col, row))
+    while (fontCells_.NextCellPair(index, col, row))
         if (TgrCellElement* e = cellProps_->FindCell(col, row)) {
             e->GridFontChanged();
             any = true;
@@ -82,11 +82,12 @@ void TgrBaseGrid::ParentFontChangedTo(const TFont& font) {
     headingParentFont_ = true;  // the copy follows the parent still
 }
 
-void TgrBaseGrid::BoundsChanged() {
+void TgrBaseGrid::WMSize() {
     TCustomGrid_ts::BoundsChanged();
     bool sized = Width() != lastWidth_ || Height() != lastHeight_;
     lastWidth_ = Width();
     lastHeight_ = Height();
+    if (sized) UpdateDropDownSize(GetDropDownCols(), GetDropDownRows());
     if (sized && !ComponentState().Contains(csLoading)) DoResize();
     UpdateScrollBars();
 }
@@ -94,7 +95,7 @@ void TgrBaseGrid::BoundsChanged() {
 // ---------------------------------------------------------------- timers
 
 void TgrBaseGrid::StartGridTimer(Integer id, bool restart, Integer interval) {
-    if (id < AutoScrollTimerId || id > HotButtonTimerId) return;
+    if (id < AutoScrollTimerId || id > SpinTimerId) return;
     TTimer*& t = timers_[id - 1];
     if (t && t->Enabled() && !restart) return;
     if (!t) {
@@ -110,7 +111,7 @@ void TgrBaseGrid::StartGridTimer(Integer id, bool restart, Integer interval) {
 }
 
 bool TgrBaseGrid::KillGridTimer(Integer id) {
-    if (id < AutoScrollTimerId || id > HotButtonTimerId) return false;
+    if (id < AutoScrollTimerId || id > SpinTimerId) return false;
     TTimer* t = timers_[id - 1];
     bool running = t && t->Enabled();
     if (t) t->SetEnabled(false);
@@ -118,7 +119,7 @@ bool TgrBaseGrid::KillGridTimer(Integer id) {
 }
 
 bool TgrBaseGrid::GridTimerRunning(Integer id) const {
-    if (id < AutoScrollTimerId || id > HotButtonTimerId) return false;
+    if (id < AutoScrollTimerId || id > SpinTimerId) return false;
     return timers_[id - 1] && timers_[id - 1]->Enabled();
 }
 
@@ -126,6 +127,8 @@ Integer TgrBaseGrid::GridTimerInterval(Integer id) const {
     if (!GridTimerRunning(id)) return 0;
     return Integer(timers_[id - 1]->Interval());
 }
+
+void TgrBaseGrid::StartAutoScrollTimer() { StartGridTimer(AutoScrollTimerId, false, 50); }
 
 void TgrBaseGrid::StartSpinTimer(bool first) {
     if (GridTimerRunning(SpinTimerId)) return;

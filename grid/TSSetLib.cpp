@@ -587,12 +587,12 @@ void TgrIntegerSetList::Assign(const TgrIntegerSetList& other) {
 
 // ------------------------------------------------------------ TgrCoordList
 
-void TgrCoordList::AddPair(Integer dataCol, Integer dataRow) {
+void TgrCoordList::AddCellPair(Integer dataCol, Integer dataRow) {
     Add(dataCol);
     Add(dataRow);
 }
 
-void TgrCoordList::RemovePair(Integer dataCol, Integer dataRow) {
+void TgrCoordList::RemoveCellPair(Integer dataCol, Integer dataRow) {
     // Rebuild without the first equal pair (the list has no delete-at).
     std::vector<Integer> items;
     bool removed = false;
@@ -610,13 +610,13 @@ void TgrCoordList::RemovePair(Integer dataCol, Integer dataRow) {
     for (Integer v : items) Add(v);
 }
 
-void TgrCoordList::SetPair(Integer index, Integer dataCol, Integer dataRow) {
+void TgrCoordList::SetCellPair(Integer index, Integer dataCol, Integer dataRow) {
     if (index < 0 || index + 1 >= Count()) return;
     Put(index, dataCol);
     Put(index + 1, dataRow);
 }
 
-bool TgrCoordList::NextPair(Integer& index, Integer& dataCol, Integer& dataRow) const {
+bool TgrCoordList::NextCellPair(Integer& index, Integer& dataCol, Integer& dataRow) const {
     if (index < 0 || index + 1 >= Count()) return false;
     dataCol = Get(index);
     dataRow = Get(index + 1);

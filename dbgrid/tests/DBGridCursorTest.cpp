@@ -55,22 +55,22 @@ TEST_F(DBGridCursor, TheWindowReadsItsOwnCopiesAndEstimatesTheCount) {
     EXPECT_LE(cursorTable->Steps, v + 1);
     EXPECT_EQ(window->GetRecordCount(), v + std::max<Integer>(v / 10, v));
     // Walking to the end learns the count.
-    for (int guard = 0; guard < 100 && !window->GetEof(); ++guard) grid->VertScroll(scPageDown);
+    for (int guard = 0; guard < 100 && !window->GetEof(); ++guard) grid->WMVScroll(scPageDown);
     EXPECT_EQ(window->GetRecordCount(), 50);
     EXPECT_EQ(window->Bottom(), 50);
     EXPECT_EQ(grid->GetCellValue(2, grid->Rows()).AsString(), "R50");
-    grid->VertScroll(scBottom);
+    grid->WMVScroll(scBottom);
     EXPECT_EQ(grid->GetCellValue(2, grid->Rows()).AsString(), "R50");
     EXPECT_EQ(window->Top(), 50 - grid->Rows() + 1);
 }
 
 TEST_F(DBGridCursor, ScrollingMovesTheWindowNotTheDataset) {
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scPageDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scPageDown);
     EXPECT_EQ(cursorTable->RecNo(), 1);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R" + std::to_string(2 + v));
     EXPECT_EQ(grid->VertScrollPos(), 2 + v);
-    grid->VertScroll(scTop);
+    grid->WMVScroll(scTop);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1");
 }
 
@@ -232,7 +232,7 @@ TEST_F(DBGridCursor, PendingNewRecordsShowAsAPlaceholderRow) {
 TEST_F(DBGridCursor, AChangedFieldLayoutKeepsTheWindowsRecords) {
     // The window keeps the copies it scrolled to; the columns follow the
     // field and the view stays where it was.
-    grid->VertScroll(scPageDown);
+    grid->WMVScroll(scPageDown);
     std::string first = "R" + std::to_string(1 + v);
     ASSERT_EQ(grid->GetCellValue(2, 1).AsString(), first);
     Integer top = grid->TopLeftCell().Row;
@@ -274,16 +274,16 @@ TEST_F(DBGridCursor, TheBarsThumbAndEdgesMoveTheWindowByRecordNumbers) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->HasRecordCount());
     // A thumb position names a record number: the top row shows it.
-    grid->VertScroll(scThumbPosition, 30);
+    grid->WMVScroll(scThumbPosition, 30);
     EXPECT_EQ(window->Top(), 30);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R30");
     EXPECT_EQ(grid->ScrollPosToRecord(30), 30);
     // The edges: the last record in the last row, then the first on top.
-    grid->VertScroll(scBottom);
+    grid->WMVScroll(scBottom);
     EXPECT_EQ(grid->GetCellValue(2, grid->Rows()).AsString(), "R50");
-    grid->VertScroll(scTop);
+    grid->WMVScroll(scTop);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1");
-    grid->VertScroll(scLineUp);
+    grid->WMVScroll(scLineUp);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1");
     EXPECT_EQ(cursorTable->RecNo(), 1);
 }

@@ -190,6 +190,30 @@ TEST_F(DBGridCurrentRecord, ARecordMadeCurrentFromOutsideMovesTheDatasetAndTheSe
     table->Cancel();
 }
 
+// The record adopted again in another column: only the column is taken;
+// the view neither scrolls to it nor repaints, and the dataset stays on
+// the record.
+TEST_F(DBGridCurrentRecord, TheSameRecordInAnotherColumnOnlyTakesTheColumn) {
+    Fill(10);
+    Bind();
+    for (Integer c = 1; c <= 3; ++c) grid->Col(c)->SetWidth(250);
+    table->Locate("ID", Variant(4), {});
+    ASSERT_EQ(grid->TopLeftCell().Col, 1);
+    Integer row = grid->CurrentDisplayRow();
+    std::vector<Integer> cols;
+    grid->OnColChanged = [&](TObject*, Integer, Integer now) { cols.push_back(now); };
+    grid->SetRowBarOn(false);
+    grid->Repaint();
+    grid->SetCurrentRecord(3, Bookmark(), false);
+    EXPECT_FALSE(grid->HasInvalidRegion());
+    grid->OnColChanged = nullptr;
+    EXPECT_EQ(grid->CurrentDisplayCol(), 3);
+    EXPECT_EQ(grid->CurrentDisplayRow(), row);
+    EXPECT_EQ(grid->TopLeftCell().Col, 1);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 4);
+    EXPECT_EQ(cols, (std::vector<Integer>{3}));
+}
+
 // The grid's record deleted behind its back (the dataset's controls
 // disabled): bringing the dataset back takes the record now at its row.
 TEST_F(DBGridCurrentRecord, ReturningToADeletedRecordTakesTheRecordAtItsRow) {

@@ -1,6 +1,6 @@
 #include "dbgrid/tests/DBGridTestSupport.h"
 
-#include "dbgrid/DBGridPrint.h"
+#include "dbgrid/grPrintDbGrid.h"
 
 namespace {
 

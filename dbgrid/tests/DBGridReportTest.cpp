@@ -7,7 +7,7 @@
 
 #include <QImage>
 
-#include "dbgrid/DBGridPrint.h"
+#include "dbgrid/grPrintDbGrid.h"
 #include "grid/TSImageList.h"
 #include "platform/core/UiQueue.h"
 #include "platform/data/DataSet.h"

@@ -37,16 +37,16 @@ TEST_F(DBGridRowStates, TheWindowKeepsOneStatePerRowAndNoMore) {
     Fill(40);
     Bind();
     TgrGridData* w = grid->RecordWindow();
-    EXPECT_EQ(w->RowStateCacheSize(), grid->GetVisibleRecordCount());
+    EXPECT_EQ(w->RowPropertyCacheSize(), grid->GetVisibleRecordCount());
     grid->SetBounds(0, 0, 400, HeightForRows(9));
-    EXPECT_EQ(w->RowStateCacheSize(), grid->GetVisibleRecordCount());
-    EXPECT_GE(w->RowStateCacheSize(), 9);
+    EXPECT_EQ(w->RowPropertyCacheSize(), grid->GetVisibleRecordCount());
+    EXPECT_GE(w->RowPropertyCacheSize(), 9);
     grid->SetBounds(0, 0, 400, HeightForRows(3));
-    EXPECT_EQ(w->RowStateCacheSize(), grid->GetVisibleRecordCount());
-    EXPECT_LT(w->RowStateCacheSize(), 9);
-    EXPECT_EQ(w->RowState(w->RowStateCacheSize() + 1), nullptr);
+    EXPECT_EQ(w->RowPropertyCacheSize(), grid->GetVisibleRecordCount());
+    EXPECT_LT(w->RowPropertyCacheSize(), 9);
+    EXPECT_EQ(w->RowState(w->RowPropertyCacheSize() + 1), nullptr);
     grid->SetDataSource(nullptr);
-    EXPECT_EQ(w->RowStateCacheSize(), 0);
+    EXPECT_EQ(w->RowPropertyCacheSize(), 0);
 }
 
 TEST_F(DBGridRowStates, RowsAnswerForTheRecordsTheyShowAfterScrolling) {
@@ -110,18 +110,18 @@ TEST_F(DBGridRowStates, TheCursorWindowsRowsAnswerAfterScrolling) {
     Bind();
     ASSERT_EQ(grid->DatasetType(), dstBDE);
     TgrGridData* w = grid->RecordWindow();
-    EXPECT_EQ(w->RowStateCacheSize(), grid->GetVisibleRecordCount());
+    EXPECT_EQ(w->RowPropertyCacheSize(), grid->GetVisibleRecordCount());
     for (int id : {3, 12}) grid->SelectRows(Variant(bm[std::size_t(id)]), Variant(bm[std::size_t(id)]), true);
     EXPECT_EQ(SelectedRows(), "R3 ");
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
-    grid->VertScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
+    grid->WMVScroll(scLineDown);
     // R6..R14: record 12 is on screen now, record 3 is gone.
     EXPECT_EQ(NameAt(1), "R6");
     EXPECT_EQ(SelectedRows(), "R12 ");
-    grid->VertScroll(scPageDown);
+    grid->WMVScroll(scPageDown);
     EXPECT_EQ(SelectedRows(), "");
 }
 

@@ -3,7 +3,9 @@
 // same picture as a full repaint.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include "platform/data/DataSet.h"
 
@@ -68,6 +70,27 @@ TEST_F(DBGridScrolling, ARowResizeOrAHeadingChangeFitsTheWindowToTheRecordsShown
     grid->SetHeadingOn(true);
     EXPECT_EQ(grid->Rows(), before);
     EXPECT_EQ(grid->GetCurrentDataRow(), Variant(table->GetBookmark()));
+}
+
+TEST_F(DBGridScrolling, RowsScrolledAsPixelsTakeNoRaisedButtonAlong) {
+    Fill(40);
+    Bind();
+    grid->Col(2)->SetButtonType(btCombo);
+    Integer v = grid->Rows();
+    table->MoveBy(int(v - 1));
+    grid->Repaint();
+    TgrCellPaintInfo info;
+    ASSERT_TRUE(grid->FillDrawInfo(2, 2, info));
+    QPointF at(info.ButtonRect.Right - 3, info.ButtonRect.Top + 3);
+    QMouseEvent hover(QEvent::MouseMove, at, grid->Widget()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid->Widget(), &hover);
+    ASSERT_EQ(grid->HotButtonCell(), (TCellCoord_ts{2, 2}));
+    // One record on: the rows move up by a row's pixels, the raised
+    // button would stand on the record that came from below it.
+    table->MoveBy(1);
+    EXPECT_EQ(NameAt(1), "N2");
+    EXPECT_EQ(grid->HotButtonCell().Col, -1);
 }
 
 }  // namespace

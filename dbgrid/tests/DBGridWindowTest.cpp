@@ -146,9 +146,9 @@ TEST_F(DBGridWindow, KeysAndScrollBarMoveTheDataset) {
     key = VK_END;
     grid->ProcessKeyDown(key, TShiftState{ssCtrl});
     EXPECT_EQ(table->RecNo(), 30);
-    grid->VertScroll(scTop);
+    grid->WMVScroll(scTop);
     EXPECT_EQ(table->RecNo(), 1);
-    grid->VertScroll(scThumbPosition, 12);
+    grid->WMVScroll(scThumbPosition, 12);
     EXPECT_EQ(table->RecNo(), 12);
     // The bar runs over R + V - 1 positions; at the top row its position is
     // the record number.
@@ -376,7 +376,7 @@ TEST_F(DBGridWindow, TheScrollBarPagesByTheRowsShownAndTakesTheFocus) {
     EXPECT_EQ(grid->GetScrollPage(TCustomControl::sbVertical), Integer(std::trunc(grid->GetVisibleRowsExact())));
     EXPECT_GE(grid->GetScrollPage(TCustomControl::sbVertical), 3);
     ASSERT_NE(form->ActiveControl(), grid);
-    grid->VertScroll(scThumbPosition, 40);
+    grid->WMVScroll(scThumbPosition, 40);
     EXPECT_EQ(table->RecNo(), 40);
     EXPECT_EQ(grid->GetScrollPos(TCustomControl::sbVertical), 40);
     EXPECT_EQ(form->ActiveControl(), grid);
@@ -385,6 +385,38 @@ TEST_F(DBGridWindow, TheScrollBarPagesByTheRowsShownAndTakesTheFocus) {
     grid->GetScrollRange(TCustomControl::sbVertical, min, max);
     EXPECT_EQ(max, 5);
     EXPECT_EQ(grid->GetScrollPage(TCustomControl::sbVertical), 0);
+}
+
+// The bar's arrows and track reach the data-aware grid's handler: they move
+// the dataset, not the rows; an edit that cannot be posted keeps it there.
+TEST_F(DBGridWindow, PressesOnTheBarMoveTheDatasetUnlessTheEditCannotBeLeft) {
+    Fill(100);
+    Bind();
+    ASSERT_TRUE(grid->ScrollBarShown(TCustomControl::sbVertical));
+    Integer v = grid->GetVisibleRecordCount();
+    int x = int(grid->ClientWidth() + 5), down = int(grid->ClientHeight() - 3);
+    auto press = [&](int y) {
+        grid->MouseDown(mbLeft, TShiftState{ssLeft}, x, y);
+        grid->MouseUp(mbLeft, {}, x, y);
+    };
+    press(down);
+    EXPECT_EQ(table->RecNo(), 2);
+    press(down - int(ScrollBarThickness) - 2);  // the track below the thumb
+    EXPECT_EQ(table->RecNo(), 2 + v);
+    EXPECT_EQ(grid->GetScrollPos(TCustomControl::sbVertical), 2 + v);
+    press(2);
+    EXPECT_EQ(table->RecNo(), 1 + v);
+    // A refused post keeps the dataset on the edited record.
+    grid->SetGridMode(gmEdit);
+    table->BeforePost = [](TDataSet*) { throw Exception("refused"); };
+    prompts->Answer(mrOk, "refused");
+    ASSERT_TRUE(grid->MoveToDisplayCell(2, grid->CurrentDisplayRow()));
+    ASSERT_TRUE(grid->EditCurrentCell("X"));
+    press(down);
+    EXPECT_EQ(table->RecNo(), 1 + v);
+    EXPECT_EQ(table->State(), dsEdit);
+    table->BeforePost = nullptr;
+    table->Cancel();
 }
 
 }  // namespace

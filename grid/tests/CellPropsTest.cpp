@@ -302,15 +302,15 @@ TEST_F(CellFixture, KeptFontCellsAreListedOnceAndDroppedWhenCleared) {
 
 TEST(CellPairsTest, PairListRoutines) {
     TgrCoordList list;
-    list.AddPair(1, 2);
-    list.AddPair(3, 4);
-    list.AddPair(1, 2);
-    list.RemovePair(1, 2);
-    list.SetPair(2, 5, 6);
-    list.SetPair(3, 9, 9);  // no pair starts there whole
+    list.AddCellPair(1, 2);
+    list.AddCellPair(3, 4);
+    list.AddCellPair(1, 2);
+    list.RemoveCellPair(1, 2);
+    list.SetCellPair(2, 5, 6);
+    list.SetCellPair(3, 9, 9);  // no pair starts there whole
     Integer i = 0, c = 0, r = 0;
     std::string s;
-    while (list.NextPair(i, c, r)) s += PropGridRecorder::N2(c, r) + " ";
+    while (list.NextCellPair(i, c, r)) s += PropGridRecorder::N2(c, r) + " ";
     EXPECT_EQ(s, "3,4 5,6 ");
     EXPECT_EQ(i, 4);
 }

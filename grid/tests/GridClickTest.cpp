@@ -212,3 +212,21 @@ TEST_F(GridClick, AHeldHeadingButtonClicksWhenLetGoOnIt) {
         EXPECT_EQ(events, c.events) << c.name;
     }
 }
+
+TEST_F(GridClick, AHeadingActingAsAButtonIsHeldOnlyByAPressWithoutModifiers) {
+    grid->SetHeadingButton(hbCell);
+    grid->SetColSelectMode(csMulti);
+    // With Shift or Ctrl the heading selects its column instead.
+    for (Qt::KeyboardModifiers keys : {Qt::ShiftModifier, Qt::ControlModifier}) {
+        grid->ClearSelection({}, false);
+        Send(QEvent::MouseButtonPress, Mid(2, 0), keys);
+        EXPECT_NE(grid->MouseStatus(), msHeadingButtonDown) << keys;
+        EXPECT_TRUE(grid->IsDisplayColSelected(2)) << keys;
+        Send(QEvent::MouseButtonRelease, Mid(2, 0), keys);
+    }
+    grid->ClearSelection({}, false);
+    Send(QEvent::MouseButtonPress, Mid(3, 0));
+    EXPECT_EQ(grid->MouseStatus(), msHeadingButtonDown);
+    EXPECT_FALSE(grid->IsDisplayColSelected(3));
+    Send(QEvent::MouseButtonRelease, Mid(3, 0));
+}

@@ -398,6 +398,27 @@ TEST_F(GridCombo, RefreshFitsAnOpenDropDownToChangedSettings) {
     EXPECT_EQ(grid->Told, "init 1,1;");
 }
 
+TEST_F(GridCombo, AResizedDropDownListRefitsItsFormToTheRowsAskedFor) {
+    Items({"a", "b", "c", "d", "e", "f"});
+    combo->SetDropDownCols(1);
+    combo->SetDropDownRows(2);
+    ASSERT_TRUE(grid->DropDownCombo());
+    ListGrid* shown = WorkList();
+    Integer width = 0, two = 0, four = 0;
+    shown->CalcDropDownSize(1, 2, width, two);
+    shown->CalcDropDownSize(1, 4, width, four);
+    ASSERT_EQ(grid->DropDownForm()->Height(), two);
+    // New rows wait for a refresh; a size message of the list applies them.
+    Work()->SetDropDownRows(4);
+    ASSERT_EQ(grid->DropDownForm()->Height(), two);
+    shown->SetBounds(0, 0, 20, 20);
+    EXPECT_EQ(grid->DropDownForm()->Height(), four);
+    EXPECT_EQ(grid->DropDownForm()->Width(), width);
+    EXPECT_EQ(shown->Height(), four);
+    EXPECT_EQ(shown->Width(), width);
+    EXPECT_TRUE(shown->IsDropDownSizeUnlocked());
+}
+
 TEST_F(GridCombo, TheWorkingComboDropsDownACopyOfTheCellsCombo) {
     Items({"Apple", "Banana", "Cherry"});
     combo->SetDropDownRows(2);

@@ -2,7 +2,9 @@
 // the shown control: its keys fire the grid's key events under the key lock
 // before the grid navigates, Esc is wanted only while something can be
 // undone, a character the mask refuses fires the invalid-mask-edit event, a
-// click is a click on the current cell; and the grid's window coming into
+// click is a click on the current cell, a press on a list-only cell's
+// control presses its button; each event reaches the grid through an
+// operation a descendant can override; and the grid's window coming into
 // place with a parent.
 
 #include <gtest/gtest.h>
@@ -47,6 +49,34 @@ public:
                       std::to_string(upCol) + "," + std::to_string(upRow) + " " + std::to_string(int(downPos)) +
                       std::to_string(int(upPos)));
         return true;
+    }
+    // What the control told the grid, in the order it arrived at the
+    // overridable operations; the grid then acts as usual.
+    std::string Noted;
+    void ControlStartEdit(bool& cancel) override {
+        TInputGrid::ControlStartEdit(cancel);
+        Noted += cancel ? "start refused;" : "start;";
+    }
+    void ControlValueChanged(bool startEdit, bool byUser, bool autoFill) override {
+        Noted += std::string("changed") + (startEdit ? " edit" : "") + (byUser ? " user" : "") + ";";
+        TInputGrid::ControlValueChanged(startEdit, byUser, autoFill);
+    }
+    void ControlUndo(bool byUser, bool& notHandled) override {
+        TInputGrid::ControlUndo(byUser, notHandled);
+        Noted += notHandled ? "undo kept;" : "undo;";
+    }
+    void ControlKeyDownEvent(Word16& key, TShiftState shift) override {
+        Noted += "key " + std::to_string(key) + ";";
+        TInputGrid::ControlKeyDownEvent(key, shift);
+    }
+    void ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x,
+                          int y) override {
+        Noted += "press " + std::to_string(x) + "," + std::to_string(y) + ";";
+        TInputGrid::ControlMouseDown(control, button, shift, x, y);
+    }
+    void ControlClick() override {
+        Noted += "click;";
+        TInputGrid::ControlClick();
     }
 };
 
@@ -191,3 +221,64 @@ TEST_F(GridControlEvents, AGridTakingAParentSetsUpItsWindowAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(GridControlEvents, TheControlsEventsReachTheGridThroughItsOverridableOperations) {
+    grid->MoveToDisplayCell(2, 3);
+    grid->Update();
+    ASSERT_TRUE(Editor()->Visible());
+    TPoint seenAt;
+    grid->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { seenAt = TPoint(x, y); };
+    grid->Noted.clear();
+
+    // The press arrives in the control's coordinates and leaves in the
+    // grid's.
+    SendLeftMouse(Editor()->Widget(), QEvent::MouseButtonPress, TPoint(4, 5));
+    SendLeftMouse(Editor()->Widget(), QEvent::MouseButtonRelease, TPoint(4, 5));
+    EXPECT_EQ(grid->Noted, "press 4,5;click;");
+    EXPECT_EQ(seenAt, TPoint(Editor()->Left() + 4, Editor()->Top() + 5));
+
+    // Typing starts the edit once and changes the value; Esc undoes it,
+    // and the value the control takes back is no edit.
+    grid->Noted.clear();
+    TypeChar('9');
+    EXPECT_EQ(grid->Noted, "key 65;start;changed edit user;");
+    grid->Noted.clear();
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(grid->Noted, "key 27;undo;changed;");
+    EXPECT_EQ(grid->EditControl()->GetValue().AsString(), "2,3");
+}
+
+TEST_F(GridControlEvents, APressOnTheControlOfADropDownListCellPressesItsButton) {
+    TgrCol* col = grid->Col(2);
+    col->SetButtonType(btCombo);
+    col->CreateCombo();
+    col->Combo()->ComboGrid()->SetCols(1);
+    col->Combo()->ComboGrid()->SetRows(2);
+    col->SetDropDownStyle(ddDropDownList);
+    grid->MoveToDisplayCell(2, 2);
+    grid->ResetCellControl(true);
+    grid->Update();
+    ASSERT_TRUE(Editor()->Visible());
+    ASSERT_FALSE(grid->EditControl()->IsTextEditing()) << "a list-only cell takes no typing";
+
+    SendLeftMouse(Editor()->Widget(), QEvent::MouseButtonPress, TPoint(4, 4));
+    EXPECT_TRUE(grid->IsComboDropDownShown());
+    EXPECT_EQ(grid->MouseStatus(), msButtonDown);
+    EXPECT_TRUE(grid->MouseCapture()) << "the grid holds the press to its release";
+    // The release reaches the grid, which ends the press; the list stays.
+    TPoint at(Editor()->Left() + 4, Editor()->Top() + 4);
+    SendLeftMouse(grid->Widget(), QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(grid->MouseStatus(), msNone);
+    EXPECT_TRUE(grid->IsComboDropDownShown());
+    grid->CloseDropDowns(false);
+
+    // In a cell that takes typing the press only places the caret.
+    col->SetDropDownStyle(ddDropDown);
+    grid->ResetCellControl(true);
+    grid->Update();
+    ASSERT_TRUE(grid->EditControl()->IsTextEditing());
+    SendLeftMouse(Editor()->Widget(), QEvent::MouseButtonPress, TPoint(4, 4));
+    SendLeftMouse(Editor()->Widget(), QEvent::MouseButtonRelease, TPoint(4, 4));
+    EXPECT_FALSE(grid->IsComboDropDownShown());
+    EXPECT_EQ(grid->MouseStatus(), msNone);
+}

@@ -86,7 +86,9 @@ TEST_F(GridHotButton, TheWatchLowersTheButtonOnceThePointerHasLeftTheWindow) {
     QCursor::setPos(grid->Widget()->mapToGlobal(QPoint(combo.Right - 3, combo.Top + 3)));
     Hover(TPoint(combo.Right - 3, combo.Top + 3));
     ASSERT_EQ(LeftEdge(combo), kLine);
-    ASSERT_TRUE(grid->GridTimerRunning(TgrBaseGrid::HotButtonTimerId));
+    // The watch is timer 1, looking every 50 ms.
+    ASSERT_TRUE(grid->GridTimerRunning(TgrBaseGrid::AutoScrollTimerId));
+    EXPECT_EQ(grid->GridTimerInterval(TgrBaseGrid::AutoScrollTimerId), 50);
     // Still on it when the watch looks: it stays raised.
     clock.Advance(50);
     FireDueTimers();
@@ -97,7 +99,24 @@ TEST_F(GridHotButton, TheWatchLowersTheButtonOnceThePointerHasLeftTheWindow) {
     FireDueTimers();
     EXPECT_EQ(LeftEdge(combo), kFace);
     EXPECT_EQ(grid->HotButtonCell().Col, -1);
-    EXPECT_FALSE(grid->GridTimerRunning(TgrBaseGrid::HotButtonTimerId));
+    EXPECT_FALSE(grid->GridTimerRunning(TgrBaseGrid::AutoScrollTimerId));
+}
+
+TEST_F(GridHotButton, AClosingDropDownLowersTheButtonThePointerHasLeft) {
+    TRect combo = Button(2, 2);
+    QCursor::setPos(grid->Widget()->mapToGlobal(QPoint(combo.Right - 3, combo.Top + 3)));
+    Hover(TPoint(combo.Right - 3, combo.Top + 3));
+    grid->InitComboForCell(2, 2);
+    // Still on the button when the list goes up: it stays raised.
+    grid->EndComboForCell();
+    EXPECT_EQ(LeftEdge(combo), kLine);
+    // The pointer went away while the list was down; no move reached the
+    // grid.
+    grid->InitComboForCell(2, 2);
+    QCursor::setPos(grid->Widget()->mapToGlobal(QPoint(450, 250)));
+    grid->EndComboForCell();
+    EXPECT_EQ(grid->HotButtonCell().Col, -1);
+    EXPECT_EQ(LeftEdge(combo), kFace);
 }
 
 TEST_F(GridHotButton, OnlyAFlatButtonOutsideTheBackgroundStateIsRaised) {

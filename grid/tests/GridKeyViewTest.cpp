@@ -53,14 +53,14 @@ TEST_F(GridKeyView, AListBoxSelectsTheRowTheKeysReachAndScrollsSideways) {
     Key(VK_DOWN);
     EXPECT_EQ(grid->CurrentDisplayRow(), 3);
     EXPECT_EQ(SelectedRows(), std::vector<Integer>{3});
-    Integer left = grid->FirstScrollCol();
+    Integer left = grid->LeftCol();
     Key(VK_RIGHT);
-    EXPECT_EQ(grid->FirstScrollCol(), left + 1);
+    EXPECT_EQ(grid->LeftCol(), left + 1);
     Key(VK_LEFT);
-    EXPECT_EQ(grid->FirstScrollCol(), left);
+    EXPECT_EQ(grid->LeftCol(), left);
     // At the first scrolling column Left has nothing to scroll.
     Key(VK_LEFT);
-    EXPECT_EQ(grid->FirstScrollCol(), left);
+    EXPECT_EQ(grid->LeftCol(), left);
     EXPECT_EQ(SelectedRows(), std::vector<Integer>{3});
 }
 
@@ -69,16 +69,16 @@ TEST_F(GridKeyView, BrowsingWithoutFocusScrollsColumnsWithTheArrows) {
     grid->SetFocusBorder(fbNone);
     ASSERT_FALSE(grid->ShowsFocus());
     Key(VK_LEFT);
-    EXPECT_EQ(grid->FirstScrollCol(), 1);
+    EXPECT_EQ(grid->LeftCol(), 1);
     EXPECT_EQ(grid->CurrentDisplayCol(), 1);
     Key(VK_RIGHT);
-    EXPECT_EQ(grid->FirstScrollCol(), 2);
+    EXPECT_EQ(grid->LeftCol(), 2);
     EXPECT_EQ(grid->CurrentDisplayCol(), 2);
     // With a focus frame the arrows move the current cell instead.
     grid->SetFocusBorder(fbDot);
     Key(VK_RIGHT);
     EXPECT_EQ(grid->CurrentDisplayCol(), 3);
-    EXPECT_EQ(grid->FirstScrollCol(), 2);
+    EXPECT_EQ(grid->LeftCol(), 2);
 }
 
 TEST_F(GridKeyView, ACurrentCellOutOfViewComesBackBeforeTheKeyActs) {

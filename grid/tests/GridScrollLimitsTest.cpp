@@ -221,7 +221,7 @@ TEST_F(GridScrollLimits, AScrollModeHoldsForOneMoveOnly) {
     grid->MoveToDisplayCell(1, 4);
     grid->Update();
     TRect prev = grid->CellRect(1, 3), prevRow = grid->CellRect(0, 3);
-    grid->ScrollWithMode(1, 2, smKeepCell);
+    grid->ScrollToWithMode(1, 2, smKeepCell);
     EXPECT_EQ(grid->ScrollMode(), smPlain);
     EXPECT_EQ(grid->PrevCellRect().Left, prev.Left + 3);
     EXPECT_EQ(grid->PrevCellRect().Top, prev.Top);

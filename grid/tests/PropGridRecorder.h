@@ -203,7 +203,7 @@ public:
     Integer GetDisplayRow(Integer r) override { return rows ? rows->DisplayRowOf(r) : DisplayRowOfData(r); }
     void SetDisplayRow(Integer r, Integer d) override { Note("setDisplayRow " + N2(r, d)); }
     Integer FixedCols() const override { return fixedCols; }
-    Integer FirstScrollCol() const override { return firstScrollCol; }
+    Integer LeftCol() const override { return firstScrollCol; }
     Integer TopRow() const override { return topRow; }
     Integer LastVisibleCol() override { return lastVisibleCol; }
     TgrVisibleItems* VisibleCols() override { return &visibleCols; }
@@ -237,8 +237,8 @@ public:
         Note(std::string(s ? "select " : "deselect ") + N2(a, b));
     }
     void DeselectDisplayCols(Integer a, Integer b) override { SelectDisplayCols(a, b, false); }
-    void ShrinkRangeOffCol(Integer c) override { Note("shrinkCol " + N(c)); }
-    void ShrinkRangeOffRow(Integer r) override { Note("shrinkRow " + N(r)); }
+    void AdjustCellRangeForHiddenCol(Integer c) override { Note("shrinkCol " + N(c)); }
+    void AdjustCellRangeForHiddenRow(Integer r) override { Note("shrinkRow " + N(r)); }
     void FireSelectChanged(bool) override { Note("selectChanged"); }
     void CheckGridStatusChanged() override { Note("status"); }
 

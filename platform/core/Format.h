@@ -140,6 +140,9 @@ bool TryStrToCurr(const std::string& s, Currency& value, const TFormatSettings& 
 // in am/pm and a/p, whose case is kept. An empty mask is "c".
 std::string FormatDateTime(const std::string& mask, TDateTime dt);
 std::string FormatDateTime(const std::string& mask, TDateTime dt, const TFormatSettings& fs);
+// The same text into result.
+void DateTimeToString(std::string& result, const std::string& mask, TDateTime dt);
+void DateTimeToString(std::string& result, const std::string& mask, TDateTime dt, const TFormatSettings& fs);
 std::string DateToStr(TDateTime dt);
 std::string DateToStr(TDateTime dt, const TFormatSettings& fs);
 std::string TimeToStr(TDateTime dt);

@@ -343,12 +343,21 @@ std::string FormatDateTime(const std::string& mask, TDateTime dt) {
 }
 
 std::string FormatDateTime(const std::string& mask, TDateTime dt, const TFormatSettings& fs) {
+    std::string out;
+    DateTimeToString(out, mask, dt, fs);
+    return out;
+}
+
+void DateTimeToString(std::string& result, const std::string& mask, TDateTime dt) {
+    DateTimeToString(result, mask, dt, DefaultFormatSettings());
+}
+
+void DateTimeToString(std::string& result, const std::string& mask, TDateTime dt, const TFormatSettings& fs) {
     DateParts dp;
     DecodeDateTime(dt, dp.Year, dp.Month, dp.Day, dp.Hour, dp.Min, dp.Sec, dp.MSec);
     dp.Dow = DayOfWeek(dt);
-    std::string out;
-    AppendFormatted(out, mask.empty() ? std::string("c") : mask, dp, fs, 0);
-    return out;
+    result.clear();
+    AppendFormatted(result, mask.empty() ? std::string("c") : mask, dp, fs, 0);
 }
 
 std::string DateToStr(TDateTime dt) { return FormatDateTime("ddddd", dt); }

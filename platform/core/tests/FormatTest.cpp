@@ -310,7 +310,13 @@ TEST(FormatTest, FormatDateTimeMasks) {
         {"\"at\" hh 'h'", "at 14 h"},
         {"yyyy-mm-dd", "2024-03-05"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.mask, dt), c.expected) << c.mask;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDateTime(c.mask, dt), c.expected) << c.mask;
+        // The procedure form replaces what the result held.
+        std::string text = "old text";
+        DateTimeToString(text, c.mask, dt);
+        EXPECT_EQ(text, c.expected) << c.mask;
+    }
 }
 
 TEST(FormatTest, FormatDateTimeEdges) {

@@ -272,11 +272,17 @@ TEST_F(GridShotInput, SelectionsFollowTheCurrentRowAndHiddenColumns) {
     ASSERT_EQ(g->CellRange(), (TCellRange_ts{1, 2, 3, 3}));
     g->Col(3)->SetVisible(false);
     EXPECT_EQ(g->CellRange(), (TCellRange_ts{1, 2, 2, 3}));
-    // In list-box selection the current row is the selected one.
+    // In list-box selection the current row is the selected one, once no
+    // cell range holds the grid: while one does, the rows stay as they are.
     g->SetRowSelectMode(rsSingle);
     g->SetGridMode(gmListBox);
     g->SelectDisplayRows(4, 6);
     g->ChangeCurrentCell(1, 5);
+    g->SyncListBoxSelection(false);
+    ASSERT_EQ(g->GridStatus(), gsCellsSelected);
+    EXPECT_TRUE(g->IsDisplayRowSelected(4));
+    EXPECT_TRUE(g->IsDisplayRowSelected(6));
+    g->ClearSelection(GridStatusBit(gsCellsSelected), false);
     g->SyncListBoxSelection(false);
     EXPECT_FALSE(g->IsDisplayRowSelected(4));
     EXPECT_TRUE(g->IsDisplayRowSelected(5));

@@ -1,4 +1,4 @@
-#include "dbgrid/DBGridPrint.h"
+#include "dbgrid/grPrintDbGrid.h"
 
 #include <cctype>
 #include <cmath>
