@@ -26,6 +26,15 @@ TFont* StagedFont(TgrCustomPropElement* e, TgrPropIdSet& assigned, TgrPropGrid* 
     return e->Font;
 }
 
+// A record facade hands on what was staged while streamed items are
+// applied, stages while it or the grid reads a form file, and otherwise
+// works on the record directly.
+TgrFacadeRegime RegimeOf(const TgrCustomDBGrid* grid, bool staging) {
+    if (grid->ApplyingStreamedItems()) return frApplying;
+    if (staging || grid->StreamedDataBound()) return frStaging;
+    return frDirect;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ cell
@@ -44,11 +53,7 @@ TgrDBCellElement* TgrDBCell::StagedElement() const {
     return staged_;
 }
 
-TgrFacadeRegime TgrDBCell::Regime() const {
-    if (DBGrid->ApplyingStreamedItems()) return frApplying;
-    if (Staging || DBGrid->StreamedDataBound()) return frStaging;
-    return frDirect;
-}
+TgrFacadeRegime TgrDBCell::Regime() const { return RegimeOf(DBGrid, Staging); }
 
 void TgrDBCell::Stage(TgrPropId id, const Variant& value, TgrPictureKind kind) {
     StagedElement()->SetValue(value, id, kind);
@@ -152,11 +157,7 @@ TgrDBRowElement* TgrDBRow::StagedElement() const {
     return staged_;
 }
 
-TgrFacadeRegime TgrDBRow::Regime() const {
-    if (DBGrid->ApplyingStreamedItems()) return frApplying;
-    if (Staging || DBGrid->StreamedDataBound()) return frStaging;
-    return frDirect;
-}
+TgrFacadeRegime TgrDBRow::Regime() const { return RegimeOf(DBGrid, Staging); }
 
 void TgrDBRow::Stage(TgrPropId id, const Variant& value, TgrPictureKind kind) {
     if (id == gpSelected) Selected = value.AsBoolean();

@@ -18,9 +18,7 @@ protected:
         DBGridFixture::SetUp();
         Fill(4);
         Bind();
-        other = new TLogDBGrid(form);
-        other->SetParent(form);
-        other->SetBounds(0, 150, 400, HeightForRows(5));
+        other = AddSecondGrid();
     }
     static std::string Saved(TgrBaseGrid& g) {
         TStringStream s;
