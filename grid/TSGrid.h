@@ -172,7 +172,7 @@ public:
     bool IsUpdateSuspended() const override { return updateLock_ > 0; }
     bool IsDestroying() const override { return ComponentState().Contains(csDestroying); }
     bool IsEnteringFocus() const { return enteringFocus_ != 0; }
-    virtual bool CanFireEvents() const { return !ComponentState().Contains(csLoading); }
+    virtual bool CanFireEvents() const { return !ComponentState().Contains(csLoading) && !IsDestroying(); }
     // Makes this grid the drop-down list of another grid's combo.
     void SetOwnerGrid(TgrBaseGrid* owner) {
         ownerGrid_ = owner;
