@@ -49,6 +49,10 @@ TgrCustomDBGrid::TgrCustomDBGrid(TComponent* owner) : TgrBaseGrid(owner) {
 }
 
 TgrCustomDBGrid::~TgrCustomDBGrid() {
+    // Letting the data go below reports nothing: the grid is marked as
+    // going away first (also when deleted directly), so no handler runs
+    // while whoever set it may be half gone.
+    Destroying();
     // The link must not call back into a half-destroyed grid.
     dataLink_->SetDataSource(nullptr);
     ClearFieldAdapters();
@@ -431,7 +435,8 @@ void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
                 bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
             }
             // Properties a form file gave records before the dataset opened.
-            ApplyStreamedProperties(true);
+            ApplyStreamedRowProperties();
+            ApplyStreamedCellProperties();
         } else {
             window_->ActiveChanged(false);
             dataActive_ = false;
@@ -532,7 +537,7 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
         else if (kind == 3) EndInsertRecord();
         // A record that was new until now took its bookmark: what was kept
         // for the empty bookmark belonged to it only while it was new.
-        if (kind != 1) ResetRecordProperties(UsesRecordIds() ? NullDataRow() : EmptyDataRow());
+        if (kind != 1) ResetNewRecordProperties();
         editKind_ = 0;
         updatePending_ = cellEditing_ = rowEditStarted_ = false;
         pendingValue_ = Variant();

@@ -34,17 +34,8 @@ class TgrFiler;
 class TgrPropCollection;
 class TgrCellCollection;
 class TgrDBCol;
-
-// Row and cell properties of records read from a form file.
-struct TgrStreamedRecordRow {
-    Variant Record;
-    std::map<TgrPropId, Variant> Props;
-};
-struct TgrStreamedRecordCell {
-    Integer DataCol = 0;
-    Variant Record;
-    std::map<TgrPropId, Variant> Props;
-};
+class TgrDBRowCollection;
+class TgrDBCellCollection;
 
 enum TgrDatasetType { dstStandard, dstBDE };
 enum TgrFieldState { fsDefault, fsCustomized };
@@ -204,12 +195,6 @@ public:
     bool IsRowsStored() const override { return !dataBound_; }
     // Registers the published properties of the data-aware grids.
     static void RegisterPublished();
-    // Properties read for records wait here until the dataset is open.
-    std::vector<TgrStreamedRecordRow>& StreamedRecordRows() { return streamedRows_; }
-    std::vector<TgrStreamedRecordCell>& StreamedRecordCells() { return streamedCells_; }
-    // Applies what was read (with active data); clear empties the lists
-    // either way.
-    void ApplyStreamedProperties(bool clear);
     bool StreamedDataBound() const { return streamedDataBound_; }
     void SetStreamedDataBound(bool value) { streamedDataBound_ = value; }
     // The data source is one this grid made itself.
@@ -1484,8 +1469,6 @@ private:
     TgrBookmarkCompareType bookmarkCompareType_ = bctDefault;
     bool rebuildingColumns_ = false;
     bool streamedDataBound_ = false, streamedPending_ = false;
-    std::vector<TgrStreamedRecordRow> streamedRows_;
-    std::vector<TgrStreamedRecordCell> streamedCells_;
     bool applyingComboValue_ = false;
     bool printCancelled_ = false;
 
@@ -1661,6 +1644,32 @@ public:
     // (end of section)
 
     // Staged form-file properties.
+public:
+    // (DBGridStagedItems.cpp, DBGridFormItems.h.) Bound, or while a bound
+    // layout is read, the row and cell collections name records; the
+    // collections read are kept, their facades holding what the file gave,
+    // until the data is active, when the items are applied to the records
+    // and the collections dropped (an item the grid refuses raises and the
+    // rest of its collection is dropped with it).
+    void ReadRowProperties(TReader& reader) override;
+    void ReadCellProperties(TReader& reader) override;
+    void ApplyStreamedRowProperties();
+    void ApplyStreamedCellProperties();
+    bool HasStreamedItems() const { return streamedRowItems_ || streamedCellItems_; }
+    void DropStreamedItems();
+    // True while streamed items are applied: the record facades then hand
+    // on only what was staged in them.
+    bool ApplyingStreamedItems() const { return applyingStreamedItems_; }
+    void SetApplyingStreamedItems(bool value) { applyingStreamedItems_ = value; }
+    // Every property kept for the record not posted yet (the empty
+    // bookmark, Null with record ids), of its row and of its cell in every
+    // data column, back to not set.
+    void ResetNewRecordProperties();
+
+private:
+    std::shared_ptr<TgrDBRowCollection> streamedRowItems_;
+    std::shared_ptr<TgrDBCellCollection> streamedCellItems_;
+    bool applyingStreamedItems_ = false;
 
     // (end of section)
 

@@ -427,6 +427,17 @@ void TgrCustomDBGrid::ResetRecordProperties(const Variant& dataRow) {
     }
 }
 
+void TgrCustomDBGrid::ResetNewRecordProperties() {
+    const Variant& newRecord = UsesRecordIds() ? NullDataRow() : EmptyDataRow();
+    const TgrPropIdSet all = TgrPropIdSet::All();
+    TgrCustomPropElement* element = rowProps_.FindRow(newRecord);
+    if (element) rowProps_.ResetElementProperties(element, all, true);
+    for (Integer dataCol = 1; dataCol <= Cols(); ++dataCol) {
+        element = cellProps_.FindCell(dataCol, newRecord);
+        if (element) cellProps_.ResetElementProperties(element, all, true);
+    }
+}
+
 // ------------------------------------------------------------ masks and text
 
 void TgrCustomDBGrid::CellMaskChanged(Integer dataCol, const Variant& dataRow) {

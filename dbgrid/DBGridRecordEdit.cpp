@@ -143,6 +143,9 @@ void TgrCustomDBGrid::ScrollAfterEditChange(Integer oldRow, Integer newRow, bool
 void TgrCustomDBGrid::FitBDEWindow() {
     if (UsesStandardWindow() || !dataActive_) return;
     TUpdateLockScope lock(this);
+    // Rows leaving move the current cell; the dataset stays where it is
+    // (it may be finishing a post).
+    TCounterGuard quiet(syncDepth_);
     Integer visible = GetVisibleRecordCount();
     Integer rows = window_->GetRowCount();
     if (rows > visible) {

@@ -123,7 +123,7 @@ TgrCustomPropElement* TgrDBRowPropSet::CloneElement(const TgrCustomPropElement& 
 }
 
 void TgrDBRowPropSet::RemoveElement(TgrCustomPropElement* element) {
-    if (auto* r = dynamic_cast<TgrDBRowElement*>(element)) Remove(DBRowKey(r->DataRow));
+    if (auto* r = dynamic_cast<TgrDBRowElement*>(element)) RemoveKey(DBRowKey(r->DataRow));
 }
 
 bool TgrDBRowPropSet::RemoveIfDefault(TgrCustomPropElement* element) {
@@ -146,7 +146,7 @@ bool TgrDBRowPropSet::SetPropValue(const TgrKeyValues& key, bool repaint, TgrPic
 }
 
 TgrDBRowElement* TgrDBRowPropSet::FindRow(const Variant& dataRow) {
-    return Count() == 0 ? nullptr : dynamic_cast<TgrDBRowElement*>(Find(DBRowKey(dataRow)));
+    return Count() == 0 ? nullptr : dynamic_cast<TgrDBRowElement*>(FindElement(DBRowKey(dataRow)));
 }
 
 std::vector<TgrDBRowElement*> TgrDBRowPropSet::Records() const { return OrderedRecords<TgrDBRowElement>(*this); }
@@ -176,7 +176,7 @@ TgrCustomPropElement* TgrDBCellPropSet::CloneElement(const TgrCustomPropElement&
 }
 
 void TgrDBCellPropSet::RemoveElement(TgrCustomPropElement* element) {
-    if (auto* c = dynamic_cast<TgrDBCellElement*>(element)) Remove(DBCellKey(c->DataCol, c->DataRow));
+    if (auto* c = dynamic_cast<TgrDBCellElement*>(element)) RemoveKey(DBCellKey(c->DataCol, c->DataRow));
 }
 
 bool TgrDBCellPropSet::RemoveIfDefault(TgrCustomPropElement* element) {
@@ -219,7 +219,7 @@ void TgrDBCellPropSet::InvalidateRecordCell(Integer dataCol, const Variant& data
 }
 
 TgrDBCellElement* TgrDBCellPropSet::FindCell(Integer dataCol, const Variant& dataRow) {
-    return Count() == 0 ? nullptr : dynamic_cast<TgrDBCellElement*>(Find(DBCellKey(dataCol, dataRow)));
+    return Count() == 0 ? nullptr : dynamic_cast<TgrDBCellElement*>(FindElement(DBCellKey(dataCol, dataRow)));
 }
 
 std::vector<TgrDBCellElement*> TgrDBCellPropSet::Records() const { return OrderedRecords<TgrDBCellElement>(*this); }

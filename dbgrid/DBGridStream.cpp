@@ -43,15 +43,15 @@ void TgrDBGridStreamComponent::Loaded() {
     TgrCustomDBGrid* g = DBGrid();
     if (!g) return;
     g->SetStreamedDataBound(false);
-    g->ApplyStreamedProperties(false);
+    g->ApplyStreamedRowProperties();
+    g->ApplyStreamedCellProperties();
 }
 
 void TgrDBGridStreamComponent::ReadAborted() {
     TgrCustomDBGrid* g = DBGrid();
     if (!g) return;
     g->SetStreamedDataBound(false);
-    g->StreamedRecordRows().clear();
-    g->StreamedRecordCells().clear();
+    g->DropStreamedItems();
 }
 
 // ---------------------------------------------------------------- grid

@@ -59,7 +59,7 @@ std::string Saved(TgrBaseGrid& grid) {
 }
 
 bool NothingWaits(TgrDBGrid& grid) {
-    return !grid.StreamedDataBound() && grid.StreamedRecordRows().empty() && grid.StreamedRecordCells().empty() &&
+    return !grid.StreamedDataBound() && !grid.HasStreamedItems() &&
            !grid.IsReading();
 }
 }  // namespace

@@ -33,6 +33,9 @@ void WriteVariantValue(TWriter& writer, const Variant& value) {
         case varNull: writer.WriteIdent("Null"); break;
         case varSmallint:
         case varInteger: writer.WriteInteger(value.AsInteger()); break;
+        // A 64-bit record id would otherwise come back as an empty text.
+        case varByte:
+        case varInt64: writer.WriteInteger(value.AsInt64()); break;
         case varSingle:
         case varDouble:
         case varDate: writer.WriteFloat(value.AsDouble()); break;
@@ -49,6 +52,7 @@ void ReadVariantValue(TReader& reader, Variant& value) {
         case vaInt8:
         case vaInt16:
         case vaInt32: value = Variant(reader.ReadInteger()); break;
+        case vaInt64: value = Variant(reader.ReadInt64()); break;
         case vaExtended:
         case vaDouble:
         case vaSingle: value = Variant(reader.ReadFloat()); break;

@@ -45,12 +45,13 @@ Variant ObjectToVariant(const void* object);
 // The reference held by an integer variant; none for anything else.
 void* VariantToObject(const Variant& value);
 
-// Form-file values: Empty as the identifier "Empty", Null as "Null", small
-// and normal integers as integers, single, double and date as floating-point
-// values, strings as strings, Booleans as Booleans; every other kind as an
-// empty string.
+// Form-file values: Empty as the identifier "Empty", Null as "Null", small,
+// normal and 64-bit integers and bytes as integers, single, double and date
+// as floating-point values, strings as strings, Booleans as Booleans; every
+// other kind as an empty string.
 void WriteVariantValue(TWriter& writer, const Variant& value);
-// Reads what WriteVariantValue writes: integers give Integer variants,
+// Reads what WriteVariantValue writes: integers give Integer variants
+// (64-bit ones Int64 variants),
 // floating-point values doubles, strings strings, the identifiers "Empty"
 // and "Null" Empty and Null (other identifiers Empty), False and True
 // Booleans. Any other value type leaves the variant Empty and the value

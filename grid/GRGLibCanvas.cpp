@@ -113,7 +113,7 @@ TgrKeyValues BitmapKey(const TBitmap* bitmap) { return {ObjectToVariant(bitmap)}
 
 TgrBitmapElement* FindBitmapElement(TgrBitmapSet* set, const TBitmap* bitmap) {
     if (!set) return nullptr;
-    return static_cast<TgrBitmapElement*>(set->Find(BitmapKey(bitmap)));
+    return static_cast<TgrBitmapElement*>(set->FindElement(BitmapKey(bitmap)));
 }
 
 void AddBitmapElement(TgrBitmapSet* set, TgrBitmapElement* element) {
@@ -130,7 +130,7 @@ TgrBitmapElement* FindOrAddBitmap(TgrBitmapSet* set, TBitmap* bitmap) {
 void ReleaseBitmapElement(TgrBitmapSet* set, const TBitmap* bitmap) {
     TgrBitmapElement* e = FindBitmapElement(set, bitmap);
     if (!e) return;
-    if (--e->RefCount <= 0) set->Remove(BitmapKey(bitmap));
+    if (--e->RefCount <= 0) set->RemoveKey(BitmapKey(bitmap));
 }
 
 TgrBitmapSet* SharedBitmapSet() { return g_sharedBitmapSet; }

@@ -432,10 +432,10 @@ bool TgrCustomPropSet::SetPropValueCore(const TgrKeyValues& key, TgrPictureKind 
     if (!IsRecordPropId(id)) return false;
     if (id == gpPicture && !ValidPictureKind(kind)) return false;
     Variant current = element ? element->GetValue(id, kind) : DefaultPropValue(id);
-    if (PropValuesEqual(current, value)) return false;
+    if (SameVariantValue(current, value)) return false;
     if (element) {
         element->SetValue(value, id, kind);
-        if (PropValuesEqual(value, DefaultPropValue(id)) && RemoveIfDefault(element)) element = nullptr;
+        if (SameVariantValue(value, DefaultPropValue(id)) && RemoveIfDefault(element)) element = nullptr;
     } else {
         TgrCustomPropElement* e = CreateElement(key);
         try {
@@ -534,7 +534,7 @@ void TgrCellPropSet::RemoveElement(TgrCustomPropElement* element) {
     auto* c = dynamic_cast<TgrCellElement*>(element);
     if (!c) return;
     Grid->UnindexCellElement(c);
-    Remove(CellKey(c->DataCol, c->DataRow));
+    RemoveKey(CellKey(c->DataCol, c->DataRow));
 }
 
 bool TgrCellPropSet::RemoveIfDefault(TgrCustomPropElement* element) {
@@ -544,7 +544,7 @@ bool TgrCellPropSet::RemoveIfDefault(TgrCustomPropElement* element) {
 }
 
 TgrCellElement* TgrCellPropSet::FindCell(Integer dataCol, Integer dataRow) {
-    return dynamic_cast<TgrCellElement*>(Find(CellKey(dataCol, dataRow)));
+    return dynamic_cast<TgrCellElement*>(FindElement(CellKey(dataCol, dataRow)));
 }
 
 bool TgrCellPropSet::SetPropValue(const TgrKeyValues& key, bool repaint, TgrPictureKind kind, TgrPropId id,
@@ -756,13 +756,15 @@ void TgrCell::Assign(const TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    if (s == this) return;
-    auto* src = const_cast<TgrCell*>(s);
-    CopyPublishedProperties(*this, *src, "Font;ParentFont");
-    SetDateTimeDef(src->GetDateTimeDef());
-    SetCombo(src->GetCombo());
-    SetParentFont(src->GetParentFont());
-    if (!GetParentFont()) SetFont(src->GetFont());
+    if (s != this) CopyCell(*const_cast<TgrCell*>(s));
+}
+
+void TgrCell::CopyCell(TgrCell& src) {
+    CopyPublishedProperties(*this, src, "Font;ParentFont");
+    SetDateTimeDef(src.GetDateTimeDef());
+    SetCombo(src.GetCombo());
+    SetParentFont(src.GetParentFont());
+    if (!GetParentFont()) SetFont(src.GetFont());
 }
 
 std::vector<TgrCellElement*> CellRecords(TgrCellPropSet* set) {

@@ -274,4 +274,7 @@ protected:
     // otherwise (by record) supplies its own.
     virtual Variant Get(TgrPropId id, TgrPictureKind kind = pkNoPicture) const;
     virtual void Set(TgrPropId id, const Variant& value, TgrPictureKind kind = pkNoPicture);
+    // Every published property but the font, the date-time definition, the
+    // combo, ParentFont, and the font when the cell then has its own.
+    void CopyCell(TgrCell& src);
 };

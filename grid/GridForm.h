@@ -226,11 +226,24 @@ public:
     TgrCollectionItem* Add() override;
     TgrCell* SharedCell() const { return cell_.get(); }
     // A facade for the grid with data column 0 and data row 0.
-    virtual std::unique_ptr<TgrCell> CreateCellFacade();
+    virtual std::unique_ptr<TgrCell> CreateCell();
 
 private:
     std::unique_ptr<TgrCell> cell_;
 };
+
+// The property writers and readers the grid's items use, shared with the
+// data-aware grid's record items.
+// Every stored published property of o under a prefix ("Cell." ...); with a
+// reference object only those whose value differs from its value.
+void WritePublished(TWriter& writer, TObject& o, const std::string& prefix, TObject* reference);
+// Reads a published property by name; False when o has none of that name.
+bool ReadPublished(TReader& reader, TObject& o, const std::string& name);
+void WriteFont(TWriter& writer, const std::string& prefix, const TFont& font);
+// One font property ("Name", "Height", "Color", "Style") into a font.
+bool ReadFontProperty(TReader& reader, const std::string& sub, TFont& font);
+// "Font.Name" -> "Name" when name starts with the prefix.
+bool SubName(const std::string& name, const std::string& prefix, std::string& sub);
 
 // ------------------------------------------------------------ form files
 

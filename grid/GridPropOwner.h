@@ -205,7 +205,7 @@ public:
     virtual TFont* HeadingFont() = 0;
     // The cells that keep a font object follow the grid font; False when
     // no such cell was found.
-    virtual bool RefreshKeptCellFonts() = 0;
+    virtual bool RefreshCellElementFonts() = 0;
     virtual void SetKeptFontCol(Integer dataCol, bool keep) = 0;
     virtual void SetKeptFontRow(Integer dataRow, bool keep) = 0;
 

@@ -45,6 +45,6 @@ bool IsDrawingPropId(TgrPropId id) {
     }
 }
 
-bool PropValuesEqual(const Variant& a, const Variant& b) {
+bool SameVariantValue(const Variant& a, const Variant& b) {
     return VariantsMatch(a, b);
 }

@@ -115,4 +115,4 @@ bool IsDrawingPropId(TgrPropId id);
 // The equality under which setting an attribute counts as "unchanged":
 // Empty differs from False, 0 and the empty string; numbers compare by value
 // across integer, Byte and floating-point kinds.
-bool PropValuesEqual(const Variant& a, const Variant& b);
+bool SameVariantValue(const Variant& a, const Variant& b);

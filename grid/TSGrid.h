@@ -172,7 +172,7 @@ public:
     bool IsUpdateSuspended() const override { return updateLock_ > 0; }
     bool IsDestroying() const override { return ComponentState().Contains(csDestroying); }
     bool IsEnteringFocus() const { return enteringFocus_ != 0; }
-    virtual bool CanFireEvents() const { return !ComponentState().Contains(csLoading); }
+    virtual bool CanFireEvents() const { return !ComponentState().Contains(csLoading) && !IsDestroying(); }
     // Makes this grid the drop-down list of another grid's combo.
     void SetOwnerGrid(TgrBaseGrid* owner) {
         ownerGrid_ = owner;
@@ -896,7 +896,7 @@ public:
     void MoveCurrentColIndex(Integer from, Integer to) override;
     // Every cell that keeps its own font object refreshes it from the grid
     // font (after the grid font or a column or row font changed).
-    bool RefreshKeptCellFonts() override;
+    bool RefreshCellElementFonts() override;
     void SetKeptFontCol(Integer dataCol, bool keep) override;
     void SetKeptFontRow(Integer dataRow, bool keep) override;
     Variant GetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind) override;
@@ -1341,7 +1341,7 @@ public:
     // the colour where x + y is even, black elsewhere. It exists only while
     // SelectionColor or FocusColor is set.
     void UpdateBlendBitmap(bool create);
-    TBitmap* GetBlendBitmap();
+    TBitmap* GetSelectionBitmap();
     void BuildBlendBitmap(TColor color);
     TBitmap* EnsureBlendBitmap(TColor color);
     bool HasBlendBitmap() const { return blendBitmap_ != nullptr; }
@@ -1354,7 +1354,7 @@ public:
     bool IsCellVisibleOnScreen(Integer displayCol, Integer displayRow) const;
     // A display cell with pixels in the client area.
     bool IsCellOnScreen(Integer displayCol, Integer displayRow) const;
-    // Not designing, the current cell shown, and CanEditNow.
+    // Not designing, the current cell shown, and CanShowControl.
     bool CanReclickCurrentCell();
     // The second press of a double-click on the current cell, while no edit
     // runs and the cell can be edited now, is taken as a fresh press of the
@@ -1506,8 +1506,8 @@ public:
     // ------------------------------------------------ in-cell control activation
     // Normal grid status, gmEdit or gmEditInsert, and a current data cell
     // that is neither read-only nor selected.
-    bool CanEditNow();
-    // Not designing, the current cell shown, and CanEditNow.
+    bool CanShowControl();
+    // Not designing, the current cell shown, and CanShowControl.
     bool ShouldShowControl();
     // Hides the control (nothing at design time, without a window or while
     // updates are suspended); with repaint the cell it covered is painted.
@@ -1560,7 +1560,7 @@ public:
     // Leaves edit mode; False in edit mode with AlwaysShowEditor, outside
     // it, or when the cell cannot be left.
     bool EndEditing();
-    // CanEditNow, edit mode and CanEdit.
+    // CanShowControl, edit mode and CanEdit.
     bool IsEditing();
     void SetEditSelectMode(Byte mode) { editSelectMode_ = mode; }
     // 1 when the current column is not read-only or the grid shows a focus
@@ -1569,7 +1569,7 @@ public:
     // A click that made a text cell current goes on in the shown control,
     // which places its caret there; the control takes the focus when it
     // should.
-    void ForwardPressToEditor(bool hadCaptureAndFocus);
+    void ForwardClickToControl(bool hadCaptureAndFocus);
     // The show-editor notification before edit mode starts; a descendant
     // turns it into an event that may cancel.
     virtual void FireShowEditor(Integer dataCol, Integer dataRow, bool& cancel) {}
@@ -2670,7 +2670,7 @@ private:
     // The focus came by keyboard and stays with the grid until the key is up.
     bool focusByKeyboard_ = false;
     // A press that made a text cell current, handed to the control after
-    // its release (ForwardPressToEditor); grid client coordinates.
+    // its release (ForwardClickToControl); grid client coordinates.
     bool controlClickPending_ = false, controlClickRepeated_ = false;
     TPoint controlClickPos_;
     // The display cell the control was last placed over.

@@ -89,7 +89,7 @@ void TgrBaseGrid::ClickCell(TShiftState shift, Integer x, Integer row, Integer c
     MoveToCell(col, row, mode, pressedCol);
     ScrollCellIntoView(current_);
     bool editRefused = false;
-    if (!CanEditNow()) {
+    if (!CanShowControl()) {
         editAsked = false;
         SetEditSelectMode(0);
     } else if (editAsked && !alwaysShowEditor_ && GetCurrentControlType() == ctText) {

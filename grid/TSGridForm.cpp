@@ -287,6 +287,8 @@ bool StoredAttribute(TObject& o, const std::string& name) {
     return true;
 }
 
+}  // namespace
+
 // Every stored published property of o under a prefix ("Col." ...); with a
 // reference object only those whose value differs from its value.
 void WritePublished(TWriter& w, TObject& o, const std::string& prefix, TObject* reference) {
@@ -337,6 +339,8 @@ bool SubName(const std::string& name, const std::string& prefix, std::string& su
     sub = name.substr(prefix.size());
     return true;
 }
+
+namespace {
 
 std::vector<Byte> StreamBytes(TMemoryStream& s) {
     std::vector<Byte> bytes(std::size_t(s.Size()));
@@ -736,7 +740,7 @@ TgrCollectionItem* TgrRowCollection::Add() {
 
 TgrCellItem::TgrCellItem(TgrCellCollection* collection) : TgrCollectionItem(collection) {
     if (collection->Grid()->IsReading()) {
-        ownCell_ = collection->CreateCellFacade();
+        ownCell_ = collection->CreateCell();
         cell_ = ownCell_.get();
     } else {
         cell_ = collection->SharedCell();
@@ -786,12 +790,12 @@ TgrCellCollection::TgrCellCollection(TgrBaseGrid* grid) : TgrPropCollection(grid
 
 TgrCellCollection::~TgrCellCollection() = default;
 
-std::unique_ptr<TgrCell> TgrCellCollection::CreateCellFacade() {
+std::unique_ptr<TgrCell> TgrCellCollection::CreateCell() {
     return std::make_unique<TgrCell>(grid_, 0, Variant(0));
 }
 
 TgrCollectionItem* TgrCellCollection::Add() {
-    if (!cell_) cell_ = CreateCellFacade();
+    if (!cell_) cell_ = CreateCell();
     items_.push_back(std::make_unique<TgrCellItem>(this));
     return items_.back().get();
 }

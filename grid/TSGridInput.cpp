@@ -868,7 +868,7 @@ void TgrBaseGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
         TCellCoord_ts under = MouseCoord(x, y);
         if (under.Col != curDisplayCol_ || under.Row != curDisplayRow_ || gridStatus_ != gsNormal)
             controlClickPending_ = false;
-        ForwardPressToEditor(false);
+        ForwardClickToControl(false);
         ClickReleased(status);
     }
     if (button == mbLeft) ignoreRelease_ = false;

@@ -60,7 +60,7 @@ void TgrBaseGrid::SetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind,
         default: break;
     }
     // What a row without an object already answers needs no object.
-    if (!gridRows_->GetRow(dataRow) && PropValuesEqual(value, GetRowProp(dataRow, id, kind))) return;
+    if (!gridRows_->GetRow(dataRow) && SameVariantValue(value, GetRowProp(dataRow, id, kind))) return;
     TgrRow* row = gridRows_->EnsureRow(dataRow);
     if (!row) return;
     switch (id) {

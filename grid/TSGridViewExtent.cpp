@@ -208,13 +208,13 @@ void TgrBaseGrid::UpdateBlendBitmap(bool create) {
     if (create && !blendBitmap_) blendBitmap_ = std::make_unique<TBitmap>();
 }
 
-TBitmap* TgrBaseGrid::GetBlendBitmap() {
+TBitmap* TgrBaseGrid::GetSelectionBitmap() {
     if (!blendBitmap_) blendBitmap_ = std::make_unique<TBitmap>();
     return blendBitmap_.get();
 }
 
 void TgrBaseGrid::BuildBlendBitmap(TColor color) {
-    TBitmap* b = GetBlendBitmap();
+    TBitmap* b = GetSelectionBitmap();
     b->SetSize(8, 8);
     TColor rgb = ColorToRGB(color);
     for (int y = 0; y < 8; ++y)
@@ -223,7 +223,7 @@ void TgrBaseGrid::BuildBlendBitmap(TColor color) {
 }
 
 TBitmap* TgrBaseGrid::EnsureBlendBitmap(TColor color) {
-    TBitmap* b = GetBlendBitmap();
+    TBitmap* b = GetSelectionBitmap();
     if (b->Width() != 8 || ColorToRGB(color) != blendColor_) BuildBlendBitmap(color);
     return blendBitmap_.get();
 }

@@ -53,13 +53,13 @@ void TgrBaseGrid::GridFontChanged() {
         if (TgrCol* c = gridCols_->ColAt(fontCols_[i])) c->FollowGridFont();
     for (Integer i = 0; i < fontRows_.Count(); ++i)
         if (TgrRow* r = gridRows_->GetRow(fontRows_[i])) r->FollowGridFont();
-    RefreshKeptCellFonts();
+    RefreshCellElementFonts();
     if (dropDownForm_) dropDownForm_->Font()->Assign(*Font());
     canvasNeedsPriming_ = true;
     Invalidate();
 }
 
-bool TgrBaseGrid::RefreshKeptCellFonts() {
+bool TgrBaseGrid::RefreshCellElementFonts() {
     if (!cellProps_) return false;
     bool any = false;
     Integer index = 0, col = 0, row = 0;

@@ -418,13 +418,13 @@ Integer TgrObjectSet::Add(TgrSetElement* element) {
     return old ? old->FreeElement(0) : 0;
 }
 
-TgrSetElement* TgrObjectSet::Find(const TgrKeyValues& key) {
+TgrSetElement* TgrObjectSet::FindElement(const TgrKeyValues& key) {
     TgrKeyValues copy = key;
     auto* node = static_cast<TgrObjectSetNode*>(FindNode(Root(), &copy));
     return node ? node->Element : nullptr;
 }
 
-Integer TgrObjectSet::Remove(const TgrKeyValues& key) {
+Integer TgrObjectSet::RemoveKey(const TgrKeyValues& key) {
     TgrKeyValues copy = key;
     TgrSetNode* node = RemoveNode(&copy);
     return node ? node->FreeNode(0) : 0;

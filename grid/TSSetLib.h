@@ -237,10 +237,10 @@ public:
     // is freed (FreeElement(0)), replaced by element, and its result
     // returned.
     Integer Add(TgrSetElement* element);
-    TgrSetElement* Find(const TgrKeyValues& key);
+    TgrSetElement* FindElement(const TgrKeyValues& key);
     // Frees the element found (FreeElement(0)) and returns its result; 0
     // when nothing was removed.
-    Integer Remove(const TgrKeyValues& key);
+    Integer RemoveKey(const TgrKeyValues& key);
 
 protected:
     TgrSetNode* NewNode(const void* key) override;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dbgrid/DBGrid.h"
 #include "dbgrid/DBGridCursor.h"
 #include "memtable/MemTable.h"
 #include "platform/core/CodePage.h"
@@ -246,4 +247,15 @@ inline TCursorTable* MakeNumberedCursorTable(TComponent* owner, int count, bool 
     table->First();
     table->EnableControls();
     return table;
+}
+
+// The Names (second column) of the window's rows first..last, "*" for a
+// placeholder row.
+inline std::string WindowRowNames(TgrCustomDBGrid& grid, TgrGridData& window, Integer first, Integer last) {
+    std::string s;
+    for (Integer r = first; r <= last; ++r) {
+        std::string bm = window.GetRowBookmark(r);
+        s += (r > first ? "," : "") + (bm.empty() ? std::string("*") : grid.GetCellValue(2, Variant(bm)).AsString());
+    }
+    return s;
 }

@@ -21,14 +21,7 @@ protected:
         v = window->GetRowCount();
     }
     // The Names of the window's rows.
-    std::string Rows() {
-        std::string s;
-        for (Integer r = 1; r <= window->GetRowCount(); ++r) {
-            std::string bm = window->GetRowBookmark(r);
-            s += (r > 1 ? "," : "") + (bm.empty() ? std::string("*") : grid->GetCellValue(2, Variant(bm)).AsString());
-        }
-        return s;
-    }
+    std::string Rows() { return WindowRowNames(*grid, *window, 1, window->GetRowCount()); }
     std::string Names(int from, int to) {
         std::string s;
         for (int i = from; i <= to; ++i) s += (i > from ? "," : "") + ("R" + std::to_string(i));

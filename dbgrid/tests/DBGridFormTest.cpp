@@ -13,9 +13,7 @@ protected:
         DBGridFixture::SetUp();
         Fill(3);
         Bind();
-        other = new TLogDBGrid(form);
-        other->SetParent(form);
-        other->SetBounds(0, 150, 400, HeightForRows(5));
+        other = AddSecondGrid();
     }
     std::string Saved(TgrBaseGrid& g, TgrBaseGrid* ancestor = nullptr) {
         TMemoryStream s;

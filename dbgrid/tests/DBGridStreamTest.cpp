@@ -18,9 +18,7 @@ protected:
         DBGridFixture::SetUp();
         Fill(4);
         Bind();
-        other = new TLogDBGrid(form);
-        other->SetParent(form);
-        other->SetBounds(0, 150, 400, HeightForRows(5));
+        other = AddSecondGrid();
     }
     static std::string Saved(TgrBaseGrid& g) {
         TStringStream s;
@@ -96,8 +94,7 @@ TEST_F(DBGridStream, DamagedLayoutLeavesTheGridBoundAndNothingWaiting) {
         EXPECT_THROW(Load(*other, layout.substr(0, cut)), EReadError) << cut;
         EXPECT_TRUE(other->DataBound()) << cut;
         EXPECT_FALSE(other->StreamedDataBound()) << cut;
-        EXPECT_TRUE(other->StreamedRecordRows().empty()) << cut;
-        EXPECT_TRUE(other->StreamedRecordCells().empty()) << cut;
+        EXPECT_FALSE(other->HasStreamedItems()) << cut;
         EXPECT_FALSE(other->IsReading()) << cut;
     }
     Load(*other, layout);

@@ -139,6 +139,14 @@ protected:
         table->EnableControls();
     }
     void Bind() { grid->SetDataSource(source); }
+    // A second, unbound grid on the form below the first, for copying and
+    // loading layouts into.
+    TLogDBGrid* AddSecondGrid() {
+        auto* second = new TLogDBGrid(form);
+        second->SetParent(form);
+        second->SetBounds(0, 150, 400, HeightForRows(5));
+        return second;
+    }
     // The Name shown in a window row.
     std::string NameAt(Integer row) { return grid->GetCellValue(2, row).AsString(); }
     std::string Names() {

@@ -326,6 +326,42 @@ TEST_F(DBGridWindow, AFailureWhileBindingLetsTheGridGoAndReportsTheLayout) {
     EXPECT_EQ(grid->GetCurrentDataRow(), Variant(BookmarkOf(1)));
 }
 
+// A bound grid that goes away lets its data go without calling a handler:
+// whoever set them may already be gone (here a form freeing its parts, or
+// a caller deleting the grid), so a handler called then would write into
+// freed memory. Both ways of freeing the grid are covered.
+TEST_F(DBGridWindow, AGridGoingAwayCallsNoHandler) {
+    Fill(3);
+    for (bool byOwner : {false, true}) {
+        SCOPED_TRACE(byOwner ? "freed by its owner" : "deleted");
+        TForm* owner = new TForm(Application);
+        auto* doomed = new TLogDBGrid(owner);
+        doomed->SetParent(owner);
+        doomed->SetBounds(0, 0, 400, HeightForRows(5));
+        doomed->SetDataSource(source);
+        ASSERT_TRUE(doomed->DataActive());
+        auto calls = std::make_shared<std::vector<std::string>>();
+        doomed->OnFieldLayoutChange = [calls](TObject*) { calls->push_back("layout"); };
+        doomed->OnRowChanged = [calls](TObject*, const Variant&, const Variant&) { calls->push_back("row"); };
+        doomed->OnCellChanged = [calls](TObject*, Integer, Integer, const Variant&, const Variant&) {
+            calls->push_back("cell");
+        };
+        doomed->OnTopLeftChanged = [calls](TObject*, Integer, const Variant&, Integer, const Variant&, bool) {
+            calls->push_back("top-left");
+        };
+        if (byOwner) {
+            delete owner;
+        } else {
+            delete doomed;
+            delete owner;
+        }
+        EXPECT_EQ(*calls, std::vector<std::string>{});
+    }
+    // The data source kept no link of a grid that is gone.
+    table->Next();
+    EXPECT_EQ(table->RecNo(), 2);
+}
+
 // The bar over a sequenced dataset: R + V - 1 positions, a page of the
 // whole rows shown, the thumb at the current record; scrolling with it
 // gives the grid the focus.

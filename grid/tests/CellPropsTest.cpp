@@ -72,12 +72,12 @@ TEST(PropIdsTest, IdSetIsFiveBytesWithBitNOfByteNDiv8) {
 }
 
 TEST(PropIdsTest, EqualityKeepsEmptyApartAndMatchesNumbersAcrossKinds) {
-    EXPECT_FALSE(PropValuesEqual(Variant(), Variant(false)));
-    EXPECT_FALSE(PropValuesEqual(Variant(), Variant(0)));
-    EXPECT_FALSE(PropValuesEqual(Variant(), Variant(std::string())));
-    EXPECT_TRUE(PropValuesEqual(Variant(Byte(3)), Variant(3)));
-    EXPECT_TRUE(PropValuesEqual(Variant(Byte(1)), Variant(1.0)));
-    EXPECT_FALSE(PropValuesEqual(Variant(Byte(1)), Variant(1.5)));
+    EXPECT_FALSE(SameVariantValue(Variant(), Variant(false)));
+    EXPECT_FALSE(SameVariantValue(Variant(), Variant(0)));
+    EXPECT_FALSE(SameVariantValue(Variant(), Variant(std::string())));
+    EXPECT_TRUE(SameVariantValue(Variant(Byte(3)), Variant(3)));
+    EXPECT_TRUE(SameVariantValue(Variant(Byte(1)), Variant(1.0)));
+    EXPECT_FALSE(SameVariantValue(Variant(Byte(1)), Variant(1.5)));
 }
 
 TEST_F(CellFixture, SettingTheDefaultOnACellWithoutRecordChangesNothing) {
@@ -116,7 +116,7 @@ TEST_F(CellFixture, EveryKeptAttributeMakesARecordAndItsDefaultDropsIt) {
         SCOPED_TRACE(c.id);
         EXPECT_TRUE(Set(1, 2, c.id, c.value, true, c.kind));
         ASSERT_EQ(cells.Count(), 1);
-        EXPECT_TRUE(PropValuesEqual(Get(1, 2, c.id, c.kind), c.value));
+        EXPECT_TRUE(SameVariantValue(Get(1, 2, c.id, c.kind), c.value));
         EXPECT_EQ(grid.cellsByCol.count(1), 1u);
         EXPECT_FALSE(Set(1, 2, c.id, c.value, true, c.kind));  // unchanged
         EXPECT_TRUE(Set(1, 2, c.id, DefaultPropValue(c.id), true, c.kind));

@@ -276,7 +276,7 @@ public:
     }
 
     TFont* HeadingFont() override { return &headingFont; }
-    bool RefreshKeptCellFonts() override {
+    bool RefreshCellElementFonts() override {
         Note("refreshKeptFonts");
         return false;
     }

@@ -171,13 +171,13 @@ TEST(OrderedSets, ObjectSetReplacesEqualElementsAndFreesWithTheRightArgument) {
         EXPECT_EQ(s.Add(new TestElement(5, 3, &log)), 7);
         EXPECT_EQ(log.freed, (std::vector<std::pair<int, Integer>>{{1, 0}}));
         EXPECT_EQ(s.Count(), 2);
-        auto* found = static_cast<TestElement*>(s.Find({Variant(5)}));
+        auto* found = static_cast<TestElement*>(s.FindElement({Variant(5)}));
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->id(), 3);
-        EXPECT_EQ(s.Find({Variant(4)}), nullptr);
+        EXPECT_EQ(s.FindElement({Variant(4)}), nullptr);
 
-        EXPECT_EQ(s.Remove({Variant(4)}), 0);
-        EXPECT_EQ(s.Remove({Variant(3)}), 7);
+        EXPECT_EQ(s.RemoveKey({Variant(4)}), 0);
+        EXPECT_EQ(s.RemoveKey({Variant(3)}), 7);
         EXPECT_EQ(log.freed.back(), (std::pair<int, Integer>{2, 0}));
         log.freed.clear();
     }
