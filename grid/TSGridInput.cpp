@@ -422,6 +422,7 @@ void TgrBaseGrid::RowBarClick(TShiftState shift, Integer x, Integer row, Integer
         row = RowAtY(y);
         if (row >= 1 && row < RowTotal()) {
             RowBarPress(shift, row, handled);
+            colDragEnd_ = col;
             // A press that selected only its row, and a Ctrl press under
             // rsMulti, go on as a drag over the rows they select or toggle.
             if (!handled && mouseStatus_ != msRowMove && curDisplayRow_ == row &&
@@ -447,6 +448,7 @@ void TgrBaseGrid::RowBarClick(TShiftState shift, Integer x, Integer row, Integer
                 if (HasWindow()) Update();
                 RowBarPress(shift, row, handled);
             }
+            colDragEnd_ = curDisplayCol_;
             SetMouseSelectRow(row);
         }
     } else if (RowMoving() && !IsInsertRowPos(row)) {
