@@ -288,24 +288,16 @@ void TfmPrintDbGrid::Run(bool preview) {
     if (!ds || !grid_->DataActive()) return;
     // The run moves the dataset record by record with its controls
     // disabled; it comes back to its record afterwards, also after an error.
-    std::string back = ds->IsEmpty() ? std::string() : ds->GetBookmark();
-    ds->DisableControls();
-    auto restore = [&] {
-        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
-        ds->EnableControls();
-        recordIndex_ = 1;
-    };
     try {
-        if (preview) qrGrid.Preview();
-        else qrGrid.Print();
+        grid_->KeepDataSetRecord([&](TDataSet*) {
+            if (preview) qrGrid.Preview();
+            else qrGrid.Print();
+        });
     } catch (...) {
-        try {
-            restore();
-        } catch (...) {
-        }
+        recordIndex_ = 1;
         throw;
     }
-    restore();
+    recordIndex_ = 1;
 }
 
 void TfmPrintDbGrid::qrGridNeedData(TObject*, bool& moreData) {
