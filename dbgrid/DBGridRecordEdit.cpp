@@ -287,10 +287,22 @@ void TgrCustomDBGrid::EndInsertRecord() {
     if (!UsesStandardWindow() && dataActive_) {
         std::string bookmark;
         bool moved = false;
+        bool unchanged = IsRecordUnchanged();
         Integer top = std::max<Integer>(1, DataRowOfDisplay(TopLeftCell().Row));
-        bdeWindow_->EndInsert(bookmark, IsRecordUnchanged(), moved, top, true);
+        bdeWindow_->EndInsert(bookmark, unchanged, moved, top, true);
         bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
+        UpdateRowCount();
         SyncCurrentRecord();
+        if (!unchanged && moved) {
+            // The window was read anew around the posted record: the top
+            // row follows it.
+            Integer at = window_->GetBookmarkRow(bookmark);
+            if (at >= 1) SetTopLeftChecked(TopLeftCell().Col, DisplayRowOfData(at));
+        } else if (unchanged && window_->GetEof()) {
+            // The cancelled record's row left the window's end and the
+            // rows below it moved up by one: the view moves with them.
+            SetTopLeftChecked(TopLeftCell().Col, TopLeftCell().Row + 1);
+        }
     }
     UpdateRowCount();
     Invalidate();
