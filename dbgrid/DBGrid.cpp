@@ -435,8 +435,7 @@ void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
                 bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
             }
             // Properties a form file gave records before the dataset opened.
-            ApplyStreamedRowProperties();
-            ApplyStreamedCellProperties();
+            ApplyStreamedProperties(true);
         } else {
             window_->ActiveChanged(false);
             dataActive_ = false;

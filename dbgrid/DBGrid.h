@@ -1653,6 +1653,7 @@ public:
     // rest of its collection is dropped with it).
     void ReadRowProperties(TReader& reader) override;
     void ReadCellProperties(TReader& reader) override;
+    void ApplyStreamedProperties(bool clear);
     void ApplyStreamedRowProperties();
     void ApplyStreamedCellProperties();
     bool HasStreamedItems() const { return streamedRowItems_ || streamedCellItems_; }

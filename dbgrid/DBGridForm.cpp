@@ -77,8 +77,7 @@ void TgrCustomDBGrid::ReadColPropCount(TReader& r) {
 void TgrCustomDBGrid::Loaded() {
     if (streamedDataBound_ && streamedPending_) {
         streamedDataBound_ = streamedPending_ = false;
-        ApplyStreamedRowProperties();
-        ApplyStreamedCellProperties();
+        ApplyStreamedProperties(false);
     }
     TgrBaseGrid::Loaded();
     RebuildColumns(true, true, true);

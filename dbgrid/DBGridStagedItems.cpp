@@ -301,6 +301,16 @@ void TgrCustomDBGrid::ReadCellProperties(TReader& reader) {
     streamedCellItems_ = c;
 }
 
+// Properties a form file gave records, applied once the data is active:
+// the rows, then the cells. A collection stays until then unless clear
+// asks to let it go.
+void TgrCustomDBGrid::ApplyStreamedProperties(bool clear) {
+    if (streamedDataBound_) return;
+    ApplyStreamedRowProperties();
+    ApplyStreamedCellProperties();
+    if (clear) DropStreamedItems();
+}
+
 void TgrCustomDBGrid::ApplyStreamedRowProperties() {
     if (streamedDataBound_ || !dataActive_ || !streamedRowItems_) return;
     // The collection goes whatever happens: an item the grid refuses is

@@ -43,8 +43,7 @@ void TgrDBGridStreamComponent::Loaded() {
     TgrCustomDBGrid* g = DBGrid();
     if (!g) return;
     g->SetStreamedDataBound(false);
-    g->ApplyStreamedRowProperties();
-    g->ApplyStreamedCellProperties();
+    g->ApplyStreamedProperties(false);
 }
 
 void TgrDBGridStreamComponent::ReadAborted() {
