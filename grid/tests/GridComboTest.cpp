@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "grid/GridCombo.h"
@@ -86,6 +87,13 @@ protected:
     // loaded from the column's combo (list).
     TgrCombo* Work() { return grid->GetCombo(); }
     ListGrid* WorkList() { return static_cast<ListGrid*>(Work()->ComboGrid()); }
+    // The width of the dropped-down list and its heights for 2 and 4 rows.
+    static std::tuple<Integer, Integer, Integer> TwoAndFourRowSizes(ListGrid* list) {
+        Integer width = 0, two = 0, four = 0;
+        list->CalcDropDownSize(1, 2, width, two);
+        list->CalcDropDownSize(1, 4, width, four);
+        return {width, two, four};
+    }
     std::string ListText() { return WorkList()->GetCellValue(1, WorkList()->CurrentDataRow()).AsString(); }
     ManualClock clock{100000};
     TForm* form = nullptr;
@@ -357,9 +365,7 @@ TEST_F(GridCombo, RefreshFitsAnOpenDropDownToChangedSettings) {
     combo->SetDropDownRows(2);
     ASSERT_TRUE(grid->DropDownCombo());
     ListGrid* shown = WorkList();
-    Integer width = 0, two = 0, four = 0;
-    shown->CalcDropDownSize(1, 2, width, two);
-    shown->CalcDropDownSize(1, 4, width, four);
+    auto [width, two, four] = TwoAndFourRowSizes(shown);
     ASSERT_EQ(shown->Height(), two);
     // At run time new rows wait for the refresh; the list stays down.
     Work()->SetDropDownRows(4);
@@ -404,9 +410,7 @@ TEST_F(GridCombo, AResizedDropDownListRefitsItsFormToTheRowsAskedFor) {
     combo->SetDropDownRows(2);
     ASSERT_TRUE(grid->DropDownCombo());
     ListGrid* shown = WorkList();
-    Integer width = 0, two = 0, four = 0;
-    shown->CalcDropDownSize(1, 2, width, two);
-    shown->CalcDropDownSize(1, 4, width, four);
+    auto [width, two, four] = TwoAndFourRowSizes(shown);
     ASSERT_EQ(grid->DropDownForm()->Height(), two);
     // New rows wait for a refresh; a size message of the list applies them.
     Work()->SetDropDownRows(4);
