@@ -206,6 +206,9 @@ TEST_F(DBGridCursorEdit, AnInsertWithTheInsertRowInViewKeepsTheRowsAboveInPlace)
     cursorTable->Cancel();
     EXPECT_FALSE(window->Inserting());
     EXPECT_EQ(window->FindBookmarkRow(""), 0);
+    // The cancelled row left the window's end: the view moves down with the
+    // rows and shows what it showed before the insert.
+    EXPECT_EQ(Shown(), "R44,R45,R46,R47,R48,R49,R50,New");
 }
 
 // A posted edit that moves the record away from the rows read makes the
