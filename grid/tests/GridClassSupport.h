@@ -69,16 +69,17 @@ protected:
     void ExportGrid() override {}
 };
 
-// A grid of kind G, 300 x 120 on a shown 400 x 200 form, with cols x rows
-// data cells whose values it keeps itself.
+// A grid of kind G, 300 x 120 on a 400 x 200 form unless other sizes are
+// given, with cols x rows data cells whose values it keeps itself.
 template <class G>
-G* ShownGrid(TForm*& form, Integer cols, Integer rows) {
+G* ShownGrid(TForm*& form, Integer cols, Integer rows, TPoint gridSize = TPoint(300, 120),
+             TPoint formSize = TPoint(400, 200)) {
     Application->Initialize();
     form = new TForm(Application);
-    form->SetBounds(0, 0, 400, 200);
+    form->SetBounds(0, 0, formSize.X, formSize.Y);
     auto* grid = new G(form);
     grid->SetParent(form);
-    grid->SetBounds(0, 0, 300, 120);
+    grid->SetBounds(0, 0, gridSize.X, gridSize.Y);
     grid->SetCols(cols);
     grid->SetRows(rows);
     grid->SetStoreData(true);

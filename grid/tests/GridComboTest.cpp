@@ -53,15 +53,7 @@ class GridCombo : public ::testing::Test {
 protected:
     void SetUp() override {
         SetCurrentClock(&clock);
-        Application->Initialize();
-        form = new TForm(Application);
-        form->SetBounds(0, 0, 500, 400);
-        grid = new ComboGrid(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 300, 200);
-        grid->SetCols(2);
-        grid->SetRows(3);
-        grid->SetStoreData(true);
+        grid = ShownGrid<ComboGrid>(form, 2, 3, TPoint(300, 200), TPoint(500, 400));
         TgrCol* col = grid->Col(1);
         col->SetButtonType(btCombo);
         col->CreateCombo();

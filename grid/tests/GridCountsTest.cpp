@@ -33,15 +33,7 @@ class GridCounts : public ::testing::Test {
 protected:
     void SetUp() override {
         SetCurrentClock(&clock);
-        Application->Initialize();
-        form = new TForm(Application);
-        form->SetBounds(0, 0, 500, 400);
-        grid = new TCountsGrid(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 400, 200);
-        grid->SetCols(3);
-        grid->SetRows(4);
-        grid->SetStoreData(true);
+        grid = ShownGrid<TCountsGrid>(form, 3, 4, TPoint(400, 200), TPoint(500, 400));
         grid->OnRowCountChanged = [this](TObject*, Integer o, Integer n) {
             grid->Events += "count " + std::to_string(o) + ">" + std::to_string(n) + ";";
         };
