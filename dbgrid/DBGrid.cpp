@@ -318,7 +318,7 @@ void TgrCustomDBGrid::ForgetCurrentRecord() {
 void TgrCustomDBGrid::ResetEditTracking() {
     ForgetCurrentRecord();
     editing_ = updatePending_ = cellEditing_ = false;
-    wasEditing_ = isEditing_ = insertHandled_ = recordChanged_ = rowEditStarted_ = false;
+    wasEditing_ = isEditing_ = insertHandled_ = recordChanged_ = rowEditStarted_ = showPostedRecord_ = false;
     modifiedA_ = modifiedB_ = browseCheckPending_ = false;
     pendingValue_ = Variant();
     editKind_ = 0;
@@ -490,6 +490,11 @@ void TgrCustomDBGrid::DataLinkChanged() {
     if (dataActive_) ReconcileBookmark(currentRecord_, window_->GetCurrentBookmark());
     UpdateRowCount();
     SyncCurrentRecord();
+    if (showPostedRecord_) {
+        showPostedRecord_ = false;
+        Integer at = dataActive_ ? window_->GetBookmarkRow(window_->GetCurrentBookmark()) : 0;
+        if (at >= 1) SetTopLeftChecked(TopLeftCell().Col, DisplayRowOfData(at));
+    }
     Invalidate();
     UpdateScrollBars();
     CheckTopLeftChanged(false);

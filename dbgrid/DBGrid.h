@@ -1772,6 +1772,9 @@ private:
     // The grid fired the start of the row edit of the record the dataset
     // edits.
     bool rowEditStarted_ = false;
+    // A new record was posted while the dataset had not read it back yet
+    // (no bookmark): the view's top row follows it once the dataset has.
+    bool showPostedRecord_ = false;
 
     // (end of section)
 

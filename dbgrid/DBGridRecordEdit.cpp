@@ -293,7 +293,12 @@ void TgrCustomDBGrid::EndInsertRecord() {
         bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
         UpdateRowCount();
         SyncCurrentRecord();
-        if (!unchanged && moved) {
+        if (!unchanged && bookmark.empty()) {
+            // The dataset reads the posted record back only after telling
+            // its controls that the edit ended: the window is read around
+            // it then, and the top row follows it.
+            showPostedRecord_ = true;
+        } else if (!unchanged && moved) {
             // The window was read anew around the posted record: the top
             // row follows it.
             Integer at = window_->GetBookmarkRow(bookmark);

@@ -209,6 +209,10 @@ private:
         bool was = taking_;
         taking_ = true;
         std::string back = IsEmpty() ? std::string() : GetBookmark();
+        // A record the table has just stored, before the dataset read its
+        // buffers again, has no bookmark yet: the table's own position
+        // names it.
+        int position = Position();
         DisableControls();
         for (First(); !Eof(); Next()) {
             TTestCursor::Row r{GetBookmark(), {}};
@@ -225,7 +229,16 @@ private:
                 }
             rows.push_back(std::move(r));
         }
-        if (!back.empty()) GotoBookmark(back);
+        if (!back.empty()) {
+            GotoBookmark(back);
+        } else if (!IsEmpty()) {
+            // An engine's copy leaves the table where it was: back on the
+            // stored record, with the buffers read from it.
+            PositionBeforeFirst();
+            while (Position() < position && StepNext(true)) {
+            }
+            Resync(0);
+        }
         EnableControls();
         taking_ = was;
         return rows;

@@ -118,6 +118,25 @@ protected:
         cursorTable->FieldByName("Name")->SetAsString(name);
         cursorTable->Post();
     }
+    // Fifty records R1..R50 with IDs 10..500, in ID order, the first
+    // current.
+    TKeyedCursorTable* OpenKeyed(TgrGridMode mode) {
+        auto* keyed = new TKeyedCursorTable(form);
+        keyed->FieldDefs().Add("ID", ftInteger);
+        keyed->FieldDefs().Add("Name", ftString, 20);
+        keyed->IndexDefs().Add("ByID", "ID", 0);
+        keyed->Open();
+        keyed->SetIndexFieldNames("ID");
+        for (int i = 1; i <= 50; ++i) keyed->AppendRecord({Variant(10 * i), Variant("R" + std::to_string(i))});
+        keyed->First();
+        cursorTable = keyed;
+        source->SetDataSet(keyed);
+        grid->SetGridMode(mode);
+        Bind();
+        window = dynamic_cast<TgrScrollDataset*>(grid->RecordWindow());
+        EXPECT_NE(window, nullptr);
+        return keyed;
+    }
     TViewWatchGrid* watch = nullptr;
     TCursorTable* cursorTable = nullptr;
     TgrScrollDataset* window = nullptr;
@@ -216,19 +235,8 @@ TEST_F(DBGridCursorEdit, AnInsertWithTheInsertRowInViewKeepsTheRowsAboveInPlace)
 // record, also when the view was scrolled past the window's first row.
 TEST_F(DBGridCursorEdit, AnEditedRecordTheWindowIsReadAroundIsShownAtTheTop) {
     grid->SetBounds(0, 0, 400, kPartRowHeight);
-    auto* keyed = new TKeyedCursorTable(form);
-    keyed->FieldDefs().Add("ID", ftInteger);
-    keyed->FieldDefs().Add("Name", ftString, 20);
-    keyed->IndexDefs().Add("ByID", "ID", 0);
-    keyed->Open();
-    keyed->SetIndexFieldNames("ID");
-    for (int i = 1; i <= 50; ++i) keyed->AppendRecord({Variant(10 * i), Variant("R" + std::to_string(i))});
-    keyed->First();
-    cursorTable = keyed;
-    source->SetDataSet(keyed);
-    Bind();
-    window = dynamic_cast<TgrScrollDataset*>(grid->RecordWindow());
-    ASSERT_NE(window, nullptr);
+    TKeyedCursorTable* keyed = nullptr;
+    ASSERT_NO_FATAL_FAILURE(keyed = OpenKeyed(gmEdit));
     ASSERT_GT(grid->GetMaxTopRow(), 1);
     ASSERT_EQ(grid->TopLeftCell().Row, 1);
     // The part row's record made current scrolls the view by a row.
@@ -264,6 +272,50 @@ TEST_F(DBGridCursorEdit, AnEditedRecordTheWindowIsReadAroundIsShownAtTheTop) {
     keyed->FieldByName("Name")->SetAsString("Tenth");
     keyed->Post();
     EXPECT_EQ(Shown().substr(0, 10), "Tenth,R31,");
+}
+
+// An inserted record whose key, typed into the grid, sorts far from where
+// it was inserted makes the window read the rows anew around it once it is
+// posted: the view's top row follows the record, which stays current. The
+// dataset reads the record back only after the edit's end reached the
+// grid, so the view follows it then.
+TEST_F(DBGridCursorEdit, APostedInsertTheWindowIsReadAroundIsShownAtTheTop) {
+    grid->SetBounds(0, 0, 400, kPartRowHeight);
+    TKeyedCursorTable* keyed = nullptr;
+    ASSERT_NO_FATAL_FAILURE(keyed = OpenKeyed(gmEdit));
+    keyed->MoveBy(9);
+    keyed->Insert();
+    ASSERT_TRUE(window->Inserting());
+    keyed->FieldByName("Name")->SetAsString("New");
+    Integer idCol = grid->DisplayColOfData(1);
+    grid->MoveCurrentCell(idCol, grid->CurrentDisplayRow(), false, true);
+    grid->ChangeCurrentCell(idCol, grid->CurrentDisplayRow());
+    ASSERT_TRUE(grid->EditCurrentCell("255"));
+    // The view scrolled meanwhile: the window's first row is out of view.
+    grid->SetTopLeft(grid->TopLeftCell().Col, grid->TopLeftCell().Row + 1);
+    ASSERT_TRUE(grid->PostEdit());
+    ASSERT_EQ(keyed->State(), dsBrowse);
+    ASSERT_EQ(keyed->FieldByName("Name")->AsString(), "New");
+    // The record sorts after R25: the window was read from it on and the
+    // view's top row is its row, the record current.
+    EXPECT_EQ(Rows().substr(0, 12), "New,R26,R27,");
+    Integer at = window->GetBookmarkRow(keyed->GetBookmark());
+    ASSERT_EQ(at, 1);
+    EXPECT_EQ(grid->TopLeftCell().Row, grid->DisplayRowOfData(at));
+    EXPECT_EQ(Shown().substr(0, 8), "New,R26,");
+    EXPECT_EQ(grid->GetCurrentDataRow(), Variant(keyed->GetBookmark()));
+    EXPECT_EQ(grid->CurrentDataRow(), at);
+
+    // A record posted with the first key is read at the window's first
+    // row, shown at the top of the view.
+    keyed->Insert();
+    keyed->FieldByName("Name")->SetAsString("Newer");
+    grid->MoveCurrentCell(idCol, grid->CurrentDisplayRow(), false, true);
+    grid->ChangeCurrentCell(idCol, grid->CurrentDisplayRow());
+    ASSERT_TRUE(grid->EditCurrentCell("5"));
+    ASSERT_TRUE(grid->PostEdit());
+    EXPECT_EQ(Shown().substr(0, 10), "Newer,R1,R");
+    EXPECT_EQ(grid->TopLeftCell().Row, grid->DisplayRowOfData(1));
 }
 
 }  // namespace
