@@ -1883,6 +1883,37 @@ private:
     // Record window leftovers: caches, cursor window, quiet moves.
 
     // (end of section)
+    // Component and record window checks.
+
+    // (end of section)
+
+    // Data-link reactions, scrolling and record operations.
+
+    // (end of section)
+
+    // Cell values, editing and columns.
+
+    // (end of section)
+
+    // Events, printing and export.
+
+    // (end of section)
+
+    // Current record, keyboard and field adapters.
+
+    // (end of section)
+
+    // Field list and the engine-cursor window.
+
+    // (end of section)
+
+    // Record property stores and row and cell properties.
+
+    // (end of section)
+
+    // Record selection sets and combos.
+
+    // (end of section)
 };
 
 class TgrDBGrid : public TgrCustomDBGrid {
