@@ -146,6 +146,57 @@ TEST_F(DBGridRecordProps, PaintedCellsShowTheirRecordsColoursFontsAndAlignment) 
     check({row, Rgb(kLime), Rgb(kRed), false, true}, "parent font");
 }
 
+// The scoring grids colour cells by record and reset the rows' colours and
+// selection; after the table is sorted the other way round and the window
+// scrolled, the painted colours are those of the records each row shows.
+TEST_F(DBGridRecordProps, ColoursAndResetsFollowTheirRecordsThroughSortingAndScrolling) {
+    Fill(20);
+    Bind();
+    std::vector<Variant> mark(21);
+    for (int id = 1; id <= 20; ++id) mark[id] = Variant(BookmarkOf(id));
+    grid->SetRowSelectMode(rsMulti);
+    grid->SetCellColor(3, mark[4], kRed);
+    grid->SetRowColor(mark[17], kLime);
+    grid->SetRowColor(mark[3], kBlue);
+    grid->SelectRows(mark[17], mark[17], true);
+    // Score falls as the ID rises: sorted by it, record 20 comes first.
+    table->SetSortFields("Score");
+    table->Sort();
+    table->First();
+    struct Look {
+        int id;
+        QRgb idBack, scoreBack;
+    };
+    QRgb plain = Rgb(clWhite);
+    auto check = [&](const char* stage, std::initializer_list<Look> looks) {
+        grid->Repaint();
+        for (const Look& l : looks) {
+            Integer row = grid->WindowPositionOfDataRow(mark[l.id]);
+            ASSERT_GE(row, 1) << stage << ": record " << l.id << " is not shown";
+            // The window row shows the record named, so its colours are
+            // read where the record stands now.
+            ASSERT_EQ(NameAt(row), "N" + std::to_string(l.id)) << stage;
+            EXPECT_EQ(Background(1, row), l.idBack) << stage << ": record " << l.id;
+            EXPECT_EQ(Background(3, row), l.scoreBack) << stage << ": record " << l.id;
+        }
+    };
+    // Rows 1..5 show records 20..16; the selected record 17 is on row 4.
+    ASSERT_EQ(NameAt(1), "N20");
+    EXPECT_TRUE(grid->IsRowSelected(grid->WindowPositionOfDataRow(mark[17])));
+    grid->ResetRowProperties({gpSelected});
+    EXPECT_FALSE(grid->IsRowSelected(grid->WindowPositionOfDataRow(mark[17])));
+    EXPECT_EQ(SelectedRuns(20), "");
+    check("sorted", {{17, Rgb(kLime), Rgb(kLime)}, {18, plain, plain}, {16, plain, plain}});
+    // At the end of the sorted table: records 5..1, record 4 on row 4.
+    table->Last();
+    check("scrolled", {{4, plain, Rgb(kRed)}, {3, Rgb(kBlue), Rgb(kBlue)}, {5, plain, plain}, {2, plain, plain}});
+    // Resetting the rows' colours leaves the cell's own colour.
+    grid->ResetRowProperties({gpColor});
+    check("reset", {{4, plain, Rgb(kRed)}, {3, plain, plain}});
+    table->First();
+    check("back", {{17, plain, plain}});
+}
+
 TEST_F(DBGridRecordProps, ACellLoadedHandlerColoursTheCellInTheSamePaint) {
     Fill(4);
     Bind();
