@@ -331,6 +331,39 @@ TEST_F(DBGridRecordProps, FacadesReadAndWriteTheirRecordsProperties) {
     EXPECT_EQ(grid->GetCellFont(2, r3), nullptr);
 }
 
+TEST_F(DBGridRecordProps, ParentFontOffGivesTheRecordACopyOfTheFontItShows) {
+    Fill(3);
+    Bind();
+    Variant r1(BookmarkOf(1));
+    TFont big;
+    big.Assign(*grid->Font());
+    big.SetSize(grid->Font()->Size() + 6);
+    grid->Col(3)->SetFont(&big);
+    // Score moved to the first place: the cell's font is the one of the
+    // column that shows it, wherever that stands.
+    grid->Col(3)->SetDisplayCol(1);
+    ASSERT_NE(grid->DisplayColOfData(3), 3);
+    grid->SetCellParentFont(3, r1, false);
+    ASSERT_NE(grid->GetCellFont(3, r1), nullptr);
+    EXPECT_EQ(grid->GetCellFont(3, r1)->Size(), big.Size());
+    EXPECT_FALSE(grid->GetCellParentFont(3, r1));
+    grid->SetCellParentFont(2, r1, false);
+    ASSERT_NE(grid->GetCellFont(2, r1), nullptr);
+    EXPECT_EQ(grid->GetCellFont(2, r1)->Size(), grid->Font()->Size());
+    // A record row takes a copy of the grid's font; asking again changes
+    // nothing, and giving it up drops the record.
+    grid->SetRowParentFont(r1, false);
+    TFont* own = grid->GetRowFont(r1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, grid->Font());
+    EXPECT_EQ(own->Size(), grid->Font()->Size());
+    grid->SetRowParentFont(r1, false);
+    EXPECT_EQ(grid->GetRowFont(r1), own);
+    grid->SetRowParentFont(r1, true);
+    EXPECT_EQ(grid->GetRowFont(r1), nullptr);
+    EXPECT_EQ(grid->RecordRowProps().Count(), 0);
+}
+
 TEST_F(DBGridRecordProps, RecordTextIsMeasuredInTheRecordsFontAndWrap) {
     Fill(30);
     Bind();
