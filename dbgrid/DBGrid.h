@@ -1904,6 +1904,9 @@ private:
     // (end of section)
 
     // Field list and the engine-cursor window.
+private:
+    // A column given a new field name binds itself through BindColumn.
+    friend class TgrDBCol;
 
     // (end of section)
 
