@@ -208,8 +208,8 @@ void TfmPrintDbGrid::BuildReport(TgrCustomDBGrid* grid) {
     for (const TgrPrintColumn& pc : columns_) {
         TgrCol* col = grid->Col(pc.DataCol);
         std::string n = std::to_string(pc.DisplayCol);
+        // The column's alignment: its own when set, else its field's.
         TAlignment align = col->GetAlignment();
-        if (TField* f = grid->FieldOfCol(pc.DataCol)) align = f->Alignment();
         if (grid->HeadingOn()) {
             TgrReportControl h{rckLabel, "Header" + n, pc.Left, 4, pc.Width, 16, col->GetHeading()};
             h.FontName = fontName;
