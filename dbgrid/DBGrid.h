@@ -1896,6 +1896,8 @@ private:
     // (end of section)
 
     // Events, printing and export.
+protected:
+    void SetMouseDownCell(Integer displayCol, Integer displayRow) override;
 
     // (end of section)
 

@@ -165,6 +165,35 @@ TEST_F(DBGridEvents, ClicksNameTheRecordsUnderTheMouseAndWhereTheyLanded) {
     EXPECT_TRUE(clicks.empty());
 }
 
+TEST_F(DBGridEvents, ClicksOnTheCellControlNameTheCurrentRecord) {
+    Bind();
+    std::vector<std::string> clicks;
+    auto name = [&](const Variant& row) {
+        return row == Variant(BookmarkOf(2)) ? std::string("id2") : row == Variant(BookmarkOf(3)) ? "id3" : "other";
+    };
+    grid->OnClickCell = [&](TObject*, Integer colDown, const Variant& rowDown, Integer colUp, const Variant& rowUp,
+                            TgrClickPosition, TgrClickPosition) {
+        clicks.push_back("click " + std::to_string(colDown) + name(rowDown) + " " + std::to_string(colUp) + name(rowUp));
+    };
+    grid->OnDblClickCell = [&](TObject*, Integer col, const Variant& row, TgrClickPosition) {
+        clicks.push_back("dbl " + std::to_string(col) + name(row));
+    };
+    // A press on the grid's cells, then the current record moved by key:
+    // presses on the control over the current cell name the record it is
+    // on now, not the one the grid's last press landed on.
+    TRect r = grid->CellPixels(2, 2);
+    grid->MouseDown(mbLeft, TShiftState({ssLeft}), r.Left + 3, r.Top + 3);
+    grid->MouseUp(mbLeft, TShiftState(), r.Left + 3, r.Top + 3);
+    Word16 down = VK_DOWN;
+    grid->ProcessKeyDown(down, TShiftState());
+    ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+    clicks.clear();
+    grid->ControlMouseDown(nullptr, mbLeft, TShiftState({ssLeft}), 2, 2);
+    grid->ControlClick();
+    grid->ControlDblClick();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"click 2id3 2id3", "dbl 2id3"}));
+}
+
 TEST_F(DBGridEvents, NormalButtonPressFiresDownUpAndClickForTheRecord) {
     Bind();
     grid->Col(2)->SetButtonType(btNormal);
