@@ -1174,7 +1174,9 @@ void TgrCustomDBGrid::SetMouseUpCell(Integer displayCol, Integer displayRow) {
 }
 
 bool TgrCustomDBGrid::FireClickCell(Integer, Integer, Integer upCol, Integer, TgrClickPosition, TgrClickPosition upPos) {
-    if (dataBound_ && !dataActive_) return false;
+    // Without open data the click is taken and nothing fires: a list over
+    // no records picks no value.
+    if (dataBound_ && !dataActive_) return true;
     DoClickCell(clickColDown_, clickRowDown_, std::max<Integer>(upCol, 0), clickRowUp_, clickPosDown_, upPos);
     return bool(OnClickCell);
 }

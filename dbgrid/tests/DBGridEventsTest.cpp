@@ -163,6 +163,8 @@ TEST_F(DBGridEvents, ClicksNameTheRecordsUnderTheMouseAndWhereTheyLanded) {
     table->Close();
     click(1, 1, TShiftState({ssLeft, ssDouble}));
     EXPECT_TRUE(clicks.empty());
+    // The click counts as handled, so no list would pick a value from it.
+    EXPECT_TRUE(grid->NotifyClickCell(1, 1, 1, 1));
 }
 
 TEST_F(DBGridEvents, ClicksOnTheCellControlNameTheCurrentRecord) {
