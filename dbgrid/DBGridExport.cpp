@@ -3,13 +3,14 @@
 // OnCellLoaded), except dates, which are written in fixed formats.
 
 #include <fstream>
+#include <memory>
 
 #include "dbgrid/DBGrid.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
-#include "platform/gui/Prompts.h"
+#include "platform/gui/Dialogs.h"
 
 namespace {
 
@@ -209,15 +210,15 @@ std::string TgrCustomDBGrid::GetXmlPacket() {
 void TgrCustomDBGrid::ExportXml(const std::string& fileName) { WriteLines(fileName, SplitLines(GetXmlPacket())); }
 
 void TgrCustomDBGrid::ExportGrid() {
-    PromptRequest request;
-    request.Kind = PromptKind::SaveFile;
-    request.Caption = "Grid Export";
-    request.Filter = "CSV File (*.csv)|*.csv|XML File (*.xml)|*.xml";
-    request.FilterIndex = 0;
-    request.DefaultExt = "csv";
-    PromptAnswer answer = PromptService().Ask(request);
-    if (!answer.Accepted()) return;
-    std::string fileName = answer.Value;
+    // A name typed without an extension gets ".csv" from the dialog.
+    auto dialog = std::make_unique<TSaveDialog>(this);
+    dialog->Title = "Grid Export";
+    dialog->Filter = "CSV File (*.csv)|*.csv|XML File (*.xml)|*.xml";
+    dialog->FilterIndex = 0;
+    dialog->DefaultExt = "csv";
+    if (!dialog->Execute()) return;
+    std::string fileName = dialog->FileName;
+    dialog.reset();
     if (fileName.size() <= 3) return;
     std::string ext = LowerCase(fileName.substr(fileName.size() - 3));
     if (ext == "xml") ExportXml(fileName);

@@ -95,15 +95,21 @@ TEST_F(DBGridExport, CellLoadedValuesAreExportedAndAnErrorRestoresThePosition) {
 
 TEST_F(DBGridExport, TheDialogChoosesTheFormatByExtension) {
     struct Case {
-        std::string file;
-        bool written;
+        std::string typed;
+        std::string written;
         std::string golden;
-    } cases[] = {{"a.csv", true, "students.csv"}, {"report.XML", true, "students.xml"}, {"report.txt", false, ""}};
+    } cases[] = {{"a.csv", "a.csv", "students.csv"},
+                 {"report.XML", "report.XML", "students.xml"},
+                 {"plain", "plain.csv", "students.csv"},
+                 {"report.txt", "", ""}};
     for (const Case& c : cases) {
-        prompts->AnswerFile(Out(c.file));
+        prompts->AnswerFile(Out(c.typed));
         grid->ExportGrid();
-        EXPECT_EQ(std::filesystem::exists(Out(c.file)), c.written) << c.file;
-        if (c.written) EXPECT_EQ(ReadFileBytes(Out(c.file)), Golden(c.golden)) << c.file;
+        if (c.written.empty()) {
+            EXPECT_EQ(std::filesystem::exists(Out(c.typed)), false) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(Out(c.written)), Golden(c.golden)) << c.typed;
     }
     prompts->AnswerCancel();
     grid->ExportGrid();
