@@ -111,6 +111,24 @@ void TgrCustomDBGrid::ForEachRecord(const std::function<void(const Variant& data
     walking_ = wasWalking;
 }
 
+void TgrCustomDBGrid::WithoutPainting(const std::function<void()>& work) {
+    // Painting in between would read the window's rows from a dataset
+    // standing on another record.
+    LockPaint(false);
+    LockUpdate();
+    auto release = [this] {
+        UnlockUpdate();
+        LockPaint(true);
+    };
+    try {
+        work();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
 // The value of a cell as the export writes it.
 static std::string ExportText(TgrCustomDBGrid* grid, Integer dataCol, const Variant& value, bool pictureCell) {
     if (TField* f = grid->FieldOfCol(dataCol)) {
@@ -148,7 +166,7 @@ std::string TgrCustomDBGrid::GetCsvRow(const Variant& dataRow) {
 
 void TgrCustomDBGrid::ExportCsv(const std::string& fileName) {
     std::vector<std::string> lines{GetCsvHeading()};
-    ForEachRecord([&](const Variant& dataRow) { lines.push_back(GetCsvRow(dataRow)); });
+    WithoutPainting([&] { ForEachRecord([&](const Variant& dataRow) { lines.push_back(GetCsvRow(dataRow)); }); });
     WriteLines(fileName, lines);
 }
 
@@ -203,7 +221,7 @@ std::string TgrCustomDBGrid::GetXmlPacket() {
     std::string s = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">";
     s += GetXmlMetadata();
     s += " <ROWDATA> ";
-    ForEachRecord([&](const Variant& dataRow) { s += "\n\r" + GetXmlRow(dataRow); });
+    WithoutPainting([&] { ForEachRecord([&](const Variant& dataRow) { s += "\n\r" + GetXmlRow(dataRow); }); });
     return s + "</ROWDATA></DATAPACKET>";
 }
 

@@ -273,7 +273,8 @@ void TfmPrintDbGrid::CollectBookmarks() {
     if (!ds || !grid_->DataActive() || ds->IsEmpty()) return;
     // The walk keeps the grid from painting, disables the dataset's
     // controls and comes back to the record it started on.
-    grid_->ForEachRecord([this, ds](const Variant&) { records_.push_back(ds->GetBookmark()); });
+    grid_->WithoutPainting(
+        [&] { grid_->ForEachRecord([this, ds](const Variant&) { records_.push_back(ds->GetBookmark()); }); });
 }
 
 void TfmPrintDbGrid::Run(bool preview) {
@@ -289,9 +290,11 @@ void TfmPrintDbGrid::Run(bool preview) {
     // The run moves the dataset record by record with its controls
     // disabled; it comes back to its record afterwards, also after an error.
     try {
-        grid_->KeepDataSetRecord([&](TDataSet*) {
-            if (preview) qrGrid.Preview();
-            else qrGrid.Print();
+        grid_->WithoutPainting([&] {
+            grid_->KeepDataSetRecord([&](TDataSet*) {
+                if (preview) qrGrid.Preview();
+                else qrGrid.Print();
+            });
         });
     } catch (...) {
         recordIndex_ = 1;

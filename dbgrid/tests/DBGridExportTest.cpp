@@ -93,6 +93,27 @@ TEST_F(DBGridExport, CellLoadedValuesAreExportedAndAnErrorRestoresThePosition) {
     EXPECT_FALSE(students->ControlsDisabled());
 }
 
+TEST_F(DBGridExport, TheGridDoesNotPaintWhileTheDatasetMoves) {
+    // A handler that asks for a repaint while the export reads a record:
+    // the grid would show its rows from a dataset on another record.
+    int paintsWhileMoved = 0;
+    bool asking = false;
+    grid->OnPaint = [&](TObject*) {
+        if (students->ControlsDisabled()) ++paintsWhileMoved;
+    };
+    grid->OnCellLoaded = [&](TObject*, Integer, const Variant&, Variant&) {
+        if (asking || !students->ControlsDisabled()) return;
+        asking = true;
+        grid->Invalidate();
+        grid->Update();
+        asking = false;
+    };
+    grid->ExportCsv(Out("s.csv"));
+    grid->ExportXml(Out("s.xml"));
+    EXPECT_EQ(paintsWhileMoved, 0);
+    EXPECT_EQ(ReadFileBytes(Out("s.csv")), Golden("students.csv"));
+}
+
 TEST_F(DBGridExport, TheDialogChoosesTheFormatByExtension) {
     struct Case {
         std::string typed;
