@@ -33,6 +33,17 @@ std::shared_ptr<TBitmap> CheckBoxPicture(bool checked) {
 
 bool ColorSet(TColor c) { return c != grColorNotSet; }
 
+// A check-box cell prints checked for "1" or 1; any other value, also text
+// that is no number at all, prints unchecked instead of stopping the print.
+bool IsCheckedValue(const Variant& value) {
+    if (value.IsEmpty() || value.IsNull()) return false;
+    try {
+        return value == Variant(1);
+    } catch (const EVariantError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ totals
@@ -352,7 +363,7 @@ void TfmPrintDbGrid::FillDetailBand(const Variant& dataRow) {
                               grid_->FieldAdapter(pc.DataCol)->DefaultControlType() == ctCheck);
                 control.Picture.reset();
                 if (cancel) break;
-                if (check) control.Picture = !value.IsEmpty() && !value.IsNull() && value == Variant(1) ? checked_ : unchecked_;
+                if (check) control.Picture = IsCheckedValue(value) ? checked_ : unchecked_;
                 else if (!value.IsString() && VariantToObject(value))
                     control.Picture = PictureCopy(static_cast<TBitmap*>(VariantToObject(value)));
                 else control.Picture = ImageListPicture(text);
