@@ -91,6 +91,22 @@ TEST_F(DBGridEvents, TypingIntoABoundCellFiresEachEditEventOnceWithTheRecord) {
     EXPECT_EQ(table->FieldByName("Name")->AsString(), "Zed");
 }
 
+TEST_F(DBGridEvents, KeyPressHandlerDropsOrReplacesTypedKeysBeforeTheRecordIsEdited) {
+    Bind();
+    MakeCurrent(2, 1);
+    // As the wizard's answer grids do: only letters, made upper case.
+    grid->OnKeyPress = [](TObject*, char& key) { key = std::isalpha(static_cast<unsigned char>(key)) ? char(std::toupper(key)) : 0; };
+    bool started = false;
+    grid->OnStartCellEdit = [&](TObject*, Integer, const Variant&, bool&) { started = true; };
+    Type("7");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(table->State(), dsBrowse);
+    Type("c");
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(grid->PostEdit());
+    EXPECT_EQ(table->FieldByName("Name")->AsString(), "C");
+}
+
 TEST_F(DBGridEvents, EndCellEditCancelKeepsTheValueOutOfTheField) {
     Bind();
     MakeCurrent(2, 1);
