@@ -1896,6 +1896,14 @@ private:
     // (end of section)
 
     // Events, printing and export.
+public:
+    // Runs work that moves the dataset for output (export, printing): the
+    // grid neither paints nor updates meanwhile, and repaints once the
+    // work is done, also after an error.
+    void WithoutPainting(const std::function<void()>& work);
+
+protected:
+    void SetMouseDownCell(Integer displayCol, Integer displayRow) override;
 
     // (end of section)
 
