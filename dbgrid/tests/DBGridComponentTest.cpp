@@ -40,4 +40,27 @@ TEST_F(DBGridComponent, PositionsBesideTheWindowAnswerItsEdgeRows) {
     EXPECT_EQ(NameAt(1), "N6");
 }
 
+// A window grown at the end of the data fills from above: every row shows
+// a record, the last one the last record, and the dataset stays on it.
+TEST_F(DBGridComponent, AWindowGrownAtTheEndFillsFromAbove) {
+    Fill(30);
+    Bind();
+    table->Last();
+    const Integer v = grid->Rows();
+    grid->SetBounds(0, 0, 400, grid->Height() + 4 * (grid->DefaultRowHeight() + 1));
+    const Integer grown = grid->GetVisibleRecordCount();
+    ASSERT_GT(grown, v);
+    EXPECT_EQ(grid->Rows(), grown);
+    EXPECT_EQ(NameAt(grown), "N30");
+    EXPECT_EQ(NameAt(1), "N" + std::to_string(30 - grown + 1));
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 30);
+    EXPECT_EQ(grid->GetCurrentDataRow(), Variant(table->GetBookmark()));
+    // Taller than the data: every record shows once, from the first.
+    grid->SetBounds(0, 0, 400, grid->Height() + 40 * (grid->DefaultRowHeight() + 1));
+    EXPECT_EQ(grid->Rows(), 30);
+    EXPECT_EQ(NameAt(1), "N1");
+    EXPECT_EQ(NameAt(30), "N30");
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 30);
+}
+
 }  // namespace
