@@ -1,5 +1,8 @@
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -61,6 +64,18 @@ TEST_F(DBGridComponent, AWindowGrownAtTheEndFillsFromAbove) {
     EXPECT_EQ(NameAt(1), "N1");
     EXPECT_EQ(NameAt(30), "N30");
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 30);
+}
+
+// The dialog grid takes its light heading when its window gets the focus,
+// and gives it back when the window loses it.
+TEST_F(DBGridComponent, DialogGridHeadingFollowsTheFocusOfItsWindow) {
+    auto* odc = new TodcDBGrid(form);
+    odc->SetParent(form);
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    QApplication::sendEvent(odc->Widget(), &in);
+    EXPECT_EQ(odc->HeadingColor(), TodcDBGrid::FocusedHeadingColor);
+    QApplication::sendEvent(odc->Widget(), &out);
+    EXPECT_EQ(odc->HeadingColor(), clBtnFace);
 }
 
 }  // namespace
