@@ -1909,6 +1909,9 @@ public:
     // (end of section)
 
     // Field list and the engine-cursor window.
+private:
+    // A column given a new field name binds itself through BindColumn.
+    friend class TgrDBCol;
 
     // (end of section)
 
