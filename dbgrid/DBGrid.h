@@ -1920,6 +1920,11 @@ private:
     // (end of section)
 
     // Record selection sets and combos.
+public:
+    // The date-time drop-down of a field's cell opens on the current
+    // record's field value, not on the text the cell shows (OnCellLoaded
+    // may show it otherwise); a pending edit keeps the text typed.
+    void GetCurrentDateTime(Variant& value) override;
 
     // (end of section)
 };
