@@ -1884,6 +1884,11 @@ private:
 
     // (end of section)
     // Component and record window checks.
+public:
+    // Against an ancestor a bound grid's columns are stored only when they
+    // are customised, and then also when they equal the ancestor's but the
+    // ancestor's are of the other kind.
+    bool IsColPropertiesStored(TgrBaseGrid* ancestor) override;
 
     // (end of section)
 
