@@ -1892,6 +1892,10 @@ private:
     // (end of section)
 
     // Cell values, editing and columns.
+protected:
+    // A bound grid has data to show (row-bar indicators, hot buttons) only
+    // while its dataset is open; not bound, always.
+    bool HasActiveData() override;
 
     // (end of section)
 
