@@ -157,11 +157,20 @@ void TgrCustomDBGrid::SetDatasetType(TgrDatasetType value) {
     datasetType_ = value;
     window_ = value == dstStandard ? static_cast<TgrGridData*>(standardWindow_.get()) : bdeWindow_.get();
     if (active) {
+        HideCellControl(true);
         window_->ActiveChanged(true);
         if (value == dstStandard) window_->SetWindowSize(GetVisibleRecordCount());
         dataActive_ = window_->IsActive();
+        // A fresh engine cursor stands before its first record: it is read
+        // from there, then brought to the dataset's record.
+        if (value == dstBDE && dataActive_) {
+            bdeWindow_->First();
+            bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
+        }
         UpdateRowCount();
         SyncCurrentRecord();
+        RefreshCellControl();
+        UpdateExactRowCount(true);
         Invalidate();
     }
     CheckGridModeForDataset();
