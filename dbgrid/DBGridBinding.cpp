@@ -91,6 +91,15 @@ void TgrCustomDBGrid::SetDataSource(TDataSource* source) {
     if (linkActiveSeen_ == activeBefore) DoFieldLayoutChange();
 }
 
+void TgrCustomDBGrid::SetStoreData(bool value) {
+    if (dataBound_ && value) {
+        if (!ShowsAutoLookup()) return;
+        SetAutoLookup(false);
+        SetDataSource(nullptr);
+    }
+    TgrBaseGrid::SetStoreData(value);
+}
+
 void TgrCustomDBGrid::SetAutoLookupDataSet(TDataSet* dataSet) {
     if (autoLookupSource_ && autoLookupSource_->DataSet() == dataSet && DataSource() == autoLookupSource_) return;
     TDataSource* source = autoLookupSource_;
