@@ -1414,14 +1414,7 @@ bool TgrCustomDBGrid::EndCellEdit() {
 void TgrCustomDBGrid::Paint() {
     rowLoadedPending_ = true;
     lastLoadedRecord_ = Variant();
-    painting_ = true;
-    try {
-        TgrBaseGrid::Paint();
-    } catch (...) {
-        painting_ = false;
-        throw;
-    }
-    painting_ = false;
+    TgrBaseGrid::Paint();
 }
 
 bool TgrCustomDBGrid::PaintCellData(TgrCellPaintInfo& info, const TRect&, bool) {
