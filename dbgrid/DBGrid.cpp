@@ -1414,7 +1414,14 @@ bool TgrCustomDBGrid::EndCellEdit() {
 void TgrCustomDBGrid::Paint() {
     rowLoadedPending_ = true;
     lastLoadedRecord_ = Variant();
-    TgrBaseGrid::Paint();
+    painting_ = true;
+    try {
+        TgrBaseGrid::Paint();
+    } catch (...) {
+        painting_ = false;
+        throw;
+    }
+    painting_ = false;
 }
 
 bool TgrCustomDBGrid::PaintCellData(TgrCellPaintInfo& info, const TRect&, bool) {

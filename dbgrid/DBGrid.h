@@ -1488,6 +1488,7 @@ private:
     // Row-loaded cache, reset before every paint.
     Variant lastLoadedRecord_;
     bool rowLoadedPending_ = true;
+    bool painting_ = false;
     Integer topLeftColSeen_ = 0;
     Variant topRowSeen_;
     Variant clickRowDown_, clickRowUp_;

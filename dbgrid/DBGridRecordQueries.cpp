@@ -139,17 +139,17 @@ Variant TgrCustomDBGrid::ReadRecordCellValueAndDataRow(Integer dataCol, const Va
 
 void TgrCustomDBGrid::NotifyCellLoaded(Integer dataCol, const Variant& dataRow, Integer rowNo, bool compareByNumber,
                                        TgrControlType controlType, Variant& value) {
-    // OnRowLoaded announces each record before the first of its cells is
-    // read, in a paint or in any other reading (printing, export): the
-    // cell-loaded handlers may rely on what the row handler prepared. The
-    // memory is cleared when a paint starts.
-    bool loaded = !rowLoadedPending_ && (compareByNumber ? rowNo == lastLoadedRowNo_
-                                                          : VariantsEqual(dataRow, lastLoadedRecord_));
-    if (!loaded) {
-        lastLoadedRecord_ = dataRow;
-        lastLoadedRowNo_ = rowNo;
-        rowLoadedPending_ = false;
-        DoRowLoaded(dataRow);
+    // OnRowLoaded announces each record once before the first of its
+    // cells in one paint; the memory is cleared when a paint starts.
+    if (painting_) {
+        bool loaded = !rowLoadedPending_ && (compareByNumber ? rowNo == lastLoadedRowNo_
+                                                              : VariantsEqual(dataRow, lastLoadedRecord_));
+        if (!loaded) {
+            lastLoadedRecord_ = dataRow;
+            lastLoadedRowNo_ = rowNo;
+            rowLoadedPending_ = false;
+            DoRowLoaded(dataRow);
+        }
     }
     DoCellLoaded(dataCol, dataRow, value);
     // A text cell shows text, whatever the handler put there.

@@ -103,25 +103,4 @@ TEST_F(DBGridCellValues, AClosedDatasetShowsNoCurrentRecordMark) {
     EXPECT_GT(DarkInRowBar(grid, grid->CurrentDisplayRow()), 4);
 }
 
-// A record's row handler runs before its first cell is read, also when
-// the cells are read outside a paint (by record, as printing and export
-// read them): a cell handler may use what the row handler prepared.
-TEST_F(DBGridCellValues, TheRowHandlerPrecedesTheCellsOfEachRecordOutsideAPaint) {
-    Fill(4);
-    Bind();
-    grid->Repaint();
-    std::string preparedFor, log;
-    grid->OnRowLoaded = [&](TObject* sender, const Variant&) {
-        preparedFor = static_cast<TgrCustomDBGrid*>(sender)->DataSet()->FieldByName("ID")->AsString();
-    };
-    grid->OnCellLoaded = [&](TObject* sender, Integer col, const Variant&, Variant&) {
-        if (col != 1) return;
-        std::string id = static_cast<TgrCustomDBGrid*>(sender)->DataSet()->FieldByName("ID")->AsString();
-        log += id == preparedFor ? id : "(" + id + " before its row)";
-    };
-    // The paint read the current record last.
-    for (int id : {3, 3, 2, 4, 1}) grid->GetCellValue(1, Variant(BookmarkOf(id)));
-    EXPECT_EQ(log, "33241");
-}
-
 }  // namespace
