@@ -11,17 +11,6 @@ namespace {
 
 using DBGridCellValues = DBGridFixture;
 
-// Dark pixels in the row bar of a display row: the current-record mark.
-int DarkInRowBar(TgrCustomDBGrid* g, Integer displayRow) {
-    const QImage& img = g->Surface();
-    TRect bar = g->CellPixels(0, displayRow);
-    int dark = 0;
-    for (int y = bar.Top; y < bar.Bottom; ++y)
-        for (int x = bar.Left; x < bar.Right; ++x)
-            if (qGray(img.pixel(x, y)) < 64) ++dark;
-    return dark;
-}
-
 TEST_F(DBGridCellValues, TheHorizontalBarFollowsTheLeftColumnBeforeTheHandlerHears) {
     for (bool bound : {false, true}) {
         SCOPED_TRACE(bound ? "bound" : "not bound");
