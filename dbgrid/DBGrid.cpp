@@ -744,6 +744,9 @@ void TgrCustomDBGrid::CheckTopLeftChanged(bool byUser) {
     // raises or may not hear of it (the grid is being loaded).
     topLeftColSeen_ = col;
     topRowSeen_ = row;
+    // The bars show the new left column and top record before the handler
+    // hears of them.
+    UpdateScrollPos();
     DoRecordTopLeftChanged(oldCol, oldRow, col, row, byUser);
 }
 

@@ -1897,6 +1897,15 @@ public:
     // (end of section)
 
     // Cell values, editing and columns.
+protected:
+    // A bound grid has data to show (row-bar indicators, hot buttons) only
+    // while its dataset is open; not bound, always.
+    bool HasActiveData() override;
+public:
+    // Bound, the records keep their values in the dataset: True is taken
+    // only by a grid showing its own lookup source, which lets the source
+    // go first.
+    void SetStoreData(bool value) override;
 
     // (end of section)
 

@@ -91,6 +91,15 @@ void TgrCustomDBGrid::SetDataSource(TDataSource* source) {
     if (linkActiveSeen_ == activeBefore) DoFieldLayoutChange();
 }
 
+void TgrCustomDBGrid::SetStoreData(bool value) {
+    if (dataBound_ && value) {
+        if (!ShowsAutoLookup()) return;
+        SetAutoLookup(false);
+        SetDataSource(nullptr);
+    }
+    TgrBaseGrid::SetStoreData(value);
+}
+
 void TgrCustomDBGrid::SetAutoLookupDataSet(TDataSet* dataSet) {
     if (autoLookupSource_ && autoLookupSource_->DataSet() == dataSet && DataSource() == autoLookupSource_) return;
     TDataSource* source = autoLookupSource_;
@@ -157,11 +166,20 @@ void TgrCustomDBGrid::SetDatasetType(TgrDatasetType value) {
     datasetType_ = value;
     window_ = value == dstStandard ? static_cast<TgrGridData*>(standardWindow_.get()) : bdeWindow_.get();
     if (active) {
+        HideCellControl(true);
         window_->ActiveChanged(true);
         if (value == dstStandard) window_->SetWindowSize(GetVisibleRecordCount());
         dataActive_ = window_->IsActive();
+        // A fresh engine cursor stands before its first record: it is read
+        // from there, then brought to the dataset's record.
+        if (value == dstBDE && dataActive_) {
+            bdeWindow_->First();
+            bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
+        }
         UpdateRowCount();
         SyncCurrentRecord();
+        RefreshCellControl();
+        UpdateExactRowCount(true);
         Invalidate();
     }
     CheckGridModeForDataset();

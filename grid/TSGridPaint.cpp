@@ -199,6 +199,11 @@ void TgrBaseGrid::PaintFromInfo(TgrCellPaintInfo& info) {
             PaintDataCell(info, info.Selected);
             break;
         }
+    } else if (info.Kind == tckData && info.HasButton) {
+        // The owner painted the content; the cell's button stays usable,
+        // so it is drawn over that painting.
+        UpdateDrawInfo(info, info.ControlShown);
+        DrawCellButton(info, info.Selected);
     }
     FinishCellPaint(info);
 }

@@ -72,4 +72,25 @@ TEST_F(DBGridBinding, RowsAnswersTheRecordCount) {
     EXPECT_EQ(grid->GetRows(), grid->Rows());
 }
 
+// A bound grid's values are the dataset's: it stores none of its own,
+// except a grid that shows its own lookup source, which gives the source
+// up for the values it is then to keep.
+TEST_F(DBGridBinding, StoreDataIsRefusedWhileBoundExceptOverTheOwnLookupSource) {
+    Fill(3);
+    Bind();
+    grid->SetStoreData(true);
+    EXPECT_FALSE(grid->StoreData());
+    EXPECT_EQ(grid->DataSource(), source);
+    grid->SetAutoLookupDataSet(table);
+    ASSERT_TRUE(grid->ShowsAutoLookup());
+    grid->SetStoreData(true);
+    EXPECT_TRUE(grid->StoreData());
+    EXPECT_EQ(grid->DataSource(), nullptr);
+    EXPECT_EQ(grid->AutoLookupSource(), nullptr);
+    EXPECT_FALSE(grid->DataBound());
+    // Not bound, both values are taken.
+    grid->SetStoreData(false);
+    EXPECT_FALSE(grid->StoreData());
+}
+
 }  // namespace

@@ -44,4 +44,23 @@ TEST_F(DBGridDatasetType, UnorderedBookmarksTakeTheGridToTheStandardWindow) {
     EXPECT_EQ(grid->BookmarkType(), bmtDefault);
 }
 
+// Switched while the dataset is open, the other window is read at once:
+// the same record stays current, the counted records are exact, and the
+// rows show records.
+TEST_F(DBGridDatasetType, SwitchingWindowsWhileOpenKeepsTheRecordAndItsCount) {
+    cursorTable = MakeNumberedCursorTable(form, 200);
+    source->SetDataSet(cursorTable);
+    grid->SetDatasetType(dstStandard);
+    Bind();
+    cursorTable->MoveBy(50);
+    for (TgrDatasetType type : {dstBDE, dstStandard, dstBDE}) {
+        grid->SetDatasetType(type);
+        ASSERT_EQ(grid->DatasetType(), type);
+        EXPECT_EQ(grid->GetRows(), 200) << type;
+        EXPECT_EQ(grid->GetCellValue(1, grid->CurrentDataRow()).AsInteger(), 51) << type;
+        for (Integer row = 1; row <= grid->Rows(); ++row)
+            EXPECT_GT(grid->GetCellValue(1, row).AsInteger(), 0) << type << " row " << row;
+    }
+}
+
 }  // namespace

@@ -208,6 +208,59 @@ TEST_F(DBGridKeys, CtrlDeleteDeletesTheSelectedRecordsAfterAsking) {
     EXPECT_EQ(ids(), "1");
 }
 
+// Ins and Ctrl+Del take their exact shift states; deleting does not
+// depend on the grid mode, only on rows being selected.
+TEST_F(DBGridKeys, InsertAndDeleteKeysTakeTheirExactShiftStates) {
+    Fill(4);
+    Bind();
+    grid->SetGridMode(gmEdit);
+    grid->SetConfirmDelete(false);
+    struct Case {
+        Word16 key;
+        TShiftState shift;
+        bool handled;
+    } cases[] = {
+        {VK_INSERT, TShiftState{ssShift}, false},
+        {VK_INSERT, TShiftState{ssCtrl}, false},
+        {VK_DELETE, TShiftState{ssCtrl, ssShift}, false},
+        {VK_DELETE, TShiftState{ssCtrl, ssAlt}, false},
+    };
+    grid->SelectRows(Variant(BookmarkOf(2)), Variant(BookmarkOf(2)), true);
+    for (const Case& c : cases) {
+        Word16 key = c.key;
+        grid->ProcessKeyDown(key, c.shift);
+        EXPECT_EQ(table->State(), dsBrowse) << c.key;
+        EXPECT_EQ(table->RecordCount(), 4) << c.key;
+    }
+    // In list-box mode the selected record is deleted all the same.
+    grid->SetGridMode(gmListBox);
+    Word16 key = VK_DELETE;
+    grid->ProcessKeyDown(key, TShiftState{ssCtrl});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_FALSE(table->Locate("ID", Variant(2), {}));
+}
+
+// A delete the dataset refuses reaches the caller; the grid is left
+// working: the dataset's controls enabled again and the selection gone.
+TEST_F(DBGridKeys, ARefusedDeleteLeavesTheDatasetShownAgain) {
+    Fill(4);
+    Bind();
+    grid->SetConfirmDelete(false);
+    table->BeforeDelete = [](TDataSet*) { throw Exception("locked"); };
+    grid->SelectRows(Variant(BookmarkOf(2)), Variant(BookmarkOf(3)), true);
+    Word16 key = VK_DELETE;
+    EXPECT_THROW(grid->ProcessKeyDown(key, TShiftState{ssCtrl}), Exception);
+    table->BeforeDelete = nullptr;
+    EXPECT_FALSE(table->ControlsDisabled());
+    EXPECT_EQ(table->RecordCount(), 4);
+    EXPECT_TRUE(grid->RecordSelectionSet().Empty());
+    EXPECT_EQ(grid->GridStatus(), gsNormal);
+    // The grid follows the dataset again.
+    table->Last();
+    EXPECT_EQ(grid->GetCurrentDataRow(), Variant(BookmarkOf(4)));
+}
+
 TEST_F(DBGridKeys, InsertAppendAndEscapeFollowTheGridMode) {
     Fill(2);
     Bind();

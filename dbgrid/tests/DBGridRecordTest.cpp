@@ -223,17 +223,9 @@ TEST_F(DBGridRecord, PaintShowsTheCellColourAndTheCurrentRecordIndicator) {
     EXPECT_EQ(qBlue(img.pixel(blue.Right - 3, blue.Bottom - 3)), 255);
     EXPECT_EQ(qRed(img.pixel(blue.Right - 3, blue.Bottom - 3)), 0);
     // The indicator: dark pixels in the row bar of the current record only.
-    auto darkInRowBar = [&](Integer displayRow) {
-        TRect bar = grid->CellPixels(0, displayRow);
-        int dark = 0;
-        for (int y = bar.Top; y < bar.Bottom; ++y)
-            for (int x = bar.Left; x < bar.Right; ++x)
-                if (qGray(img.pixel(x, y)) < 64) ++dark;
-        return dark;
-    };
-    EXPECT_GT(darkInRowBar(2), 4);
-    EXPECT_EQ(darkInRowBar(1), 0);
-    EXPECT_EQ(darkInRowBar(3), 0);
+    EXPECT_GT(DarkInRowBar(grid, 2), 4);
+    EXPECT_EQ(DarkInRowBar(grid, 1), 0);
+    EXPECT_EQ(DarkInRowBar(grid, 3), 0);
 }
 
 TEST_F(DBGridRecord, PaintCellHandlerPaintsTheRecordsItChoosesAndTheGridTheRest) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -92,6 +94,18 @@ std::string IdRuns(int records, On on) {
         }
     }
     return s;
+}
+
+// Dark pixels in the row bar of a display row as last painted: the
+// current-record mark.
+inline int DarkInRowBar(TgrCustomDBGrid* grid, Integer displayRow) {
+    const QImage& img = grid->Surface();
+    TRect bar = grid->CellPixels(0, displayRow);
+    int dark = 0;
+    for (int y = bar.Top; y < bar.Bottom; ++y)
+        for (int x = bar.Left; x < bar.Right; ++x)
+            if (qGray(img.pixel(x, y)) < 64) ++dark;
+    return dark;
 }
 
 // Runs a command; false when it fails. The tool's own output is dropped.
