@@ -1,5 +1,6 @@
-// The current record over the engine-cursor window: the bar scrolls the
-// window, not the dataset, so the current record may leave the rows shown.
+// The current record and the bar over the engine-cursor window: the bar
+// scrolls the window, not the dataset, so the current record may leave the
+// rows shown.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
 #include "dbgrid/DBGridCursor.h"
@@ -70,6 +71,27 @@ TEST_F(DBGridCursorCurrent, ARecordScrolledOutOfTheRowsHasNoRowAndTakesNoTyping)
     ASSERT_GE(row, 1);
     EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(row));
     EXPECT_TRUE(EditorShown());
+}
+
+// The bar's bottom shows the last page whole: with gmEditInsert the insert
+// row below the last record too.
+TEST_F(DBGridCursorCurrent, TheBarsBottomShowsTheLastRecordAndTheInsertRow) {
+    for (TgrGridMode mode : {gmEdit, gmEditInsert}) {
+        grid->SetDataSource(nullptr);
+        grid->SetGridMode(mode);
+        Bind();
+        ASSERT_EQ(grid->DatasetType(), dstBDE);
+        Integer extra = mode == gmEditInsert ? 1 : 0;
+        ASSERT_EQ(grid->RowTotal(), grid->Rows() + 1 + extra) << int(mode);
+        grid->WMVScroll(scBottom);
+        EXPECT_EQ(grid->GetCellValue(2, grid->Rows()).AsString(), "R50") << int(mode);
+        Integer bottom = grid->TopLeftCell().Row + grid->GetVisibleRowCount() - 1;
+        EXPECT_EQ(bottom, grid->Rows() + extra) << int(mode);
+        EXPECT_EQ(grid->TopLeftCell().Row, grid->GetMaxTopRow()) << int(mode);
+        // Pressed again, the bottom changes nothing.
+        grid->WMVScroll(scBottom);
+        EXPECT_EQ(grid->TopLeftCell().Row + grid->GetVisibleRowCount() - 1, bottom) << int(mode);
+    }
 }
 
 }  // namespace
