@@ -18,6 +18,11 @@ protected:
         source->SetDataSet(cursorTable);
     }
     void Key(Word16 key) { grid->ProcessKeyDown(key, TShiftState()); }
+    // A scroll-bar command as the bar sends it, followed by its end.
+    void Bar(TgrScrollCode code) {
+        grid->WMVScroll(code);
+        grid->WMVScroll(scEndScroll);
+    }
     std::string NameOf(int id) {
         std::string back = cursorTable->GetBookmark();
         cursorTable->Locate("ID", Variant(id), {});
@@ -44,29 +49,47 @@ TEST_F(DBGridCursorCurrent, ARecordScrolledOutOfTheRowsHasNoRowAndTakesNoTyping)
     ASSERT_TRUE(EditorShown());
 
     Integer v = grid->GetVisibleRowCount();
-    for (Integer i = 0; i < v + 2; ++i) grid->WMVScroll(scLineDown);
-    ASSERT_EQ(grid->RecordWindow()->GetCurrentRecordRow(), 0) << "R2 is off the rows";
+    auto scrollAway = [&] {
+        for (Integer i = 0; i < v + 2; ++i) Bar(scLineDown);
+        ASSERT_EQ(grid->RecordWindow()->GetCurrentRecordRow(), 0) << "R2 is off the rows";
+    };
+    scrollAway();
     EXPECT_EQ(grid->CurrentDisplayRow(), 0);
     EXPECT_FALSE(EditorShown());
+    std::string firstShown = grid->GetCellValue(2, 1).AsString();
+    EXPECT_EQ(firstShown, "R" + std::to_string(v + 3));
     char typed = 'X';
     grid->DoKeyPress(typed);
     Key(VK_RETURN);
     EXPECT_EQ(cursorTable->State(), dsBrowse);
-    EXPECT_EQ(NameOf(2), "R2");
-    EXPECT_EQ(NameOf(Integer(v) + 4), "R" + std::to_string(v + 4)) << "the record in the first row";
+    EXPECT_FALSE(grid->IsCellEditPending());
+    EXPECT_FALSE(EditorShown());
 
     // The bar brings the record back: its row is current again.
-    grid->WMVScroll(scTop);
+    Bar(scTop);
     EXPECT_EQ(grid->CurrentDisplayRow(), 2);
     EXPECT_EQ(grid->CurrentDisplayCol(), 2);
     EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(NameOf(2), "R2");
+    EXPECT_EQ(NameOf(Integer(v) + 3), firstShown);
+
+    // A click on a row makes its record current.
+    scrollAway();
+    std::string clicked = grid->GetCellValue(2, 3).AsString();
+    grid->Take();
+    TRect r = grid->CellPixels(2, 3);
+    grid->MouseDown(mbLeft, TShiftState(), r.Left + 2, r.Top + 2);
+    grid->MouseUp(mbLeft, TShiftState(), r.Left + 2, r.Top + 2);
+    EXPECT_EQ(cursorTable->FieldByName("Name")->AsString(), clicked);
+    ASSERT_GE(grid->RecordWindow()->GetCurrentRecordRow(), 1);
+    EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(grid->RecordWindow()->GetCurrentRecordRow()));
 
     // The last page by the bar, then Down: the record after the current
     // one is shown and current.
-    grid->WMVScroll(scBottom);
+    Bar(scBottom);
     EXPECT_EQ(grid->CurrentDisplayRow(), 0);
     Key(VK_DOWN);
-    EXPECT_EQ(cursorTable->FieldByName("Name")->AsString(), "R3");
+    EXPECT_EQ(cursorTable->FieldByName("Name")->AsString(), "R" + std::to_string(v + 6));
     Integer row = grid->RecordWindow()->GetCurrentRecordRow();
     ASSERT_GE(row, 1);
     EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(row));
