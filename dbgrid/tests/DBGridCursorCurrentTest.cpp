@@ -76,7 +76,6 @@ TEST_F(DBGridCursorCurrent, ARecordScrolledOutOfTheRowsHasNoRowAndTakesNoTyping)
     // A click on a row makes its record current.
     scrollAway();
     std::string clicked = grid->GetCellValue(2, 3).AsString();
-    grid->Take();
     TRect r = grid->CellPixels(2, 3);
     grid->MouseDown(mbLeft, TShiftState(), r.Left + 2, r.Top + 2);
     grid->MouseUp(mbLeft, TShiftState(), r.Left + 2, r.Top + 2);
