@@ -685,7 +685,9 @@ Variant TgrCustomDBGrid::LoadCellValue(Integer dataCol, Integer dataRow, const V
 }
 
 Variant TgrCustomDBGrid::GetCellValue(Integer dataCol, const Variant& dataRow) {
-    if (!dataActive_) return TgrBaseGrid::GetCellValue(dataCol, dataRow.AsInteger());
+    if (!dataBound_) return TgrBaseGrid::GetCellValue(dataCol, dataRow.AsInteger());
+    // A bound grid whose dataset is closed has no record to read.
+    if (!dataActive_) return Variant();
     CheckNotInCellLoaded();
     CheckDataRow(dataRow);
     return ReadRecordCellValue(dataCol, dataRow);

@@ -1910,6 +1910,9 @@ protected:
     // (end of section)
 
     // Field list and the engine-cursor window.
+private:
+    // A column given a new field name binds itself through BindColumn.
+    friend class TgrDBCol;
 
     // (end of section)
 
@@ -1918,6 +1921,11 @@ protected:
     // (end of section)
 
     // Record selection sets and combos.
+public:
+    // The date-time drop-down of a field's cell opens on the current
+    // record's field value, not on the text the cell shows (OnCellLoaded
+    // may show it otherwise); a pending edit keeps the text typed.
+    void GetCurrentDateTime(Variant& value) override;
 
     // (end of section)
 };

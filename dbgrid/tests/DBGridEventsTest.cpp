@@ -1,6 +1,7 @@
 #include "dbgrid/tests/DBGridTestSupport.h"
 #include "grid/tests/GridDateTimeSupport.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -242,6 +243,41 @@ TEST_F(DBGridEvents, PickedDateTimeValueMayBeChangedBeforeItReachesTheRecord) {
     ASSERT_TRUE(grid->DropDownDateTime());
     EXPECT_EQ(events, (std::vector<std::string>{"get 2 raw", "rollup 2 first", "rollup 2 first"}));
     EXPECT_EQ(table->FieldByName("Name")->AsString(), "Picked");
+}
+
+// The date-time drop-down opens on the current record's field value, also
+// when OnCellLoaded shows the cell as text that is no date.
+TEST_F(DBGridEvents, DateTimeDropDownOpensOnTheRecordsFieldValue) {
+    auto* dates = new TqmtMemTable(form);
+    dates->FieldDefs().Add("ID", ftInteger);
+    dates->FieldDefs().Add("When", ftDateTime);
+    dates->Open();
+    TDateTime first = EncodeDate(2020, 2, 3) + EncodeTime(10, 30, 0, 0);
+    TDateTime second = EncodeDate(2021, 7, 9) + EncodeTime(8, 15, 0, 0);
+    dates->AppendRecord({Variant(1), Variant::FromDate(first)});
+    dates->AppendRecord({Variant(2), Variant::FromDate(second)});
+    dates->First();
+    source->SetDataSet(dates);
+    Bind();
+    grid->OnCellLoaded = [](TObject*, Integer col, const Variant&, Variant& value) {
+        if (col == 2) value = Variant(std::string("on the day"));
+    };
+    grid->Col(2)->SetButtonType(btDateTimeDropDown);
+    grid->SetDateTimeDef(new TgrDateTimeDefComponent(form));
+    Variant opened;
+    TTestDateTimeEditors editors;
+    editors.Answer = [&](TgrDateTimeEditor& e) {
+        opened = e.Value;
+        e.OnCancel();
+    };
+    editors.Register();
+    // The second record, so that the record window's active record is not
+    // the one read.
+    MakeCurrent(2, 2);
+    ASSERT_TRUE(grid->DropDownDateTime());
+    ASSERT_EQ(opened.Type(), varDate);
+    EXPECT_DOUBLE_EQ(opened.AsDouble(), double(second));
+    EXPECT_EQ(dates->FieldByName("ID")->AsInteger(), 2);
 }
 
 TEST_F(DBGridEvents, SpinPressesAndMaskRefusalsNameTheCurrentRecord) {

@@ -108,6 +108,29 @@ TEST_F(DBGridForm, CopyingTakesTheDataSourceUnlessExcluded) {
     EXPECT_EQ(other->DataSource(), source);
 }
 
+TEST_F(DBGridForm, AssignedColumnsShowTheFieldsTheirNamesSay) {
+    // Designer columns in another order than the source grid's.
+    grid->SetFieldState(fsCustomized);
+    other->SetFieldState(fsCustomized);
+    other->SetCols(3);
+    const char* reversed[] = {"Score", "Name", "ID"};
+    for (Integer c = 1; c <= 3; ++c) other->GetCol(Variant(c))->SetFieldName(reversed[c - 1]);
+    other->SetDataSource(source);
+    ASSERT_EQ(other->FieldOfCol(1), table->FieldByName("Score"));
+    dynamic_cast<TgrDBCol*>(grid->GetCol(Variant(2)))->SetWidth(150);
+    other->Assign(grid);
+    for (Integer c = 1; c <= 3; ++c) {
+        EXPECT_EQ(other->GetCol(Variant(c))->FieldName(), grid->GetCol(Variant(c))->FieldName()) << c;
+        EXPECT_EQ(other->FieldOfCol(c), grid->FieldOfCol(c)) << c;
+        EXPECT_EQ(other->GetCellValue(c, 1).AsString(), grid->GetCellValue(c, 1).AsString()) << c;
+    }
+    // What was set on the source column stays; the rest follows the field.
+    auto* name = dynamic_cast<TgrDBCol*>(other->GetCol(Variant(2)));
+    EXPECT_EQ(name->Width(), 150);
+    EXPECT_EQ(name->AssignedValues(), TgrDBCol::avWidth);
+    EXPECT_EQ(name->MaxLength(), 20);
+}
+
 TEST_F(DBGridForm, AssignCopiesRecordPropertiesAndRefusesOtherSources) {
     std::string first = BookmarkOf(1);
     grid->SetCellColor(1, Variant(first), clLime);
