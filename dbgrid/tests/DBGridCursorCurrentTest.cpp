@@ -17,7 +17,7 @@ protected:
         cursorTable = MakeNumberedCursorTable(form, 50);
         source->SetDataSet(cursorTable);
     }
-    void Key(Word16 key) { grid->ProcessKeyDown(key, TShiftState()); }
+    void Key(Word16 key, TShiftState shift = TShiftState()) { grid->ProcessKeyDown(key, shift); }
     // A scroll-bar command as the bar sends it, followed by its end.
     void Bar(TgrScrollCode code) {
         grid->WMVScroll(code);
@@ -93,6 +93,42 @@ TEST_F(DBGridCursorCurrent, ARecordScrolledOutOfTheRowsHasNoRowAndTakesNoTyping)
     ASSERT_GE(row, 1);
     EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(row));
     EXPECT_TRUE(EditorShown());
+}
+
+// Keys from a record off the rows: the record moves as asked and has its
+// row again; the moves within a row or by a page need a row and do nothing.
+TEST_F(DBGridCursorCurrent, KeysFromARecordOffTheRows) {
+    Bind();
+    struct Case {
+        const char* name;
+        Word16 key;
+        TShiftState shift;
+        int id;
+        Integer col;
+    } cases[] = {
+        {"Ctrl+Home", VK_HOME, {ssCtrl}, 1, 1},
+        {"Ctrl+End", VK_END, {ssCtrl}, 50, 2},
+        {"Ctrl+Up", VK_UP, {ssCtrl}, 1, 1},
+        {"Ctrl+Down", VK_DOWN, {ssCtrl}, 50, 1},
+        {"Up", VK_UP, {}, 19, 1},
+        {"Down", VK_DOWN, {}, 21, 1},
+        {"Page Down", VK_NEXT, {}, 20, 1},
+        {"Tab", VK_TAB, {}, 20, 1},
+    };
+    for (const Case& c : cases) {
+        cursorTable->Locate("ID", Variant(20), {});
+        ASSERT_TRUE(grid->MoveToDisplayCell(1, grid->CurrentDisplayRow())) << c.name;
+        for (Integer i = 0; i < 12; ++i) Bar(scLineDown);
+        ASSERT_EQ(grid->RecordWindow()->GetCurrentRecordRow(), 0) << c.name;
+        Key(c.key, c.shift);
+        EXPECT_EQ(cursorTable->FieldByName("ID")->AsInteger(), c.id) << c.name;
+        Integer row = grid->RecordWindow()->GetCurrentRecordRow();
+        EXPECT_EQ(grid->CurrentDisplayRow(), row >= 1 ? grid->GetDisplayRow(row) : 0) << c.name;
+        if (c.id != 20) {
+            EXPECT_GE(row, 1) << c.name;
+            EXPECT_EQ(grid->CurrentDisplayCol(), c.col) << c.name;
+        }
+    }
 }
 
 // The bar's bottom shows the last page whole: with gmEditInsert the insert
