@@ -23,13 +23,7 @@ protected:
         grid->WMVScroll(code);
         grid->WMVScroll(scEndScroll);
     }
-    std::string NameOf(int id) {
-        std::string back = cursorTable->GetBookmark();
-        cursorTable->Locate("ID", Variant(id), {});
-        std::string name = cursorTable->FieldByName("Name")->AsString();
-        cursorTable->GotoBookmark(back);
-        return name;
-    }
+    std::string NameOf(int id) { return cursorTable->Lookup("ID", Variant(id), "Name").AsString(); }
     bool EditorShown() { return grid->EditControl() && grid->EditControl()->GetVisible(); }
     TCursorTable* cursorTable = nullptr;
 };
