@@ -1884,6 +1884,11 @@ private:
 
     // (end of section)
     // Component and record window checks.
+public:
+    // Against an ancestor a bound grid's columns are stored only when they
+    // are customised, and then also when they equal the ancestor's but the
+    // ancestor's are of the other kind.
+    bool IsColPropertiesStored(TgrBaseGrid* ancestor) override;
 
     // (end of section)
 
@@ -1896,6 +1901,14 @@ private:
     // (end of section)
 
     // Events, printing and export.
+public:
+    // Runs work that moves the dataset for output (export, printing): the
+    // grid neither paints nor updates meanwhile, and repaints once the
+    // work is done, also after an error.
+    void WithoutPainting(const std::function<void()>& work);
+
+protected:
+    void SetMouseDownCell(Integer displayCol, Integer displayRow) override;
 
     // (end of section)
 

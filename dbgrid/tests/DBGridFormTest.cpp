@@ -77,6 +77,23 @@ TEST_F(DBGridForm, BoundGridsKeepTheirCountsOutAndWriteTheirOwnProperties) {
     EXPECT_NE(unbound.find("\x04" "Cols"), std::string::npos);
 }
 
+// Against an ancestor a bound grid stores its columns only when they are
+// customised, and then always when the ancestor's columns are of the other
+// kind (they would be taken for field columns, or lost).
+TEST_F(DBGridForm, ColumnsAgainstAnAncestorAreStoredOnlyWhenCustomised) {
+    other->SetDataSource(source);
+    grid->GetCol(Variant("Name"))->SetWidth(150);
+    auto colsStored = [&] { return Saved(*grid, other).find("ColProperties") != std::string::npos; };
+    EXPECT_FALSE(colsStored()) << "columns from fields";
+    other->GetCol(Variant("Name"))->SetWidth(150);
+    grid->SetFieldState(fsCustomized);
+    EXPECT_TRUE(colsStored()) << "customised against field columns";
+    other->SetFieldState(fsCustomized);
+    EXPECT_FALSE(colsStored()) << "customised like the ancestor";
+    grid->GetCol(Variant("Name"))->SetWidth(160);
+    EXPECT_TRUE(colsStored()) << "customised unlike the ancestor";
+}
+
 TEST_F(DBGridForm, ColumnsKeepWhichAttributesWereSetOnThem) {
     grid->SetFieldState(fsCustomized);
     auto* name = dynamic_cast<TgrDBCol*>(grid->GetCol(Variant("Name")));
