@@ -340,6 +340,8 @@ void TgrCustomDBGrid::SyncCurrentRecord() {
         if (!(TCustomGrid_ts::CurrentCell() == TCellCoord_ts{displayCol, displayRow}))
             MoveCurrentCell(displayCol, displayRow, false, true);
         ChangeCurrentCell(displayCol, displayRow);
+    } else if (row == 0) {
+        ClearCurrentRowOffWindow(displayCol);
     }
     if (RowBarOn()) InvalidateCol(0);
     SyncListBoxSelection(true);

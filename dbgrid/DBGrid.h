@@ -1922,6 +1922,12 @@ protected:
     // (end of section)
 
     // Current record, keyboard and field adapters.
+protected:
+    // The engine-cursor window may hold the current record out of its rows
+    // (the bar scrolled it away): no row is current then, so neither the
+    // focus nor the in-cell control stands on another record's row, and
+    // nothing typed lands in the record while another one is shown.
+    void ClearCurrentRowOffWindow(Integer displayCol);
 
     // (end of section)
 

@@ -31,6 +31,8 @@ void TgrCustomDBGrid::SetCurrentRecord(Integer displayCol, const std::string& bo
                     MoveCurrentCell(displayCol, displayRow, false, true);
                 ChangeCurrentCell(displayCol, displayRow);
             }
+        } else if (row == 0) {
+            ClearCurrentRowOffWindow(displayCol);
         }
         SetCurrentBookmark(bookmark);
     }
@@ -102,6 +104,13 @@ void TgrCustomDBGrid::ReturnToCurrentRecord() {
         if (row >= 1 && row <= rows) currentRecord_ = window_->GetRowBookmark(row);
         else currentRecord_ = window_->GetRowBookmark(rows);
     }
+}
+
+void TgrCustomDBGrid::ClearCurrentRowOffWindow(Integer displayCol) {
+    if (!dataActive_ || UsesStandardWindow() || CurrentDisplayRow() == 0) return;
+    HideCellControl(true);
+    TCounterGuard quiet(syncDepth_);
+    ChangeCurrentCell(displayCol, 0);
 }
 
 bool TgrCustomDBGrid::SetCurrentDataRow(const Variant& dataRow) {

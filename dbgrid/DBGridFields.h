@@ -350,15 +350,12 @@ public:
 };
 
 // Memo fields: the cell shows and edits the whole text, through the
-// field's OnGetText when it has one.
+// field's OnGetText when it has one (and writes it through OnSetText).
 class TgrDBMemoField : public TgrDBBlobField {
 public:
     using TgrDBBlobField::TgrDBBlobField;
     std::string GetDisplayText() const override;
     std::string GetEditText() const override;
-    void SetEditText(const std::string& text) override {
-        if (StartEdit()) Field()->SetAsString(text);
-    }
     bool GetTransliterate() const override;
     void SetTransliterate(bool value) override;
 

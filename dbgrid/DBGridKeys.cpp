@@ -40,6 +40,12 @@ void TgrCustomDBGrid::FollowRowSelection() {
 bool TgrCustomDBGrid::MoveColumnInRecord(Integer displayCol) {
     if (displayCol < 1 || displayCol >= ColTotal()) return false;
     if (displayCol == CurrentDisplayCol()) return true;
+    // No row is current (the record is off the engine-cursor window's
+    // rows): the column waits for the row the record gets.
+    if (CurrentDisplayRow() < 1) {
+        StoreCurrentCellPos(displayCol, CurrentDisplayRow());
+        return true;
+    }
     return MoveToDisplayCell(displayCol, CurrentDisplayRow());
 }
 

@@ -398,11 +398,16 @@ void TgrCustomDBGrid::ScrollRecords(Integer count) {
 void TgrCustomDBGrid::ScrollToEdge(Integer edge, bool byUser) {
     Integer first = std::max<Integer>(FixedRowTotal(), 1), top = TopLeftCell().Row;
     bool moved = false;
+    // The last page shows the last record, and below it the insert row
+    // while that is shown.
+    auto lastPageTop = [&] {
+        return std::max<Integer>(Rows() + (InsertRowShown() ? 1 : 0) - GetVisibleRowCount() + 1, first);
+    };
     if (edge == 2) {
-        if (!(byUser && window_->GetEof() && top == std::max<Integer>(Rows() - GetVisibleRowCount() + 1, first))) {
+        if (!(byUser && window_->GetEof() && top == lastPageTop())) {
             if (!byUser || !window_->GetEof()) window_->Last();
             UpdateRowCount(false);
-            SetTopLeftChecked(TopLeftCell().Col, std::max<Integer>(Rows() - GetVisibleRowCount() + 1, first), false);
+            SetTopLeftChecked(TopLeftCell().Col, lastPageTop(), false);
             moved = true;
         }
     } else if (!(byUser && window_->GetBof() && top == first)) {

@@ -121,7 +121,7 @@ TEST_F(DBGridFields, TheFieldListHoldsOneAdapterPerFieldAndColumnsPointAtThem) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(DBGridFields, AMemoCellShowsTheFieldsOwnTextHandler) {
+TEST_F(DBGridFields, AMemoCellShowsAndWritesThroughTheFieldsOwnTextHandlers) {
     table->Close();
     table->FieldDefs().Add("Note", ftMemo);
     table->Open();
@@ -137,6 +137,11 @@ TEST_F(DBGridFields, AMemoCellShowsTheFieldsOwnTextHandler) {
     EXPECT_EQ(grid->FieldAdapter(4)->GetEditText(), "edit: first line");
     table->FieldByName("Note")->OnGetText = nullptr;
     EXPECT_EQ(grid->FieldAdapter(4)->GetDisplayText(), "first line");
+    // Text written back goes through the field's own set-text handler.
+    table->FieldByName("Note")->OnSetText = [](TField* f, const std::string& text) { f->SetAsString("set: " + text); };
+    grid->FieldAdapter(4)->SetEditText("second");
+    EXPECT_EQ(table->FieldByName("Note")->AsString(), "set: second");
+    table->Cancel();
 }
 
 TEST_F(DBGridFields, ColumnsShowTheirFieldsAttributesUntilTheyAreSetOnTheColumn) {
