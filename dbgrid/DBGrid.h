@@ -1906,6 +1906,9 @@ public:
     // only by a grid showing its own lookup source, which lets the source
     // go first.
     void SetStoreData(bool value) override;
+    // Bound over the standard window, which has no insert row,
+    // gmEditInsert is not taken; any other change syncs the row count.
+    void SetGridMode(TgrGridMode value) override;
 
     // (end of section)
 

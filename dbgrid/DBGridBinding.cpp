@@ -100,6 +100,13 @@ void TgrCustomDBGrid::SetStoreData(bool value) {
     TgrBaseGrid::SetStoreData(value);
 }
 
+void TgrCustomDBGrid::SetGridMode(TgrGridMode value) {
+    if (value == GridMode()) return;
+    if (value == gmEditInsert && dataBound_ && UsesStandardWindow()) return;
+    TgrBaseGrid::SetGridMode(value);
+    UpdateRowCount();
+}
+
 void TgrCustomDBGrid::SetAutoLookupDataSet(TDataSet* dataSet) {
     if (autoLookupSource_ && autoLookupSource_->DataSet() == dataSet && DataSource() == autoLookupSource_) return;
     TDataSource* source = autoLookupSource_;

@@ -1,5 +1,6 @@
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include "dbgrid/tests/CursorTestTable.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -61,24 +62,38 @@ TEST_F(DBCurrentCell, RefusesWithoutAnOpenDataset) {
     EXPECT_TRUE(grid->CurrentCell()->GetValue().IsEmpty());
 }
 
+// The insert row is the engine-cursor window's: over the standard window a
+// bound grid does not take gmEditInsert.
 TEST_F(DBCurrentCell, InsertRowAppendsOneRecordInEditInsertMode) {
+    grid->SetGridMode(gmEditInsert);
+    EXPECT_EQ(grid->GridMode(), gmEdit);
+
+    TCursorTable* cursorTable = MakeNumberedCursorTable(form, 11);
+    grid->SetDataSource(nullptr);
+    grid->SetDatasetType(dstBDE);
+    source->SetDataSet(cursorTable);
+    Bind();
+    ASSERT_EQ(grid->DatasetType(), dstBDE);
     MakeCurrent(1, 1);
     // Outside gmEditInsert nothing is appended.
     grid->CurrentCell()->MoveToInsertRow(2);
-    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(cursorTable->State(), dsBrowse);
 
     grid->SetGridMode(gmEditInsert);
+    ASSERT_EQ(grid->GridMode(), gmEditInsert);
     EXPECT_THROW(grid->CurrentCell()->MoveToInsertRow(0), EInvalidGridOperation);
-    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(cursorTable->State(), dsBrowse);
     grid->CurrentCell()->MoveToInsertRow(2);
-    EXPECT_EQ(table->State(), dsInsert);
-    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(cursorTable->State(), dsInsert);
+    EXPECT_TRUE(cursorTable->Eof());
     EXPECT_EQ(grid->CurrentDataCol(), 2);
     EXPECT_EQ(grid->GetCurrentDataRow(), Variant(std::string()));
     // Already on the new record: no second one.
-    grid->CurrentCell()->MoveToInsertRow(3);
+    grid->CurrentCell()->MoveToInsertRow(1);
     EXPECT_EQ(grid->CurrentDataCol(), 2);
-    EXPECT_EQ(table->RecordCount(), 12);
+    cursorTable->FieldByName("ID")->SetAsInteger(12);
+    cursorTable->Post();
+    EXPECT_EQ(cursorTable->RecordCount(), 12);
 }
 
 }  // namespace

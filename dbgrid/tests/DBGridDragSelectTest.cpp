@@ -2,6 +2,7 @@
 // selected, held past the rows the drag walks the data record by record,
 // and a Ctrl drag inverts records, in range and in set mode.
 #include "dbgrid/tests/DBGridTestSupport.h"
+#include "dbgrid/tests/CursorTestTable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -318,8 +319,18 @@ TEST_P(DBGridDragSelect, UnderSingleSelectionOneRecordFollowsTheDragAndTheWalk) 
 TEST_P(DBGridDragSelect, InEditInsertModeTheDragReachesTheLastRecordShown) {
     // The last row is the insert row's place, but it shows a posted record
     // until a new one is pending there.
-    Start(10);
+    // The insert row is the engine-cursor window's.
+    auto* cursorTable = new TCursorTable(form);
+    cursorTable->FieldDefs().Add("ID", ftInteger);
+    cursorTable->FieldDefs().Add("Name", ftString, 20);
+    cursorTable->FieldDefs().Add("Score", ftInteger);
+    cursorTable->Open();
+    table = cursorTable;
+    source->SetDataSet(table);
     grid->SetGridMode(gmEditInsert);
+    Start(10);
+    ASSERT_EQ(grid->DatasetType(), dstBDE);
+    ASSERT_EQ(grid->GridMode(), gmEditInsert);
     int shown = 1;
     while (shown < grid->Rows() && grid->CellPixels(0, shown + 1).Bottom <= grid->ClientHeight()) ++shown;
     Press(1);
