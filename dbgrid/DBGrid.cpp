@@ -495,6 +495,14 @@ void TgrCustomDBGrid::DataLinkChanged() {
         Integer at = dataActive_ ? window_->GetBookmarkRow(window_->GetCurrentBookmark()) : 0;
         if (at >= 1) SetTopLeftChecked(TopLeftCell().Col, DisplayRowOfData(at));
     }
+    // Outside an edit the in-cell control shows the record now current
+    // anew (another one after a delete, new values after a refresh), so a
+    // value it held for a record gone is never typed on into another.
+    if (!editing_) {
+        ClearEditState();
+        HideCellControl(true);
+    }
+    RefreshCellControl();
     Invalidate();
     UpdateScrollBars();
     CheckTopLeftChanged(false);

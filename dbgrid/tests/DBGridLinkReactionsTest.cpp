@@ -1,11 +1,13 @@
 // The grid's reactions to what its dataset does outside it, and the grid
 // class's row operations turned into records: edits posted or cancelled by
-// the program, a record changed by the program, the scroll bar's thumb
+// the program, a record changed or deleted by the program, the scroll bar's thumb
 // while a new record has no number, row counts and row moves by number,
 // a column the user sized, typing into a grid whose data is not open.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
 #include "dbgrid/DBGridCols.h"
+#include "grid/GridControl.h"
+#include "grid/GridEditBox.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -57,6 +59,26 @@ TEST_F(DBGridLinkReactions, ARowEditEndsWithTheRecordsEditHoweverThatEnds) {
         table->FieldByName("Name")->SetAsString("N2");
         table->Post();
     }
+}
+
+// The program deletes the record under the shown editor: the editor shows
+// the record that is current now, so typing on never carries the deleted
+// record's text into it.
+TEST_F(DBGridLinkReactions, AnEditorOverARecordTheProgramDeletesShowsTheNextRecord) {
+    Fill(5);
+    Bind();
+    grid->SetAlwaysShowEditor(true);
+    grid->SetFocus();
+    ASSERT_TRUE(grid->MoveToDisplayCell(2, 2));
+    grid->SetEditMode(true, true, 0);
+    grid->Repaint();
+    TgrGridEditBox* editor = grid->EditControl()->EditBox();
+    ASSERT_EQ(editor->Text(), "N2");
+    table->Delete();
+    grid->Repaint();
+    ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(editor->Text(), "N3");
+    EXPECT_EQ(table->State(), dsBrowse);
 }
 
 // A record being inserted has no record number: the thumb stays where it
