@@ -28,6 +28,12 @@ void TgrDBComboGrid::SetAutoLookup(bool value) {
         SetDataSource(nullptr);
     }
     ComboSettings.AutoLookup = value;
+    // Shown for design, the list takes up the lookup dataset of its owner's
+    // current column at once, as it would when dropped down.
+    if (!value || !IsDesigning() || !Visible()) return;
+    if (auto* owner = dynamic_cast<TgrCustomDBGrid*>(GetOwnerGrid())) owner->PrepareComboData(false);
+    UpdateDropDownSize(GetDropDownCols(), GetDropDownRows());
+    BindDesignLookup();
 }
 
 void TgrDBComboGrid::SetDropDownStyle(TgrDropDownStyle value) {

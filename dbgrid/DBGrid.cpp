@@ -705,7 +705,9 @@ Variant TgrCustomDBGrid::LoadCellValue(Integer dataCol, Integer dataRow, const V
 }
 
 Variant TgrCustomDBGrid::GetCellValue(Integer dataCol, const Variant& dataRow) {
-    if (!dataActive_) return TgrBaseGrid::GetCellValue(dataCol, dataRow.AsInteger());
+    if (!dataBound_) return TgrBaseGrid::GetCellValue(dataCol, dataRow.AsInteger());
+    // A bound grid whose dataset is closed has no record to read.
+    if (!dataActive_) return Variant();
     CheckNotInCellLoaded();
     CheckDataRow(dataRow);
     return ReadRecordCellValue(dataCol, dataRow);
@@ -1167,9 +1169,6 @@ Variant TgrCustomDBGrid::MouseDataRow(Integer displayRow) {
 
 void TgrCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TCellCoord_ts cell = MouseCoord(x, y);
-    clickColDown_ = cell.Col >= 1 && cell.Col < ColTotal() ? DataColOfDisplay(cell.Col) : 0;
-    clickRowDown_ = MouseDataRow(cell.Row);
-    clickPosDown_ = ClickPositionOf(cell.Col, cell.Row);
     // A press on the current cell's combo button is refused when its list
     // lists this grid's own records.
     TgrCellPaintInfo info;
@@ -1189,13 +1188,25 @@ void TgrCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int
     TgrBaseGrid::MouseUp(button, shift, x, y);
 }
 
+// Every press the grid class records (on the cells, on the in-cell control,
+// in a dropped-down list) names its record here, for the click and
+// double-click events that follow.
+void TgrCustomDBGrid::SetMouseDownCell(Integer displayCol, Integer displayRow) {
+    clickColDown_ = displayCol >= 1 && displayCol < ColTotal() ? DataColOfDisplay(displayCol) : 0;
+    clickRowDown_ = MouseDataRow(displayRow);
+    clickPosDown_ = ClickPositionOf(displayCol, displayRow);
+    TgrBaseGrid::SetMouseDownCell(displayCol, displayRow);
+}
+
 void TgrCustomDBGrid::SetMouseUpCell(Integer displayCol, Integer displayRow) {
     TgrBaseGrid::SetMouseUpCell(displayCol, displayRow);
     clickRowUp_ = MouseDataRow(displayRow);
 }
 
 bool TgrCustomDBGrid::FireClickCell(Integer, Integer, Integer upCol, Integer, TgrClickPosition, TgrClickPosition upPos) {
-    if (dataBound_ && !dataActive_) return false;
+    // Without open data the click is taken and nothing fires: a list over
+    // no records picks no value.
+    if (dataBound_ && !dataActive_) return true;
     DoClickCell(clickColDown_, clickRowDown_, std::max<Integer>(upCol, 0), clickRowUp_, clickPosDown_, upPos);
     return bool(OnClickCell);
 }

@@ -1884,6 +1884,11 @@ private:
 
     // (end of section)
     // Component and record window checks.
+public:
+    // Against an ancestor a bound grid's columns are stored only when they
+    // are customised, and then also when they equal the ancestor's but the
+    // ancestor's are of the other kind.
+    bool IsColPropertiesStored(TgrBaseGrid* ancestor) override;
 
     // (end of section)
 
@@ -1909,6 +1914,14 @@ private:
     // (end of section)
 
     // Events, printing and export.
+public:
+    // Runs work that moves the dataset for output (export, printing): the
+    // grid neither paints nor updates meanwhile, and repaints once the
+    // work is done, also after an error.
+    void WithoutPainting(const std::function<void()>& work);
+
+protected:
+    void SetMouseDownCell(Integer displayCol, Integer displayRow) override;
 
     // (end of section)
 
@@ -1917,6 +1930,9 @@ private:
     // (end of section)
 
     // Field list and the engine-cursor window.
+private:
+    // A column given a new field name binds itself through BindColumn.
+    friend class TgrDBCol;
 
     // (end of section)
 
@@ -1925,6 +1941,11 @@ private:
     // (end of section)
 
     // Record selection sets and combos.
+public:
+    // The date-time drop-down of a field's cell opens on the current
+    // record's field value, not on the text the cell shows (OnCellLoaded
+    // may show it otherwise); a pending edit keeps the text typed.
+    void GetCurrentDateTime(Variant& value) override;
 
     // (end of section)
 };

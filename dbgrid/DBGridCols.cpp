@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "dbgrid/DBComboGrid.h"
+#include "dbgrid/DBGrid.h"
 #include "dbgrid/DBGridFields.h"
 #include "grid/TSGrid.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
 #include "platform/core/Filer.h"
 #include "platform/core/Strings.h"
+#include "platform/data/DataSet.h"
 
 namespace {
 
@@ -34,6 +36,32 @@ void TgrDBCol::BindField(TgrDBField* adapter) {
 void TgrDBCol::UnbindField() {
     if (adapter_ && adapter_->Col() == this) adapter_->SetCol(nullptr);
     adapter_ = nullptr;
+}
+
+void TgrDBCol::SetFieldName(const std::string& value) {
+    if (value == FieldName()) return;
+    auto* grid = dynamic_cast<TgrCustomDBGrid*>(Grid());
+    if (!grid || grid->ComponentState().Contains(csLoading) || grid->IsReading()) {
+        TgrCol::SetFieldName(value);
+        return;
+    }
+    TDataSet* ds = grid->DataLink()->DataSet();
+    TField* field = ds && !value.empty() ? ds->FindField(value) : nullptr;
+    TgrCol::SetFieldName(value);
+    BindToField(field);
+    // The column shows another field now.
+    EditingChanged();
+}
+
+bool TgrDBCol::BindToField(TField* field) {
+    TField* bound = adapter_ ? adapter_->Field() : nullptr;
+    if (field == bound) return false;
+    UnbindField();
+    auto* grid = dynamic_cast<TgrCustomDBGrid*>(Grid());
+    // Columns made from the fields keep no name without a field.
+    if (grid && grid->FieldState() == fsDefault) TgrCol::SetFieldName(std::string());
+    if (field && grid) grid->BindColumn(this, field);
+    return true;
 }
 
 bool TgrDBCol::UsesCheckBoxValues() const {
@@ -144,7 +172,12 @@ bool TgrDBCol::IsDefault() const { return TgrCol::IsDefault() && assigned_ == 0;
 
 void TgrDBCol::CopyProperties(const TgrCol& source) {
     TgrCol::CopyProperties(source);
-    if (const auto* db = dynamic_cast<const TgrDBCol*>(&source)) assigned_ = db->assigned_;
+    const auto* db = dynamic_cast<const TgrDBCol*>(&source);
+    if (!db) return;
+    // The flags first: binding applies the field's defaults only to what
+    // the source did not set itself.
+    assigned_ = db->assigned_;
+    BindToField(db->adapter_ ? db->adapter_->Field() : nullptr);
 }
 
 TDataSource* TgrDBCol::GetComboDatasource() const {
@@ -217,13 +250,20 @@ bool TgrDBCol::GetReadOnly() const {
 }
 
 void TgrDBCol::SetAlignment(TAlignment value) {
+    TAlignment before = GetAlignment();
+    TgrHorzAlignment beforeHorz = GetHorzAlignment();
     assigned_ |= avAlignment;
     TgrCol::SetAlignment(value);
+    // The column's own value may equal what it held while the field spoke.
+    if (GetAlignment() != before || GetHorzAlignment() != beforeHorz) DrawingChanged(true);
 }
 
 void TgrDBCol::SetHorzAlignment(TgrHorzAlignment value) {
+    TAlignment before = GetAlignment();
+    TgrHorzAlignment beforeHorz = GetHorzAlignment();
     assigned_ |= avAlignment;
     TgrCol::SetHorzAlignment(value);
+    if (GetAlignment() != before || GetHorzAlignment() != beforeHorz) DrawingChanged(true);
 }
 
 void TgrDBCol::SetWidth(Integer value) {

@@ -10,6 +10,7 @@
 
 class TgrDBField;
 class TDataSource;
+class TField;
 
 class TgrDBCol : public TgrCol {
 public:
@@ -27,6 +28,15 @@ public:
     // itself.
     void BindField(TgrDBField* adapter);
     void UnbindField();
+    // A new field name binds the column to the dataset's field of that
+    // name at once (a name the dataset lacks leaves it unbound, keeping
+    // the name unless the grid's columns follow the fields); while the
+    // grid is loading only the name is taken, the rebuild binds it.
+    void SetFieldName(const std::string& value) override;
+    // Binds the column to a field of the grid's dataset; False when it is
+    // the field already bound. A field the grid's field list lacks leaves
+    // the column unbound.
+    bool BindToField(TField* field);
     // Check boxes over integer and Boolean fields map to the field's own
     // values, not to the column's check-box texts.
     bool UsesCheckBoxValues() const override;

@@ -8,6 +8,8 @@
 #include "dbgrid/DBComboGrid.h"
 #include "dbgrid/DBGrid.h"
 #include "dbgrid/DBGridCols.h"
+#include "dbgrid/DBGridFields.h"
+#include "grid/GRGLibValues.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 
@@ -139,6 +141,30 @@ bool TgrCustomDBGrid::ApplyComboValue(TgrDBComboGrid* list, const Variant& value
     pendingValue_ = Variant();
     Invalidate();
     return true;
+}
+
+// ------------------------------------------------------------ date-time drop-down
+
+void TgrCustomDBGrid::GetCurrentDateTime(Variant& value) {
+    TgrDBField* field = dataActive_ && !updatePending_ ? FieldAdapter(CurrentDataCol()) : nullptr;
+    Integer row = field ? window_->GetBookmarkRow(currentRecord_) : 0;
+    if (row < 1) {
+        TgrBaseGrid::GetCurrentDateTime(value);
+        return;
+    }
+    // The adapter reads the window's active record: the current one for
+    // the read, the one before afterwards.
+    Integer active = GetActiveWindowRow();
+    SetActiveWindowRow(row);
+    Variant stored;
+    try {
+        stored = field->GetAsVariant();
+    } catch (...) {
+        SetActiveWindowRow(active);
+        throw;
+    }
+    SetActiveWindowRow(active);
+    value = Variant::FromDate(VariantToDateTime(stored));
 }
 
 // ------------------------------------------------------------ searches

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridSelection.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -207,13 +208,28 @@ Integer TgrGridData::GetPositionRow(const TgrBkmPos& pos) {
         case bpBeforeFirst: return 0;
         case bpAfterLast: return count + 1;
         case bpAt: return FindBookmarkRow(pos.Bookmark);
-        case bpPrior: {
-            Integer r = FindBookmarkRow(pos.Bookmark);
-            return r >= 1 && r <= count ? r - 1 : (r == 0 ? 0 : count + 1);
-        }
+        case bpPrior:
         case bpNext: {
+            bool prior = pos.Kind == bpPrior;
             Integer r = FindBookmarkRow(pos.Bookmark);
-            return r >= 1 && r <= count ? r + 1 : (r == 0 ? 0 : count + 1);
+            if (r >= 1 && r <= count) return prior ? r - 1 : r + 1;
+            // The reference record lies outside the window, but its
+            // neighbour may be the window's edge row: the record just after
+            // the window has the last row before it, the one just before
+            // has row 1 after it. The edges are taken before the dataset
+            // is asked for the neighbour.
+            std::string edge = GetRowBookmark(prior ? count : 1);
+            std::string neighbour;
+            {
+                TgrDatasetKeeper keep(grid_);
+                if (!(prior ? GetPriorBookmark(pos.Bookmark, neighbour) : GetNextBookmark(pos.Bookmark, neighbour)))
+                    return prior ? 0 : count + 1;
+            }
+            if (!edge.empty() && CompareBookmarks(neighbour, edge) == 0) return prior ? count : 1;
+            // Otherwise the neighbour lies on the reference record's side;
+            // unordered bookmarks cannot tell which side that is.
+            if (grid_->BookmarkType() == bmtNonOrdered) return prior ? count + 1 : 0;
+            return r;
         }
     }
     return 0;

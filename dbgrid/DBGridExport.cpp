@@ -3,13 +3,14 @@
 // OnCellLoaded), except dates, which are written in fixed formats.
 
 #include <fstream>
+#include <memory>
 
 #include "dbgrid/DBGrid.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
-#include "platform/gui/Prompts.h"
+#include "platform/gui/Dialogs.h"
 
 namespace {
 
@@ -110,6 +111,24 @@ void TgrCustomDBGrid::ForEachRecord(const std::function<void(const Variant& data
     walking_ = wasWalking;
 }
 
+void TgrCustomDBGrid::WithoutPainting(const std::function<void()>& work) {
+    // Painting in between would read the window's rows from a dataset
+    // standing on another record.
+    LockPaint(false);
+    LockUpdate();
+    auto release = [this] {
+        UnlockUpdate();
+        LockPaint(true);
+    };
+    try {
+        work();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
 // The value of a cell as the export writes it.
 static std::string ExportText(TgrCustomDBGrid* grid, Integer dataCol, const Variant& value, bool pictureCell) {
     if (TField* f = grid->FieldOfCol(dataCol)) {
@@ -147,7 +166,7 @@ std::string TgrCustomDBGrid::GetCsvRow(const Variant& dataRow) {
 
 void TgrCustomDBGrid::ExportCsv(const std::string& fileName) {
     std::vector<std::string> lines{GetCsvHeading()};
-    ForEachRecord([&](const Variant& dataRow) { lines.push_back(GetCsvRow(dataRow)); });
+    WithoutPainting([&] { ForEachRecord([&](const Variant& dataRow) { lines.push_back(GetCsvRow(dataRow)); }); });
     WriteLines(fileName, lines);
 }
 
@@ -202,22 +221,22 @@ std::string TgrCustomDBGrid::GetXmlPacket() {
     std::string s = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">";
     s += GetXmlMetadata();
     s += " <ROWDATA> ";
-    ForEachRecord([&](const Variant& dataRow) { s += "\n\r" + GetXmlRow(dataRow); });
+    WithoutPainting([&] { ForEachRecord([&](const Variant& dataRow) { s += "\n\r" + GetXmlRow(dataRow); }); });
     return s + "</ROWDATA></DATAPACKET>";
 }
 
 void TgrCustomDBGrid::ExportXml(const std::string& fileName) { WriteLines(fileName, SplitLines(GetXmlPacket())); }
 
 void TgrCustomDBGrid::ExportGrid() {
-    PromptRequest request;
-    request.Kind = PromptKind::SaveFile;
-    request.Caption = "Grid Export";
-    request.Filter = "CSV File (*.csv)|*.csv|XML File (*.xml)|*.xml";
-    request.FilterIndex = 0;
-    request.DefaultExt = "csv";
-    PromptAnswer answer = PromptService().Ask(request);
-    if (!answer.Accepted()) return;
-    std::string fileName = answer.Value;
+    // A name typed without an extension gets ".csv" from the dialog.
+    auto dialog = std::make_unique<TSaveDialog>(this);
+    dialog->Title = "Grid Export";
+    dialog->Filter = "CSV File (*.csv)|*.csv|XML File (*.xml)|*.xml";
+    dialog->FilterIndex = 0;
+    dialog->DefaultExt = "csv";
+    if (!dialog->Execute()) return;
+    std::string fileName = dialog->FileName;
+    dialog.reset();
     if (fileName.size() <= 3) return;
     std::string ext = LowerCase(fileName.substr(fileName.size() - 3));
     if (ext == "xml") ExportXml(fileName);

@@ -150,7 +150,7 @@ std::unique_ptr<TgrDBField> TgrFieldList::CreateAdapter(TField* field) const {
 
 TgrDBField* TgrFieldList::FindByName(const std::string& name) const {
     for (const auto& a : adapters_)
-        if (CompareText(a->GetFieldName(), name) == 0) return a.get();
+        if (AnsiCompareText(a->GetFieldName(), name) == 0) return a.get();
     return nullptr;
 }
 

@@ -55,6 +55,15 @@ void TgrCustomDBGrid::DefineProperties(TgrFiler& filer) {
     TgrBaseGrid::DefineProperties(filer);
 }
 
+bool TgrCustomDBGrid::IsColPropertiesStored(TgrBaseGrid* ancestor) {
+    if (!IsWriting() || !CanStoreProperties()) return false;
+    if (!dataBound_ || !ancestor) return TgrBaseGrid::IsColPropertiesStored(ancestor);
+    if (fieldState_ != fsCustomized) return false;
+    auto* db = dynamic_cast<TgrCustomDBGrid*>(ancestor);
+    if (db && db->fieldState_ != fieldState_) return true;
+    return TgrBaseGrid::IsColPropertiesStored(ancestor);
+}
+
 void TgrCustomDBGrid::WriteDataBound(TWriter& w) { w.WriteBoolean(dataBound_); }
 
 void TgrCustomDBGrid::ReadDataBound(TReader& r) {

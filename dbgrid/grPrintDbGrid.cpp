@@ -33,6 +33,17 @@ std::shared_ptr<TBitmap> CheckBoxPicture(bool checked) {
 
 bool ColorSet(TColor c) { return c != grColorNotSet; }
 
+// A check-box cell prints checked for "1" or 1; any other value, also text
+// that is no number at all, prints unchecked instead of stopping the print.
+bool IsCheckedValue(const Variant& value) {
+    if (value.IsEmpty() || value.IsNull()) return false;
+    try {
+        return value == Variant(1);
+    } catch (const EVariantError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ totals
@@ -208,8 +219,8 @@ void TfmPrintDbGrid::BuildReport(TgrCustomDBGrid* grid) {
     for (const TgrPrintColumn& pc : columns_) {
         TgrCol* col = grid->Col(pc.DataCol);
         std::string n = std::to_string(pc.DisplayCol);
+        // The column's alignment: its own when set, else its field's.
         TAlignment align = col->GetAlignment();
-        if (TField* f = grid->FieldOfCol(pc.DataCol)) align = f->Alignment();
         if (grid->HeadingOn()) {
             TgrReportControl h{rckLabel, "Header" + n, pc.Left, 4, pc.Width, 16, col->GetHeading()};
             h.FontName = fontName;
@@ -273,7 +284,8 @@ void TfmPrintDbGrid::CollectBookmarks() {
     if (!ds || !grid_->DataActive() || ds->IsEmpty()) return;
     // The walk keeps the grid from painting, disables the dataset's
     // controls and comes back to the record it started on.
-    grid_->ForEachRecord([this, ds](const Variant&) { records_.push_back(ds->GetBookmark()); });
+    grid_->WithoutPainting(
+        [&] { grid_->ForEachRecord([this, ds](const Variant&) { records_.push_back(ds->GetBookmark()); }); });
 }
 
 void TfmPrintDbGrid::Run(bool preview) {
@@ -289,9 +301,11 @@ void TfmPrintDbGrid::Run(bool preview) {
     // The run moves the dataset record by record with its controls
     // disabled; it comes back to its record afterwards, also after an error.
     try {
-        grid_->KeepDataSetRecord([&](TDataSet*) {
-            if (preview) qrGrid.Preview();
-            else qrGrid.Print();
+        grid_->WithoutPainting([&] {
+            grid_->KeepDataSetRecord([&](TDataSet*) {
+                if (preview) qrGrid.Preview();
+                else qrGrid.Print();
+            });
         });
     } catch (...) {
         recordIndex_ = 1;
@@ -349,7 +363,7 @@ void TfmPrintDbGrid::FillDetailBand(const Variant& dataRow) {
                               grid_->FieldAdapter(pc.DataCol)->DefaultControlType() == ctCheck);
                 control.Picture.reset();
                 if (cancel) break;
-                if (check) control.Picture = !value.IsEmpty() && !value.IsNull() && value == Variant(1) ? checked_ : unchecked_;
+                if (check) control.Picture = IsCheckedValue(value) ? checked_ : unchecked_;
                 else if (!value.IsString() && VariantToObject(value))
                     control.Picture = PictureCopy(static_cast<TBitmap*>(VariantToObject(value)));
                 else control.Picture = ImageListPicture(text);

@@ -1471,7 +1471,7 @@ public:
     // layout): the items read are let go, which is when a descendant's
     // items hand over what they read.
     void ReleaseReadCellProperties() { readCells_.reset(); }
-    bool IsColPropertiesStored(TgrBaseGrid* ancestor);
+    virtual bool IsColPropertiesStored(TgrBaseGrid* ancestor);
     bool IsRowPropertiesStored(TgrBaseGrid* ancestor);
     bool IsCellPropertiesStored(TgrBaseGrid* ancestor);
     TStringList& ImageNames() { return imageNames_; }

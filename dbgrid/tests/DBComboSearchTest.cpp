@@ -187,45 +187,63 @@ TEST_F(DBComboSearch, AutoFillCompletesTheTypedTextAndSelectsTheRest) {
     }
 }
 
-// A lookup column: the students store a fruit number, the grid shows and
-// lists the fruit's name, the record takes the number chosen.
-TEST(DBComboLookup, ChoosingARecordStoresItsKey) {
-    Application->Initialize();
+// A lookup column: the orders store a fruit number, the grid shows and
+// lists the fruit's name.
+class DBComboLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        SetPromptService(&prompts);
+        form = new TForm(Application);
+        form->SetBounds(0, 0, 400, 200);
+        fruit = new TqmtMemTable(form);
+        fruit->FieldDefs().Add("No", ftInteger);
+        fruit->FieldDefs().Add("Fruit", ftString, 10);
+        fruit->Open();
+        fruit->AppendRecord({1, Variant(std::string("Apple"))});
+        fruit->AppendRecord({2, Variant(std::string("Banana"))});
+        fruit->AppendRecord({3, Variant(std::string("Cherry"))});
+        orders = new TqmtMemTable(form);
+        key = new TIntegerField(orders);
+        key->SetFieldName("FruitNo");
+        key->SetDataSet(orders);
+        name = new TStringField(orders);
+        name->SetFieldName("FruitName");
+        name->SetSize(10);
+        name->SetFieldKind(fkLookup);
+        name->SetLookupDataSet(fruit);
+        name->SetKeyFields("FruitNo");
+        name->SetLookupKeyFields("No");
+        name->SetLookupResultField("Fruit");
+        name->SetDataSet(orders);
+        orders->Open();
+        orders->AppendRecord({1});
+        orders->First();
+        auto* source = new TDataSource(form);
+        source->SetDataSet(orders);
+        grid = new TLogDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 300, 150);
+        form->Show();
+        grid->SetDataSource(source);
+        ASSERT_EQ(grid->Cols(), 2);
+    }
+    void TearDown() override {
+        SetPromptService(nullptr);
+        Application->ResetForTesting();
+    }
+
     TScriptedPrompts prompts;
-    SetPromptService(&prompts);
-    auto* form = new TForm(Application);
-    form->SetBounds(0, 0, 400, 200);
-    auto* fruit = new TqmtMemTable(form);
-    fruit->FieldDefs().Add("No", ftInteger);
-    fruit->FieldDefs().Add("Fruit", ftString, 10);
-    fruit->Open();
-    fruit->AppendRecord({1, Variant(std::string("Apple"))});
-    fruit->AppendRecord({2, Variant(std::string("Banana"))});
-    fruit->AppendRecord({3, Variant(std::string("Cherry"))});
-    auto* orders = new TqmtMemTable(form);
-    auto* key = new TIntegerField(orders);
-    key->SetFieldName("FruitNo");
-    key->SetDataSet(orders);
-    auto* name = new TStringField(orders);
-    name->SetFieldName("FruitName");
-    name->SetSize(10);
-    name->SetFieldKind(fkLookup);
-    name->SetLookupDataSet(fruit);
-    name->SetKeyFields("FruitNo");
-    name->SetLookupKeyFields("No");
-    name->SetLookupResultField("Fruit");
-    name->SetDataSet(orders);
-    orders->Open();
-    orders->AppendRecord({1});
-    orders->First();
-    auto* source = new TDataSource(form);
-    source->SetDataSet(orders);
-    auto* grid = new TLogDBGrid(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 300, 150);
-    form->Show();
-    grid->SetDataSource(source);
-    ASSERT_EQ(grid->Cols(), 2);
+    TForm* form = nullptr;
+    TqmtMemTable* fruit = nullptr;
+    TqmtMemTable* orders = nullptr;
+    TIntegerField* key = nullptr;
+    TStringField* name = nullptr;
+    TLogDBGrid* grid = nullptr;
+};
+
+// The record takes the number chosen, not the name shown.
+TEST_F(DBComboLookup, ChoosingARecordStoresItsKey) {
     // The column has no combo of its own: the working combo lists the
     // lookup dataset's result field by itself (a column's own combo keeps
     // the columns it was given).
@@ -250,8 +268,30 @@ TEST(DBComboLookup, ChoosingARecordStoresItsKey) {
     EXPECT_EQ(name->AsString(), "Banana");
     ASSERT_TRUE(grid->PostEdit());
     EXPECT_EQ(orders->FieldByName("FruitNo")->AsInteger(), 2);
-    SetPromptService(nullptr);
-    Application->ResetForTesting();
+}
+
+// A list shown for design that is switched to look up by itself takes up
+// the lookup dataset of the owner's current column at once.
+TEST_F(DBComboLookup, AListShownForDesignBindsTheLookupDatasetWhenSwitchedToLookUp) {
+    grid->Col(2)->SetButtonType(btCombo);
+    grid->Col(2)->CreateCombo();
+    auto* combo = dynamic_cast<TgrDBCombo*>(grid->Col(2)->Combo());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(grid->MoveToDisplayCell(2, 1));
+    TgrDBComboGrid* list = combo->DBComboGrid();
+    list->SetAutoLookup(false);
+    // At run time the switch only clears the list's own data.
+    list->SetAutoLookup(true);
+    EXPECT_EQ(list->DataSource(), nullptr);
+    list->SetAutoLookup(false);
+    grid->SetDesignFlag(true);
+    list->Show();
+    list->SetAutoLookup(true);
+    EXPECT_TRUE(list->ShowsAutoLookup());
+    EXPECT_EQ(list->DataSet(), fruit);
+    // Switched off, the list lets go of the lookup dataset again.
+    list->SetAutoLookup(false);
+    EXPECT_EQ(list->DataSource(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dbgrid/tests/DBGridTestSupport.h"
 #include "grid/tests/GridDateTimeSupport.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -91,6 +92,22 @@ TEST_F(DBGridEvents, TypingIntoABoundCellFiresEachEditEventOnceWithTheRecord) {
     EXPECT_EQ(table->FieldByName("Name")->AsString(), "Zed");
 }
 
+TEST_F(DBGridEvents, KeyPressHandlerDropsOrReplacesTypedKeysBeforeTheRecordIsEdited) {
+    Bind();
+    MakeCurrent(2, 1);
+    // As the wizard's answer grids do: only letters, made upper case.
+    grid->OnKeyPress = [](TObject*, char& key) { key = std::isalpha(static_cast<unsigned char>(key)) ? char(std::toupper(key)) : 0; };
+    bool started = false;
+    grid->OnStartCellEdit = [&](TObject*, Integer, const Variant&, bool&) { started = true; };
+    Type("7");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(table->State(), dsBrowse);
+    Type("c");
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(grid->PostEdit());
+    EXPECT_EQ(table->FieldByName("Name")->AsString(), "C");
+}
+
 TEST_F(DBGridEvents, EndCellEditCancelKeepsTheValueOutOfTheField) {
     Bind();
     MakeCurrent(2, 1);
@@ -163,6 +180,37 @@ TEST_F(DBGridEvents, ClicksNameTheRecordsUnderTheMouseAndWhereTheyLanded) {
     table->Close();
     click(1, 1, TShiftState({ssLeft, ssDouble}));
     EXPECT_TRUE(clicks.empty());
+    // The click counts as handled, so no list would pick a value from it.
+    EXPECT_TRUE(grid->NotifyClickCell(1, 1, 1, 1));
+}
+
+TEST_F(DBGridEvents, ClicksOnTheCellControlNameTheCurrentRecord) {
+    Bind();
+    std::vector<std::string> clicks;
+    auto name = [&](const Variant& row) {
+        return row == Variant(BookmarkOf(2)) ? std::string("id2") : row == Variant(BookmarkOf(3)) ? "id3" : "other";
+    };
+    grid->OnClickCell = [&](TObject*, Integer colDown, const Variant& rowDown, Integer colUp, const Variant& rowUp,
+                            TgrClickPosition, TgrClickPosition) {
+        clicks.push_back("click " + std::to_string(colDown) + name(rowDown) + " " + std::to_string(colUp) + name(rowUp));
+    };
+    grid->OnDblClickCell = [&](TObject*, Integer col, const Variant& row, TgrClickPosition) {
+        clicks.push_back("dbl " + std::to_string(col) + name(row));
+    };
+    // A press on the grid's cells, then the current record moved by key:
+    // presses on the control over the current cell name the record it is
+    // on now, not the one the grid's last press landed on.
+    TRect r = grid->CellPixels(2, 2);
+    grid->MouseDown(mbLeft, TShiftState({ssLeft}), r.Left + 3, r.Top + 3);
+    grid->MouseUp(mbLeft, TShiftState(), r.Left + 3, r.Top + 3);
+    Word16 down = VK_DOWN;
+    grid->ProcessKeyDown(down, TShiftState());
+    ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+    clicks.clear();
+    grid->ControlMouseDown(nullptr, mbLeft, TShiftState({ssLeft}), 2, 2);
+    grid->ControlClick();
+    grid->ControlDblClick();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"click 2id3 2id3", "dbl 2id3"}));
 }
 
 TEST_F(DBGridEvents, NormalButtonPressFiresDownUpAndClickForTheRecord) {
@@ -242,6 +290,41 @@ TEST_F(DBGridEvents, PickedDateTimeValueMayBeChangedBeforeItReachesTheRecord) {
     ASSERT_TRUE(grid->DropDownDateTime());
     EXPECT_EQ(events, (std::vector<std::string>{"get 2 raw", "rollup 2 first", "rollup 2 first"}));
     EXPECT_EQ(table->FieldByName("Name")->AsString(), "Picked");
+}
+
+// The date-time drop-down opens on the current record's field value, also
+// when OnCellLoaded shows the cell as text that is no date.
+TEST_F(DBGridEvents, DateTimeDropDownOpensOnTheRecordsFieldValue) {
+    auto* dates = new TqmtMemTable(form);
+    dates->FieldDefs().Add("ID", ftInteger);
+    dates->FieldDefs().Add("When", ftDateTime);
+    dates->Open();
+    TDateTime first = EncodeDate(2020, 2, 3) + EncodeTime(10, 30, 0, 0);
+    TDateTime second = EncodeDate(2021, 7, 9) + EncodeTime(8, 15, 0, 0);
+    dates->AppendRecord({Variant(1), Variant::FromDate(first)});
+    dates->AppendRecord({Variant(2), Variant::FromDate(second)});
+    dates->First();
+    source->SetDataSet(dates);
+    Bind();
+    grid->OnCellLoaded = [](TObject*, Integer col, const Variant&, Variant& value) {
+        if (col == 2) value = Variant(std::string("on the day"));
+    };
+    grid->Col(2)->SetButtonType(btDateTimeDropDown);
+    grid->SetDateTimeDef(new TgrDateTimeDefComponent(form));
+    Variant opened;
+    TTestDateTimeEditors editors;
+    editors.Answer = [&](TgrDateTimeEditor& e) {
+        opened = e.Value;
+        e.OnCancel();
+    };
+    editors.Register();
+    // The second record, so that the record window's active record is not
+    // the one read.
+    MakeCurrent(2, 2);
+    ASSERT_TRUE(grid->DropDownDateTime());
+    ASSERT_EQ(opened.Type(), varDate);
+    EXPECT_DOUBLE_EQ(opened.AsDouble(), double(second));
+    EXPECT_EQ(dates->FieldByName("ID")->AsInteger(), 2);
 }
 
 TEST_F(DBGridEvents, SpinPressesAndMaskRefusalsNameTheCurrentRecord) {

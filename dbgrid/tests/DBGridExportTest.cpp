@@ -93,17 +93,44 @@ TEST_F(DBGridExport, CellLoadedValuesAreExportedAndAnErrorRestoresThePosition) {
     EXPECT_FALSE(students->ControlsDisabled());
 }
 
+TEST_F(DBGridExport, TheGridDoesNotPaintWhileTheDatasetMoves) {
+    // A handler that asks for a repaint while the export reads a record:
+    // the grid would show its rows from a dataset on another record.
+    int paintsWhileMoved = 0;
+    bool asking = false;
+    grid->OnPaint = [&](TObject*) {
+        if (students->ControlsDisabled()) ++paintsWhileMoved;
+    };
+    grid->OnCellLoaded = [&](TObject*, Integer, const Variant&, Variant&) {
+        if (asking || !students->ControlsDisabled()) return;
+        asking = true;
+        grid->Invalidate();
+        grid->Update();
+        asking = false;
+    };
+    grid->ExportCsv(Out("s.csv"));
+    grid->ExportXml(Out("s.xml"));
+    EXPECT_EQ(paintsWhileMoved, 0);
+    EXPECT_EQ(ReadFileBytes(Out("s.csv")), Golden("students.csv"));
+}
+
 TEST_F(DBGridExport, TheDialogChoosesTheFormatByExtension) {
     struct Case {
-        std::string file;
-        bool written;
+        std::string typed;
+        std::string written;
         std::string golden;
-    } cases[] = {{"a.csv", true, "students.csv"}, {"report.XML", true, "students.xml"}, {"report.txt", false, ""}};
+    } cases[] = {{"a.csv", "a.csv", "students.csv"},
+                 {"report.XML", "report.XML", "students.xml"},
+                 {"plain", "plain.csv", "students.csv"},
+                 {"report.txt", "", ""}};
     for (const Case& c : cases) {
-        prompts->AnswerFile(Out(c.file));
+        prompts->AnswerFile(Out(c.typed));
         grid->ExportGrid();
-        EXPECT_EQ(std::filesystem::exists(Out(c.file)), c.written) << c.file;
-        if (c.written) EXPECT_EQ(ReadFileBytes(Out(c.file)), Golden(c.golden)) << c.file;
+        if (c.written.empty()) {
+            EXPECT_EQ(std::filesystem::exists(Out(c.typed)), false) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(Out(c.written)), Golden(c.golden)) << c.typed;
     }
     prompts->AnswerCancel();
     grid->ExportGrid();

@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/StdFields.h"
 
+#include <functional>
 #include <typeinfo>
 
 namespace {
@@ -190,6 +191,71 @@ TEST_F(DBGridFields, ColumnsShowTheirFieldsAttributesUntilTheyAreSetOnTheColumn)
     EXPECT_EQ(score->GetHorzAlignment(), htaRight);
     EXPECT_FALSE(paid->GetAllowGrayed());
     EXPECT_EQ(name->AssignedValues() | score->AssignedValues() | paid->AssignedValues(), 0);
+}
+
+TEST_F(DBGridFields, AColumnGivenAnotherFieldNameShowsThatFieldAtOnce) {
+    Fill(2);
+    // Whether a column keeps a name its dataset lacks depends on whether
+    // the columns follow the fields.
+    struct Case {
+        TgrFieldState state;
+        const char* kept;
+    } cases[] = {{fsCustomized, "Missing"}, {fsDefault, ""}};
+    for (const Case& c : cases) {
+        grid->SetDataSource(nullptr);
+        grid->SetFieldState(fsDefault);
+        Bind();
+        grid->SetFieldState(c.state);
+        auto* col = dynamic_cast<TgrDBCol*>(grid->GetCol(Variant(1)));
+        ASSERT_EQ(grid->FieldOfCol(1), table->FieldByName("ID"));
+        grid->Repaint();
+        col->SetFieldName("name");
+        EXPECT_EQ(grid->FieldOfCol(1), table->FieldByName("Name")) << c.state;
+        EXPECT_EQ(col->FieldName(), "Name") << c.state;
+        EXPECT_EQ(grid->GetCellValue(1, 1).AsString(), "N1") << c.state;
+        EXPECT_EQ(col->GetHeading(), "Name") << c.state;
+        EXPECT_EQ(col->MaxLength(), 20) << c.state;
+        EXPECT_TRUE(grid->HasInvalidRegion()) << c.state;
+        col->SetFieldName("Missing");
+        EXPECT_EQ(grid->FieldOfCol(1), nullptr) << c.state;
+        EXPECT_EQ(col->FieldName(), c.kept) << c.state;
+    }
+    // A name that finds its field again binds the column again.
+    grid->SetFieldState(fsCustomized);
+    grid->GetCol(Variant(1))->SetFieldName("Score");
+    EXPECT_EQ(grid->GetCellValue(1, 2).AsString(), "98");
+}
+
+TEST_F(DBGridFields, AColumnsAlignmentSetOverItsFieldsIsRepainted) {
+    Fill(2);
+    Bind();
+    auto* score = dynamic_cast<TgrDBCol*>(grid->GetCol(Variant("Score")));
+    ASSERT_EQ(score->GetHorzAlignment(), htaRight);
+    // The column's own values equal what it held while the field spoke:
+    // only what is shown changes.
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+    } cases[] = {
+        {"legacy alignment", [&] { score->SetAlignment(taLeftJustify); }},
+        {"horizontal alignment", [&] { score->SetHorzAlignment(htaDefault); }},
+    };
+    for (const Case& c : cases) {
+        grid->ResetColProperties({gpAlignment});
+        ASSERT_EQ(score->GetHorzAlignment(), htaRight) << c.name;
+        grid->Repaint();
+        c.set();
+        EXPECT_NE(score->GetHorzAlignment(), htaRight) << c.name;
+        EXPECT_TRUE(grid->HasInvalidRegion()) << c.name;
+    }
+}
+
+TEST_F(DBGridFields, TheFieldListFindsNamesRegardlessOfCaseBeyondAscii) {
+    table->Close();
+    table->FieldDefs().Add("Größe", ftInteger);
+    table->Open();
+    Bind();
+    EXPECT_EQ(grid->FieldList().FindByName("GRÖßE"), grid->FieldList().Items(3));
 }
 
 TEST_F(DBGridFields, DialogGridColoursItsHeadingWhileFocused) {

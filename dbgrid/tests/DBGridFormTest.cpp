@@ -77,6 +77,23 @@ TEST_F(DBGridForm, BoundGridsKeepTheirCountsOutAndWriteTheirOwnProperties) {
     EXPECT_NE(unbound.find("\x04" "Cols"), std::string::npos);
 }
 
+// Against an ancestor a bound grid stores its columns only when they are
+// customised, and then always when the ancestor's columns are of the other
+// kind (they would be taken for field columns, or lost).
+TEST_F(DBGridForm, ColumnsAgainstAnAncestorAreStoredOnlyWhenCustomised) {
+    other->SetDataSource(source);
+    grid->GetCol(Variant("Name"))->SetWidth(150);
+    auto colsStored = [&] { return Saved(*grid, other).find("ColProperties") != std::string::npos; };
+    EXPECT_FALSE(colsStored()) << "columns from fields";
+    other->GetCol(Variant("Name"))->SetWidth(150);
+    grid->SetFieldState(fsCustomized);
+    EXPECT_TRUE(colsStored()) << "customised against field columns";
+    other->SetFieldState(fsCustomized);
+    EXPECT_FALSE(colsStored()) << "customised like the ancestor";
+    grid->GetCol(Variant("Name"))->SetWidth(160);
+    EXPECT_TRUE(colsStored()) << "customised unlike the ancestor";
+}
+
 TEST_F(DBGridForm, ColumnsKeepWhichAttributesWereSetOnThem) {
     grid->SetFieldState(fsCustomized);
     auto* name = dynamic_cast<TgrDBCol*>(grid->GetCol(Variant("Name")));
@@ -106,6 +123,29 @@ TEST_F(DBGridForm, CopyingTakesTheDataSourceUnlessExcluded) {
     EXPECT_EQ(other->DataSource(), second);
     other->CopyGridProperties(grid, "");
     EXPECT_EQ(other->DataSource(), source);
+}
+
+TEST_F(DBGridForm, AssignedColumnsShowTheFieldsTheirNamesSay) {
+    // Designer columns in another order than the source grid's.
+    grid->SetFieldState(fsCustomized);
+    other->SetFieldState(fsCustomized);
+    other->SetCols(3);
+    const char* reversed[] = {"Score", "Name", "ID"};
+    for (Integer c = 1; c <= 3; ++c) other->GetCol(Variant(c))->SetFieldName(reversed[c - 1]);
+    other->SetDataSource(source);
+    ASSERT_EQ(other->FieldOfCol(1), table->FieldByName("Score"));
+    dynamic_cast<TgrDBCol*>(grid->GetCol(Variant(2)))->SetWidth(150);
+    other->Assign(grid);
+    for (Integer c = 1; c <= 3; ++c) {
+        EXPECT_EQ(other->GetCol(Variant(c))->FieldName(), grid->GetCol(Variant(c))->FieldName()) << c;
+        EXPECT_EQ(other->FieldOfCol(c), grid->FieldOfCol(c)) << c;
+        EXPECT_EQ(other->GetCellValue(c, 1).AsString(), grid->GetCellValue(c, 1).AsString()) << c;
+    }
+    // What was set on the source column stays; the rest follows the field.
+    auto* name = dynamic_cast<TgrDBCol*>(other->GetCol(Variant(2)));
+    EXPECT_EQ(name->Width(), 150);
+    EXPECT_EQ(name->AssignedValues(), TgrDBCol::avWidth);
+    EXPECT_EQ(name->MaxLength(), 20);
 }
 
 TEST_F(DBGridForm, AssignCopiesRecordPropertiesAndRefusesOtherSources) {

@@ -64,6 +64,25 @@ TEST_F(DBGridPrint, DetailRowsShareThePageBelowTheHeaders) {
     EXPECT_EQ(report.RowHeight(), 22);
 }
 
+TEST_F(DBGridPrint, ColumnsPrintInTheirOwnAlignmentElseTheirFields) {
+    Fill(1);
+    Bind();
+    // The score column set left though its number field stands right.
+    grid->GetCol(Variant("Score"))->SetHorzAlignment(htaLeft);
+    TfmPrintDbGrid report(nullptr);
+    report.BuildReport(grid);
+    struct Case {
+        const char* control;
+        TAlignment alignment;
+    } cases[] = {{"Col1", taRightJustify}, {"Col2", taLeftJustify}, {"Col3", taLeftJustify}, {"Header3", taLeftJustify}};
+    for (const Case& c : cases) {
+        TgrReportControl* control = report.bnDetail.Find(c.control);
+        if (!control) control = report.bnColumnHeader.Find(c.control);
+        ASSERT_NE(control, nullptr) << c.control;
+        EXPECT_EQ(control->Alignment, c.alignment) << c.control;
+    }
+}
+
 TEST_F(DBGridPrint, PrintSetupEventMayCancelOrChangeTheTitle) {
     Fill(1);
     Bind();

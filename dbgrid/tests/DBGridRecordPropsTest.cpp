@@ -146,6 +146,57 @@ TEST_F(DBGridRecordProps, PaintedCellsShowTheirRecordsColoursFontsAndAlignment) 
     check({row, Rgb(kLime), Rgb(kRed), false, true}, "parent font");
 }
 
+// The scoring grids colour cells by record and reset the rows' colours and
+// selection; after the table is sorted the other way round and the window
+// scrolled, the painted colours are those of the records each row shows.
+TEST_F(DBGridRecordProps, ColoursAndResetsFollowTheirRecordsThroughSortingAndScrolling) {
+    Fill(20);
+    Bind();
+    std::vector<Variant> mark(21);
+    for (int id = 1; id <= 20; ++id) mark[id] = Variant(BookmarkOf(id));
+    grid->SetRowSelectMode(rsMulti);
+    grid->SetCellColor(3, mark[4], kRed);
+    grid->SetRowColor(mark[17], kLime);
+    grid->SetRowColor(mark[3], kBlue);
+    grid->SelectRows(mark[17], mark[17], true);
+    // Score falls as the ID rises: sorted by it, record 20 comes first.
+    table->SetSortFields("Score");
+    table->Sort();
+    table->First();
+    struct Look {
+        int id;
+        QRgb idBack, scoreBack;
+    };
+    QRgb plain = Rgb(clWhite);
+    auto check = [&](const char* stage, std::initializer_list<Look> looks) {
+        grid->Repaint();
+        for (const Look& l : looks) {
+            Integer row = grid->WindowPositionOfDataRow(mark[l.id]);
+            ASSERT_GE(row, 1) << stage << ": record " << l.id << " is not shown";
+            // The window row shows the record named, so its colours are
+            // read where the record stands now.
+            ASSERT_EQ(NameAt(row), "N" + std::to_string(l.id)) << stage;
+            EXPECT_EQ(Background(1, row), l.idBack) << stage << ": record " << l.id;
+            EXPECT_EQ(Background(3, row), l.scoreBack) << stage << ": record " << l.id;
+        }
+    };
+    // Rows 1..5 show records 20..16; the selected record 17 is on row 4.
+    ASSERT_EQ(NameAt(1), "N20");
+    EXPECT_TRUE(grid->IsRowSelected(grid->WindowPositionOfDataRow(mark[17])));
+    grid->ResetRowProperties({gpSelected});
+    EXPECT_FALSE(grid->IsRowSelected(grid->WindowPositionOfDataRow(mark[17])));
+    EXPECT_EQ(SelectedRuns(20), "");
+    check("sorted", {{17, Rgb(kLime), Rgb(kLime)}, {18, plain, plain}, {16, plain, plain}});
+    // At the end of the sorted table: records 5..1, record 4 on row 4.
+    table->Last();
+    check("scrolled", {{4, plain, Rgb(kRed)}, {3, Rgb(kBlue), Rgb(kBlue)}, {5, plain, plain}, {2, plain, plain}});
+    // Resetting the rows' colours leaves the cell's own colour.
+    grid->ResetRowProperties({gpColor});
+    check("reset", {{4, plain, Rgb(kRed)}, {3, plain, plain}});
+    table->First();
+    check("back", {{17, plain, plain}});
+}
+
 TEST_F(DBGridRecordProps, ACellLoadedHandlerColoursTheCellInTheSamePaint) {
     Fill(4);
     Bind();
@@ -278,6 +329,39 @@ TEST_F(DBGridRecordProps, FacadesReadAndWriteTheirRecordsProperties) {
     EXPECT_TRUE(cell.GetKeepFontObject());
     cell.SetParentFont(true);
     EXPECT_EQ(grid->GetCellFont(2, r3), nullptr);
+}
+
+TEST_F(DBGridRecordProps, ParentFontOffGivesTheRecordACopyOfTheFontItShows) {
+    Fill(3);
+    Bind();
+    Variant r1(BookmarkOf(1));
+    TFont big;
+    big.Assign(*grid->Font());
+    big.SetSize(grid->Font()->Size() + 6);
+    grid->Col(3)->SetFont(&big);
+    // Score moved to the first place: the cell's font is the one of the
+    // column that shows it, wherever that stands.
+    grid->Col(3)->SetDisplayCol(1);
+    ASSERT_NE(grid->DisplayColOfData(3), 3);
+    grid->SetCellParentFont(3, r1, false);
+    ASSERT_NE(grid->GetCellFont(3, r1), nullptr);
+    EXPECT_EQ(grid->GetCellFont(3, r1)->Size(), big.Size());
+    EXPECT_FALSE(grid->GetCellParentFont(3, r1));
+    grid->SetCellParentFont(2, r1, false);
+    ASSERT_NE(grid->GetCellFont(2, r1), nullptr);
+    EXPECT_EQ(grid->GetCellFont(2, r1)->Size(), grid->Font()->Size());
+    // A record row takes a copy of the grid's font; asking again changes
+    // nothing, and giving it up drops the record.
+    grid->SetRowParentFont(r1, false);
+    TFont* own = grid->GetRowFont(r1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, grid->Font());
+    EXPECT_EQ(own->Size(), grid->Font()->Size());
+    grid->SetRowParentFont(r1, false);
+    EXPECT_EQ(grid->GetRowFont(r1), own);
+    grid->SetRowParentFont(r1, true);
+    EXPECT_EQ(grid->GetRowFont(r1), nullptr);
+    EXPECT_EQ(grid->RecordRowProps().Count(), 0);
 }
 
 TEST_F(DBGridRecordProps, RecordTextIsMeasuredInTheRecordsFontAndWrap) {

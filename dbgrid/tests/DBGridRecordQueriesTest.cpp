@@ -178,6 +178,51 @@ TEST_F(DBGridRecordQueries, RecordCellReadWithItsDataRow) {
     EXPECT_EQ(grid->GetCurrentCellObject(), grid->CurrentCell());
 }
 
+// A table that hands out a second text for a record's bookmark: the text
+// with "#rev" appended names the same record.
+class TRevisedBookmarkTable : public TqmtMemTable {
+public:
+    using TqmtMemTable::TqmtMemTable;
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override {
+        return TqmtMemTable::CompareBookmarks(Plain(a), Plain(b));
+    }
+
+private:
+    static std::string Plain(const std::string& s) {
+        const std::string rev = "#rev";
+        bool revised = s.size() > rev.size() && s.compare(s.size() - rev.size(), rev.size(), rev) == 0;
+        return revised ? s.substr(0, s.size() - rev.size()) : s;
+    }
+};
+
+TEST_F(DBGridRecordQueries, ANewBookmarkTextForTheSameRecordIsAdoptedAndClosedDataAnswersNothing) {
+    auto* revised = new TRevisedBookmarkTable(form);
+    revised->FieldDefs().Add("ID", ftInteger);
+    revised->FieldDefs().Add("Name", ftString, 20);
+    revised->FieldDefs().Add("Score", ftInteger);
+    revised->Open();
+    table = revised;
+    source->SetDataSet(table);
+    Fill(3);
+    Bind();
+    std::string first = BookmarkOf(1), held = BookmarkOf(2), other = BookmarkOf(3);
+    const std::string again = held + "#rev";
+    EXPECT_EQ(grid->CompareBookmarks(held, again), 0);
+    EXPECT_TRUE(grid->ReconcileBookmark(held, again));
+    EXPECT_EQ(held, again);
+    // Another record's bookmark is not taken.
+    EXPECT_FALSE(grid->ReconcileBookmark(other, first));
+    EXPECT_EQ(other, BookmarkOf(3));
+    // With the table closed there is no record to compare, adopt or read.
+    table->Close();
+    EXPECT_EQ(grid->CompareBookmarks(first, first), -2);
+    EXPECT_FALSE(grid->ReconcileBookmark(other, first));
+    Variant value;
+    EXPECT_NO_THROW(value = grid->GetCellValue(2, Variant(first)));
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_TRUE(grid->GetTopDataRow().IsEmpty());
+}
+
 TEST_F(DBGridRecordQueries, OwnLookupSourceIsFreedWhenTheGridLeavesIt) {
     Fill(3);
     grid->SetAutoLookupDataSet(table);

@@ -177,6 +177,36 @@ TEST_F(DBGridReport, PrinterAndPreviewGoThroughTheReportSystem) {
     EXPECT_EQ(previewPages, grid->PrintWindow()->Report().PageCount());
 }
 
+TEST_F(DBGridReport, CheckBoxColumnsPrintCheckedForOneOnly) {
+    auto* marks = new TqmtMemTable(form);
+    marks->FieldDefs().Add("Passed", ftBoolean);
+    marks->FieldDefs().Add("Mark", ftString, 5);
+    marks->Open();
+    grid->SetDataSource(nullptr);
+    source->SetDataSet(marks);
+    Bind();
+    grid->GetCol(Variant("Mark"))->SetControlType(ctCheck);
+    System().DefaultDest = rdPrinter;
+    TfmPrintDbGrid* window = grid->PrintWindow();
+    // Text that is no number prints unchecked and does not stop the print.
+    struct Case {
+        Variant passed, mark;
+        bool passedChecked, markChecked;
+    } cases[] = {{Variant(true), Variant(std::string("1")), true, true},
+                 {Variant(false), Variant(std::string("Y")), false, false},
+                 {Variant::NullValue(), Variant(std::string("2")), false, false}};
+    for (const Case& c : cases) {
+        marks->AppendRecord({c.passed, c.mark});
+        // The detail band keeps the pictures of the last record printed.
+        ASSERT_NO_THROW(grid->PrintGrid()) << c.mark.AsString();
+        TgrReportControl* passed = window->bnDetail.Find("Col1");
+        TgrReportControl* mark = window->bnDetail.Find("Col2");
+        ASSERT_TRUE(passed && mark);
+        EXPECT_EQ(passed->Picture, window->ilImages[c.passedChecked ? 1 : 0]) << c.mark.AsString();
+        EXPECT_EQ(mark->Picture, window->ilImages[c.markChecked ? 1 : 0]) << c.mark.AsString();
+    }
+}
+
 TEST_F(DBGridReport, CancelledRowsLeaveNoLineAndAnErrorRestoresThePosition) {
     grid->OnPrintRow = [](TObject* sender, const Variant&, bool& cancel) {
         auto* g = static_cast<TgrCustomDBGrid*>(sender);
