@@ -497,6 +497,14 @@ void TgrCustomDBGrid::DataLinkChanged() {
         Integer at = dataActive_ ? window_->GetBookmarkRow(window_->GetCurrentBookmark()) : 0;
         if (at >= 1) SetTopLeftChecked(TopLeftCell().Col, DisplayRowOfData(at));
     }
+    // Outside an edit the in-cell control shows the record now current
+    // anew (another one after a delete, new values after a refresh), so a
+    // value it held for a record gone is never typed on into another.
+    if (!editing_) {
+        ClearEditState();
+        HideCellControl(true);
+    }
+    RefreshCellControl();
     Invalidate();
     UpdateScrollBars();
     CheckTopLeftChanged(false);
@@ -547,6 +555,12 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
         editKind_ = 0;
         updatePending_ = cellEditing_ = rowEditStarted_ = false;
         pendingValue_ = Variant();
+        // However the record's edit ended (posted or cancelled here or by
+        // the program), the grid's cell and row edit end with it: the row
+        // is no longer marked changed and the editor forgets what it held.
+        ClearRowEditState(CurrentDataRow());
+        ClearEditState();
+        ResetEditorShown();
     }
     Invalidate();
     modifiedA_ = modifiedB_ = browseCheckPending_ = false;
@@ -565,7 +579,15 @@ void TgrCustomDBGrid::DataLinkRecordChanged(TField* field) {
     // Fields set on a new record count as a change only when the values
     // are put (DataLinkUpdateData).
     TDataSet* ds = DataSet();
-    modifiedB_ = ds && ds->Modified() && !(isEditing_ && ds->State() == dsInsert);
+    bool inInsert = isEditing_ && ds && ds->State() == dsInsert;
+    // A record changed outside the grid is being edited all the same: its
+    // row shows as changed until the record is posted or cancelled.
+    if (dataActive_ && ds && ds->Modified() && !IsRowEditing() && !inInsert) {
+        MarkRowEditRunning();
+        if (RowBarOn() && CurrentDisplayRow() >= 1 && CurrentDisplayRow() < RowTotal())
+            InvalidateDisplayCell(0, CurrentDisplayRow());
+    }
+    modifiedB_ = ds && ds->Modified() && !inInsert;
 }
 
 void TgrCustomDBGrid::DataLinkUpdateData() {
@@ -1050,7 +1072,11 @@ Integer TgrCustomDBGrid::VertScrollPos() {
         return offset + 1;
     }
     if (!CanMapScrollToRecords()) return window_->GetBof() ? 1 : window_->GetEof() ? 5 : 3;
-    Integer pos = window_->GetRecNo() + TopLeftCell().Row - FixedRowTotal();
+    // A record without a number (a new one being inserted) leaves the
+    // thumb where it is.
+    Integer recNo = window_->GetRecNo();
+    if (recNo < 1) return std::max<Integer>(GetScrollPos(sbVertical), 1);
+    Integer pos = recNo + TopLeftCell().Row - FixedRowTotal();
     return std::max<Integer>(pos, 1);
 }
 
@@ -1162,6 +1188,8 @@ void TgrCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, i
 }
 
 void TgrCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    // A column border let go: the widths set meanwhile are the user's.
+    TScopedValue<bool> sizing(userColSizing_, MouseStatus() == msColResize);
     TgrBaseGrid::MouseUp(button, shift, x, y);
 }
 
@@ -1382,7 +1410,8 @@ bool TgrCustomDBGrid::StartFieldEdit(Integer dataCol) {
 // have fired): the record goes into edit mode; the control's value is
 // written when the cell is left.
 bool TgrCustomDBGrid::PrepareCellEdit(Integer dataCol, bool byUser) {
-    if (!dataActive_) return TgrBaseGrid::PrepareCellEdit(dataCol, byUser);
+    // Bound to data that is not open, there is no record to edit.
+    if (!dataActive_) return !dataBound_ && TgrBaseGrid::PrepareCellEdit(dataCol, byUser);
     return BeginRecordEdit(dataCol, true);
 }
 
@@ -1573,7 +1602,8 @@ void TgrCustomDBGrid::DoUndoRowEdit(const Variant& dataRow, bool byUser, bool& c
 }
 
 bool TgrCustomDBGrid::FireStartCellEdit() {
-    if (dataBound_ ? cellEditing_ : IsCellEditing()) return true;
+    // Bound without open data nothing is reported (no edit can start).
+    if (dataBound_ ? cellEditing_ || !dataActive_ : IsCellEditing()) return true;
     if (dataActive_) {
         // A field that cannot be modified starts no edit, unless a combo
         // value is being written into it.
@@ -1589,7 +1619,7 @@ bool TgrCustomDBGrid::FireStartCellEdit() {
 
 bool TgrCustomDBGrid::FireStartRowEdit() {
     // In data mode the row edit is the dataset's: it starts once per record.
-    if (dataBound_ ? dataLink_->Editing() && rowEditStarted_ : IsRowEditing()) return true;
+    if (dataBound_ ? (dataLink_->Editing() && rowEditStarted_) || !dataActive_ : IsRowEditing()) return true;
     if (dataActive_) {
         // A record the dataset began elsewhere (an append, an insert, a
         // program's edit) starts its row edit with the first cell edit.

@@ -1893,6 +1893,19 @@ public:
     // (end of section)
 
     // Data-link reactions, scrolling and record operations.
+public:
+    // (DBGridRecordOperations.cpp.) A bound grid's rows are a window over
+    // records: its row count changing is no event, and a move by row
+    // number leaves the current record where it is.
+    void NotifyRowCountChanged(Integer oldCount, Integer newCount) override;
+    void MoveToRow(Integer displayRow, bool show, bool listBoxSelect, bool skipReadOnly) override;
+    // A column the user resized keeps its width when its field's width
+    // is applied again (a new font, a layout change).
+    void ColResized(Integer dataCol) override;
+
+private:
+    // True while a column border dragged by the user is let go.
+    bool userColSizing_ = false;
 
     // (end of section)
 

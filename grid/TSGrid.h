@@ -508,6 +508,8 @@ public:
     // The row edit of a data row is over: with riOn its changed flag keeps
     // what the edit modified; every edit flag clears.
     void ClearRowEditState(Integer dataRow);
+    // A row edit runs and has modified the row (the record changed outside).
+    void MarkRowEditRunning() { rowEditing_ = rowModified_ = true; }
     // The in-cell control changed the current cell's value.
     void CellValueEdited(bool startEdit, bool byUser);
     // autoFill: the change inserted text, so an open combo may fill it in.
