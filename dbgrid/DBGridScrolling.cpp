@@ -238,7 +238,11 @@ void TgrCustomDBGrid::DataLinkScrolled(Integer distance) {
 }
 
 void TgrCustomDBGrid::UpdateScrollPos() {
+    int vertBefore = GetScrollPos(sbVertical);
     TgrBaseGrid::UpdateScrollPos();
+    // The grid class places the vertical thumb by row; over records it
+    // stays where the records put it until they place it again.
+    if (dataBound_ && dataActive_ && GetScrollPos(sbVertical) != vertBefore) SetScrollPos(sbVertical, vertBefore);
     if (!dataBound_ || !dataActive_ || !HasWindow() || !CanPaintNow() ||
         (ScrollBars() != ssVertical && ScrollBars() != ssBoth))
         return;
