@@ -462,11 +462,13 @@ void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
 void TgrCustomDBGrid::DataLinkCheckBrowseMode() {
     // Cleared when the editing state changes next.
     browseCheckPending_ = true;
+    NoteRangeEndNeighbours();
 }
 
 void TgrCustomDBGrid::DataLinkChanged() {
     ClearWindowCaches();
     if (syncDepth_ > 0) return;
+    FollowDeletedRecords();
     // While a new record is pending its placeholder row stays.
     if (!UsesStandardWindow() && dataActive_ && !bdeWindow_->Inserting()) {
         if (NeedsRefetch()) bdeWindow_->Refresh(false);
