@@ -21,7 +21,11 @@ void TgrCustomDBGrid::NoteRangeEndNeighbours() {
     std::string current = window_->GetCurrentBookmark();
     if (current.empty() || !selection_->EndsOnRecord(current)) return;
     TgrDeleteWatch watch{current, std::nullopt, std::nullopt};
-    if (ds->State() == dsBrowse) {
+    // The window's rows are consecutive records: a record inside them has
+    // its neighbours there, and the dataset is walked only at their edges.
+    Integer row = window_->GetBookmarkRow(current);
+    bool inside = row > 1 && row < window_->GetRowCount();
+    if (ds->State() == dsBrowse && !inside) {
         TgrDatasetKeeper keep(this);
         std::string prior, next;
         window_->GetPriorBookmark(current, prior);
@@ -31,7 +35,6 @@ void TgrCustomDBGrid::NoteRangeEndNeighbours() {
     } else {
         // A record being edited is not walked from (a step would post it):
         // only the rows the window holds around it are known.
-        Integer row = window_->GetBookmarkRow(current);
         if (row > 1) watch.Prior = window_->GetRowBookmark(row - 1);
         if (row >= 1 && row < window_->GetRowCount()) watch.Next = window_->GetRowBookmark(row + 1);
     }
