@@ -123,8 +123,6 @@ void TgrCustomDBGrid::LocateComboRow() {
     TgrDBComboGrid* list = combo->DBComboGrid();
     if (!list->DataBound() || !list->DataActive()) return;
     list->SetSearchText(std::string());
-    TDataSet* listSet = list->DataSet();
-    listSet->First();
     list->CalcDropDownHeight(std::max<Integer>(1, combo->GetDropDownRows()));
     Integer valueCol = combo->GetValueCol();
     if (combo->GetAutoSearch() == asNone || valueCol < 1 || valueCol > list->Cols()) return;
@@ -150,10 +148,25 @@ void TgrCustomDBGrid::OpenListAtFirstRow(TgrCombo* combo) {
     if (!ListOverData(combo)) TgrBaseGrid::OpenListAtFirstRow(combo);
 }
 
+void TgrCustomDBGrid::InitComboForCell(Integer dataCol, Integer dataRow) {
+    if (!IsDroppedDownAt(dataCol, dataRow)) {
+        TgrCombo* combo = DroppedCombo();
+        auto* list = ListOverData(combo) ? static_cast<TgrDBComboGrid*>(combo->ComboGrid()) : nullptr;
+        if (list && list->DataActive() && IsComboUsable(combo)) {
+            list->ScrollToFirst();
+            if (list->RecordWindow()->GetRowCount() > 0)
+                list->SetCurrentDataRow(list->RecordWindow()->GetRowDataRow(1));
+        }
+    }
+    TgrBaseGrid::InitComboForCell(dataCol, dataRow);
+}
+
 void TgrCustomDBGrid::ShowCellValueInList(TgrCombo* combo) {
-    // LocateComboRow searched a list over data; without a search kind the
-    // list's rows are looked through as in the grid.
-    if (!ListOverData(combo) || combo->GetAutoSearch() == asNone) TgrBaseGrid::ShowCellValueInList(combo);
+    // A list over data is searched in its dataset, from the first record
+    // it was opened on; without a search kind the list's rows are looked
+    // through as in the grid.
+    if (ListOverData(combo) && combo->GetAutoSearch() != asNone) LocateComboRow();
+    else TgrBaseGrid::ShowCellValueInList(combo);
 }
 
 void TgrCustomDBGrid::ApplyComboRow() {
@@ -467,6 +480,10 @@ void TgrCustomDBGrid::DataLinkCheckBrowseMode() {
 void TgrCustomDBGrid::DataLinkChanged() {
     ClearWindowCaches();
     if (syncDepth_ > 0) return;
+    // The end the dataset reports now: re-reading the engine-cursor window
+    // below may leave the dataset's flags behind.
+    TDataSet* dataSet = DataSet();
+    bool atEof = dataSet && dataSet->Eof(), atBof = dataSet && dataSet->Bof();
     // While a new record is pending its placeholder row stays.
     if (!UsesStandardWindow() && dataActive_ && !bdeWindow_->Inserting()) {
         if (NeedsRefetch()) bdeWindow_->Refresh(false);
@@ -489,7 +506,14 @@ void TgrCustomDBGrid::DataLinkChanged() {
     }
     // A dataset that hands out a new bookmark text for the same record
     // does not make the grid believe its record changed.
-    if (dataActive_) ReconcileBookmark(currentRecord_, window_->GetCurrentBookmark());
+    bool sameRecord = dataActive_ && ReconcileBookmark(currentRecord_, window_->GetCurrentBookmark());
+    // Moved to an end, the dataset's record is shown on that end's page:
+    // the engine-cursor window re-read around it leaves the top row where
+    // it was, which may hide the insert row below the last record.
+    if (dataActive_ && !sameRecord && !editing_ && !UsesStandardWindow()) {
+        if (atEof) ScrollToLast();
+        else if (atBof) ScrollToFirst();
+    }
     UpdateRowCount();
     SyncCurrentRecord();
     if (showPostedRecord_) {

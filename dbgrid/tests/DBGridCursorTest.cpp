@@ -89,6 +89,33 @@ TEST_F(DBGridCursor, TheWindowFollowsTheDatasetAndClicksMoveIt) {
     EXPECT_EQ(grid->GetCellValue(2, Variant(cursorTable->GetBookmark())).AsString(), "Changed");
 }
 
+// Moved to an end by the program, the dataset's record is shown on the
+// page of that end: the last record on the bottom record row with the
+// insert row below it while that is shown, the first on the top row.
+TEST_F(DBGridCursor, TheProgramMovingTheDatasetToAnEndShowsThatEndsPage) {
+    for (TgrGridMode mode : {gmEdit, gmEditInsert}) {
+        grid->SetDataSource(nullptr);
+        grid->SetGridMode(mode);
+        cursorTable->First();
+        Bind();
+        ASSERT_EQ(grid->DatasetType(), dstBDE);
+        Integer extra = mode == gmEditInsert ? 1 : 0;
+        cursorTable->Last();
+        Integer rows = grid->Rows();
+        ASSERT_GT(50, rows);
+        EXPECT_EQ(grid->GetCellValue(2, rows).AsString(), "R50") << int(mode);
+        EXPECT_EQ(grid->TopLeftCell().Row + grid->GetVisibleRowCount() - 1, rows + extra) << int(mode);
+        EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(rows)) << int(mode);
+        EXPECT_EQ(grid->GetCurrentDataRow(), Variant(cursorTable->GetBookmark())) << int(mode);
+
+        cursorTable->MoveBy(-30);
+        cursorTable->First();
+        EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1") << int(mode);
+        EXPECT_EQ(grid->TopLeftCell().Row, 1) << int(mode);
+        EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(1)) << int(mode);
+    }
+}
+
 TEST_F(DBGridCursor, RecordScansWalkTheCursorAndLeaveTheDatasetAlone) {
     cursorTable->Locate("ID", Variant(20), {});
     std::string current = cursorTable->GetBookmark();
