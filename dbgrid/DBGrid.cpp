@@ -1091,7 +1091,7 @@ Integer TgrCustomDBGrid::VertScrollPos() {
     if (!dataActive_) return 0;
     if (!UsesStandardWindow()) {
         TgrVertScrollFigures f = VertScrollFigures();
-        Integer offset = bdeWindow_->Top() + TopLeftCell().Row - FixedRowTotal() - 1;
+        Integer offset = window_->GetTopRecNo() + TopLeftCell().Row - FixedRowTotal() - 1;
         if (f.Scaled) return Integer(std::nearbyint(double(offset + 1) * double(f.Range) / double(f.Positions)));
         return offset + 1;
     }

@@ -305,9 +305,20 @@ TEST_F(DBGridCursor, TheBarsThumbAndEdgesMoveTheWindowByRecordNumbers) {
     EXPECT_EQ(window->Top(), 30);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R30");
     EXPECT_EQ(grid->ScrollPosToRecord(30), 30);
+    EXPECT_EQ(window->GetTopRecNo(), 30);
+    EXPECT_EQ(grid->VertScrollPos(), 30);
+    // A thumb further down moves the window by the difference only.
+    grid->WMVScroll(scThumbPosition, 33);
+    EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R33");
+    EXPECT_EQ(grid->VertScrollPos(), 33);
     // The edges: the last record in the last row, then the first on top.
     grid->WMVScroll(scBottom);
     EXPECT_EQ(grid->GetCellValue(2, grid->Rows()).AsString(), "R50");
+    // Only the last row, holding the last record, is at the end.
+    window->SetActiveRow(window->GetRowCount());
+    EXPECT_TRUE(window->IsAtEof());
+    window->SetActiveRow(1);
+    EXPECT_FALSE(window->IsAtEof());
     grid->WMVScroll(scTop);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1");
     grid->WMVScroll(scLineUp);
