@@ -829,10 +829,12 @@ void TgrCustomDBGrid::SelectRows(const Variant& fromRow, const Variant& toRow, b
         return;
     }
     std::string lo, hi;
-    if (ids ? !BookmarkOfDataRow(fromRow, lo) || !BookmarkOfDataRow(toRow, hi)
-            : !fromRow.IsString() || !toRow.IsString())
-        RaiseGridError("Invalid bookmark value");
-    if (!ids) lo = fromRow.AsString(), hi = toRow.AsString();
+    if (ids) {
+        if (!BookmarkOfDataRow(fromRow, lo) || !BookmarkOfDataRow(toRow, hi)) RaiseGridError("Invalid bookmark value");
+    } else {
+        if (!CheckBookmarkValue(fromRow) || !CheckBookmarkValue(toRow)) return;
+        lo = fromRow.AsString(), hi = toRow.AsString();
+    }
     if (!dataActive_) return;
     // Either order names the same run (the records' order decides which
     // end comes first where bookmarks are ordered).
