@@ -187,7 +187,7 @@ void TgrCustomDBGrid::ApplyComboRow() {
     CloseComboDropDown(false, false);
     try {
         if (take && !ApplyComboValue(dbList, value)) {
-            if (TgrCurrentCell* cell = CurrentCell()) cell->ClearValue();
+            if (TgrCurrentCell* cell = GetCurrentCellObject()) cell->ClearValue();
             if (EditCurrentCell(value.IsEmpty() || value.IsNull() ? std::string() : value.AsString())) EndCellEdit();
         }
     } catch (...) {
@@ -1443,7 +1443,7 @@ bool TgrCustomDBGrid::PrepareCellEdit(Integer dataCol, bool byUser) {
 
 Variant TgrCustomDBGrid::PendingValue() {
     if (!pendingValue_.IsEmpty()) return pendingValue_;
-    TgrCurrentCell* cell = CurrentCell();
+    TgrCurrentCell* cell = GetCurrentCellObject();
     if (cell && cell->HasValueFor(CurrentDataCol(), CurrentDataRow())) return cell->GetStoredValue();
     return Variant();
 }
