@@ -475,6 +475,7 @@ void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
 void TgrCustomDBGrid::DataLinkCheckBrowseMode() {
     // Cleared when the editing state changes next.
     browseCheckPending_ = true;
+    NoteRangeEndNeighbours();
 }
 
 void TgrCustomDBGrid::DataLinkChanged() {
@@ -484,6 +485,7 @@ void TgrCustomDBGrid::DataLinkChanged() {
     // below may leave the dataset's flags behind.
     TDataSet* dataSet = DataSet();
     bool atEof = dataSet && dataSet->Eof(), atBof = dataSet && dataSet->Bof();
+    FollowDeletedRecords();
     // While a new record is pending its placeholder row stays.
     if (!UsesStandardWindow() && dataActive_ && !bdeWindow_->Inserting()) {
         if (NeedsRefetch()) bdeWindow_->Refresh(false);

@@ -1968,6 +1968,27 @@ public:
     // may show it otherwise); a pending edit keeps the text typed.
     void GetCurrentDateTime(Variant& value) override;
 
+protected:
+    // Before the dataset may delete its record (its browse-mode check,
+    // which every delete sends first): when that record ends a selected
+    // range, the records around it are noted, for nobody can say where a
+    // record was once it has gone.
+    void NoteRangeEndNeighbours();
+    // After the dataset changed: a record gone, the record that was
+    // current before or another, leaves no range end or set entry on it.
+    void FollowDeletedRecords();
+
+private:
+    // The record and the records around it, nullopt where not known.
+    struct TgrDeleteWatch {
+        std::string Record;
+        std::optional<std::string> Prior, Next;
+    };
+    TgrDeleteWatch deleteWatch_;
+    // The record count last seen, so the bookmark set is searched for gone
+    // records only when records went.
+    Integer recordsSeen_ = -1;
+
     // (end of section)
 };
 

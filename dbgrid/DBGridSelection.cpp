@@ -41,10 +41,7 @@ void TgrBookmarkSet::Remove(const std::string& bookmark) {
 
 const std::vector<std::string>& TgrBookmarkSet::GetOrderedList() {
     if (listValid_) return list_;
-    std::unique_ptr<TgrSetList> texts(CreateOrderedList());
-    list_.clear();
-    list_.reserve(std::size_t(texts->Count()));
-    for (int i = 1; i <= texts->Count(); ++i) list_.push_back(*static_cast<const std::string*>(texts->GetItem(i)));
+    list_ = Texts();
     // Text order first, then the dataset's; a grid without active data
     // (-2) keeps the text order.
     std::stable_sort(list_.begin(), list_.end(), [this](const std::string& a, const std::string& b) {
@@ -57,6 +54,14 @@ const std::vector<std::string>& TgrBookmarkSet::GetOrderedList() {
 const std::string& TgrBookmarkSet::Entry(Integer index) { return GetOrderedList()[std::size_t(index - 1)]; }
 
 std::vector<std::string> TgrBookmarkSet::Ordered() { return GetOrderedList(); }
+
+std::vector<std::string> TgrBookmarkSet::Texts() {
+    std::unique_ptr<TgrSetList> texts(CreateOrderedList());
+    std::vector<std::string> result;
+    result.reserve(std::size_t(texts->Count()));
+    for (int i = 1; i <= texts->Count(); ++i) result.push_back(*static_cast<const std::string*>(texts->GetItem(i)));
+    return result;
+}
 
 Variant TgrBookmarkSet::First() {
     InvalidateList();
@@ -707,4 +712,92 @@ bool TgrDBSelection::IsAllSelected() {
     TgrGridData& w = Window();
     return !w.PositionLess(w.GetFirstPosition(), w.PositionBefore(R(1).Start)) &&
            !w.PositionGreater(w.GetLastPosition(), w.PositionAfter(R(1).End));
+}
+
+// ------------------------------------------------------------ records that went
+
+namespace {
+
+bool NamesRecord(const TgrBkmPos& pos, const std::string& bookmark) {
+    return (pos.Kind == bpPrior || pos.Kind == bpAt || pos.Kind == bpNext) && pos.Bookmark == bookmark;
+}
+
+}  // namespace
+
+bool TgrDBSelection::EndsOnRecord(const std::string& bookmark) const {
+    for (Integer k = 1; k <= count_; ++k) {
+        const TgrSelectedRange& r = Range(k);
+        if (NamesRecord(r.Start, bookmark) || NamesRecord(r.End, bookmark)) return true;
+    }
+    return false;
+}
+
+void TgrDBSelection::RecordDeleted(const std::string& bookmark, const std::optional<std::string>& prior,
+                                   const std::optional<std::string>& next) {
+    if (bookmark.empty() || !HasSelection()) return;
+    TChangedOnExit changed{*this};
+    if (set_.Contains(bookmark)) set_.Remove(bookmark);
+    // A dead bookmark sorts anywhere the dataset likes (after every live
+    // one, say), so an end left on it would stretch or empty its range.
+    // Each end moves onto the record it stood for: the record itself was
+    // the range's edge, so its neighbour inward is the new edge; the
+    // record before (after) it is the neighbour on that side. An end
+    // whose neighbour is not known loses its range: it would reach no one
+    // knows how far.
+    auto move = [&](TgrBkmPos& pos, bool start) {
+        if (!NamesRecord(pos, bookmark)) return true;
+        bool towardsPrior = pos.Kind == bpPrior || (pos.Kind == bpAt && !start);
+        const std::optional<std::string>& target = towardsPrior ? prior : next;
+        if (!target) return false;
+        if (!target->empty()) pos = MakeAtPosition(*target);
+        else pos = towardsPrior ? MakeBeforeFirstPosition() : MakeAfterLastPosition();
+        return true;
+    };
+    std::vector<std::pair<Integer, bool>> touched;
+    for (Integer k = 1; k <= count_; ++k) {
+        TgrSelectedRange& r = R(k);
+        if (!NamesRecord(r.Start, bookmark) && !NamesRecord(r.End, bookmark)) continue;
+        bool kept = move(r.Start, true);
+        kept = move(r.End, false) && kept;
+        touched.emplace_back(k, !kept);
+    }
+    if (!touched.empty()) grid_->MarkSelectChanged(0);
+    DropEmptyRanges(touched);
+}
+
+void TgrDBSelection::DropEmptyRanges(const std::vector<std::pair<Integer, bool>>& touched) {
+    // From the last so the indexes before stay where they are.
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+        auto [k, lost] = *it;
+        if (!lost && grid_->ComparePositions(R(k).Start, R(k).End) != 1) continue;
+        MoveRanges(k + 1, k, count_ - k);
+        FinalizeRanges(count_, count_, true);
+        --count_;
+    }
+}
+
+bool TgrDBSelection::DropGoneRecords(const std::function<bool(const std::string&)>& valid) {
+    if (!HasSelection()) return false;
+    auto gone = [&](const TgrBkmPos& pos) {
+        return (pos.Kind == bpPrior || pos.Kind == bpAt || pos.Kind == bpNext) && !valid(pos.Bookmark);
+    };
+    std::vector<std::string> deadSet;
+    for (const std::string& bookmark : set_.Texts())
+        if (!valid(bookmark)) deadSet.push_back(bookmark);
+    Integer kept = 0;
+    for (Integer k = 1; k <= count_; ++k)
+        if (!gone(R(k).Start) && !gone(R(k).End)) ++kept;
+    if (deadSet.empty() && kept == count_) return false;
+    TChangedOnExit changed{*this};
+    grid_->MarkSelectChanged(0);
+    for (const std::string& bookmark : deadSet) set_.Remove(bookmark);
+    Integer to = 1;
+    for (Integer k = 1; k <= count_; ++k) {
+        if (gone(R(k).Start) || gone(R(k).End)) continue;
+        if (to != k) R(to) = R(k);
+        ++to;
+    }
+    FinalizeRanges(to, count_, true);
+    count_ = to - 1;
+    return true;
 }

@@ -14,6 +14,8 @@
 // While the grid uses record ids, records are selected by id instead
 // (Ids()), in either mode.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,8 @@ public:
     void FindIndex(const std::string& bookmark, Integer& lo, Integer& hi);
     // The bookmarks in order.
     std::vector<std::string> Ordered();
+    // The bookmarks in text order: no dataset is asked.
+    std::vector<std::string> Texts();
 
 protected:
     // Every node of the set, also of a copy, is a TgrBookmarkSetNode.
@@ -186,6 +190,22 @@ public:
     bool IsAllSelected();
     void SetAllSelected(bool value) { allSelected_ = value; }
 
+    // ---- records that went. A range end naming the record moves onto its
+    // neighbour inside the range (an end onto prior, a start onto next:
+    // the records around it, "" for none), so exactly the range's other
+    // records stay selected; a range of that record alone goes, and so
+    // does a range whose end needs a neighbour not known (nullopt). The
+    // set forgets the record.
+    void RecordDeleted(const std::string& bookmark, const std::optional<std::string>& prior,
+                       const std::optional<std::string>& next);
+    // Range mode: whether an end of a range names the record.
+    bool EndsOnRecord(const std::string& bookmark) const;
+    // Ends (set bookmarks) naming records that valid rejects: where such a
+    // record was is not known any more, so its range goes rather than
+    // reaching over records never selected; the set forgets them. Answers
+    // whether anything went.
+    bool DropGoneRecords(const std::function<bool(const std::string&)>& valid);
+
     // Range mode: the ranges, 1-based.
     Integer RangeCount() const { return count_; }
     const TgrSelectedRange& Range(Integer index) const { return ranges_[std::size_t(index - 1)]; }
@@ -255,6 +275,9 @@ private:
     void ToggleBookmark(const std::string& bookmark);
     bool ApplyBookmarkList(const TgrSelectedList& list, bool select, bool clearFirst, bool scanAll, bool& cancel);
     Variant PrevSelectedInRanges(const Variant& dataRow);
+    // Of the ranges touched (ascending indexes), those marked lost and
+    // those whose start now lies after their end go.
+    void DropEmptyRanges(const std::vector<std::pair<Integer, bool>>& touched);
     // The bookmark of a range end: the markers name the first and the last
     // record.
     Variant BookmarkOfEnd(const TgrBkmPos& pos);

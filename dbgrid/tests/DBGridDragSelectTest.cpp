@@ -318,15 +318,9 @@ TEST_P(DBGridDragSelect, UnderSingleSelectionOneRecordFollowsTheDragAndTheWalk) 
 
 TEST_P(DBGridDragSelect, InEditInsertModeTheDragReachesTheLastRecordShown) {
     // The last row is the insert row's place, but it shows a posted record
-    // until a new one is pending there.
-    // The insert row is the engine-cursor window's.
-    auto* cursorTable = new TCursorTable(form);
-    cursorTable->FieldDefs().Add("ID", ftInteger);
-    cursorTable->FieldDefs().Add("Name", ftString, 20);
-    cursorTable->FieldDefs().Add("Score", ftInteger);
-    cursorTable->Open();
-    table = cursorTable;
-    source->SetDataSet(table);
+    // until a new one is pending there. The insert row is the engine-cursor
+    // window's.
+    UseTable(new TCursorTable(form));
     grid->SetGridMode(gmEditInsert);
     Start(10);
     ASSERT_EQ(grid->DatasetType(), dstBDE);

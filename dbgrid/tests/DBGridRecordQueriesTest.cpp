@@ -196,13 +196,7 @@ private:
 };
 
 TEST_F(DBGridRecordQueries, ANewBookmarkTextForTheSameRecordIsAdoptedAndClosedDataAnswersNothing) {
-    auto* revised = new TRevisedBookmarkTable(form);
-    revised->FieldDefs().Add("ID", ftInteger);
-    revised->FieldDefs().Add("Name", ftString, 20);
-    revised->FieldDefs().Add("Score", ftInteger);
-    revised->Open();
-    table = revised;
-    source->SetDataSet(table);
+    UseTable(new TRevisedBookmarkTable(form));
     Fill(3);
     Bind();
     std::string first = BookmarkOf(1), held = BookmarkOf(2), other = BookmarkOf(3);

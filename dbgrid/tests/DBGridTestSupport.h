@@ -153,6 +153,16 @@ protected:
         table->EnableControls();
     }
     void Bind() { grid->SetDataSource(source); }
+    // Makes t, with the fixture table's fields and open, the table the
+    // source shows.
+    void UseTable(TqmtMemTable* t) {
+        t->FieldDefs().Add("ID", ftInteger);
+        t->FieldDefs().Add("Name", ftString, 20);
+        t->FieldDefs().Add("Score", ftInteger);
+        t->Open();
+        table = t;
+        source->SetDataSet(t);
+    }
     // A second, unbound grid on the form below the first, for copying and
     // loading layouts into.
     TLogDBGrid* AddSecondGrid() {
