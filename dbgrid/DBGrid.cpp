@@ -123,8 +123,6 @@ void TgrCustomDBGrid::LocateComboRow() {
     TgrDBComboGrid* list = combo->DBComboGrid();
     if (!list->DataBound() || !list->DataActive()) return;
     list->SetSearchText(std::string());
-    TDataSet* listSet = list->DataSet();
-    listSet->First();
     list->CalcDropDownHeight(std::max<Integer>(1, combo->GetDropDownRows()));
     Integer valueCol = combo->GetValueCol();
     if (combo->GetAutoSearch() == asNone || valueCol < 1 || valueCol > list->Cols()) return;
@@ -150,10 +148,25 @@ void TgrCustomDBGrid::OpenListAtFirstRow(TgrCombo* combo) {
     if (!ListOverData(combo)) TgrBaseGrid::OpenListAtFirstRow(combo);
 }
 
+void TgrCustomDBGrid::InitComboForCell(Integer dataCol, Integer dataRow) {
+    if (!IsDroppedDownAt(dataCol, dataRow)) {
+        TgrCombo* combo = DroppedCombo();
+        auto* list = ListOverData(combo) ? static_cast<TgrDBComboGrid*>(combo->ComboGrid()) : nullptr;
+        if (list && list->DataActive() && IsComboUsable(combo)) {
+            list->ScrollToFirst();
+            if (list->RecordWindow()->GetRowCount() > 0)
+                list->SetCurrentDataRow(list->RecordWindow()->GetRowDataRow(1));
+        }
+    }
+    TgrBaseGrid::InitComboForCell(dataCol, dataRow);
+}
+
 void TgrCustomDBGrid::ShowCellValueInList(TgrCombo* combo) {
-    // LocateComboRow searched a list over data; without a search kind the
-    // list's rows are looked through as in the grid.
-    if (!ListOverData(combo) || combo->GetAutoSearch() == asNone) TgrBaseGrid::ShowCellValueInList(combo);
+    // A list over data is searched in its dataset, from the first record
+    // it was opened on; without a search kind the list's rows are looked
+    // through as in the grid.
+    if (ListOverData(combo) && combo->GetAutoSearch() != asNone) LocateComboRow();
+    else TgrBaseGrid::ShowCellValueInList(combo);
 }
 
 void TgrCustomDBGrid::ApplyComboRow() {
@@ -174,7 +187,7 @@ void TgrCustomDBGrid::ApplyComboRow() {
     CloseComboDropDown(false, false);
     try {
         if (take && !ApplyComboValue(dbList, value)) {
-            if (TgrCurrentCell* cell = CurrentCell()) cell->ClearValue();
+            if (TgrCurrentCell* cell = GetCurrentCellObject()) cell->ClearValue();
             if (EditCurrentCell(value.IsEmpty() || value.IsNull() ? std::string() : value.AsString())) EndCellEdit();
         }
     } catch (...) {
@@ -468,6 +481,10 @@ void TgrCustomDBGrid::DataLinkCheckBrowseMode() {
 void TgrCustomDBGrid::DataLinkChanged() {
     ClearWindowCaches();
     if (syncDepth_ > 0) return;
+    // The end the dataset reports now: re-reading the engine-cursor window
+    // below may leave the dataset's flags behind.
+    TDataSet* dataSet = DataSet();
+    bool atEof = dataSet && dataSet->Eof(), atBof = dataSet && dataSet->Bof();
     FollowDeletedRecords();
     // While a new record is pending its placeholder row stays.
     if (!UsesStandardWindow() && dataActive_ && !bdeWindow_->Inserting()) {
@@ -491,7 +508,14 @@ void TgrCustomDBGrid::DataLinkChanged() {
     }
     // A dataset that hands out a new bookmark text for the same record
     // does not make the grid believe its record changed.
-    if (dataActive_) ReconcileBookmark(currentRecord_, window_->GetCurrentBookmark());
+    bool sameRecord = dataActive_ && ReconcileBookmark(currentRecord_, window_->GetCurrentBookmark());
+    // Moved to an end, the dataset's record is shown on that end's page:
+    // the engine-cursor window re-read around it leaves the top row where
+    // it was, which may hide the insert row below the last record.
+    if (dataActive_ && !sameRecord && !editing_ && !UsesStandardWindow()) {
+        if (atEof) ScrollToLast();
+        else if (atBof) ScrollToFirst();
+    }
     UpdateRowCount();
     SyncCurrentRecord();
     if (showPostedRecord_) {
@@ -807,10 +831,12 @@ void TgrCustomDBGrid::SelectRows(const Variant& fromRow, const Variant& toRow, b
         return;
     }
     std::string lo, hi;
-    if (ids ? !BookmarkOfDataRow(fromRow, lo) || !BookmarkOfDataRow(toRow, hi)
-            : !fromRow.IsString() || !toRow.IsString())
-        RaiseGridError("Invalid bookmark value");
-    if (!ids) lo = fromRow.AsString(), hi = toRow.AsString();
+    if (ids) {
+        if (!BookmarkOfDataRow(fromRow, lo) || !BookmarkOfDataRow(toRow, hi)) RaiseGridError("Invalid bookmark value");
+    } else {
+        if (!CheckBookmarkValue(fromRow) || !CheckBookmarkValue(toRow)) return;
+        lo = fromRow.AsString(), hi = toRow.AsString();
+    }
     if (!dataActive_) return;
     // Either order names the same run (the records' order decides which
     // end comes first where bookmarks are ordered).
@@ -1069,7 +1095,7 @@ Integer TgrCustomDBGrid::VertScrollPos() {
     if (!dataActive_) return 0;
     if (!UsesStandardWindow()) {
         TgrVertScrollFigures f = VertScrollFigures();
-        Integer offset = bdeWindow_->Top() + TopLeftCell().Row - FixedRowTotal() - 1;
+        Integer offset = window_->GetTopRecNo() + TopLeftCell().Row - FixedRowTotal() - 1;
         if (f.Scaled) return Integer(std::nearbyint(double(offset + 1) * double(f.Range) / double(f.Positions)));
         return offset + 1;
     }
@@ -1419,7 +1445,7 @@ bool TgrCustomDBGrid::PrepareCellEdit(Integer dataCol, bool byUser) {
 
 Variant TgrCustomDBGrid::PendingValue() {
     if (!pendingValue_.IsEmpty()) return pendingValue_;
-    TgrCurrentCell* cell = CurrentCell();
+    TgrCurrentCell* cell = GetCurrentCellObject();
     if (cell && cell->HasValueFor(CurrentDataCol(), CurrentDataRow())) return cell->GetStoredValue();
     return Variant();
 }

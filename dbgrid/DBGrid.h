@@ -1922,6 +1922,9 @@ public:
     // Bound over the standard window, which has no insert row,
     // gmEditInsert is not taken; any other change syncs the row count.
     void SetGridMode(TgrGridMode value) override;
+    // A list over data opens on the first record of its dataset, whatever
+    // record it was left on; then the cell's drop-down set-up runs.
+    void InitComboForCell(Integer dataCol, Integer dataRow) override;
 
     // (end of section)
 

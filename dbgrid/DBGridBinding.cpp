@@ -108,7 +108,7 @@ void TgrCustomDBGrid::SetGridMode(TgrGridMode value) {
 }
 
 void TgrCustomDBGrid::SetAutoLookupDataSet(TDataSet* dataSet) {
-    if (autoLookupSource_ && autoLookupSource_->DataSet() == dataSet && DataSource() == autoLookupSource_) return;
+    if (autoLookupSource_ && GetAutoLookupDataSet() == dataSet && DataSource() == autoLookupSource_) return;
     TDataSource* source = autoLookupSource_;
     if (!source) {
         source = new TDataSource(this);

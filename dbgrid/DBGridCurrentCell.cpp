@@ -24,14 +24,20 @@ void TgrDBCurrentCell::LoadValue() {
     dbGrid_->LockEditStart(true);
 }
 
+// Bound, the current record is measured by record: it may be scrolled out
+// of the rows, and then has no row to measure.
 Integer TgrDBCurrentCell::GetTextHeight() {
-    if (dbGrid_->DataBound() && !dbGrid_->CanEdit()) return 0;
-    return TgrCurrentCell::GetTextHeight();
+    if (!dbGrid_->DataBound()) return TgrCurrentCell::GetTextHeight();
+    if (!dbGrid_->CanEdit()) return 0;
+    LoadValue();
+    return dbGrid_->GetRecordCellTextHeight(GetDataCol(), dbGrid_->GetCurrentDataRow());
 }
 
 Integer TgrDBCurrentCell::GetTextLineCount() {
-    if (dbGrid_->DataBound() && !dbGrid_->CanEdit()) return 0;
-    return TgrCurrentCell::GetTextLineCount();
+    if (!dbGrid_->DataBound()) return TgrCurrentCell::GetTextLineCount();
+    if (!dbGrid_->CanEdit()) return 0;
+    LoadValue();
+    return dbGrid_->GetRecordCellTextLines(GetDataCol(), dbGrid_->GetCurrentDataRow());
 }
 
 bool TgrDBCurrentCell::SetValue(const Variant& value, bool startEdit, bool refresh) {

@@ -659,9 +659,7 @@ Integer TgrScrollDataset::ScrollUp(Integer count) {
     return count;
 }
 
-void TgrScrollDataset::ScrollToPosition(Integer number) {
-    if (active_) ScrollBy(number - top_);
-}
+Integer TgrScrollDataset::ScrollToPosition(Integer number) { return active_ ? ScrollBy(number - top_) : 0; }
 
 Integer TgrScrollDataset::MoveByRows(Integer distance, Integer& scrolled) {
     scrolled = 0;

@@ -213,8 +213,9 @@ public:
     // Resizes the window by delta rows; rows that no longer fit leave at
     // the top.
     void ResizeWindowBy(Integer delta);
-    // Scrolls so that the record numbered number is row 1.
-    void ScrollToPosition(Integer number);
+    // Scrolls so that the record numbered number is row 1; answers how far
+    // the window moved (negative backwards).
+    Integer ScrollToPosition(Integer number);
     // The last (first) row is known to be the last (first) record; probes
     // the cursor when it is not known yet.
     bool CheckEof();
@@ -223,6 +224,8 @@ public:
     bool IsAtEof();
     // Top and bottom relative numbers of the loaded rows.
     Integer Top() const { return top_; }
+    // The relative number of row 1, which places the scroll bar's thumb.
+    Integer GetTopRecNo() override { return top_; }
     Integer Bottom() const { return bottom_; }
     // Reads the window around a record outside it (the record on the
     // first row when possible); True when the record is shown.

@@ -163,7 +163,7 @@ public:
     }
 
     // Record number of row 1 (active row restored, also on failure).
-    Integer GetTopRecNo();
+    virtual Integer GetTopRecNo();
     // The DataRow of a row: its record id while the grid uses record ids,
     // else its bookmark text.
     Variant GetRowDataRow(Integer row);

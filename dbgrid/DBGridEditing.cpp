@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridCurrentCell.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Prompts.h"
 
@@ -70,7 +71,7 @@ bool TgrCustomDBGrid::MayMoveDown() {
 void TgrCustomDBGrid::ForgetClassEdit() {
     // The grid class's own edit state ends with the record's: the next
     // typing starts a new edit from the field's value.
-    if (TgrCurrentCell* cell = CurrentCell()) cell->ClearValue();
+    if (TgrCurrentCell* cell = GetCurrentCellObject()) cell->ClearValue();
     ClearRowEditState(CurrentDataRow());
     HideCellControl(true);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridCurrentCell.h"
 #include "dbgrid/DBGridCols.h"
 #include "dbgrid/DBGridCursor.h"
 #include "dbgrid/DBGridGuard.h"
@@ -300,7 +301,7 @@ Variant TgrCustomDBGrid::ReadRecordCellValue(Integer dataCol, const Variant& dat
 
 bool TgrCustomDBGrid::RefreshEditorFromField(TgrDBCol* col) {
     if (!col || DisplayColOfData(col->GetDataCol()) != CurrentDisplayCol()) return false;
-    TgrCurrentCell* cell = CurrentCell();
+    TgrCurrentCell* cell = GetCurrentCellObject();
     bool refused = true;
     if (cell && !cell->IsValueEmpty() && col->Adapter() && GetCurrentControlType() == ctText) {
         Integer active = GetActiveWindowRow();

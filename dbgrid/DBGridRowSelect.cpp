@@ -238,9 +238,12 @@ bool TgrCustomDBGrid::SelectPositionRange(const TgrBkmPos& start, const TgrBkmPo
         selection_->SetRangeSelected(from, to, select);
         applied = true;
     } else {
+        // Only the rows whose selection the list changed are repainted.
+        CacheSelectedRows(0);
         applied = select ? selection_->AddBookmarkList(list, false, scanAll, cancel)
                          : selection_->RemoveBookmarkList(list, scanAll, cancel);
         if (applied && scanAll) selection_->SetAllSelected(true);
+        if (!cancel) RepaintChangedSelection(1, Rows());
     }
     selection_->Changed();
     Invalidate();
@@ -422,10 +425,17 @@ void TgrCustomDBGrid::ApplyRowSpan(Integer row, bool add, bool& handled) {
             }
             if (anchorSelected) SelectDisplayRows(anchorRow, row);
             else DeselectDisplayRows(anchorRow, row);
-        } else if (anchorSelected) {
-            selection_->AddBookmarkList(list, !add, false, cancel);
         } else {
-            selection_->RemoveBookmarkList(list, false, cancel);
+            // Only the rows whose selection the span changed are repainted:
+            // a Shift range may also deselect rows outside it, Ctrl+Shift
+            // only adds or only removes.
+            CacheSelectedRows(0);
+            if (anchorSelected) selection_->AddBookmarkList(list, !add, false, cancel);
+            else selection_->RemoveBookmarkList(list, false, cancel);
+            if (!cancel) {
+                if (add) RepaintSelectionTo(1, Rows(), anchorSelected);
+                else RepaintChangedSelection(1, Rows());
+            }
         }
         applied = !cancel;
         if (applied) {

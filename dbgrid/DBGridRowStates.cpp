@@ -38,19 +38,25 @@ TgrGridData::TgrRowState* TgrGridData::RowState(Integer row) {
 
 // ------------------------------------------------------------ the grid
 
-TgrDBRowElement* TgrCustomDBGrid::WindowRowElement(Integer row) {
-    if (!dataActive_ || row < 1 || row > window_->GetRowCount() || rowProps_.Count() == 0) return nullptr;
+// The row's record is looked up once and kept in the window's row state;
+// a row the window keeps no state for is looked up each time.
+bool TgrCustomDBGrid::HasWindowRowElement(Integer row) {
+    if (!dataActive_ || row < 1 || row > window_->GetRowCount() || rowProps_.Count() == 0) return false;
     TgrGridData::TgrRowState* state = window_->RowState(row);
-    if (!state) return rowProps_.FindRow(window_->GetRowDataRow(row));
+    if (!state) return rowProps_.FindRow(window_->GetRowDataRow(row)) != nullptr;
     if (!state->ElementKnown) {
         state->Element = rowProps_.FindRow(window_->GetRowDataRow(row));
         state->ElementKnown = true;
         window_->RowStateFilled();
     }
-    return state->Element;
+    return state->Element != nullptr;
 }
 
-bool TgrCustomDBGrid::HasWindowRowElement(Integer row) { return WindowRowElement(row) != nullptr; }
+TgrDBRowElement* TgrCustomDBGrid::WindowRowElement(Integer row) {
+    if (!HasWindowRowElement(row)) return nullptr;
+    TgrGridData::TgrRowState* state = window_->RowState(row);
+    return state ? state->Element : rowProps_.FindRow(window_->GetRowDataRow(row));
+}
 
 bool TgrCustomDBGrid::HasWindowRowSelection(Integer row) {
     TgrGridData::TgrRowState* state = window_->RowState(row);

@@ -381,9 +381,9 @@ Integer TgrCustomDBGrid::ScrollWindowForward(Integer count) {
 Integer TgrCustomDBGrid::ScrollWindowToPosition(Integer pos) {
     // The record the bar's position names, against the one in the top row.
     Integer target = ScrollPosToRecord(pos);
-    Integer shown = bdeWindow_->Top() + TopLeftCell().Row - 1;
-    Integer distance = target - shown;
-    Integer moved = window_->ScrollBy(distance);
+    Integer distance = target - (bdeWindow_->GetTopRecNo() + TopLeftCell().Row - 1);
+    // The window's row 1 takes the record that puts the target on the top row.
+    Integer moved = bdeWindow_->ScrollToPosition(target - TopLeftCell().Row + 1);
     UpdateRowCount(false);
     // What the window could not move, the top row does.
     Integer rest = distance - moved;

@@ -1032,7 +1032,7 @@ public:
     TgrBaseGrid* SelectedComboGrid() const;
     // The drop-down notifications: once per opening, each fires exactly one
     // drop-down and one roll-up.
-    void InitComboForCell(Integer dataCol, Integer dataRow);
+    virtual void InitComboForCell(Integer dataCol, Integer dataRow);
     void EndComboForCell();
     // Compares at most length characters (0: both empty give 0, a
     // non-empty first text 1, else -1).

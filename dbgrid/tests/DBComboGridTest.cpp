@@ -262,6 +262,23 @@ TEST_F(DBCombo, KeysDropTheListDownMoveInItAndWriteTheChosenValue) {
     EXPECT_EQ(table->State(), dsBrowse);
 }
 
+// A list left on a later record, by a move in it or by its dataset's own
+// program, opens again on its first record.
+TEST_F(DBCombo, AListOpensOnItsFirstRecordWhereverItWasLeft) {
+    Key(VK_F4);
+    ASSERT_EQ(grid->DroppedCombo(), Work());
+    for (int i = 0; i < 4; ++i) Key(VK_DOWN);
+    ASSERT_EQ(grades->FieldByName("Code")->AsString(), "E");
+    Key(VK_ESCAPE);
+    ASSERT_EQ(grid->DroppedCombo(), nullptr);
+    grades->Last();
+    Key(VK_F4);
+    ASSERT_EQ(grid->DroppedCombo(), Work());
+    EXPECT_EQ(grades->FieldByName("Code")->AsString(), "A");
+    EXPECT_EQ(Shown()->GetCellValue(1, 1).AsString(), "A");
+    EXPECT_EQ(Shown()->CurrentDataRow(), 1);
+}
+
 TEST_F(DBCombo, TheListShowsTheRowsAskedForAndGivesItsValueColumn) {
     auto* labels = new TqmtMemTable(form);
     labels->FieldDefs().Add("Code", ftString, 5);

@@ -3,6 +3,7 @@
 // rows shown.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include "dbgrid/DBGridCurrentCell.h"
 #include "dbgrid/DBGridCursor.h"
 #include "dbgrid/tests/CursorTestTable.h"
 #include "grid/GridControlTypes.h"
@@ -123,6 +124,29 @@ TEST_F(DBGridCursorCurrent, KeysFromARecordOffTheRows) {
             EXPECT_EQ(grid->CurrentDisplayCol(), c.col) << c.name;
         }
     }
+}
+
+// The current cell measures its record's text, also while the bar has
+// scrolled that record out of the rows.
+TEST_F(DBGridCursorCurrent, TheCurrentCellMeasuresItsRecordsTextOffTheRows) {
+    Bind();
+    cursorTable->Locate("ID", Variant(2), {});
+    cursorTable->Edit();
+    cursorTable->FieldByName("Name")->SetAsString("a long name that wraps over lines");
+    cursorTable->Post();
+    grid->Col(2)->SetWidth(60);
+    grid->Col(2)->SetWordWrap(wwOn);
+    ASSERT_TRUE(grid->MoveToDisplayCell(2, 2));
+    TgrCurrentCell* cell = grid->GetCurrentCellObject();
+    Variant record = grid->GetCurrentDataRow();
+    Integer lines = cell->GetTextLineCount(), height = cell->GetTextHeight();
+    EXPECT_GT(lines, 1);
+    EXPECT_EQ(lines, grid->GetRecordCellTextLines(2, record));
+    EXPECT_EQ(height, grid->GetRecordCellTextHeight(2, record));
+    for (Integer i = 0; i < grid->GetVisibleRowCount() + 2; ++i) Bar(scLineDown);
+    ASSERT_EQ(grid->RecordWindow()->GetCurrentRecordRow(), 0);
+    EXPECT_EQ(cell->GetTextLineCount(), lines);
+    EXPECT_EQ(cell->GetTextHeight(), height);
 }
 
 // The bar's bottom shows the last page whole: with gmEditInsert the insert

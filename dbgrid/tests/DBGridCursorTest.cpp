@@ -89,6 +89,33 @@ TEST_F(DBGridCursor, TheWindowFollowsTheDatasetAndClicksMoveIt) {
     EXPECT_EQ(grid->GetCellValue(2, Variant(cursorTable->GetBookmark())).AsString(), "Changed");
 }
 
+// Moved to an end by the program, the dataset's record is shown on the
+// page of that end: the last record on the bottom record row with the
+// insert row below it while that is shown, the first on the top row.
+TEST_F(DBGridCursor, TheProgramMovingTheDatasetToAnEndShowsThatEndsPage) {
+    for (TgrGridMode mode : {gmEdit, gmEditInsert}) {
+        grid->SetDataSource(nullptr);
+        grid->SetGridMode(mode);
+        cursorTable->First();
+        Bind();
+        ASSERT_EQ(grid->DatasetType(), dstBDE);
+        Integer extra = mode == gmEditInsert ? 1 : 0;
+        cursorTable->Last();
+        Integer rows = grid->Rows();
+        ASSERT_GT(50, rows);
+        EXPECT_EQ(grid->GetCellValue(2, rows).AsString(), "R50") << int(mode);
+        EXPECT_EQ(grid->TopLeftCell().Row + grid->GetVisibleRowCount() - 1, rows + extra) << int(mode);
+        EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(rows)) << int(mode);
+        EXPECT_EQ(grid->GetCurrentDataRow(), Variant(cursorTable->GetBookmark())) << int(mode);
+
+        cursorTable->MoveBy(-30);
+        cursorTable->First();
+        EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1") << int(mode);
+        EXPECT_EQ(grid->TopLeftCell().Row, 1) << int(mode);
+        EXPECT_EQ(grid->CurrentDisplayRow(), grid->GetDisplayRow(1)) << int(mode);
+    }
+}
+
 TEST_F(DBGridCursor, RecordScansWalkTheCursorAndLeaveTheDatasetAlone) {
     cursorTable->Locate("ID", Variant(20), {});
     std::string current = cursorTable->GetBookmark();
@@ -278,9 +305,20 @@ TEST_F(DBGridCursor, TheBarsThumbAndEdgesMoveTheWindowByRecordNumbers) {
     EXPECT_EQ(window->Top(), 30);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R30");
     EXPECT_EQ(grid->ScrollPosToRecord(30), 30);
+    EXPECT_EQ(window->GetTopRecNo(), 30);
+    EXPECT_EQ(grid->VertScrollPos(), 30);
+    // A thumb further down moves the window by the difference only.
+    grid->WMVScroll(scThumbPosition, 33);
+    EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R33");
+    EXPECT_EQ(grid->VertScrollPos(), 33);
     // The edges: the last record in the last row, then the first on top.
     grid->WMVScroll(scBottom);
     EXPECT_EQ(grid->GetCellValue(2, grid->Rows()).AsString(), "R50");
+    // Only the last row, holding the last record, is at the end.
+    window->SetActiveRow(window->GetRowCount());
+    EXPECT_TRUE(window->IsAtEof());
+    window->SetActiveRow(1);
+    EXPECT_FALSE(window->IsAtEof());
     grid->WMVScroll(scTop);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R1");
     grid->WMVScroll(scLineUp);

@@ -58,6 +58,12 @@ TEST_F(DBGridDataMode, RowsAreRecordsNotNumbers) {
     EXPECT_EQ(prompts->Transcript().size(), 0u);
     EXPECT_EQ(Names(), "N1,N4,N5");
     EXPECT_TRUE(grid->RecordSelectionSet().Empty());
+    // A row number is no record: either end refuses it and nothing is
+    // selected.
+    Variant first(BookmarkOf(1));
+    EXPECT_THROW(grid->SelectRows(Variant(Integer(2)), first, true), EInvalidGridOperation);
+    EXPECT_THROW(grid->SelectRows(first, Variant(Integer(2)), true), EInvalidGridOperation);
+    EXPECT_TRUE(grid->RecordSelectionSet().Empty());
 }
 
 TEST_F(DBGridDataMode, FieldAdaptersAreFoundByNumberOrName) {

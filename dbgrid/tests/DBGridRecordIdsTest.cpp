@@ -317,6 +317,25 @@ TEST_F(DBGridRecordIds, OnCompareRecordIDDecidesWhichIdsAreEqual) {
     }
 }
 
+// Two id sets hold the same records when each id of one is found in the
+// other by the first set's order, whatever order they were added in.
+TEST(RecordIdSet, SameIdsComparesByTheSetsOwnOrder) {
+    TgrDataRowCompare ignoreCase = [](const Variant& a, const Variant& b) {
+        int c = CompareText(a.AsString(), b.AsString());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    TgrRecordIdSet byCase, noCase(&ignoreCase), other;
+    for (const char* id : {"a", "b"}) byCase.Add(Variant(std::string(id)));
+    for (const char* id : {"B", "A"}) noCase.Add(Variant(std::string(id)));
+    for (const char* id : {"b", "a"}) other.Add(Variant(std::string(id)));
+    EXPECT_TRUE(byCase.SameIds(other));
+    EXPECT_FALSE(byCase.SameIds(noCase));
+    EXPECT_TRUE(noCase.SameIds(byCase));
+    other.Add(Variant(std::string("c")));
+    EXPECT_FALSE(byCase.SameIds(other));
+    EXPECT_FALSE(other.SameIds(byCase));
+}
+
 TEST_F(DBGridRecordIds, SwitchingTheIdentityDropsWhatWasKeptByRecord) {
     FillStudents(3);
     Bind();

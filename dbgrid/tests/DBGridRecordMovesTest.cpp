@@ -293,6 +293,41 @@ protected:
     TPaintLogGrid* paintGrid = nullptr;
 };
 
+// In set mode a range, a Shift span and a Ctrl+Shift span paint at once
+// exactly the rows whose selection they changed.
+TEST_F(DBGridSelectionRepaint, SetModeRangesPaintTheRowsTheyChanged) {
+    grid->SetRecordSelection(rseBookmarkSet);
+    Select(2, true);
+    auto at = [&](int id) { return MakeAtPosition(BookmarkOf(id)); };
+    bool handled = false;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string painted;
+    } cases[] = {
+        {"range selected", [&] { ASSERT_TRUE(grid->SelectPositionRange(at(4), at(5), true, false)); }, "4+ 5+"},
+        {"ctrl+shift span added",
+         [&] {
+             grid->SetRangeAnchorRow(grid->GetDisplayRow(2));
+             grid->ExtendRowSelectionAdd(grid->GetDisplayRow(3), handled);
+         },
+         "3+"},
+        {"shift span keeps only itself",
+         [&] {
+             grid->SetRangeAnchorRow(grid->GetDisplayRow(2));
+             grid->ExtendRowSelection(grid->GetDisplayRow(3), handled);
+         },
+         "4- 5-"},
+        {"range deselected", [&] { ASSERT_TRUE(grid->SelectPositionRange(at(2), at(3), false, false)); }, "2- 3-"},
+    };
+    for (const Case& c : cases) {
+        paintGrid->Painted.clear();
+        c.change();
+        EXPECT_FALSE(handled) << c.name;
+        EXPECT_EQ(paintGrid->Painted, c.painted) << c.name;
+    }
+}
+
 TEST_F(DBGridSelectionRepaint, OnlyRowsWhoseSelectionChangedSinceTheMarksArePainted) {
     Select(2, true);
     Select(4, true);

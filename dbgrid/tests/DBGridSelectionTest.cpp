@@ -266,6 +266,7 @@ TEST_F(DBGridSelection, RangeModeWalksItsRecordsBackwardsAndKnowsASelectAll) {
     sel.AddRange(Pos("@6"), Pos("@6"));
     EXPECT_EQ(walk(), "6 3 2 ");
     EXPECT_EQ(Text(sel.FirstSelectedPos()), "@2");
+    EXPECT_EQ(Text(sel.LastSelectedPos()), "@6");
     EXPECT_FALSE(sel.IsAllSelected());
     sel.AddRange(MakeBeforeFirstPosition(), MakeAfterLastPosition());
     EXPECT_TRUE(sel.IsAllSelected());

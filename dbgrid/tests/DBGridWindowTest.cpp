@@ -155,6 +155,15 @@ TEST_F(DBGridWindow, KeysAndScrollBarMoveTheDataset) {
     TgrVertScrollFigures f = grid->VertScrollFigures();
     EXPECT_EQ(f.Range, 30 + v - 1);
     EXPECT_EQ(grid->VertScrollPos(), 12);
+    // The record number of the first row is read without moving the
+    // window's active row.
+    TgrGridData* window = grid->RecordWindow();
+    Integer active = window->GetActiveRow();
+    Integer top = window->GetTopRecNo();
+    window->SetActiveRow(1);
+    EXPECT_EQ(top, window->GetRecNo());
+    window->SetActiveRow(active);
+    EXPECT_EQ(window->GetActiveRow(), active);
 }
 
 TEST_F(DBGridWindow, ClickingAnotherRowMovesTheDatasetToItsRecord) {
