@@ -21,20 +21,28 @@ void TgrCustomDBGrid::NoteRangeEndNeighbours() {
     std::string current = window_->GetCurrentBookmark();
     if (current.empty() || !selection_->EndsOnRecord(current)) return;
     TgrDeleteWatch watch{current, std::nullopt, std::nullopt};
+    // Only the neighbours a range end would move onto are looked for: a
+    // range of the record alone goes without them.
+    bool needPrior = false, needNext = false;
+    selection_->NeighboursNeeded(current, needPrior, needNext);
     // The window's rows are consecutive records: a record inside them has
     // its neighbours there, and the dataset is walked only at their edges.
+    // A record being edited is not walked from (a step would post it):
+    // only the rows the window holds around it are known.
     Integer row = window_->GetBookmarkRow(current);
     bool inside = row > 1 && row < window_->GetRowCount();
-    if (ds->State() == dsBrowse && !inside) {
+    if ((needPrior || needNext) && ds->State() == dsBrowse && !inside) {
         TgrDatasetKeeper keep(this);
         std::string prior, next;
-        window_->GetPriorBookmark(current, prior);
-        window_->GetNextBookmark(current, next);
-        watch.Prior = prior;
-        watch.Next = next;
-    } else {
-        // A record being edited is not walked from (a step would post it):
-        // only the rows the window holds around it are known.
+        if (needPrior) {
+            window_->GetPriorBookmark(current, prior);
+            watch.Prior = prior;
+        }
+        if (needNext) {
+            window_->GetNextBookmark(current, next);
+            watch.Next = next;
+        }
+    } else if (needPrior || needNext) {
         if (row > 1) watch.Prior = window_->GetRowBookmark(row - 1);
         if (row >= 1 && row < window_->GetRowCount()) watch.Next = window_->GetRowBookmark(row + 1);
     }

@@ -732,6 +732,27 @@ bool TgrDBSelection::EndsOnRecord(const std::string& bookmark) const {
     return false;
 }
 
+namespace {
+
+// Whether an end on the record moves onto the record before it (else the
+// one after it) when the record goes.
+bool MovesTowardsPrior(const TgrBkmPos& pos, bool start) {
+    return pos.Kind == bpPrior || (pos.Kind == bpAt && !start);
+}
+
+}  // namespace
+
+void TgrDBSelection::NeighboursNeeded(const std::string& bookmark, bool& prior, bool& next) const {
+    prior = next = false;
+    for (Integer k = 1; k <= count_; ++k) {
+        const TgrSelectedRange& r = Range(k);
+        bool start = NamesRecord(r.Start, bookmark), end = NamesRecord(r.End, bookmark);
+        if (start && end && r.Start.Kind == bpAt && r.End.Kind == bpAt) continue;
+        if (start) (MovesTowardsPrior(r.Start, true) ? prior : next) = true;
+        if (end) (MovesTowardsPrior(r.End, false) ? prior : next) = true;
+    }
+}
+
 void TgrDBSelection::RecordDeleted(const std::string& bookmark, const std::optional<std::string>& prior,
                                    const std::optional<std::string>& next) {
     if (bookmark.empty() || !HasSelection()) return;
@@ -746,7 +767,7 @@ void TgrDBSelection::RecordDeleted(const std::string& bookmark, const std::optio
     // knows how far.
     auto move = [&](TgrBkmPos& pos, bool start) {
         if (!NamesRecord(pos, bookmark)) return true;
-        bool towardsPrior = pos.Kind == bpPrior || (pos.Kind == bpAt && !start);
+        bool towardsPrior = MovesTowardsPrior(pos, start);
         const std::optional<std::string>& target = towardsPrior ? prior : next;
         if (!target) return false;
         if (!target->empty()) pos = MakeAtPosition(*target);

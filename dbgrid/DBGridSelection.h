@@ -198,8 +198,11 @@ public:
     // set forgets the record.
     void RecordDeleted(const std::string& bookmark, const std::optional<std::string>& prior,
                        const std::optional<std::string>& next);
-    // Range mode: whether an end of a range names the record.
+    // Range mode: whether an end of a range names the record, and which of
+    // its neighbours RecordDeleted would need were it deleted (a range of
+    // that record alone needs none: it goes).
     bool EndsOnRecord(const std::string& bookmark) const;
+    void NeighboursNeeded(const std::string& bookmark, bool& prior, bool& next) const;
     // Ends (set bookmarks) naming records that valid rejects: where such a
     // record was is not known any more, so its range goes rather than
     // reaching over records never selected; the set forgets them. Answers

@@ -116,6 +116,30 @@ TEST_F(DBGridDeletedRecords, ADeletedRangeEndMovesOntoItsNeighbourInside) {
     }
 }
 
+// A record that alone makes a range needs no neighbours when it goes:
+// moving off it, at either edge of the rows shown, scrolls the dataset
+// once, so a program reacting to each scroll hears only the move.
+TEST_F(DBGridDeletedRecords, MovingOffALoneSelectedRecordScrollsTheDatasetOnce) {
+    Refill(10);
+    grid->SetRecordSelection(rseBookmarkRange);
+    Integer lastShown = grid->GetVisibleRowCount();
+    for (int id : {1, int(lastShown)}) {
+        SCOPED_TRACE(id);
+        grid->DeselectAllRows();
+        Select(id, id);
+        table->First();
+        table->MoveBy(id - 1);
+        int scrolls = 0;
+        table->AfterScroll = [&](TDataSet*) { ++scrolls; };
+        id == 1 ? table->Next() : table->Prior();
+        table->AfterScroll = nullptr;
+        EXPECT_EQ(scrolls, 1);
+        Delete(id);
+        ExpectSelected(10, "");
+        Refill(10);
+    }
+}
+
 TEST_F(DBGridDeletedRecords, ARangeEndDeletedOverALiveQuery) {
     char tmpl[] = "/tmp/dbgrid-delrange-XXXXXX";
     std::string folder = ::mkdtemp(tmpl) ? tmpl : "";
