@@ -872,8 +872,9 @@ public:
     // A row height or the heading changed how many records fit.
     void ResizeWindowIfNeeded();
     Integer RowPitch();
-    // The bars' positions only (the vertical one by record), painted at once.
-    void UpdateScrollPos() override;
+    // The vertical bar's position: by record while bound to open data
+    // (VertScrollPos), else the grid class's by row.
+    Integer GetVertScrollPos() override;
     void ChangeCurrentCell(Integer displayCol, Integer displayRow) override;
     // Makes a record the current record (moves the dataset).
     bool GotoDataRow(const Variant& dataRow);

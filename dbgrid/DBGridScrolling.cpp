@@ -237,19 +237,8 @@ void TgrCustomDBGrid::DataLinkScrolled(Integer distance) {
     CheckTopLeftChanged(false);
 }
 
-void TgrCustomDBGrid::UpdateScrollPos() {
-    int vertBefore = GetScrollPos(sbVertical);
-    TgrBaseGrid::UpdateScrollPos();
-    // The grid class places the vertical thumb by row; over records it
-    // stays where the records put it until they place it again.
-    if (dataBound_ && dataActive_ && GetScrollPos(sbVertical) != vertBefore) SetScrollPos(sbVertical, vertBefore);
-    if (!dataBound_ || !dataActive_ || !HasWindow() || !CanPaintNow() ||
-        (ScrollBars() != ssVertical && ScrollBars() != ssBoth))
-        return;
-    int pos = int(VertScrollPos());
-    if (GetScrollPos(sbVertical) == pos) return;
-    SetScrollPos(sbVertical, pos);
-    PaintScrollBars(Canvas());
+Integer TgrCustomDBGrid::GetVertScrollPos() {
+    return dataBound_ && dataActive_ ? VertScrollPos() : TgrBaseGrid::GetVertScrollPos();
 }
 
 // ------------------------------------------------------------ the scroll bar
