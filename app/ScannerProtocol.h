@@ -8,6 +8,7 @@
 // Line settings of the scanner's port: 19200 baud, 8 data bits, no parity,
 // 1 stop bit, DTR and RTS raised, no flow control.
 
+#include <cstddef>
 #include <string>
 
 // Commands: one character each, sent without terminator.
@@ -82,6 +83,13 @@ int CalibrationSheetNumber(TCalibrationReply reply, bool fourSheets);
 // The frame's text before its first "E" (the "E" and what follows are
 // dropped).
 std::string ScannerFramePayload(const std::string& frame);
+
+// A frame starts with "S", or with the optional "~" of the answer part.
+inline bool IsScannerFrameStart(char c) { return c == 'S' || c == '~'; }
+// The longest frame any form number allows, its "E" included: 99 question
+// positions and 99 ID digits of two mark codes each, behind a leading "S"
+// and "~". Bytes that would make a frame longer than this are no frame.
+constexpr std::size_t kLongestScannerFrame = 2 + 99 + 2 * 99 + 1;
 
 struct TScannerFrameParts {
     std::string Answers;  // one mark code per question position, last position first

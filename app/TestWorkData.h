@@ -229,7 +229,11 @@ public:
     // Marks the start command pending and asks the scanner whether it is
     // there ("@"); its ready reply then starts the scanning.
     void StartScanner();
-    // The bytes from the port: replies and sheet frames.
+    // The bytes from the port: replies and sheet frames. Line ends between
+    // them are skipped, bytes before a frame start are dropped, and text
+    // ending in "E" without a frame start is a bad scan. What stays for the
+    // next event is a frame still arriving, never longer than the longest
+    // frame a form number allows.
     void ReceiveBytes(const std::string& bytes);
     // One answer-key frame, one student frame.
     void ProcessMasterSheet(const std::string& frame);
@@ -327,6 +331,8 @@ private:
     void qmtDataAfterDelete(TDataSet* dataSet);
     void SetGridsShown(bool shown);
     void HandleFrame(const std::string& frame);
+    // Text ending in "E" whose frame start was lost: a bad scan.
+    void RejectBrokenTail(const std::string& tail);
     void SendCommand(const std::string& command);
     void LogFrame(const std::string& frame);
     int CountPresentAnswers(const std::vector<TField*>& answerFields, bool& complete) const;
@@ -355,4 +361,7 @@ private:
     TField* masterRecNo_ = nullptr;
     bool exporting_ = false;
     TSioComPort* port_ = nullptr;
+    // Bytes at the front of ReceiveBuffer (a frame still arriving) already
+    // known to hold no "E": the next event searches only what it brings.
+    std::size_t frameSearched_ = 0;
 };

@@ -2,6 +2,7 @@
 // stream into replies and sheet frames, and the two sheet handlers that
 // turn a frame into the answer key or into a student's answers.
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -42,65 +43,117 @@ void TTestWorkData::StartScanner() {
 }
 
 void TTestWorkData::ReceiveBytes(const std::string& bytes) {
+    // A buffer changed behind the handler's back is searched anew.
+    if (frameSearched_ > ReceiveBuffer.size()) frameSearched_ = 0;
     ReceiveBuffer += bytes;
     // Several replies and frames can arrive in one event (a "K" with the
-    // first sheet behind it, two sheets fed quickly): each is handled in
-    // turn. A sheet that fails does not cost the ones behind it; the first
-    // failure is reported once the buffer is worked off.
+    // first sheet behind it, two sheets fed quickly, the line end of one
+    // sheet with the next): each is handled in turn. A sheet that fails
+    // does not cost the ones behind it; the first failure is reported once
+    // the buffer is worked off. A frame is taken out of the buffer before
+    // it is handled, so a message box that lets the next event in finds
+    // the buffer in order.
     std::exception_ptr failure;
-    while (!ReceiveBuffer.empty()) {
-        const char first = ReceiveBuffer[0];
+    std::size_t at = 0;  // the front of the buffer not dealt with yet
+    // The first "E" at or after knownFrom (npos: none), so that the starts
+    // of a long run without one do not search it again each.
+    std::size_t knownFrom = std::string::npos, knownE = std::string::npos;
+    auto take = [&](std::size_t end) {
+        std::string text = ReceiveBuffer.substr(at, end - at);
+        ReceiveBuffer.erase(0, end);
+        at = 0;
+        frameSearched_ = 0;
+        return text;
+    };
+    while (at < ReceiveBuffer.size()) {
+        const char first = ReceiveBuffer[at];
+        if (first == '\r' || first == '\n') {
+            // Line ends between replies and frames.
+            ++at;
+            frameSearched_ = 0;
+            continue;
+        }
         if (first == 'K') {
             if (StartPending) {
                 StartPending = false;
                 SendCommand(ScanStartCommand(RawMarkBytes));
             }
             WorkBusyCursor(false);
-            // The reply is the "K" and the line end that may follow it.
-            std::size_t end = 1;
-            while (end < ReceiveBuffer.size() && (ReceiveBuffer[end] == '\r' || ReceiveBuffer[end] == '\n')) ++end;
-            ReceiveBuffer.erase(0, end);
+            ++at;
+            frameSearched_ = 0;
             continue;
         }
         if (first == '.') {
             // Status text of no interest, up to its line end.
-            const std::size_t lineEnd = ReceiveBuffer.find('\n');
-            if (lineEnd == std::string::npos)
-                ReceiveBuffer.clear();
-            else
-                ReceiveBuffer.erase(0, lineEnd + 1);
+            const std::size_t lineEnd = ReceiveBuffer.find('\n', at);
+            at = lineEnd == std::string::npos ? ReceiveBuffer.size() : lineEnd + 1;
+            frameSearched_ = 0;
             continue;
         }
-        const std::size_t end = ReceiveBuffer.find('E');
-        if (end == std::string::npos) {
-            // Only a frame that starts as frames do is still arriving.
-            if (first != 'S') ReceiveBuffer.clear();
+        if (!IsScannerFrameStart(first)) {
+            // No frame starts here: noise up to the next byte that may begin
+            // something is dropped; text ending in "E" is what is left of a
+            // frame whose start was lost.
+            const std::size_t next = ReceiveBuffer.find_first_of("S~K.E\r\n", at);
+            if (next == std::string::npos) {
+                at = ReceiveBuffer.size();
+            } else if (ReceiveBuffer[next] == 'E') {
+                RejectBrokenTail(take(next + 1));
+                knownFrom = std::string::npos;
+            } else {
+                at = next;
+            }
+            frameSearched_ = 0;
+            continue;
+        }
+        // A frame: its "E" is looked for only in what was not searched yet.
+        const std::size_t from = at + std::max<std::size_t>(frameSearched_, 1);
+        if (knownFrom == std::string::npos || knownFrom > from || (knownE != std::string::npos && knownE < from)) {
+            knownFrom = from;
+            knownE = ReceiveBuffer.find('E', from);
+        }
+        if (knownE != std::string::npos && knownE - at < kLongestScannerFrame) {
+            const std::string frame = take(knownE + 1);
+            knownFrom = std::string::npos;
+            try {
+                HandleFrame(frame);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+            continue;
+        }
+        if (knownE == std::string::npos && ReceiveBuffer.size() - at < kLongestScannerFrame) {
+            // Still arriving.
+            frameSearched_ = ReceiveBuffer.size() - at;
             break;
         }
-        const std::string frame = ReceiveBuffer.substr(0, end + 1);
-        ReceiveBuffer.erase(0, end + 1);
-        try {
-            HandleFrame(frame);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+        // Longer than any frame: this start is no frame's, and what follows
+        // it is looked at again.
+        ++at;
+        frameSearched_ = 0;
     }
+    ReceiveBuffer.erase(0, at);
+    if (ReceiveBuffer.empty()) frameSearched_ = 0;
     ControlsChanged();
     if (failure) std::rethrow_exception(failure);
 }
 
 void TTestWorkData::HandleFrame(const std::string& frame) {
-    // Every sheet starts with "S"; anything else holding an "E" is the tail
-    // of a broken transfer and must not become a student or key answers.
-    if (frame.empty() || frame[0] != 'S') {
-        LogFrame(frame);
-        PlayDropSound(false);
+    if (frame.empty() || !IsScannerFrameStart(frame[0])) {
+        RejectBrokenTail(frame);
         return;
     }
     if (ActivePage == wpScanMaster)
         ProcessMasterSheet(frame);
     else
         ProcessTestSheet(frame);
+}
+
+void TTestWorkData::RejectBrokenTail(const std::string& tail) {
+    // It must not become a student or key answers; the bad-scan sound asks
+    // for the sheet again.
+    LogFrame(tail);
+    PlayDropSound(false);
 }
 
 void TTestWorkData::LogFrame(const std::string& frame) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/ScannerProtocol.h"
 #include "app/TestWorkData.h"
 #include "platform/core/Exception.h"
 
@@ -82,7 +83,8 @@ void FuzzScanWork(const std::string& input) {
         } catch (const Exception&) {
         }
         const std::string& kept = work->ReceiveBuffer;
-        FUZZ_CHECK(kTarget, kept.empty() || (kept[0] == 'S' && kept.find('E') == std::string::npos));
+        FUZZ_CHECK(kTarget, kept.empty() || (IsScannerFrameStart(kept[0]) && kept.find('E') == std::string::npos &&
+                                             kept.size() < kLongestScannerFrame));
         FUZZ_CHECK(kTarget, work->qmtData->State() == dsBrowse && work->qmtMaster->State() == dsBrowse);
         FUZZ_CHECK(kTarget, static_cast<std::size_t>(work->qmtData->RecordCount()) <= framesEnded);
         FUZZ_CHECK(kTarget, work->qmtMaster->RecordCount() <= 1);

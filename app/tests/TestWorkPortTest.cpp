@@ -157,3 +157,47 @@ TEST_F(PortTest, AReadyReplyAndTwoSheetsInOneWriteLoseNoSheet) {
     ASSERT_TRUE(PollUntil([&] { return sim_.Received().size() == 1; }));
     EXPECT_EQ(sim_.ReceivedText(), "g");
 }
+
+TEST_F(PortTest, SheetsBackToBackWithLineEndsLoseNoSheet) {
+    // The scanner ends every frame with CR LF and the sheets come back to
+    // back: two frames in one write, a CR ending one write and its LF
+    // starting the next with the following frame, a noise byte in the
+    // write of a frame, and a broken tail on its own. Frames start with
+    // "S" or with the optional "~".
+    for (const char* lead : {"S", "~"}) {
+        SCOPED_TRACE(lead);
+        Configure(2, 2, 2);
+        work->OnSendCommand = nullptr;
+        std::string error;
+        TSimScript script;
+        ASSERT_TRUE(ParseSimScript(std::string("questions 2\nid-digits 2\ntrailer \\r\\n\nbatch 2\nlead ") + lead +
+                                       "\nsheet 11 AB\nsheet 22 BA\n"
+                                       "sheet 33 AA split=9\nsheet 44 BB\n"
+                                       "sheet 55 AB prefix=q\nsheet 66 BA\n"
+                                       "sheet 77 AA noise=B4E\n",
+                                   script, error))
+            << error;
+        // Frame 33 is "S" or "~", two answers, four ID codes, "E", CR, LF:
+        // split after the CR.
+        ASSERT_EQ(EncodeSimFrame(script, script.Sheets[2], false).size(), 10u);
+        TScannerSimulator sim(script);
+        sim.Plug(ports_.Path(), 5);
+        port_ = std::make_unique<TSioComPort>(nullptr);
+        port_->SetComNumber(5);
+        work->AttachPort(port_.get());
+        work->ScanTestsShow();
+        work->StartScanner();
+        ASSERT_TRUE(PollUntil([&] { return sim.Received().size() >= 2; }));
+        for (std::size_t fed = 2; fed <= 8; fed += 2) {
+            ASSERT_TRUE(sim.FeedSheet());
+            ASSERT_TRUE(PumpUntil([&] { return sounds.size() >= fed; })) << sounds.size() << " sounds";
+        }
+        EXPECT_EQ(sounds, (std::vector<bool>{true, true, true, true, true, true, false, true}));
+        EXPECT_EQ(work->qmtData->RecordCount(), 7);
+        for (Int64 id : {11, 22, 33, 44, 55, 66, 77}) EXPECT_TRUE(work->LocateId(id)) << id;
+        EXPECT_TRUE(Prompted().empty());
+        work->DetachPort();
+        port_.reset();
+        sounds.clear();
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ScannerProtocol.h"
 #include "app/tests/WorkTestSupport.h"
 
 namespace {
@@ -296,6 +297,15 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
         {"line end after the E", {{"S12BB5E\r\n", ""}}, {}, 1, {true}},
         {"noise, then ready", {{"q#", ""}, {"K\r\n", ""}}, {"g"}, 0, {}},
         {"two frames and a ready in one event", {{"S12BB5EKS1B4B3E", ""}}, {"g"}, 2, {true, true}},
+        // Line ends between frames, split or not, and the optional "~".
+        {"frame, CR LF, frame in one event", {{"S12BB5E\r\nS1B4B3E\r\n", ""}}, {}, 2, {true, true}},
+        {"CR ends one event, LF starts the next", {{"S12BB5E\r", ""}, {"\nS1B4B3E", ""}}, {}, 2, {true, true}},
+        {"frame starting with ~", {{"~12BB5E", ""}}, {}, 1, {true}},
+        {"frame starting with ~, split", {{"~1", "~1"}, {"2BB5E", ""}}, {}, 1, {true}},
+        {"one noise byte before a frame", {{"qS12BB5E", ""}}, {}, 1, {true}},
+        {"noise before a frame split after S", {{"#S", "S"}, {"12BB5E", ""}}, {}, 1, {true}},
+        {"a bare E", {{"E", ""}}, {}, 0, {false}},
+        {"broken tail, then a frame", {{"B4E\r\nS12BB5E", ""}}, {}, 1, {false, true}},
     };
     for (const Case& c : cases) {
         Configure(1, 1, 2);
@@ -316,6 +326,38 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
     work->StartPending = true;
     work->ReceiveBytes("K");
     EXPECT_EQ(sent, std::vector<std::string>{"m"});
+}
+
+TEST_F(ScanTest, WhatCannotBeAFrameIsDroppedAndTheBufferStaysBounded) {
+    Configure(1, 1, 2);
+    work->ScanTestsShow();
+    // A frame start followed by megabytes without an "E", in port-sized
+    // events: the buffer never holds more than the longest frame can be.
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk += "1234XB"[i % 6];
+    work->ReceiveBytes("S");
+    for (int i = 0; i < 512; ++i) {
+        work->ReceiveBytes(junk);
+        ASSERT_LT(work->ReceiveBuffer.size(), kLongestScannerFrame) << "event " << i;
+    }
+    EXPECT_EQ(work->qmtData->RecordCount(), 0);
+    // A frame after the run is whole.
+    work->ReceiveBytes("\r\nS12BB5E");
+    EXPECT_EQ(work->qmtData->RecordCount(), 1);
+    EXPECT_EQ(CurrentId(), 35);
+    EXPECT_TRUE(work->ReceiveBuffer.empty());
+
+    // A start whose "E" comes later than any frame ends is no frame: its
+    // end is a bad scan, the frame that starts within reach is whole.
+    sounds.clear();
+    work->ReceiveBytes("S" + std::string(kLongestScannerFrame, '1') + "S1B4B3E");
+    EXPECT_EQ(work->qmtData->RecordCount(), 2);
+    EXPECT_EQ(CurrentId(), 12);
+    work->ReceiveBytes("S" + std::string(kLongestScannerFrame, '1'));
+    work->ReceiveBytes("2BB5E");
+    EXPECT_EQ(work->qmtData->RecordCount(), 2);
+    EXPECT_EQ(sounds, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(work->ReceiveBuffer.empty());
 }
 
 TEST_F(ScanTest, ASheetShorterThanTheFormLeavesEmptyAnswersAndTheNextSheetFollowsThem) {

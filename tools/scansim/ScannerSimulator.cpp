@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,25 +101,42 @@ void TScannerSimulator::SendRaw(const std::string& bytes) {
     WriteLocked(bytes);
 }
 
-void TScannerSimulator::SendSheetLocked(const TSimSheet& sheet) {
-    if (!sheet.Noise.empty()) {
-        WriteLocked(sheet.Noise);
+void TScannerSimulator::SendSheetsLocked(std::size_t count) {
+    // The frames go back to back; a sheet's noise and a split cut the
+    // stream into writes of their own, with a pause between.
+    std::string pending;
+    auto cut = [&] {
+        WriteLocked(pending);
+        pending.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(script_.SplitPauseMs));
+    };
+    int sent = 0;
+    for (std::size_t k = 0; k < count && sheetIndex_ < script_.Sheets.size(); ++k) {
+        const TSimSheet& sheet = script_.Sheets[sheetIndex_++];
+        if (!sheet.Noise.empty()) {
+            if (!pending.empty()) cut();
+            pending = sheet.Noise;
+            cut();
+        }
+        const std::string frame = sheet.Prefix + EncodeSimFrame(script_, sheet, raw_);
+        std::size_t first = sheet.Split > 0 ? std::min<std::size_t>(sheet.Split, frame.size()) : frame.size();
+        if (sheet.Unplug && sheet.Split == 0) first = frame.size() / 2;
+        pending += frame.substr(0, first);
+        if (sheet.Unplug) {
+            WriteLocked(pending);
+            sheetsSent_ += sent;
+            UnplugLocked();
+            return;
+        }
+        if (first < frame.size()) {
+            // Let the first part arrive on its own before the rest.
+            cut();
+            pending = frame.substr(first);
+        }
+        ++sent;
     }
-    std::string frame = EncodeSimFrame(script_, sheet, raw_);
-    std::size_t first = sheet.Split > 0 ? std::min<std::size_t>(sheet.Split, frame.size()) : frame.size();
-    if (sheet.Unplug && sheet.Split == 0) first = frame.size() / 2;
-    WriteLocked(frame.substr(0, first));
-    if (sheet.Unplug) {
-        UnplugLocked();
-        return;
-    }
-    if (first < frame.size()) {
-        // Let the first part arrive on its own before the rest.
-        std::this_thread::sleep_for(std::chrono::milliseconds(script_.SplitPauseMs));
-        WriteLocked(frame.substr(first));
-    }
-    ++sheetsSent_;
+    WriteLocked(pending);
+    sheetsSent_ += sent;
     changed_.notify_all();
 }
 
@@ -132,7 +150,7 @@ bool TScannerSimulator::FeedLocked() {
     }
     if (mode_ == Scanning) {
         if (sheetIndex_ >= script_.Sheets.size()) return false;
-        SendSheetLocked(script_.Sheets[sheetIndex_++]);
+        SendSheetsLocked(static_cast<std::size_t>(std::max(script_.Batch, 1)));
         return true;
     }
     return false;

@@ -46,8 +46,9 @@ public:
     // Appends each received byte to this file as it arrives.
     void SetLogFile(const std::string& path);
 
-    // Sends the next calibration prompt or sheet frame; false when nothing
-    // is waiting to be fed (no calibration or scan running, or no sheets left).
+    // Sends the next calibration prompt or sheet frame (the script's batch
+    // of frames, back to back); false when nothing is waiting to be fed (no
+    // calibration or scan running, or no sheets left).
     bool FeedSheet();
     // Writes bytes as they are, in one write.
     void SendRaw(const std::string& bytes);
@@ -67,7 +68,7 @@ private:
     void Run();
     void HandleByte(unsigned char b);
     bool FeedLocked();
-    void SendSheetLocked(const TSimSheet& sheet);
+    void SendSheetsLocked(std::size_t count);
     void WriteLocked(const std::string& bytes);
     void UnplugLocked();
     double NowMs() const;

@@ -97,7 +97,8 @@ std::string EncodeSimFrame(const TSimScript& script, const TSimSheet& sheet, boo
         for (char& c : answers) c = RawByte(c);
         for (char& c : idPart) c = RawByte(c);
     }
-    return (script.LeadingS ? "S" : "") + answers + idPart + "E" + script.Trailer;
+    return std::string(script.LeadingS ? "S" : "") + (script.LeadingTilde ? "~" : "") + answers + idPart + "E" +
+           script.Trailer;
 }
 
 bool ParseSimScript(const std::string& text, TSimScript& script, std::string& error) {
@@ -128,6 +129,9 @@ bool ParseSimScript(const std::string& text, TSimScript& script, std::string& er
         } else if (key == "questions" || key == "id-digits" || key == "split-pause") {
             if (!ToInt(rest, n) || n < 0) return fail("a number is expected");
             (key == "questions" ? script.Questions : key == "id-digits" ? script.IdDigits : script.SplitPauseMs) = n;
+        } else if (key == "batch") {
+            if (!ToInt(rest, n) || n < 1) return fail("a number of sheets is expected");
+            script.Batch = n;
         } else if (key == "labels") {
             if (!(args >> script.OddLabels >> script.EvenLabels)) return fail("two label sets are expected");
         } else if (key == "calibration") {
@@ -140,8 +144,9 @@ bool ParseSimScript(const std::string& text, TSimScript& script, std::string& er
             else if (ending == "timeout") script.CalibrationEnding = ceTimeout;
             else return fail("stored, failed or timeout");
         } else if (key == "lead") {
-            if (rest != "S" && rest != "none") return fail("S or none");
-            script.LeadingS = rest == "S";
+            if (rest != "S" && rest != "~" && rest != "S~" && rest != "none") return fail("S, ~, S~ or none");
+            script.LeadingS = rest[0] == 'S';
+            script.LeadingTilde = rest.back() == '~';
         } else if (key == "trailer") {
             script.Trailer = Unescape(rest);
         } else if (key == "feed") {
@@ -161,6 +166,8 @@ bool ParseSimScript(const std::string& text, TSimScript& script, std::string& er
                     if (!ToInt(option.substr(6), sheet.Split) || sheet.Split < 0) return fail("split=<bytes>");
                 } else if (option.rfind("noise=", 0) == 0) {
                     sheet.Noise = Unescape(option.substr(6));
+                } else if (option.rfind("prefix=", 0) == 0) {
+                    sheet.Prefix = Unescape(option.substr(7));
                 } else if (option == "unplug") {
                     sheet.Unplug = true;
                 } else {

@@ -10,19 +10,24 @@
 //   id-digits <n>                ID digits per sheet (default: the sheet's ID)
 //   labels <odd> <even>          answer label sets (default ABCDEF ABCDEF)
 //   calibration <4|8> <stored|failed|timeout>
-//   lead <S|none>                the character that starts every frame (default S)
+//   lead <S|~|S~|none>           what starts every frame (default S); "~" is
+//                                the optional first character of the answers
 //   trailer <text>               bytes sent after each frame's "E" (default none)
 //   feed <manual|ms>             sheets and calibration prompts come when fed,
 //                                or by themselves every ms milliseconds
+//   batch <n>                    each feed sends the next n sheets back to back
+//                                in one write (default 1)
 //   split-pause <ms>             pause after noise and between the parts of a
 //                                split frame (default 50)
 //   silent                       answer nothing
-//   sheet <id|-> <answers> [split=<n>] [noise=<text>] [unplug]
+//   sheet <id|-> <answers> [split=<n>] [noise=<text>] [prefix=<text>] [unplug]
 // In answers a label character is its bubble, "-" a blank, "?" several
 // marks and "1" to "6" a bubble by number. In IDs a digit is marked as such,
 // a blank leaves the column empty, "?" makes it ambiguous and "!" marks two
-// bubbles. "unplug" sends the first half of the frame (or its split part)
-// and then unplugs the simulator.
+// bubbles. "noise" is written on its own before the frame, "prefix" in the
+// same write right before it. "split" counts the bytes of the frame (with
+// its prefix and trailer) in the write before the cut. "unplug" sends the
+// first half of the frame (or its split part) and then unplugs the simulator.
 
 #include <string>
 #include <vector>
@@ -34,6 +39,7 @@ struct TSimSheet {
     std::string Answers;
     int Split = 0;       // bytes in the first write; 0 sends the frame at once
     std::string Noise;   // sent in a write of its own before the frame
+    std::string Prefix;  // sent in the frame's write, right before it
     bool Unplug = false;
 };
 
@@ -46,8 +52,10 @@ struct TSimScript {
     int CalibrationSheets = 8;
     TSimCalibrationEnding CalibrationEnding = ceStored;
     bool LeadingS = true;
+    bool LeadingTilde = false;  // "~" before the answers (after the "S")
     std::string Trailer;
     int FeedMs = -1;  // -1: fed by hand
+    int Batch = 1;    // sheets per feed, sent in one write
     int SplitPauseMs = 50;
     bool Silent = false;
     std::vector<TSimSheet> Sheets;

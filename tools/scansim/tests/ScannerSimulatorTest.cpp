@@ -82,6 +82,18 @@ TEST(SimScript, ParsesEveryKeyword) {
         EXPECT_FALSE(ParseSimScript(b.text, s, error)) << b.text;
         EXPECT_EQ(b.error, error);
     }
+
+    // Frame leads, batches of sheets, a prefix in the frame's write.
+    ASSERT_TRUE(ParseSimScript("lead ~\nbatch 3\nsheet 1 A prefix=q\\r\\n", s, error)) << error;
+    EXPECT_FALSE(s.LeadingS);
+    EXPECT_TRUE(s.LeadingTilde);
+    EXPECT_EQ(3, s.Batch);
+    EXPECT_EQ("q\r\n", s.Sheets[0].Prefix);
+    ASSERT_TRUE(ParseSimScript("lead S~", s, error)) << error;
+    EXPECT_TRUE(s.LeadingS && s.LeadingTilde);
+    EXPECT_FALSE(ParseSimScript("lead X", s, error));
+    EXPECT_EQ("line 1: S, ~, S~ or none", error);
+    EXPECT_FALSE(ParseSimScript("batch 0", s, error));
 }
 
 TEST(SimScript, FrameEncoding) {
@@ -98,6 +110,13 @@ TEST(SimScript, FrameEncoding) {
     s.Trailer = "\r\n";
     EXPECT_EQ("16XBBBB", SimSheetMarks(s, Sheet("", "AA?"))) << "even questions use their own labels; missing ones are blank";
     EXPECT_EQ("BBBBX61E\r\n", EncodeSimFrame(s, Sheet("", "AA?"), false));
+
+    s = TSimScript{};
+    s.LeadingTilde = true;
+    EXPECT_EQ("S~1" "5B" "E", EncodeSimFrame(s, Sheet("8", "A"), false));
+    s.LeadingS = false;
+    EXPECT_EQ("~1" "5B" "E", EncodeSimFrame(s, Sheet("8", "A"), false));
+    EXPECT_EQ(std::string({'~', 0x60}), EncodeSimFrame(s, Sheet("8", "A"), true).substr(0, 2)) << "~ stays as it is";
 
     s = TSimScript{};
     s.IdDigits = 3;
@@ -232,6 +251,33 @@ TEST_F(ScannerSimulatorTest, AutomaticFeedWithNoiseAndSplitFrames) {
     std::string expected = "\r\n" + EncodeSimFrame(s, s.Sheets[0], false) + EncodeSimFrame(s, s.Sheets[1], false);
     EXPECT_EQ(expected, Read(expected.size()));
     EXPECT_TRUE(sim_.WaitForSheetsSent(2, 10000));
+}
+
+TEST_F(ScannerSimulatorTest, ABatchOfSheetsGoesBackToBackCutOnlyWhereAsked) {
+    TSimScript s;
+    s.Batch = 2;
+    s.Trailer = "\r\n";
+    s.SplitPauseMs = 20;
+    // The first frame is cut after its CR, so its LF comes with the second
+    // frame; the third has a prefix in its own write.
+    s.Sheets = {Sheet("1", "AB"), Sheet("2", "CD"), Sheet("3", "A")};
+    s.Sheets[0].Split = static_cast<int>(EncodeSimFrame(s, s.Sheets[0], false).size()) - 1;
+    s.Sheets[2].Prefix = "q";
+    sim_.SetScript(s);
+    Connect();
+    Send("g");
+    ASSERT_TRUE(sim_.WaitForReceived(1, 10000));
+    const std::string first = EncodeSimFrame(s, s.Sheets[0], false);
+    const std::string second = EncodeSimFrame(s, s.Sheets[1], false);
+    ASSERT_TRUE(sim_.FeedSheet());
+    EXPECT_EQ(2, sim_.SheetsSent());
+    std::string whole = first + second;
+    EXPECT_EQ(whole, Read(whole.size()));
+    ASSERT_TRUE(sim_.FeedSheet());
+    const std::string third = "q" + EncodeSimFrame(s, s.Sheets[2], false);
+    EXPECT_EQ(third, Read(third.size()));
+    EXPECT_FALSE(sim_.FeedSheet()) << "no sheets left";
+    EXPECT_EQ(3, sim_.SheetsSent());
 }
 
 TEST_F(ScannerSimulatorTest, SilentScannerAnswersNothing) {
