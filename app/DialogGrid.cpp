@@ -5,6 +5,7 @@
 #include "dbgrid/DBGrid.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Forms.h"
 
 namespace {
 // Pixels a column takes per character of its width.
@@ -109,6 +110,8 @@ void TDialogGrid::DblClickRow(int row) {
     if (OnDblClick && RowCount() > 0) OnDblClick();
 }
 
+bool TDialogGrid::EndEdit() { return grid_->PostEdit(); }
+
 // ---------------------------------------------------------------- one row
 
 TDialogRecordGrid::TDialogRecordGrid(TComponent* owner, TWinControl* parent, const std::string& name)
@@ -146,6 +149,9 @@ void TDialogRecordGrid::SetColumn(int dataCol, const std::string& fieldName, con
     col->SetFieldName(fieldName);
     col->SetHeading(heading);
     col->SetWidth(40);
+    // A column given its field is shown, whether or not the field is one
+    // of the table's visible fields (the key's point values are not).
+    col->SetVisible(true);
 }
 
 std::string TDialogRecordGrid::FieldName(int dataCol) const {
@@ -178,4 +184,17 @@ std::int32_t TDialogRecordGrid::CellColor(int dataCol) { return grid_->GetCellCo
 
 void TDialogRecordGrid::TypeKey(char& key) {
     if (OnKeyPress) OnKeyPress(key);
+}
+
+bool TDialogRecordGrid::EndEdit() { return grid_->EndCellEdit(); }
+
+void EndGridEditsOnOk(TCustomForm* dialog, std::vector<std::function<bool()>> endEdits) {
+    dialog->OnCloseQuery = [dialog, endEdits = std::move(endEdits)](TObject*, bool& canClose) {
+        if (dialog->ModalResult() != mrOk) return;
+        for (const auto& endEdit : endEdits)
+            if (!endEdit()) {
+                canClose = false;
+                return;
+            }
+    };
 }

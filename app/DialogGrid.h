@@ -16,6 +16,7 @@
 #include "platform/data/DataSet.h"
 
 class TControl;
+class TCustomForm;
 class TDataSource;
 class TWinControl;
 class TodcDBGrid;
@@ -48,6 +49,9 @@ public:
     // The user's click and double click on a row.
     void ClickRow(int row);
     void DblClickRow(int row);
+    // Posts an edit of the shown row still pending in the grid; False (the
+    // grid has shown why) when it was refused.
+    bool EndEdit();
 
     TodcDBGrid* Grid() const { return grid_; }
 
@@ -90,6 +94,10 @@ public:
     std::int32_t CellColor(int dataCol);
     // A key typed into the grid, as the user types it.
     void TypeKey(char& key);
+    // Writes what a cell still being edited holds into the row (which stays
+    // in edit state for the caller); False (the grid has shown why) when it
+    // was refused.
+    bool EndEdit();
 
     // Every key typed into a cell; a key set to 0 is dropped.
     std::function<void(char& key)> OnKeyPress;
@@ -104,3 +112,8 @@ private:
     TodcDBGrid* grid_;
     TDataSource* source_;
 };
+
+// OK of a dialog ends what its grids are still editing first: when the
+// dialog is about to close with mrOk, each of `endEdits` (a grid's EndEdit)
+// runs, and one that is refused keeps the dialog open with its message.
+void EndGridEditsOnOk(TCustomForm* dialog, std::vector<std::function<bool()>> endEdits);

@@ -51,6 +51,8 @@ TfrmEditMasterData::TfrmEditMasterData(TComponent* owner) : TForm(owner) {
             dbgMasterCellLoaded(grid, dataCol, value);
         };
     }
+    // OK keeps a correction still being typed into a cell.
+    EndGridEditsOnOk(this, {[this] { return dbgMaster->EndEdit(); }, [this] { return dbgPoints->EndEdit(); }});
     DoCreate();
 }
 

@@ -60,6 +60,7 @@ TfrmGroupSetup::TfrmGroupSetup(TComponent* owner) : TForm(owner), Data(new TGrou
     dbgQuestions->OnDblClick = [this] { Data->dbgQuestionsDblClick(); };
     btnSave->OnClick = [this](TObject*) { Data->btnSaveClick(); };
     btnRead->OnClick = [this](TObject*) { Data->btnReadClick(); };
+    EndGridEditsOnOk(this, {[this] { return dbgGroups->EndEdit(); }, [this] { return dbgQuestions->EndEdit(); }});
     DoCreate();
 }
 

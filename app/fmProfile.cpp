@@ -99,6 +99,7 @@ TfrmProfiles::TfrmProfiles(TComponent* owner) : TForm(owner), Data(new TProfiles
     btnFiles->OnClick = [this](TObject* s) { btnFilesClick(s); };
     SaveSelectedFormtoFile1->OnClick = [this](TObject*) { Data->SaveSelectedFormtoFile1Click(); };
     LoadFormFile1->OnClick = [this](TObject*) { Data->LoadFormFile1Click(); };
+    EndGridEditsOnOk(this, {[this] { return dbgProfiles->EndEdit(); }});
     DoCreate();
 }
 

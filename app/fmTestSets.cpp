@@ -105,6 +105,7 @@ TfrmTstSets::TfrmTstSets(TComponent* owner) : TForm(owner), Data(new TTestSetsDa
     btnFiles->OnClick = [this](TObject* s) { btnFilesClick(s); };
     SaveSelectedFormtoFile1->OnClick = [this](TObject*) { Data->SaveSelectedFormtoFile1Click(); };
     LoadFormFile1->OnClick = [this](TObject*) { Data->LoadFormFile1Click(); };
+    EndGridEditsOnOk(this, {[this] { return dbgTestSets->EndEdit(); }});
     DoCreate();
 }
 

@@ -5,6 +5,7 @@
 #include "app/fmTestWork.h"
 #include "app/fmTestWorkControls.h"
 
+#include <QEvent>
 #include <memory>
 
 #include "app/AppSettings.h"
@@ -361,6 +362,16 @@ void TfrmTestWork::WriteSettings() {
     s.NameFile = edtNames->Text();
     s.UseNames = cbNames->Checked();
     WriteWizardSettings(SettingsFilePath(), s);
+}
+
+bool TfrmTestWork::WidgetEvent(QEvent* event) {
+    // A close asked for by the window system, not by the wizard's own
+    // buttons (Back on the first page, Done), which have asked already.
+    if (event->type() == QEvent::Close && !WorkConfirm("Are you sure you want to exit?")) {
+        event->ignore();
+        return true;
+    }
+    return TForm::WidgetEvent(event);
 }
 
 void TfrmTestWork::FormClose(TObject*, TCloseAction&) {

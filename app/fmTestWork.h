@@ -131,6 +131,9 @@ public:
     // ------------------------------------------------------- handlers
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
+    // The window's close box and Alt+F4 ask the question of Exit first: No
+    // keeps the wizard and its scans; Yes closes it.
+    bool WidgetEvent(QEvent* event) override;
     void PageControl1Changing(TObject* sender, bool& allowChange);
     void TabSheet1Show();
     void btnNext0Click();
@@ -208,6 +211,9 @@ private:
 
     // The report options of the Output page into the reports' fields.
     void SyncReportFields();
+    // After the key changed: the students' grid paints its answers again
+    // in the colours the key now gives them.
+    void RepaintAnswerColours();
 
     TTestWorkData* work_ = nullptr;
     TWorkReports* reports_ = nullptr;

@@ -103,8 +103,10 @@ void TfrmTestWork::BitBtn5Click() {
         key->Post();
     else
         key->Cancel();
-    // The corrected key scores the current student again.
+    // The corrected key scores the current student again, and every
+    // student's answers take the colours it gives them.
     work_->ScoreCurrentRecord();
+    if (ok) RepaintAnswerColours();
 }
 
 void TfrmTestWork::btnTestSetsClick() {

@@ -195,6 +195,12 @@ void TfrmTestWork::BindGrids() {
     dbgData->OnKeyPress = [this](TObject*, char& key) { dbgDataKeyPress(key); };
 }
 
+void TfrmTestWork::RepaintAnswerColours() {
+    // The colours come from the cell-loaded event, which runs as a cell is
+    // painted; every answer cell may have changed.
+    dbgData->Invalidate();
+}
+
 void TfrmTestWork::dbgMasterKeyPress(char& key) {
     if (!AnswerKey(key)) key = 0;
 }

@@ -1,5 +1,7 @@
 #include "app/tests/WizardTestSupport.h"
 
+#include <QImage>
+
 #include "dbgrid/DBGrid.h"
 
 TControl* AsControl(TgrDBGrid* grid) { return grid; }
@@ -37,3 +39,27 @@ std::string ColumnHeading(TgrDBGrid* grid, int dataCol) {
     TgrCol* col = grid->Col(dataCol);
     return col ? col->GetHeading() : std::string();
 }
+
+TCellPoint CellPoint(TgrCustomDBGrid* grid, int dataCol, const TBookmark& row) {
+    const Integer windowRow = grid->WindowPositionOfDataRow(Variant(row));
+    if (!windowRow) return {};
+    const TRect r = grid->CellRect(grid->GetDisplayCol(dataCol), grid->GetDisplayRow(windowRow));
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return {};
+    // Two pixels inside the top left corner: the cell's background.
+    return {r.Left + 2, r.Top + 2};
+}
+
+TColor PaintedColorAt(TgrCustomDBGrid* grid, TCellPoint at) {
+    const QImage& surface = grid->Surface();
+    if (at.X < 0 || at.Y < 0 || at.X >= surface.width() || at.Y >= surface.height()) return clNone;
+    const QColor c = surface.pixelColor(at.X, at.Y);
+    return RGB(static_cast<Byte>(c.red()), static_cast<Byte>(c.green()), static_cast<Byte>(c.blue()));
+}
+
+bool InvalidAt(TgrCustomDBGrid* grid, TCellPoint at) { return grid->IsInvalid(at.X, at.Y); }
+
+TgrCustomDBGrid* AsDBGrid(TodcDBGrid* grid) { return grid; }
+
+TgrCustomDBGrid* AsDBGrid(TgrDBGrid* grid) { return grid; }
+
+QWidget* WidgetOf(TgrCustomDBGrid* grid) { return grid->Widget(); }

@@ -10,6 +10,9 @@
 #include "platform/gui/Graphics.h"
 
 class TgrDBGrid;
+class TgrCustomDBGrid;
+class TodcDBGrid;
+class QWidget;
 class TControl;
 
 // A grid as the control it is.
@@ -25,6 +28,22 @@ TColor ShownCellColor(TgrDBGrid* grid, const std::string& fieldName, const TBook
 // Types text into the field's cell of the record `row` and leaves the
 // cell, as the user does; false when the grid refused.
 bool TypeIntoShownCell(TgrDBGrid* grid, const std::string& fieldName, const TBookmark& row, const std::string& text);
+// Where the user clicks on a cell (data column, record bookmark): a point
+// inside it in the grid's client pixels, away from its text; (-1, -1) when
+// the cell is not shown.
+struct TCellPoint {
+    int X = -1, Y = -1;
+};
+TCellPoint CellPoint(TgrCustomDBGrid* grid, int dataCol, const TBookmark& row);
+// The colour painted at that point of the grid's surface (what the screen
+// shows once the invalid region is painted), and whether the point lies in
+// the invalid region (waiting to be painted again).
+TColor PaintedColorAt(TgrCustomDBGrid* grid, TCellPoint at);
+bool InvalidAt(TgrCustomDBGrid* grid, TCellPoint at);
+// A dialog's grid as the data-aware grid it is, and a grid's window.
+TgrCustomDBGrid* AsDBGrid(TodcDBGrid* grid);
+TgrCustomDBGrid* AsDBGrid(TgrDBGrid* grid);
+QWidget* WidgetOf(TgrCustomDBGrid* grid);
 // The errors grid's column count and the heading of a column.
 int ColumnCount(TgrDBGrid* grid);
 std::string ColumnHeading(TgrDBGrid* grid, int dataCol);

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/AppSettings.h"
 #include "app/ScoringRules.h"
 #include "app/WorkReports.h"
+#include "app/fmEditMasterData.h"
 #include "app/fmProfile.h"
 #include "app/fmTestWork.h"
 #include "app/tests/ScannerTestSupport.h"
@@ -378,4 +382,105 @@ TEST_F(WizardWindowTest, AProfileSavedInOneWindowLoadsInTheNext) {
     wizard->edtQty->SetText("5");
     wizard->btnNext[0]->Click();
     EXPECT_EQ(wizard->PointEditors[1]->Text(), "1");
+}
+
+TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStudents) {
+    Open();
+    Configure("0502", "5");
+    wizard->btnNext[1]->Click();
+    TTestWorkData* w = wizard->Work();
+    w->ReceiveBytes(Frame("", "ABCDE"));
+    wizard->btnNext[2]->Click();
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    w->ReceiveBytes(Frame("7", "BBCDE"));
+    const TBookmark seven = w->qmtData->GetBookmark();
+    w->ReceiveBytes(Frame("8", "ABCDE"));
+    const TBookmark eight = w->qmtData->GetBookmark();
+    TgrCustomDBGrid* students = AsDBGrid(wizard->dbgData);
+    AsControl(wizard->dbgData)->Update();
+    const int q1 = ColumnOf(wizard->dbgData, "Q1");
+    const TCellPoint at7 = CellPoint(students, q1, seven), at8 = CellPoint(students, q1, eight);
+    ASSERT_GE(at7.X, 0);
+    ASSERT_GE(at8.X, 0);
+    EXPECT_EQ(PaintedColorAt(students, at7), kColorWrong);
+    EXPECT_EQ(PaintedColorAt(students, at8), ColorToRGB(clWindow));
+
+    // The user corrects the key's first answer from A to B: a click on the
+    // cell, the letter typed, OK clicked while the cell is still edited.
+    // A refused correction keeps the dialog open with its message.
+    int step = 0;
+    bool pointsShown = false;
+    std::string pointValue;
+    auto typeInto = [](TgrCustomDBGrid* grid, const TCellPoint& cell, char key) {
+        QTest::mouseClick(WidgetOf(grid), Qt::LeftButton, Qt::NoModifier, QPoint(cell.X, cell.Y));
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : WidgetOf(grid);
+        QTest::keyClicks(target, QString(QChar(key)));
+    };
+    // Runs the dialog with the user's steps, one each time it waits for
+    // the user; returns how many steps ran.
+    auto run = [&](const std::vector<std::function<void(TfrmEditMasterData*)>>& acts) {
+        step = 0;
+        IdleDriver driver([&] {
+            auto* dialog = ActiveAs<TfrmEditMasterData>();
+            if (!dialog || step >= static_cast<int>(acts.size())) return;
+            acts[static_cast<std::size_t>(step++)](dialog);
+        });
+        wizard->BitBtn5->Click();
+        return step;
+    };
+    EXPECT_EQ(run({[&](TfrmEditMasterData* dialog) {
+                  TgrCustomDBGrid* key = AsDBGrid(dialog->dbgMaster->Grid());
+                  TgrCustomDBGrid* points = AsDBGrid(dialog->dbgPoints->Grid());
+                  pointsShown = CellPoint(points, 1, w->qmtMaster->GetBookmark()).X >= 0;
+                  pointValue = dialog->dbgPoints->CellText(1);
+                  typeInto(key, CellPoint(key, 1, w->qmtMaster->GetBookmark()), 'b');
+                  QTest::mouseClick(dialog->btnOK->Widget(), Qt::LeftButton);
+              }}),
+              1);
+    EXPECT_TRUE(pointsShown) << "the point values show";
+    EXPECT_EQ(pointValue, "1");
+    EXPECT_EQ(w->qmtMaster->State(), dsBrowse);
+    EXPECT_EQ(w->qmtMaster->FieldByName("Q1")->AsString(), "B");
+    // The current student (8) is scored again at once; every student's
+    // changed cells are marked for painting and show the new colours.
+    EXPECT_EQ(wizard->lblScore->Caption(), "Score: 4/5, 80%");
+    EXPECT_TRUE(InvalidAt(students, at7));
+    EXPECT_TRUE(InvalidAt(students, at8));
+    AsControl(wizard->dbgData)->Update();
+    EXPECT_EQ(PaintedColorAt(students, at7), ColorToRGB(clWindow));
+    EXPECT_EQ(PaintedColorAt(students, at8), kColorWrong);
+
+    // A correction the key table refuses: the message, the dialog stays;
+    // Cancel then leaves the key as it was.
+    w->qmtMaster->FieldByName("Q1")->OnValidate = [](TField*) { throw Exception("Answer C is not allowed here"); };
+    script.Answer(mrOk, "Answer C is not allowed here");
+    EXPECT_EQ(run({[&](TfrmEditMasterData* dialog) {
+                       TgrCustomDBGrid* key = AsDBGrid(dialog->dbgMaster->Grid());
+                       typeInto(key, CellPoint(key, 1, w->qmtMaster->GetBookmark()), 'c');
+                       QTest::mouseClick(dialog->btnOK->Widget(), Qt::LeftButton);
+                   },
+                   [&](TfrmEditMasterData* dialog) {
+                       QTest::mouseClick(dialog->btnCancel->Widget(), Qt::LeftButton);
+                   }}),
+              2)
+        << "the dialog stays open after the refused OK";
+    ASSERT_FALSE(script.Transcript().empty());
+    EXPECT_EQ(script.Transcript().back().Request.Text, "Answer C is not allowed here");
+    w->qmtMaster->FieldByName("Q1")->OnValidate = nullptr;
+    EXPECT_EQ(w->qmtMaster->State(), dsBrowse);
+    EXPECT_EQ(w->qmtMaster->FieldByName("Q1")->AsString(), "B");
+}
+
+TEST_F(WizardWindowTest, TheCloseBoxAsksTheQuestionOfExit) {
+    Open();
+    Configure("0502", "5");
+    // What the close box and Alt+F4 send: the window system's close request.
+    script.Answer(mrNo, "Are you sure you want to exit?");
+    wizard->Widget()->close();
+    EXPECT_TRUE(wizard->Visible());
+    EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+    script.Answer(mrYes, "Are you sure you want to exit?");
+    wizard->Widget()->close();
+    EXPECT_FALSE(wizard->Visible());
+    EXPECT_EQ(script.Transcript().size(), 2u);
 }
