@@ -4,8 +4,10 @@
 // questions), the key is scanned, and 1,000 students of two sheets each go
 // through the wizard's receive handler, the window repainting after every
 // sheet. Prints the time per sheet over the first and the last hundred
-// students beside the time the 19200-baud line needs to deliver one frame;
-// the wizard's share must stay small and must not grow with the class.
+// students beside the time the 19200-baud line needs to deliver one frame,
+// the last hundred's time over the first's, and the wizard's share of the
+// line time; the share must stay small and must not grow with the class.
+// The program folder it makes is removed at the end.
 //
 //   wizard_bench [students]      (WIZARD_BENCH_BUCKETS=1 also prints every hundred)
 
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +47,14 @@ int main(int argc, char** argv) {
     if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     char folder[] = "/tmp/wizard-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
+    // The program folder goes however the run ends.
+    struct TFolderGuard {
+        std::string Path;
+        ~TFolderGuard() {
+            std::error_code ec;
+            std::filesystem::remove_all(Path, ec);
+        }
+    } folderGuard{folder};
     setenv("OMR_HOME", folder, 1);
     SetCommandLine(1, argv);
     Application->Initialize();
@@ -117,6 +128,8 @@ int main(int argc, char** argv) {
         for (std::size_t b = 0; b + window <= perStudent.size(); b += window)
             std::printf("  students %4zu-%4zu: %8.3f ms per sheet\n", b + 1, b + window, sheetMs(b, window));
     std::printf("  19200-baud line:    %8.3f ms per frame\n", lineMs);
+    std::printf("  last / first hundred: %6.3f\n", last / first);
+    std::printf("  share of line time:   %6.2f%% (all students)\n", 100.0 * all / lineMs);
     delete wizard;
     SetPromptService(nullptr);
     return 0;
