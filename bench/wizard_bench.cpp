@@ -91,17 +91,22 @@ int main(int argc, char** argv) {
     std::vector<double> perStudent;
     perStudent.reserve(static_cast<std::size_t>(students));
     std::size_t frameBytes = 0;
+    double handlerSeconds = 0;  // in the receive handler; the rest is painting
     for (int s = 0; s < students; ++s) {
         const std::string id = std::to_string(100000000 + s * 7919 % 900000000);
         const std::string first = frame(id, RandomAnswers(rng, kPerSheet));
         const std::string second = frame(id, RandomAnswers(rng, kPerSheet));
         frameBytes = first.size();
         const auto start = std::chrono::steady_clock::now();
-        work->ReceiveBytes(first);
-        Application->ProcessMessages();
-        work->ReceiveBytes(second);
-        Application->ProcessMessages();
+        double handled = 0;
+        for (const std::string* sheet : {&first, &second}) {
+            const auto before = std::chrono::steady_clock::now();
+            work->ReceiveBytes(*sheet);
+            handled += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+            Application->ProcessMessages();
+        }
         perStudent.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        handlerSeconds += handled;
     }
     if (work->qmtData->RecordCount() != students) {
         std::fprintf(stderr, "expected %d students, the table holds %d\n", students, work->qmtData->RecordCount());
@@ -124,6 +129,8 @@ int main(int argc, char** argv) {
     std::printf("  last  %zu students: %8.3f ms per sheet (%.2f%% of the line time)\n", window, last,
                 100.0 * last / lineMs);
     std::printf("  all students:       %8.3f ms per sheet (%.2f%% of the line time)\n", all, 100.0 * all / lineMs);
+    const double handlerMs = 1000.0 * handlerSeconds / static_cast<double>(2 * perStudent.size());
+    std::printf("    receive handler:  %8.3f ms per sheet; painting and events: %.3f ms\n", handlerMs, all - handlerMs);
     if (getenv("WIZARD_BENCH_BUCKETS"))
         for (std::size_t b = 0; b + window <= perStudent.size(); b += window)
             std::printf("  students %4zu-%4zu: %8.3f ms per sheet\n", b + 1, b + window, sheetMs(b, window));
