@@ -365,8 +365,9 @@ void TfrmTestWork::WriteSettings() {
 }
 
 bool TfrmTestWork::WidgetEvent(QEvent* event) {
-    // A close asked for by the window system, not by the wizard's own
-    // buttons (Back on the first page, Done), which have asked already.
+    // A close asked for by the window system (close box, Alt+F4); the
+    // wizard's own closes (Back on the first page, Done after its own
+    // question) do not come this way.
     if (event->type() == QEvent::Close && !WorkConfirm("Are you sure you want to exit?")) {
         event->ignore();
         return true;
