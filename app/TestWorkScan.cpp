@@ -253,7 +253,17 @@ void TTestWorkData::ProcessTestSheet(const std::string& frame) {
 
     bool complete = false;
     int count = CountPresentAnswers(dataQ_, complete);
-    const bool good = StoreSheetAnswers(parts.Answers, dataQ_, count);
+    // The grids are told once that the record changed, not once per
+    // answer of the sheet.
+    qmtData->DisableControls();
+    bool good = false;
+    try {
+        good = StoreSheetAnswers(parts.Answers, dataQ_, count);
+    } catch (...) {
+        qmtData->EnableControls();
+        throw;
+    }
+    qmtData->EnableControls();
     qmtData->Post();
     ShowStudentName();
 
