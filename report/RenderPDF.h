@@ -7,13 +7,16 @@
 // ends and patches the page-tree references at the end.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/Format.h"
 #include "platform/gui/Bitmap.h"
 #include "report/Render.h"
+#include "report/TrueTypeFile.h"
 
 enum TPDFFontEncoding { feMacRomanEncoding, feMacExpertEncoding, feWinAnsiEncoding, fePDFDocEncoding, feStandardEncoding };
 const char* PDFEncodingName(TPDFFontEncoding encoding);
@@ -90,6 +93,14 @@ struct TVPPDFFontMetrics {
     bool Embeddable = false;
     int FirstChar = 32, LastChar = 255;
     std::string FileName;  // the font program's file
+    std::shared_ptr<const std::string> Program;  // its bytes
+};
+
+// An installed face's font file, found and read once per document.
+struct TVPPDFFontSource {
+    std::string FileName;
+    std::shared_ptr<const std::string> Program;
+    bool TrueType = false;  // a face the platform knows, with TrueType outlines
 };
 
 class TVPPDFFontDescriptor : public TVPPDFObject {
@@ -113,11 +124,14 @@ public:
     TVPPDFObject* FontFileObject = nullptr;  // the embedded program, when there is one
 };
 
+// An embedded font program: Program when it is set, else the subset of
+// Source that its font prepares just before the objects are written.
 class TVPPDFFontFile : public TVPPDFObject {
 public:
     using TVPPDFObject::TVPPDFObject;
     void WriteObject() override;
     std::string Program;
+    std::shared_ptr<const std::string> Source;
 };
 
 class TVPPDFFont : public TVPPDFObject {
@@ -141,6 +155,9 @@ public:
     TVPPDFFontDescriptor Descriptor;
     std::unique_ptr<TVPPDFFontFile> FontFile;
     bool Embeddable = false;
+    // The codes the document's texts used, whose glyphs the embedded
+    // program keeps.
+    bool UsedCodes[256] = {};
 };
 
 class TVPPDFFontDescendant : public TVPPDFFont {
@@ -185,11 +202,19 @@ public:
     TVPPDFFontDescendant Descendant;
     TVPPDFFontDescriptorComposite Descriptor;
     TVpPdfUnicode Unicode;
+    // High bytes of the codes used (for the ToUnicode map) and the codes
+    // themselves (UTF-16 units).
     bool Used[256] = {};
+    std::set<char16_t> UsedChars;
     // The embedded program and its glyph map (none when the face has no
-    // usable font file).
+    // usable font file); the program is cut down to the glyphs of the used
+    // codes when the font is written.
     std::unique_ptr<TVPPDFFontFile> FontFile;
     std::unique_ptr<TVPPDFCidToGidMap> CidMap;
+    TTrueTypeFile Parsed;
+    // Builds the program's subset, the glyph map and the widths of the used
+    // codes.
+    void Prepare();
 };
 
 class TVPPDFXObject : public TVPPDFObject {
@@ -310,7 +335,7 @@ public:
 private:
     void WriteOut(const std::string& bytes);
     Int64 OutPos();
-    void MarkObjectOffset();
+    void MarkObjectOffset(int number);
     void EmitObject(TVPPDFObject& object);
     void WriteHeader();
     void WriteCatalog();
@@ -331,6 +356,7 @@ private:
     // cannot hold.
     TVPPDFFont* CompositeFontFor(const TVPPDFFont& font);
     TVPPDFFont* AddFont(std::unique_ptr<TVPPDFFont> font);
+    const TVPPDFFontSource& FontSource(const std::string& face, TFontStyles style);
     bool ReadMetrics(const std::string& face, TFontStyles style, int charset, TVPPDFFontMetrics& metrics);
     void MeasureWidths(TVPPDFFont& font, const std::string& face, const TVPPDFFontMetrics& metrics, int scale);
     TCanvas& MeasuringCanvas(const std::string& face, TFontStyles style, int charset);
@@ -366,6 +392,10 @@ private:
     int imageCounter_ = 0;
     QImage measureImage_;
     std::unique_ptr<TCanvas> measureCanvas_;
+    std::map<std::string, TVPPDFFontSource> fontSources_;
+    // Streaming mode: fonts whose embedded programs are cut to the glyphs
+    // used are numbered when created and written at the end.
+    std::vector<TVPPDFObject*> deferred_;
 
     std::unique_ptr<TMemoryStream> memory_;
     TStream* out_ = nullptr;

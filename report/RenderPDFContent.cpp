@@ -21,7 +21,7 @@ std::string Point(double x, double y) { return Num4(x) + " " + Num4(y); }
 
 // Writes the text of a composite font as UTF-16 code units in hexadecimal,
 // recording each high byte used.
-std::string CompositeText(const std::string& text, bool* used) {
+std::string CompositeText(const std::string& text, TVPPDFFontComposite& font) {
     std::u16string units;
     size_t i = 0;
     while (i < text.size()) {
@@ -39,7 +39,8 @@ std::string CompositeText(const std::string& text, bool* used) {
     std::string hex = "<";
     char b[5];
     for (char16_t u : units) {
-        used[u >> 8] = true;
+        font.Used[u >> 8] = true;
+        font.UsedChars.insert(u);
         std::snprintf(b, sizeof b, "%04X", unsigned(u));
         hex += b;
     }
@@ -525,9 +526,13 @@ void TVzRenderPDF::WritePdfText(const std::string& text, double x, double y) {
                            {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), PtX(x), PtY(by)}));
     }
     if (font->Composite())
-        OutLn(CompositeText(text, static_cast<TVPPDFFontComposite*>(font)->Used) + "Tj");
-    else
-        OutLn("(" + EscapeText(Utf8ToCp1252(text)) + ")Tj");
+        OutLn(CompositeText(text, *static_cast<TVPPDFFontComposite*>(font)) + "Tj");
+    else {
+        std::string bytes = Utf8ToCp1252(text);
+        if (auto* t = dynamic_cast<TVPPDFFontTrueType*>(font))
+            for (unsigned char c : bytes) t->UsedCodes[c] = true;
+        OutLn("(" + EscapeText(bytes) + ")Tj");
+    }
     OutLn("ET");
     if (rotation_ == 0 && (underline_ || strikeout_)) {
         double savedWidth = PenWidth;
