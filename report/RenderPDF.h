@@ -82,6 +82,7 @@ public:
     double LastLineWidth = 0;
     bool PenStyleSet = false, PenColorSet = false, BrushColorSet = false, BrushStyleSet = false,
          LineWidthSet = false, FontColorSet = false;
+    std::string LastBrushPicture;  // key of the brush picture last set ("" : none)
 };
 
 // Font metrics in thousandths of the em.
@@ -226,19 +227,36 @@ public:
     std::string Data;
 };
 
+// The picture of a brush pattern, as plain RGB samples.
+class TVPPDFPatternImage : public TVPPDFObject {
+public:
+    using TVPPDFObject::TVPPDFObject;
+    void WriteObject() override;
+    int Width = 0, Height = 0;
+    std::string Samples;
+};
+
 class TVPPDFPatternResource : public TVPPDFObject {
 public:
     using TVPPDFObject::TVPPDFObject;
     void WriteObject() override;
+    TVPPDFPatternImage* Image = nullptr;  // the picture the cell draws, if any
 };
 
+// A tiling pattern: a hatch drawn in an 8-point cell, or a brush picture
+// repeated at 96 pixels per inch.
 class TVPPDFPattern : public TVPPDFObject {
 public:
     explicit TVPPDFPattern(TVzRenderPDF* owner) : TVPPDFObject(owner), Resource(owner) {}
     void WriteObject() override;
-    std::vector<TVPPDFObject*> Dependents() override { return {&Resource}; }
+    std::vector<TVPPDFObject*> Dependents() override {
+        if (Image) return {&Resource, Image.get()};
+        return {&Resource};
+    }
     std::string Name, Cell;
     TVPPDFPatternResource Resource;
+    std::unique_ptr<TVPPDFPatternImage> Image;
+    double CellWidth = 8, CellHeight = 8;  // points
 };
 
 class TPDFLink : public TVPPDFObject {
@@ -381,6 +399,12 @@ private:
     void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void AddLink(const std::string& target, double left, double y1, double right, double y2);
     std::string AddPattern(TBrushStyle style, TColor color);
+    // The key and pattern of the converter's brush picture ("" when the
+    // brush has none or is clear).
+    std::string BrushPictureKey();
+    std::string AddPicturePattern(const std::string& key);
+    qint64 pictureImageKey_ = 0;
+    std::string pictureKey_;
     void DrawImage(const QImage& image, double left, double top, double right, double bottom);
     void WritePdfText(const std::string& text, double x, double y);
     void MoveBack(double& x, double& y, double distance);

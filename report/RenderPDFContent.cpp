@@ -1,8 +1,10 @@
 // What a PDF page's content stream holds: paths with their pen, brush and
 // hatch state, text, JPEG pictures and link annotations.
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/MathUtils.h"
@@ -83,7 +85,27 @@ void TVPPDFXObject::WriteObject() {
 void TVPPDFPatternResource::WriteObject() {
     Body.clear();
     Begin();
-    Line("<< >>");
+    if (Image)
+        Line("<< /XObject << /Im1 " + std::to_string(Image->Number) + " 0 R >> >>");
+    else
+        Line("<< >>");
+    End();
+}
+
+void TVPPDFPatternImage::WriteObject() {
+    Body.clear();
+    Begin();
+    Line("<<");
+    Line("/Type /XObject");
+    Line("/Subtype /Image");
+    Line("/Width " + std::to_string(Width) + " /Height " + std::to_string(Height));
+    Line("/BitsPerComponent 8");
+    Line("/ColorSpace /DeviceRGB /Length " + std::to_string(Samples.size()));
+    Line(">>");
+    Line("stream");
+    Body += Samples;
+    Line("");
+    Line("endstream");
     End();
 }
 
@@ -95,9 +117,16 @@ void TVPPDFPattern::WriteObject() {
     Line("/PatternType 1");
     Line("/PaintType 1");
     Line("/TilingType 1");
-    Line("/BBox [0 0 8 8]");
-    Line("/XStep 8");
-    Line("/YStep 8");
+    if (Image) {
+        std::string w = TVzRenderPDF::FormatNumber("%.4f", {CellWidth}), h = TVzRenderPDF::FormatNumber("%.4f", {CellHeight});
+        Line("/BBox [0 0 " + w + " " + h + "]");
+        Line("/XStep " + w);
+        Line("/YStep " + h);
+    } else {
+        Line("/BBox [0 0 8 8]");
+        Line("/XStep 8");
+        Line("/YStep 8");
+    }
     Line("/Resources " + std::to_string(Resource.Number) + " 0 R");
     Line("/Length " + std::to_string(Cell.size()));
     Line(">>");
@@ -206,6 +235,46 @@ std::string TVzRenderPDF::AddPattern(TBrushStyle style, TColor color) {
     return name;
 }
 
+std::string TVzRenderPDF::BrushPictureKey() {
+    TBitmap* picture = Converter() ? Converter()->BrushBitmap.get() : nullptr;
+    if (!picture || picture->Empty() || ConvBrush().Style() == bsClear) return {};
+    QImage image = picture->ToImage();
+    // The same picture object keeps its key; another one with the same
+    // pixels gets the same key, so it shares the pattern.
+    if (image.cacheKey() != pictureImageKey_ || pictureKey_.empty()) {
+        QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        std::string samples;
+        for (int y = 0; y < rgb.height(); ++y)
+            samples.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), size_t(rgb.width()) * 3);
+        pictureKey_ = "bsBitmap" + std::to_string(rgb.width()) + "x" + std::to_string(rgb.height()) + ":" +
+                      std::to_string(std::hash<std::string>{}(samples));
+        pictureImageKey_ = image.cacheKey();
+        if (std::none_of(patterns_.begin(), patterns_.end(), [&](const TVPPDFNamed& n) { return n.Name == pictureKey_; })) {
+            auto pattern = std::make_unique<TVPPDFPattern>(this);
+            pattern->Name = "P" + std::to_string(patterns_.size() + 1);
+            pattern->Image = std::make_unique<TVPPDFPatternImage>(this);
+            pattern->Image->Width = rgb.width();
+            pattern->Image->Height = rgb.height();
+            pattern->Image->Samples = std::move(samples);
+            pattern->Resource.Image = pattern->Image.get();
+            pattern->CellWidth = rgb.width() * 0.75;  // 96 pixels per inch
+            pattern->CellHeight = rgb.height() * 0.75;
+            pattern->Cell = "q\r\n" + FormatNumber("%.4f 0 0 %.4f 0 0 cm", {pattern->CellWidth, pattern->CellHeight}) +
+                            "\r\n/Im1 Do\r\nQ";
+            TVPPDFPattern* raw = pattern.get();
+            patterns_.push_back({pictureKey_, std::move(pattern)});
+            if (Streaming()) EmitGroup(*raw);
+        }
+    }
+    return pictureKey_;
+}
+
+std::string TVzRenderPDF::AddPicturePattern(const std::string& key) {
+    for (auto& p : patterns_)
+        if (p.Name == key) return static_cast<TVPPDFPattern*>(p.Object.get())->Name;
+    return {};
+}
+
 void TVzRenderPDF::SyncGraphicsState() {
     TVPPDFPage& p = *currentPage_;
     TPenStyle ps = ConvPen().Style();
@@ -234,10 +303,14 @@ void TVzRenderPDF::SyncGraphicsState() {
         p.BrushStyleSet = false;
     }
     TBrushStyle bs = ConvBrush().Style();
-    if (!p.BrushStyleSet || p.LastBrushStyle != bs) {
+    std::string picture = BrushPictureKey();
+    if (!p.BrushStyleSet || p.LastBrushStyle != bs || p.LastBrushPicture != picture) {
         bool hatch = bs != bsSolid && bs != bsClear;
-        bool wasHatch = p.LastBrushStyle != bsSolid && p.LastBrushStyle != bsClear;
-        if (hatch) {
+        bool wasHatch = (p.LastBrushStyle != bsSolid && p.LastBrushStyle != bsClear) || !p.LastBrushPicture.empty();
+        if (!picture.empty()) {
+            OutLn("/Pattern cs");
+            OutLn("/" + AddPicturePattern(picture) + " scn");
+        } else if (hatch) {
             std::string name = AddPattern(bs, p.BrushColor);
             OutLn("/Pattern cs");
             OutLn("/" + name + " scn");
@@ -247,6 +320,7 @@ void TVzRenderPDF::SyncGraphicsState() {
             OutLn(ColorToPdf(p.BrushColor) + " rg");
         }
         p.LastBrushStyle = bs;
+        p.LastBrushPicture = picture;
         p.BrushStyleSet = true;
     }
     if (!p.LineWidthSet || p.LastLineWidth != PenWidth) {

@@ -206,3 +206,32 @@ TEST_F(PreviewRenderTest, PreviewOnlyContentAndMissingScrollBox) {
         EXPECT_EQ(e.Message, "ScrollBox must be assigned for RenderPreview component");
     }
 }
+
+// The background colour fills the gaps of a hatched brush, and a picture
+// brush fills with its picture, not with its colour.
+TEST_F(PreviewRenderTest, BackgroundColourAndPictureBrushes) {
+    stream_.SetSize(0);
+    TVzVSFWriter w(nullptr);
+    w.StreamMode = smUser;
+    w.Stream = &stream_;
+    w.OnPrint = [&](TObject*) { DrawBrushPatterns(w); };
+    w.Execute();
+    preview_->Render(&stream_);
+    QImage img = Page();
+    auto box = [&](double x1, double x2) {
+        return CountColours(img, preview_->XToDevice(x1) + 2, preview_->YToDevice(1) + 2, preview_->XToDevice(x2) - 2,
+                            preview_->YToDevice(2) - 2);
+    };
+    ColourCounts hatch = box(1, 2), picture = box(3, 4);
+    EXPECT_GT(hatch.blue, 500);
+    EXPECT_GT(hatch.yellow, 4 * hatch.blue);
+    EXPECT_EQ(hatch.white, 0);
+    EXPECT_GT(picture.red, 3000);
+    EXPECT_GT(picture.lime, 3000);
+    EXPECT_EQ(picture.black, 0);
+    // 2-pixel squares: a red pixel's right neighbour two along is green.
+    int x = preview_->XToDevice(3.5), y = preview_->YToDevice(1.5);
+    QRgb here = img.pixel(x, y), across = img.pixel(x + 2, y), below = img.pixel(x, y + 2);
+    EXPECT_NE(qRed(here) > 160, qRed(across) > 160);
+    EXPECT_NE(qRed(here) > 160, qRed(below) > 160);
+}

@@ -436,6 +436,34 @@ TEST_F(PdfContentTest, NamesInThreeScriptsMakeASmallFile) {
     }
 }
 
+// A picture brush becomes a tiling pattern of its picture; poppler draws
+// the box in the picture's colours, and the hatched box on its background.
+TEST_F(PdfContentTest, PictureBrushesArePatternsOfThePicture) {
+    for (bool buffered : {true, false}) {
+        TVzRenderPDF pdf(nullptr);
+        pdf.BufferDocument = buffered;
+        std::string b = Make([](TVzVSFWriter& w) { DrawBrushPatterns(w); }, &pdf);
+        ExpectValid(b);
+        EXPECT_NE(b.find("/Subtype /Image\r\n/Width 4 /Height 4\r\n"), std::string::npos);
+        EXPECT_NE(b.find("/XStep 3.0000\r\n"), std::string::npos);
+        if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed: the page is not drawn";
+        std::string pdfPath = Save(b), png = (dir_ / "page").string();
+        int code;
+        std::string out = RunTool("pdftoppm -r 384 -png -singlefile '" + pdfPath + "' '" + png + "'", code);
+        ASSERT_EQ(code, 0) << out;
+        QImage page(QString::fromStdString(png + ".png"));
+        ASSERT_FALSE(page.isNull());
+        // 384 dots per inch: the picture's 2-pixel squares are 8 dots wide.
+        const int area = 350 * 350;
+        ColourCounts picture = CountColours(page, 1170, 400, 1520, 750);
+        EXPECT_GT(picture.red, area / 4) << buffered;
+        EXPECT_GT(picture.lime, area / 4) << buffered;
+        EXPECT_LT(picture.black, area / 20) << buffered;
+        ColourCounts hatch = CountColours(page, 400, 400, 750, 750);
+        EXPECT_GT(hatch.blue, 1000) << buffered;
+    }
+}
+
 // A face installed on the machine but unknown to the substitution table is
 // drawn and written as itself; only faces that are missing are replaced.
 TEST_F(PdfContentTest, InstalledFacesAreUsedAsTheyAre) {
