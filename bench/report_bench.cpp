@@ -97,12 +97,22 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::string snapshot = (dir / "report.vsf").string();
 
-    double tSnapshot = Seconds([&] {
+    auto writeSnapshot = [&](const std::string& file, std::vector<std::string> faces) {
         TVzVSFWriter w(nullptr);
         w.StreamMode = smFile;
-        w.FileName = snapshot;
-        WriteReport(w, pages);
-    });
+        w.FileName = file;
+        WriteReport(w, pages, std::move(faces));
+    };
+    // Seconds to write the PDF of a snapshot held in memory.
+    auto pdfFromMemory = [&](TMemoryStream& memory, const std::string& name) {
+        return Seconds([&] {
+            TVzRenderPDF pdf(nullptr);
+            pdf.OpenOutputFile((dir / name).string());
+            pdf.Render(&memory);
+            pdf.CloseStreams();
+        });
+    };
+    double tSnapshot = Seconds([&] { writeSnapshot(snapshot, {}); });
     double tFile = Seconds([&] {
         TVzRenderPDF pdf(nullptr);
         pdf.OpenOutputFile((dir / "from-file.pdf").string());
@@ -111,28 +121,13 @@ int main(int argc, char** argv) {
     });
     TMemoryStream memory;
     memory.LoadFromFile(snapshot);
-    double tMemory = Seconds([&] {
-        TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile((dir / "from-memory.pdf").string());
-        pdf.Render(&memory);
-        pdf.CloseStreams();
-    });
+    double tMemory = pdfFromMemory(memory, "from-memory.pdf");
     // The same lines switching between two TrueType faces on every line.
     std::string switching = (dir / "switching.vsf").string();
-    {
-        TVzVSFWriter w(nullptr);
-        w.StreamMode = smFile;
-        w.FileName = switching;
-        WriteReport(w, pages, {"DejaVu Sans", "DejaVu Serif"});
-    }
+    writeSnapshot(switching, {"DejaVu Sans", "DejaVu Serif"});
     TMemoryStream switchingMemory;
     switchingMemory.LoadFromFile(switching);
-    double tSwitching = Seconds([&] {
-        TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile((dir / "switching.pdf").string());
-        pdf.Render(&switchingMemory);
-        pdf.CloseStreams();
-    });
+    double tSwitching = pdfFromMemory(switchingMemory, "switching.pdf");
     double tQt = Seconds([&] { QtReport((dir / "qt.pdf").string(), pages); });
 
     auto rate = [&](double t) { return t > 0 ? pages / t : 0.0; };

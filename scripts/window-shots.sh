@@ -3,15 +3,19 @@
 # Starts the program under Xvfb with the scanner simulator and saves
 # screenshots of its windows, so anyone can look at them: the first start
 # (Setup opening by itself and finding the scanner), Setup, calibration,
-# the welcome window and the About box in both brands. Uses display :11,
-# started with openbox when no server answers there. Needs Xvfb, openbox,
+# the welcome window and the About box in both brands, and the report
+# preview window with a class's score list (its menu bar, tool-bar
+# icons, the page at 100 and 90 percent, the File menu open). Uses display
+# :11 (OMR_SHOTS_DISPLAY chooses another), started with openbox when no
+# server answers there. Needs Xvfb, openbox,
 # xdotool, xset, xwd, xprop, xwininfo and imagemagick (convert).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 mkdir -p "${2:-$build/screenshots}"
 out=$(cd "${2:-$build/screenshots}" && pwd)
-export DISPLAY=:11
+display=${OMR_SHOTS_DISPLAY:-11}
+export DISPLAY=:$display
 work=$(mktemp -d /tmp/omr-shots.XXXXXX)
 pids=()
 cleanup() {
@@ -22,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 if ! xset q >/dev/null 2>&1; then
-  Xvfb :11 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xset q >/dev/null 2>&1 && break; sleep 0.1; done
   openbox >/dev/null 2>&1 &
@@ -107,4 +111,22 @@ click "$main" 456 26
 about=$(window "About Ombrix")
 shot about-ombrix
 press "$about" Return
+stop
+
+# The report preview window: a small class's score list, shown by the
+# report_preview tool.
+mkdir -p "$work/preview"
+OMR_HOME="$work/preview" QT_QPA_PLATFORM=xcb "$build/bin/report_preview" >"$work/preview/tool.log" 2>&1 &
+program=$!
+sim=$program
+pids+=($program)
+for _ in $(seq 150); do grep -q "preview shown" "$work/preview/tool.log" && break; sleep 0.1; done
+preview=$(window "Report Preview" 30)
+xdotool windowactivate --sync "$preview" 2>/dev/null || true
+shot report-preview 1.5
+press "$preview" minus                      # Zoom Out: 90 percent
+shot report-preview-90
+press "$preview" alt+f                      # the File menu
+shot report-preview-menu
+press "$preview" Escape
 stop
