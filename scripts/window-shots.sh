@@ -37,6 +37,19 @@ fi
 xset r off
 
 shot() { sleep "${2:-0.8}"; "$here/screen-shot.sh" "$out/$1.png"; echo "saved $out/$1.png"; }
+# A shot with the open pop-up menus pasted in (they are not managed
+# windows, so the screen capture leaves them black).
+shot_with_popups() {
+  shot "$1" "${2:-0.8}"
+  local w x y
+  for w in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do
+    xwininfo -id "$w" -all 2>/dev/null | grep -q "Override Redirect State: yes" || continue
+    [ "$(xwininfo -id "$w" | awk -F': ' '/Map State/{print $2}')" = IsViewable ] || continue
+    read -r x y < <(xwininfo -id "$w" | awk -F': *' '/Absolute upper-left X/{x=$2}/Absolute upper-left Y/{y=$2}END{print x,y}')
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] || continue
+    xwd -id "$w" -silent | convert "$out/$1.png" xwd:- -geometry "+$x+$y" -composite "$out/$1.png"
+  done
+}
 # Waits (up to $2 seconds, default 15) for a shown window titled exactly $1
 # that is not $3; prints its id.
 window() {
@@ -127,6 +140,6 @@ shot report-preview 1.5
 press "$preview" minus                      # Zoom Out: 90 percent
 shot report-preview-90
 press "$preview" alt+f                      # the File menu
-shot report-preview-menu
+shot_with_popups report-preview-menu
 press "$preview" Escape
 stop

@@ -146,8 +146,8 @@ void TMenuItem::Sync() {
     if (!action_) return;
     // The text after a tab is shown as the shortcut; the key itself goes
     // through the form, so Qt is not told about it.
-    std::string text = caption_;
-    if (shortCutKey_ != 0) text += "\t" + shortCut_;
+    std::string text = IsLine() ? std::string() : caption_;
+    if (shortCutKey_ != 0 && !IsLine()) text += "\t" + shortCut_;
     action_->setText(QString::fromStdString(text));
     action_->setSeparator(IsLine());
     action_->setCheckable(checked_ || autoCheck_ || radioItem_);

@@ -507,6 +507,9 @@ TEST_F(ControlsTest, MenuBarTakesItsRoomAndRunsShortcuts) {
     print->SetShortCut("Ctrl+P");
     print->OnClick = [&](TObject*) { ++prints; };
     file->Add(print);
+    auto* line = new TMenuItem(form);
+    line->SetCaption("-");
+    file->Add(line);
     auto* next = new TMenuItem(form);
     next->SetCaption("&Next");
     next->SetShortCut("Ctrl+PgDn");
@@ -528,6 +531,9 @@ TEST_F(ControlsTest, MenuBarTakesItsRoomAndRunsShortcuts) {
     EXPECT_EQ(qbar->actions()[0]->text(), "&File");
     ASSERT_TRUE(qbar->actions()[0]->menu());
     EXPECT_EQ(qbar->actions()[0]->menu()->actions()[0]->text(), "&Print\tCtrl+P");
+    QAction* separator = qbar->actions()[0]->menu()->actions()[1];
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_TRUE(separator->text().isEmpty());  // no stray "-" beside the line
 
     QTest::keyClick(edit->Widget(), Qt::Key_P, Qt::ControlModifier);
     QTest::keyClick(edit->Widget(), Qt::Key_PageDown, Qt::ControlModifier);
