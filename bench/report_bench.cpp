@@ -4,7 +4,10 @@
 // the same texts and lines. Prints pages per second for each and the ratio
 // of this PDF writer to Qt's (above 1 means this writer is faster), and the
 // ratio of PDF from a file to PDF from memory (time; 1 means no cost for
-// reading the file).
+// reading the file). A second report of the same lines switches between
+// two TrueType faces on every line; its PDF speed is printed beside the
+// standard-face report's (the font files are read once per document, so
+// the switch costs little).
 //
 // Usage: report_bench [pages]
 
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "report/RenderPDF.h"
 #include "report/VSFWriter.h"
@@ -36,7 +40,9 @@ std::string Cell(int page, int line, int column) {
     return "p" + std::to_string(page) + " l" + std::to_string(line) + " c" + std::to_string(column);
 }
 
-void WriteReport(TVzVSFWriter& w, int pages) {
+// Faces: empty for the standard face on every line; else the faces taken
+// in turn, one per line.
+void WriteReport(TVzVSFWriter& w, int pages, std::vector<std::string> faces = {}) {
     w.OnPrint = [&](TObject*) {
         for (int p = 1; p <= pages; ++p) {
             if (p > 1) w.NewPage();
@@ -47,6 +53,7 @@ void WriteReport(TVzVSFWriter& w, int pages) {
             w.SetTab(4.5, pjRight, 2.0, 0.05, BOXLINEALL, 0);
             w.Home();
             for (int l = 0; l < kLines; ++l) {
+                if (!faces.empty()) w.SetFont(faces[size_t(l) % faces.size()], 10);
                 for (int c = 0; c < 3; ++c) w.PrintTab(Cell(p, l, c));
                 w.NewLine();
             }
@@ -90,12 +97,22 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::string snapshot = (dir / "report.vsf").string();
 
-    double tSnapshot = Seconds([&] {
+    auto writeSnapshot = [&](const std::string& file, std::vector<std::string> faces) {
         TVzVSFWriter w(nullptr);
         w.StreamMode = smFile;
-        w.FileName = snapshot;
-        WriteReport(w, pages);
-    });
+        w.FileName = file;
+        WriteReport(w, pages, std::move(faces));
+    };
+    // Seconds to write the PDF of a snapshot held in memory.
+    auto pdfFromMemory = [&](TMemoryStream& memory, const std::string& name) {
+        return Seconds([&] {
+            TVzRenderPDF pdf(nullptr);
+            pdf.OpenOutputFile((dir / name).string());
+            pdf.Render(&memory);
+            pdf.CloseStreams();
+        });
+    };
+    double tSnapshot = Seconds([&] { writeSnapshot(snapshot, {}); });
     double tFile = Seconds([&] {
         TVzRenderPDF pdf(nullptr);
         pdf.OpenOutputFile((dir / "from-file.pdf").string());
@@ -104,12 +121,13 @@ int main(int argc, char** argv) {
     });
     TMemoryStream memory;
     memory.LoadFromFile(snapshot);
-    double tMemory = Seconds([&] {
-        TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile((dir / "from-memory.pdf").string());
-        pdf.Render(&memory);
-        pdf.CloseStreams();
-    });
+    double tMemory = pdfFromMemory(memory, "from-memory.pdf");
+    // The same lines switching between two TrueType faces on every line.
+    std::string switching = (dir / "switching.vsf").string();
+    writeSnapshot(switching, {"DejaVu Sans", "DejaVu Serif"});
+    TMemoryStream switchingMemory;
+    switchingMemory.LoadFromFile(switching);
+    double tSwitching = pdfFromMemory(switchingMemory, "switching.pdf");
     double tQt = Seconds([&] { QtReport((dir / "qt.pdf").string(), pages); });
 
     auto rate = [&](double t) { return t > 0 ? pages / t : 0.0; };
@@ -117,12 +135,14 @@ int main(int argc, char** argv) {
     std::printf("snapshot file          %9.1f pages/s\n", rate(tSnapshot));
     std::printf("PDF from snapshot file %9.1f pages/s\n", rate(tFile));
     std::printf("PDF from memory        %9.1f pages/s\n", rate(tMemory));
+    std::printf("PDF, two TrueType faces switched on every line %9.1f pages/s\n", rate(tSwitching));
     std::printf("Qt QPdfWriter          %9.1f pages/s\n", rate(tQt));
+    std::printf("standard face / switched TrueType faces speed %.2f (target below 2)\n", tSwitching / tMemory);
     std::printf("PDF file / memory time ratio      %.2f (target at most 1.20)\n", tFile / tMemory);
     std::printf("this PDF writer / QPdfWriter speed %.2f (target at least 1.00)\n", tQt / tMemory);
     auto kb = [&](const char* name) { return double(std::filesystem::file_size(dir / name)) / 1024; };
-    std::printf("sizes: snapshot %.0f KB, PDF %.0f KB (from file %.0f KB), QPdfWriter %.0f KB\n", kb("report.vsf"),
-                kb("from-memory.pdf"), kb("from-file.pdf"), kb("qt.pdf"));
+    std::printf("sizes: snapshot %.0f KB, PDF %.0f KB (from file %.0f KB), switched faces %.0f KB, QPdfWriter %.0f KB\n",
+                kb("report.vsf"), kb("from-memory.pdf"), kb("from-file.pdf"), kb("switching.pdf"), kb("qt.pdf"));
     std::filesystem::remove_all(dir);
     return 0;
 }

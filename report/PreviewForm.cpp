@@ -1,13 +1,112 @@
 #include "report/PreviewForm.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "report/ReportSystem.h"
 #include "report/SetupForm.h"
+
+namespace {
+
+// The tool-bar picture drawn here when the desktop's icon theme has none:
+// simple dark strokes on a 16-pixel square.
+QIcon BuiltInIcon(const std::string& name) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x30, 0x30, 0x30), paper(Qt::white), accent(0x2A, 0x6E, 0xBB);
+    p.setPen(QPen(ink, 1.2));
+    auto triangle = [&](double tip, double base) {  // pointing right when tip > base
+        QPainterPath path;
+        path.moveTo(base, 3);
+        path.lineTo(tip, 8);
+        path.lineTo(base, 13);
+        path.closeSubpath();
+        p.fillPath(path, accent);
+    };
+    auto sheet = [&](const QRectF& r) {
+        p.setBrush(paper);
+        p.drawRect(r);
+        p.setBrush(Qt::NoBrush);
+    };
+    auto lens = [&](bool plus, bool minus) {
+        p.setPen(QPen(ink, 1.5));
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+        p.setPen(QPen(accent, 1.6));
+        if (plus || minus) p.drawLine(QPointF(4, 6), QPointF(8, 6));
+        if (plus) p.drawLine(QPointF(6, 4), QPointF(6, 8));
+    };
+    if (name == "document-open") {
+        p.setBrush(QColor(0xE8, 0xC0, 0x5A));
+        p.drawRect(QRectF(1.5, 4.5, 13, 9));
+        p.drawRect(QRectF(1.5, 3, 5, 1.5));
+    } else if (name == "document-save-as") {
+        p.setBrush(accent);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        sheet(QRectF(4, 2, 8, 5));
+        p.fillRect(QRectF(5, 10, 6, 4.5), paper);
+    } else if (name == "document-print") {
+        sheet(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(0x90, 0x90, 0x90));
+        p.drawRect(QRectF(1.5, 6.5, 13, 5.5));
+        sheet(QRectF(4.5, 10, 7, 4.5));
+    } else if (name == "go-first") {
+        p.fillRect(QRectF(3, 3, 2, 10), accent);
+        triangle(5, 12);
+    } else if (name == "go-previous") {
+        triangle(3.5, 11);
+    } else if (name == "go-next") {
+        triangle(12.5, 5);
+    } else if (name == "go-last") {
+        triangle(11, 4);
+        p.fillRect(QRectF(11, 3, 2, 10), accent);
+    } else if (name == "zoom-in") {
+        lens(true, false);
+    } else if (name == "zoom-out") {
+        lens(false, true);
+    } else if (name == "zoom-fit-width") {
+        sheet(QRectF(2.5, 1.5, 11, 13));
+        p.setPen(QPen(accent, 1.5));
+        p.drawLine(QPointF(4, 8), QPointF(12, 8));
+        p.drawLine(QPointF(4, 8), QPointF(6, 6));
+        p.drawLine(QPointF(4, 8), QPointF(6, 10));
+        p.drawLine(QPointF(12, 8), QPointF(10, 6));
+        p.drawLine(QPointF(12, 8), QPointF(10, 10));
+    } else if (name == "zoom-fit-best") {
+        sheet(QRectF(3.5, 1.5, 9, 13));
+        p.setPen(QPen(accent, 1.5));
+        p.drawRect(QRectF(5.5, 3.5, 5, 9));
+    } else if (name == "application-exit") {
+        p.setPen(QPen(QColor(0xB0, 0x30, 0x30), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    } else {
+        sheet(QRectF(3.5, 1.5, 9, 13));
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+// The icon of the desktop's theme for the action, else the built-in one.
+QIcon PreviewIcon(const std::string& name) {
+    for (const std::string& themed : {name, name + "-symbolic"}) {
+        QIcon icon = QIcon::fromTheme(QString::fromStdString(themed));
+        if (!icon.isNull() && !icon.availableSizes().isEmpty()) return icon;
+    }
+    return BuiltInIcon(name);
+}
+
+}  // namespace
 
 void TPreviewAction::SetEnabled(bool e) {
     Enabled = e;
@@ -34,26 +133,26 @@ TVizePreviewForm::TVizePreviewForm(TComponent* owner) : TForm(owner) {
             UpdateActions();
         };
     };
-    AddAction("Print", "&Print", "Print report", "Ctrl+P", after([this] { PrintReport(); }));
-    AddAction("Save", "&Save As", "Save report", "Ctrl+S", after([this] { SaveReport(); }));
-    AddAction("Exit", "E&xit", "Exit viewer", "", [this] { Close(); });
-    AddAction("Open", "&Open", "Open another report", "Ctrl+O", after([this] {
+    AddAction("Print", "&Print", "Print report", "Ctrl+P", "document-print", after([this] { PrintReport(); }));
+    AddAction("Save", "&Save As", "Save report", "Ctrl+S", "document-save-as", after([this] { SaveReport(); }));
+    AddAction("Exit", "E&xit", "Exit viewer", "", "application-exit", [this] { Close(); });
+    AddAction("Open", "&Open", "Open another report", "Ctrl+O", "document-open", after([this] {
                   if (OpenDialog->Execute()) OpenFile(OpenDialog->FileName);
               }));
-    AddAction("First", "&First", "Move to first page", "Ctrl+Home", after([this] { preview_->RenderPage(1); }));
-    AddAction("Next", "&Next", "Move to next page", "Ctrl+PgDn", after([this] { preview_->NextPage(); }));
-    AddAction("Previous", "&Previous", "Move to previous page", "Ctrl+PgUp",
+    AddAction("First", "&First", "Move to first page", "Ctrl+Home", "go-first", after([this] { preview_->RenderPage(1); }));
+    AddAction("Next", "&Next", "Move to next page", "Ctrl+PgDn", "go-next", after([this] { preview_->NextPage(); }));
+    AddAction("Previous", "&Previous", "Move to previous page", "Ctrl+PgUp", "go-previous",
               after([this] { preview_->PreviousPage(); }));
-    AddAction("Last", "&Last", "Move to last page", "Ctrl+End",
+    AddAction("Last", "&Last", "Move to last page", "Ctrl+End", "go-last",
               after([this] { preview_->RenderPage(preview_->GetPageCount()); }));
-    AddAction("ZoomIn", "Zoom &In", "Zoom In (+)", "", after([this] { preview_->ZoomIn(); }));
-    AddAction("ZoomOut", "Zoom &Out", "Zoom Out (-)", "", after([this] { preview_->ZoomOut(); }));
-    AddAction("FitWidth", "Fit to Page &Width", "Zoom to fit page width", "Ctrl+W",
+    AddAction("ZoomIn", "Zoom &In", "Zoom In (+)", "", "zoom-in", after([this] { preview_->ZoomIn(); }));
+    AddAction("ZoomOut", "Zoom &Out", "Zoom Out (-)", "", "zoom-out", after([this] { preview_->ZoomOut(); }));
+    AddAction("FitWidth", "Fit to Page &Width", "Zoom to fit page width", "Ctrl+W", "zoom-fit-width",
               after([this] { preview_->SetZoomFactor(preview_->ZoomPageWidthFactor()); }));
-    AddAction("FitPage", "Fit to &Page", "Zoom to fit page", "Ctrl+F",
+    AddAction("FitPage", "Fit to &Page", "Zoom to fit page", "Ctrl+F", "zoom-fit-best",
               after([this] { preview_->SetZoomFactor(preview_->ZoomPageFactor()); }));
-    AddAction("About", "&About", "Displays about box", "", nullptr);
-    AddAction("GoToPage", "&Go to Page #", "Go to specified page", "Ctrl+G", after([this] { GoToPage(); }));
+    AddAction("About", "&About", "Displays about box", "", "help-about", nullptr);
+    AddAction("GoToPage", "&Go to Page #", "Go to specified page", "Ctrl+G", "go-jump", after([this] { GoToPage(); }));
 
     ToolBar = new TPanel(this);
     ToolBar->SetName("ToolBar");
@@ -121,9 +220,11 @@ TVizePreviewForm::TVizePreviewForm(TComponent* owner) : TForm(owner) {
     AddItem(PopupMenu->Items(), "ZoomIn");
     AddItem(PopupMenu->Items(), "ZoomOut");
     ScrollBox->SetPopupMenu(PopupMenu);
+    MainMenu = new TMainMenu(this);
     auto menu = [this](const std::string& caption) {
         auto* m = new TMenuItem(this);
         m->SetCaption(caption);
+        MainMenu->Items()->Add(m);
         return m;
     };
     auto line = [this](TMenuItem* m) {
@@ -145,6 +246,7 @@ TVizePreviewForm::TVizePreviewForm(TComponent* owner) : TForm(owner) {
     line(ZoomMenu);
     AddItem(ZoomMenu, "FitPage");
     AddItem(ZoomMenu, "FitWidth");
+    SetMenu(MainMenu);
 
     OpenDialog = new TOpenDialog(this);
     OpenDialog->Title = "Open File";
@@ -176,6 +278,10 @@ TVizePreviewForm::TVizePreviewForm(TComponent* owner) : TForm(owner) {
 }
 
 TVizePreviewForm::~TVizePreviewForm() {
+    // Hiding the window takes the focus from a field, whose leave handler
+    // would show its page through the renderer about to go.
+    PageEdit->OnExit = nullptr;
+    ZoomEdit->OnExit = nullptr;
     // The renderer's image lives in the scroll box; the renderer goes first.
     preview_.reset();
     printer_.reset();
@@ -183,11 +289,12 @@ TVizePreviewForm::~TVizePreviewForm() {
 
 TPreviewAction& TVizePreviewForm::AddAction(const std::string& name, const std::string& caption,
                                             const std::string& hint, const std::string& shortCut,
-                                            std::function<void()> run) {
+                                            const std::string& icon, std::function<void()> run) {
     TPreviewAction& a = actions_[name];
     a.Caption = caption;
     a.Hint = hint;
     a.ShortCut = shortCut;
+    a.IconName = icon;
     a.Execute = std::move(run);
     return a;
 }
@@ -200,7 +307,13 @@ TSpeedButton* TVizePreviewForm::AddButton(const std::string& name, int& x) {
     b->SetFlat(true);
     b->SetBounds(x, 1, 23, 23);
     b->SetHint(a.Hint);
-    b->SetCaption(StripHotkey(a.Caption).substr(0, 1));
+    b->SetCaption("");
+    if (auto* tool = qobject_cast<QToolButton*>(b->Widget())) {
+        tool->setIcon(PreviewIcon(a.IconName));
+        tool->setIconSize(QSize(16, 16));
+        tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        tool->setAccessibleName(QString::fromStdString(StripHotkey(a.Caption)));
+    }
     b->OnClick = [&a](TObject*) { a.Run(); };
     a.Button = b;
     x += 23;
@@ -211,6 +324,7 @@ TMenuItem* TVizePreviewForm::AddItem(TMenuItem* menu, const std::string& action)
     TPreviewAction& a = actions_.at(action);
     auto* i = new TMenuItem(this);
     i->SetCaption(a.Caption);
+    i->SetShortCut(a.ShortCut);
     i->OnClick = [&a](TObject*) { a.Run(); };
     menu->Add(i);
     a.Items.push_back(i);

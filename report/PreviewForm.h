@@ -23,6 +23,7 @@ struct TPreviewAction {
     std::string Caption, Hint, ShortCut;
     bool Enabled = true;
     std::function<void()> Execute;
+    std::string IconName;  // of the desktop icon theme
     TSpeedButton* Button = nullptr;
     std::vector<TMenuItem*> Items;
     void SetEnabled(bool e);
@@ -55,6 +56,7 @@ public:
     TScrollBox* ScrollBox;
     TPanel* StatusBar;
     TPopupMenu* PopupMenu;
+    TMainMenu* MainMenu;
     TMenuItem* FileMenu;
     TMenuItem* PageMenu;
     TMenuItem* ZoomMenu;
@@ -80,7 +82,7 @@ public:
 
 private:
     TPreviewAction& AddAction(const std::string& name, const std::string& caption, const std::string& hint,
-                              const std::string& shortCut, std::function<void()> run);
+                              const std::string& shortCut, const std::string& icon, std::function<void()> run);
     TSpeedButton* AddButton(const std::string& name, int& x);
     TMenuItem* AddItem(TMenuItem* menu, const std::string& action);
     void PageChanged();

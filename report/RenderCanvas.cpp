@@ -26,11 +26,16 @@ double TVzRenderCanvas::TextWidth(const std::string& text) {
     return double(w) / GetXDPI();
 }
 
-void TVzRenderCanvas::SetBKColor(TColor) {
-    // The platform canvas keeps no background colour apart from its brush.
-}
+// The colour of the gaps between a hatched brush's lines.
+void TVzRenderCanvas::SetBKColor(TColor color) { GetCanvas()->SetBackgroundColor(color); }
 
-void TVzRenderCanvas::SetBrush(TBrush* brush) { GetCanvas()->Brush()->Assign(*brush); }
+// The converter's brush, with the picture the report gave it as its pattern.
+void TVzRenderCanvas::SetBrush(TBrush* brush) {
+    TCanvas* canvas = GetCanvas();
+    canvas->Brush()->Assign(*brush);
+    TBitmap* pattern = Converter() ? Converter()->BrushBitmap.get() : nullptr;
+    canvas->SetBrushPattern(pattern && !pattern->Empty() ? pattern->ToImage() : QImage());
+}
 
 void TVzRenderCanvas::SetPen(TPen* pen) {
     TPen* p = GetCanvas()->Pen();

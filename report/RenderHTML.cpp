@@ -1,9 +1,14 @@
 #include "report/RenderHTML.h"
 
+#include <QBuffer>
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/core/Strings.h"
 #include "platform/gui/Canvas.h"
@@ -167,6 +172,7 @@ void TVzRenderHTML::BeginPage() {
     }
     if (!ServerMode) PageURLTemplate = FileNamePart(base) + "{%PAGENO%}" + ext;
     pageFolder_ = FolderPart(base);
+    pageName_ = FileNamePart(base);
     if (converter_) lastPageCount_ = converter_->ReportHeader.PageCount;
     ownsPageFile_ = false;
     if (!OutputStream) {
@@ -361,7 +367,8 @@ void TVzRenderHTML::Rectangle(double x1, double y1, double x2, double y2) {
     double w = x2 - x1, h = y2 - y1, t = 1.0 / 96;
     // A clear brush fills nothing and a clear pen draws no edges: an opaque
     // box would hide what lies under it.
-    if (converter_->Brush.Style() != bsClear) ColorBox(converter_->Brush.Color(), x1, y1, w, h);
+    if (converter_->Brush.Style() != bsClear && !PatternBox(x1, y1, w, h))
+        ColorBox(converter_->Brush.Color(), x1, y1, w, h);
     if (converter_->Pen.Style() == psClear) return;
     TColor pen = converter_->Pen.Color();
     ColorBox(pen, x1, y1, t, h);
@@ -391,8 +398,15 @@ void TVzRenderHTML::ColorBox(TColor color, double x, double y, double width, dou
     WriteBlock(content, TBlockAlign::Left, x, y, width, height);
 }
 
+// Pictures go beside the pages, into a folder named after them, so that a
+// copied report keeps them; a cache folder, when one is set, holds them
+// instead (and the current folder when there is no page file name).
+bool TVzRenderHTML::PicturesBesidePages() const { return CacheDir.empty() && !ServerMode && !pageName_.empty(); }
+
 std::string TVzRenderHTML::PictureFolder() const {
-    std::string dir = CacheDir.empty() ? std::filesystem::current_path().string() : CacheDir;
+    std::string dir;
+    if (PicturesBesidePages()) dir = pageFolder_ + pageName_ + "_files";
+    else dir = CacheDir.empty() ? std::filesystem::current_path().string() : CacheDir;
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
     return dir;
 }
@@ -412,8 +426,39 @@ std::string TVzRenderHTML::UniquePictureName() {
     }
 }
 
+void TVzRenderHTML::MakePictureFolder() {
+    if (!PicturesBesidePages()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(PictureFolder(), ec);
+    if (ec) RaiseReportError(Trans("Cannot create folder ") + PictureFolder());
+}
+
+std::string TVzRenderHTML::PictureAddress(const std::string& name) const {
+    std::string address;
+    if (ServerMode) {
+        address = "/Cache/" + name;
+    } else if (PicturesBesidePages()) {
+        // Relative to the page, as a URL path.
+        for (unsigned char c : pageName_ + "_files/" + name) {
+            if (std::isalnum(c) || std::strchr("-._~/", c)) {
+                address += char(c);
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", c);
+                address += hex;
+            }
+        }
+    } else {
+        address = PictureFolder() + name;
+        for (char& c : address)
+            if (c == '\\') c = '/';
+    }
+    return address;
+}
+
 void TVzRenderHTML::PictureBlock(TGraphic* graphic, double x1, double y1, double x2, double y2) {
     if (!graphic || graphic->Empty()) return;
+    MakePictureFolder();
     std::string name = UniquePictureName();
     std::string path = PictureFolder() + name;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) {
@@ -424,18 +469,34 @@ void TVzRenderHTML::PictureBlock(TGraphic* graphic, double x1, double y1, double
         image.Compress();
         image.SaveToFile(path);
     }
-    std::string address;
-    if (ServerMode) {
-        address = "/Cache/" + name;
-    } else {
-        address = PictureFolder() + name;
-        for (char& c : address)
-            if (c == '\\') c = '/';
-    }
     double w = x2 - x1, h = y2 - y1;
-    std::string content = "<IMG Src=\"" + EscapeHTML(address) + "\" width=" + std::to_string(P(w)) +
+    std::string content = "<IMG Src=\"" + EscapeHTML(PictureAddress(name)) + "\" width=" + std::to_string(P(w)) +
                           " height=" + std::to_string(P(h)) + ">";
     WriteBlock(WithLink(content), TBlockAlign::Left, x1, y1, w, h);
+}
+
+// A box filled with the brush's picture, repeated: the picture is saved as
+// a PNG file (named by its content, so a repeated brush writes one file)
+// and shown as the block's background.
+bool TVzRenderHTML::PatternBox(double x, double y, double width, double height) {
+    TBitmap* picture = converter_ ? converter_->BrushBitmap.get() : nullptr;
+    if (!picture || picture->Empty()) return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture->ToImage().save(&buffer, "PNG");
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(png.toStdString()));
+    std::string name = std::string("pattern") + hash + ".png";
+    MakePictureFolder();
+    std::ofstream file(PictureFolder() + name, std::ios::binary | std::ios::trunc);
+    if (!file) RaiseReportError(Trans("Cannot create file ") + PictureFolder() + name);
+    file.write(png.constData(), png.size());
+    std::string content = "<SPAN STYLE=\"display:block;width:" + std::to_string(std::max(P(width), 1)) +
+                          "px;height:" + std::to_string(std::max(P(height), 1)) + "px;background-image:url(" +
+                          EscapeHTML(PictureAddress(name)) + ")\"></SPAN>";
+    WriteBlock(content, TBlockAlign::Left, x, y, width, height);
+    return true;
 }
 
 void TVzRenderHTML::PrintBitmapRect(double x1, double y1, double x2, double y2, TBitmap* bitmap) {

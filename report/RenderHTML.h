@@ -12,7 +12,9 @@ class TVzRenderHTML : public TVPRenderStream {
 public:
     explicit TVzRenderHTML(TComponent* owner);
 
-    // Folder of the picture files; empty: the current folder.
+    // Folder of the picture files; empty: a folder beside the page files
+    // named after them ("report_files" for "report1.html", ...), linked
+    // relatively (the current folder when there is no file name).
     std::string CacheDir;
     // Pictures and colour boxes are referred to by server paths and colour
     // boxes are not written.
@@ -67,6 +69,10 @@ private:
                     double height);
     void WriteScript();
     void ColorBox(TColor color, double x, double y, double width, double height);
+    bool PicturesBesidePages() const;
+    void MakePictureFolder();
+    std::string PictureAddress(const std::string& name) const;
+    bool PatternBox(double x, double y, double width, double height);
     std::string PictureFolder() const;
     std::string UniquePictureName();
     void PictureBlock(TGraphic* graphic, double x1, double y1, double x2, double y2);
@@ -77,6 +83,7 @@ private:
     bool ownsPageFile_ = false;
     double curX_ = 0, curY_ = 0;
     std::string pageFolder_;  // folder of the page files ("" : current folder)
+    std::string pageName_;    // their name without page number and extension
     int lastPageCount_ = 0;
     bool pagePlayed_ = false;
 };

@@ -120,12 +120,18 @@ void TVzRenderPDF::WriteOut(const std::string& bytes) {
 
 Int64 TVzRenderPDF::OutPos() { return out_->Size(); }
 
-void TVzRenderPDF::MarkObjectOffset() { xref_.push_back(OutPos()); }
+// The cross-reference entry of an object; objects written later than their
+// number (fonts cut to the glyphs used) fill their entry when written.
+void TVzRenderPDF::MarkObjectOffset(int number) {
+    if (number < 1) return;
+    if (xref_.size() < size_t(number)) xref_.resize(size_t(number), 0);
+    xref_[size_t(number) - 1] = OutPos();
+}
 
 void TVzRenderPDF::EmitObject(TVPPDFObject& object) {
     if (Streaming()) object.Number = ++counter_;
     object.WriteObject();
-    MarkObjectOffset();
+    MarkObjectOffset(object.Number);
     WriteOut(object.Body);
     object.Body.clear();
     object.Body.shrink_to_fit();
@@ -134,11 +140,11 @@ void TVzRenderPDF::EmitObject(TVPPDFObject& object) {
 void TVzRenderPDF::EmitGroup(TVPPDFObject& object) {
     std::vector<TVPPDFObject*> parts{&object};
     for (auto* d : object.Dependents()) parts.push_back(d);
-    if (Streaming())
+    if (Streaming() && object.Number == 0)
         for (auto* p : parts) p->Number = ++counter_;
     for (auto* p : parts) {
         p->WriteObject();
-        MarkObjectOffset();
+        MarkObjectOffset(p->Number);
         WriteOut(p->Body);
         p->Body.clear();
         p->Body.shrink_to_fit();
@@ -340,6 +346,8 @@ void TVzRenderPDF::EndPage() {
 void TVzRenderPDF::EndDoc() {
     try {
         if (Streaming()) {
+            for (TVPPDFObject* font : deferred_) EmitGroup(*font);
+            deferred_.clear();
             WritePageTree();
             std::string digits = std::to_string(pageTreeNumber_);
             Patch(72, digits);
@@ -387,6 +395,8 @@ void TVzRenderPDF::FreeDocument() {
     fonts_.clear();
     patterns_.clear();
     images_.clear();
+    deferred_.clear();
+    fontSources_.clear();
     currentPage_ = nullptr;
     currentFont_ = nullptr;
     memory_.reset();

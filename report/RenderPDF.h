@@ -7,13 +7,16 @@
 // ends and patches the page-tree references at the end.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/Format.h"
 #include "platform/gui/Bitmap.h"
 #include "report/Render.h"
+#include "report/TrueTypeFile.h"
 
 enum TPDFFontEncoding { feMacRomanEncoding, feMacExpertEncoding, feWinAnsiEncoding, fePDFDocEncoding, feStandardEncoding };
 const char* PDFEncodingName(TPDFFontEncoding encoding);
@@ -79,6 +82,7 @@ public:
     double LastLineWidth = 0;
     bool PenStyleSet = false, PenColorSet = false, BrushColorSet = false, BrushStyleSet = false,
          LineWidthSet = false, FontColorSet = false;
+    std::string LastBrushPicture;  // key of the brush picture last set ("" : none)
 };
 
 // Font metrics in thousandths of the em.
@@ -90,6 +94,14 @@ struct TVPPDFFontMetrics {
     bool Embeddable = false;
     int FirstChar = 32, LastChar = 255;
     std::string FileName;  // the font program's file
+    std::shared_ptr<const std::string> Program;  // its bytes
+};
+
+// An installed face's font file, found and read once per document.
+struct TVPPDFFontSource {
+    std::string FileName;
+    std::shared_ptr<const std::string> Program;
+    bool TrueType = false;  // a face the platform knows, with TrueType outlines
 };
 
 class TVPPDFFontDescriptor : public TVPPDFObject {
@@ -113,11 +125,14 @@ public:
     TVPPDFObject* FontFileObject = nullptr;  // the embedded program, when there is one
 };
 
+// An embedded font program: Program when it is set, else the subset of
+// Source that its font prepares just before the objects are written.
 class TVPPDFFontFile : public TVPPDFObject {
 public:
     using TVPPDFObject::TVPPDFObject;
     void WriteObject() override;
     std::string Program;
+    std::shared_ptr<const std::string> Source;
 };
 
 class TVPPDFFont : public TVPPDFObject {
@@ -141,6 +156,9 @@ public:
     TVPPDFFontDescriptor Descriptor;
     std::unique_ptr<TVPPDFFontFile> FontFile;
     bool Embeddable = false;
+    // The codes the document's texts used, whose glyphs the embedded
+    // program keeps.
+    bool UsedCodes[256] = {};
 };
 
 class TVPPDFFontDescendant : public TVPPDFFont {
@@ -185,11 +203,19 @@ public:
     TVPPDFFontDescendant Descendant;
     TVPPDFFontDescriptorComposite Descriptor;
     TVpPdfUnicode Unicode;
+    // High bytes of the codes used (for the ToUnicode map) and the codes
+    // themselves (UTF-16 units).
     bool Used[256] = {};
+    std::set<char16_t> UsedChars;
     // The embedded program and its glyph map (none when the face has no
-    // usable font file).
+    // usable font file); the program is cut down to the glyphs of the used
+    // codes when the font is written.
     std::unique_ptr<TVPPDFFontFile> FontFile;
     std::unique_ptr<TVPPDFCidToGidMap> CidMap;
+    TTrueTypeFile Parsed;
+    // Builds the program's subset, the glyph map and the widths of the used
+    // codes.
+    void Prepare();
 };
 
 class TVPPDFXObject : public TVPPDFObject {
@@ -201,19 +227,36 @@ public:
     std::string Data;
 };
 
+// The picture of a brush pattern, as plain RGB samples.
+class TVPPDFPatternImage : public TVPPDFObject {
+public:
+    using TVPPDFObject::TVPPDFObject;
+    void WriteObject() override;
+    int Width = 0, Height = 0;
+    std::string Samples;
+};
+
 class TVPPDFPatternResource : public TVPPDFObject {
 public:
     using TVPPDFObject::TVPPDFObject;
     void WriteObject() override;
+    TVPPDFPatternImage* Image = nullptr;  // the picture the cell draws, if any
 };
 
+// A tiling pattern: a hatch drawn in an 8-point cell, or a brush picture
+// repeated at 96 pixels per inch.
 class TVPPDFPattern : public TVPPDFObject {
 public:
     explicit TVPPDFPattern(TVzRenderPDF* owner) : TVPPDFObject(owner), Resource(owner) {}
     void WriteObject() override;
-    std::vector<TVPPDFObject*> Dependents() override { return {&Resource}; }
+    std::vector<TVPPDFObject*> Dependents() override {
+        if (Image) return {&Resource, Image.get()};
+        return {&Resource};
+    }
     std::string Name, Cell;
     TVPPDFPatternResource Resource;
+    std::unique_ptr<TVPPDFPatternImage> Image;
+    double CellWidth = 8, CellHeight = 8;  // points
 };
 
 class TPDFLink : public TVPPDFObject {
@@ -310,7 +353,7 @@ public:
 private:
     void WriteOut(const std::string& bytes);
     Int64 OutPos();
-    void MarkObjectOffset();
+    void MarkObjectOffset(int number);
     void EmitObject(TVPPDFObject& object);
     void WriteHeader();
     void WriteCatalog();
@@ -331,6 +374,7 @@ private:
     // cannot hold.
     TVPPDFFont* CompositeFontFor(const TVPPDFFont& font);
     TVPPDFFont* AddFont(std::unique_ptr<TVPPDFFont> font);
+    const TVPPDFFontSource& FontSource(const std::string& face, TFontStyles style);
     bool ReadMetrics(const std::string& face, TFontStyles style, int charset, TVPPDFFontMetrics& metrics);
     void MeasureWidths(TVPPDFFont& font, const std::string& face, const TVPPDFFontMetrics& metrics, int scale);
     TCanvas& MeasuringCanvas(const std::string& face, TFontStyles style, int charset);
@@ -355,6 +399,12 @@ private:
     void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void AddLink(const std::string& target, double left, double y1, double right, double y2);
     std::string AddPattern(TBrushStyle style, TColor color);
+    // The key and pattern of the converter's brush picture ("" when the
+    // brush has none or is clear).
+    std::string BrushPictureKey();
+    std::string AddPicturePattern(const std::string& key);
+    qint64 pictureImageKey_ = 0;
+    std::string pictureKey_;
     void DrawImage(const QImage& image, double left, double top, double right, double bottom);
     void WritePdfText(const std::string& text, double x, double y);
     void MoveBack(double& x, double& y, double distance);
@@ -366,6 +416,10 @@ private:
     int imageCounter_ = 0;
     QImage measureImage_;
     std::unique_ptr<TCanvas> measureCanvas_;
+    std::map<std::string, TVPPDFFontSource> fontSources_;
+    // Streaming mode: fonts whose embedded programs are cut to the glyphs
+    // used are numbered when created and written at the end.
+    std::vector<TVPPDFObject*> deferred_;
 
     std::unique_ptr<TMemoryStream> memory_;
     TStream* out_ = nullptr;

@@ -1,8 +1,10 @@
 // What a PDF page's content stream holds: paths with their pen, brush and
 // hatch state, text, JPEG pictures and link annotations.
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/MathUtils.h"
@@ -21,7 +23,7 @@ std::string Point(double x, double y) { return Num4(x) + " " + Num4(y); }
 
 // Writes the text of a composite font as UTF-16 code units in hexadecimal,
 // recording each high byte used.
-std::string CompositeText(const std::string& text, bool* used) {
+std::string CompositeText(const std::string& text, TVPPDFFontComposite& font) {
     std::u16string units;
     size_t i = 0;
     while (i < text.size()) {
@@ -39,7 +41,8 @@ std::string CompositeText(const std::string& text, bool* used) {
     std::string hex = "<";
     char b[5];
     for (char16_t u : units) {
-        used[u >> 8] = true;
+        font.Used[u >> 8] = true;
+        font.UsedChars.insert(u);
         std::snprintf(b, sizeof b, "%04X", unsigned(u));
         hex += b;
     }
@@ -82,7 +85,27 @@ void TVPPDFXObject::WriteObject() {
 void TVPPDFPatternResource::WriteObject() {
     Body.clear();
     Begin();
-    Line("<< >>");
+    if (Image)
+        Line("<< /XObject << /Im1 " + std::to_string(Image->Number) + " 0 R >> >>");
+    else
+        Line("<< >>");
+    End();
+}
+
+void TVPPDFPatternImage::WriteObject() {
+    Body.clear();
+    Begin();
+    Line("<<");
+    Line("/Type /XObject");
+    Line("/Subtype /Image");
+    Line("/Width " + std::to_string(Width) + " /Height " + std::to_string(Height));
+    Line("/BitsPerComponent 8");
+    Line("/ColorSpace /DeviceRGB /Length " + std::to_string(Samples.size()));
+    Line(">>");
+    Line("stream");
+    Body += Samples;
+    Line("");
+    Line("endstream");
     End();
 }
 
@@ -94,9 +117,16 @@ void TVPPDFPattern::WriteObject() {
     Line("/PatternType 1");
     Line("/PaintType 1");
     Line("/TilingType 1");
-    Line("/BBox [0 0 8 8]");
-    Line("/XStep 8");
-    Line("/YStep 8");
+    if (Image) {
+        std::string w = TVzRenderPDF::FormatNumber("%.4f", {CellWidth}), h = TVzRenderPDF::FormatNumber("%.4f", {CellHeight});
+        Line("/BBox [0 0 " + w + " " + h + "]");
+        Line("/XStep " + w);
+        Line("/YStep " + h);
+    } else {
+        Line("/BBox [0 0 8 8]");
+        Line("/XStep 8");
+        Line("/YStep 8");
+    }
     Line("/Resources " + std::to_string(Resource.Number) + " 0 R");
     Line("/Length " + std::to_string(Cell.size()));
     Line(">>");
@@ -205,6 +235,46 @@ std::string TVzRenderPDF::AddPattern(TBrushStyle style, TColor color) {
     return name;
 }
 
+std::string TVzRenderPDF::BrushPictureKey() {
+    TBitmap* picture = Converter() ? Converter()->BrushBitmap.get() : nullptr;
+    if (!picture || picture->Empty() || ConvBrush().Style() == bsClear) return {};
+    QImage image = picture->ToImage();
+    // The same picture object keeps its key; another one with the same
+    // pixels gets the same key, so it shares the pattern.
+    if (image.cacheKey() != pictureImageKey_ || pictureKey_.empty()) {
+        QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        std::string samples;
+        for (int y = 0; y < rgb.height(); ++y)
+            samples.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), size_t(rgb.width()) * 3);
+        pictureKey_ = "bsBitmap" + std::to_string(rgb.width()) + "x" + std::to_string(rgb.height()) + ":" +
+                      std::to_string(std::hash<std::string>{}(samples));
+        pictureImageKey_ = image.cacheKey();
+        if (std::none_of(patterns_.begin(), patterns_.end(), [&](const TVPPDFNamed& n) { return n.Name == pictureKey_; })) {
+            auto pattern = std::make_unique<TVPPDFPattern>(this);
+            pattern->Name = "P" + std::to_string(patterns_.size() + 1);
+            pattern->Image = std::make_unique<TVPPDFPatternImage>(this);
+            pattern->Image->Width = rgb.width();
+            pattern->Image->Height = rgb.height();
+            pattern->Image->Samples = std::move(samples);
+            pattern->Resource.Image = pattern->Image.get();
+            pattern->CellWidth = rgb.width() * 0.75;  // 96 pixels per inch
+            pattern->CellHeight = rgb.height() * 0.75;
+            pattern->Cell = "q\r\n" + FormatNumber("%.4f 0 0 %.4f 0 0 cm", {pattern->CellWidth, pattern->CellHeight}) +
+                            "\r\n/Im1 Do\r\nQ";
+            TVPPDFPattern* raw = pattern.get();
+            patterns_.push_back({pictureKey_, std::move(pattern)});
+            if (Streaming()) EmitGroup(*raw);
+        }
+    }
+    return pictureKey_;
+}
+
+std::string TVzRenderPDF::AddPicturePattern(const std::string& key) {
+    for (auto& p : patterns_)
+        if (p.Name == key) return static_cast<TVPPDFPattern*>(p.Object.get())->Name;
+    return {};
+}
+
 void TVzRenderPDF::SyncGraphicsState() {
     TVPPDFPage& p = *currentPage_;
     TPenStyle ps = ConvPen().Style();
@@ -233,10 +303,14 @@ void TVzRenderPDF::SyncGraphicsState() {
         p.BrushStyleSet = false;
     }
     TBrushStyle bs = ConvBrush().Style();
-    if (!p.BrushStyleSet || p.LastBrushStyle != bs) {
+    std::string picture = BrushPictureKey();
+    if (!p.BrushStyleSet || p.LastBrushStyle != bs || p.LastBrushPicture != picture) {
         bool hatch = bs != bsSolid && bs != bsClear;
-        bool wasHatch = p.LastBrushStyle != bsSolid && p.LastBrushStyle != bsClear;
-        if (hatch) {
+        bool wasHatch = (p.LastBrushStyle != bsSolid && p.LastBrushStyle != bsClear) || !p.LastBrushPicture.empty();
+        if (!picture.empty()) {
+            OutLn("/Pattern cs");
+            OutLn("/" + AddPicturePattern(picture) + " scn");
+        } else if (hatch) {
             std::string name = AddPattern(bs, p.BrushColor);
             OutLn("/Pattern cs");
             OutLn("/" + name + " scn");
@@ -246,6 +320,7 @@ void TVzRenderPDF::SyncGraphicsState() {
             OutLn(ColorToPdf(p.BrushColor) + " rg");
         }
         p.LastBrushStyle = bs;
+        p.LastBrushPicture = picture;
         p.BrushStyleSet = true;
     }
     if (!p.LineWidthSet || p.LastLineWidth != PenWidth) {
@@ -525,9 +600,13 @@ void TVzRenderPDF::WritePdfText(const std::string& text, double x, double y) {
                            {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), PtX(x), PtY(by)}));
     }
     if (font->Composite())
-        OutLn(CompositeText(text, static_cast<TVPPDFFontComposite*>(font)->Used) + "Tj");
-    else
-        OutLn("(" + EscapeText(Utf8ToCp1252(text)) + ")Tj");
+        OutLn(CompositeText(text, *static_cast<TVPPDFFontComposite*>(font)) + "Tj");
+    else {
+        std::string bytes = Utf8ToCp1252(text);
+        if (auto* t = dynamic_cast<TVPPDFFontTrueType*>(font))
+            for (unsigned char c : bytes) t->UsedCodes[c] = true;
+        OutLn("(" + EscapeText(bytes) + ")Tj");
+    }
     OutLn("ET");
     if (rotation_ == 0 && (underline_ || strikeout_)) {
         double savedWidth = PenWidth;

@@ -143,6 +143,17 @@ static std::string WidthList(const SmallInt* widths, int first, int last, int co
 }
 
 void TVPPDFFontTrueType::WriteObject() {
+    if (FontFile && FontFile->Program.empty() && FontFile->Source) {
+        // The program keeps the glyphs of the used codes, under their own
+        // numbers, with its character map.
+        TTrueTypeFile parsed = ParseTrueType(*FontFile->Source);
+        std::set<std::uint16_t> glyphs;
+        if (parsed.Valid())
+            for (int c = 0; c < 256; ++c)
+                if (UsedCodes[c]) glyphs.insert(parsed.GlyphOf[std::uint16_t(Cp1252ToChar(Byte(c)))]);
+        TTrueTypeSubset subset = parsed.Valid() ? SubsetTrueType(*FontFile->Source, glyphs, false) : TTrueTypeSubset();
+        FontFile->Program = subset.Program.empty() ? *FontFile->Source : std::move(subset.Program);
+    }
     Body.clear();
     Begin();
     Line("<<");
@@ -287,7 +298,48 @@ void TVPPDFCidToGidMap::WriteObject() {
     End();
 }
 
+void TVPPDFFontComposite::Prepare() {
+    if (!FontFile || !CidMap || !FontFile->Program.empty()) return;
+    std::set<std::uint16_t> glyphs;
+    for (char16_t c : UsedChars) glyphs.insert(Parsed.GlyphOf[c]);
+    TTrueTypeSubset subset = SubsetTrueType(*FontFile->Source, glyphs, true);
+    bool cut = !subset.Program.empty();
+    FontFile->Program = cut ? std::move(subset.Program) : *FontFile->Source;
+    auto newGlyph = [&](std::uint16_t g) -> std::uint16_t {
+        if (!cut) return g;
+        auto it = subset.NewGlyph.find(g);
+        return it == subset.NewGlyph.end() ? 0 : it->second;
+    };
+    // The map runs up to the last code used; the widths are those of the
+    // used codes that have a glyph, in runs of neighbouring codes.
+    unsigned last = UsedChars.empty() ? 0 : unsigned(*UsedChars.rbegin());
+    std::string& map = CidMap->Map;
+    map.assign(2 * (size_t(last) + 1), '\0');
+    std::string widths;
+    int run = 0;
+    unsigned previous = 0;
+    for (char16_t c : UsedChars) {
+        std::uint16_t glyph = Parsed.GlyphOf[c];
+        if (glyph == 0) continue;
+        std::uint16_t g = newGlyph(glyph);
+        map[2 * size_t(c)] = char(g >> 8);
+        map[2 * size_t(c) + 1] = char(g & 0xFF);
+        if (run > 0 && unsigned(c) != previous + 1) {
+            widths += "]\r\n";
+            run = 0;
+        }
+        if (run == 0) widths += std::to_string(unsigned(c)) + " [";
+        else widths += run % 16 == 0 ? "\r\n" : " ";
+        widths += std::to_string(Parsed.Width(glyph));
+        ++run;
+        previous = c;
+    }
+    if (run > 0) widths += "]\r\n";
+    Descendant.WidthArray = std::move(widths);
+}
+
 void TVPPDFFontComposite::WriteObject() {
+    Prepare();
     Body.clear();
     Begin();
     Line("<<");
@@ -380,14 +432,24 @@ TCanvas& TVzRenderPDF::MeasuringCanvas(const std::string& face, TFontStyles styl
     return *measureCanvas_;
 }
 
-bool TVzRenderPDF::IsTrueTypeFont(const std::string& face, TFontStyles style, int charset) {
+const TVPPDFFontSource& TVzRenderPDF::FontSource(const std::string& face, TFontStyles style) {
+    std::string key = LowerAscii(face) + "/" + std::to_string(style & (fsBold | fsItalic));
+    auto found = fontSources_.find(key);
+    if (found != fontSources_.end()) return found->second;
+    TVPPDFFontSource& source = fontSources_[key];
     std::string family = InstalledFamily(face);
-    if (family.empty()) return false;
-    std::string path = FontFileOf(family, style);
-    if (path.empty()) return false;
-    std::string file = ReadWholeFile(path);
+    bool known = !family.empty();
+    if (!known) family = SubstituteFontName(face);
+    source.FileName = FontFileOf(family, style);
+    source.Program = std::make_shared<const std::string>(source.FileName.empty() ? std::string()
+                                                                                  : ReadWholeFile(source.FileName));
     size_t offset, length;
-    return FindTable(file, "glyf", offset, length);
+    source.TrueType = known && FindTable(*source.Program, "glyf", offset, length);
+    return source;
+}
+
+bool TVzRenderPDF::IsTrueTypeFont(const std::string& face, TFontStyles style, int) {
+    return FontSource(face, style).TrueType;
 }
 
 bool TVzRenderPDF::NeedsCompositeFont() {
@@ -424,10 +486,10 @@ bool TVzRenderPDF::ReadMetrics(const std::string& face, TFontStyles style, int c
     for (int* v : {&m.Text.tmHeight, &m.Text.tmAscent, &m.Text.tmDescent, &m.Text.tmInternalLeading,
                    &m.Text.tmExternalLeading, &m.Text.tmAveCharWidth, &m.Text.tmMaxCharWidth})
         *v *= 2;
-    std::string family = InstalledFamily(face);
-    if (family.empty()) family = SubstituteFontName(face);
-    m.FileName = FontFileOf(family, style);
-    std::string file = m.FileName.empty() ? std::string() : ReadWholeFile(m.FileName);
+    const TVPPDFFontSource& source = FontSource(face, style);
+    m.FileName = source.FileName;
+    m.Program = source.Program;
+    const std::string& file = *source.Program;
     size_t off, len;
     if (FindTable(file, "head", off, len) && len >= 54) {
         double units = U16(file, off + 18);
@@ -465,7 +527,18 @@ TVPPDFFont* TVzRenderPDF::AddFont(std::unique_ptr<TVPPDFFont> font) {
     TVPPDFFont* raw = font.get();
     raw->ResourceName = "F" + std::to_string(fonts_.size() + 1);
     fonts_.push_back({raw->BaseFont, std::move(font)});
-    if (Streaming()) EmitGroup(*raw);
+    bool cutLater = false;
+    if (auto* t = dynamic_cast<TVPPDFFontTrueType*>(raw)) cutLater = t->FontFile != nullptr;
+    if (auto* c = dynamic_cast<TVPPDFFontComposite*>(raw)) cutLater = c->FontFile != nullptr;
+    if (Streaming() && cutLater) {
+        // Numbered now, so pages can refer to it; written once every text
+        // has been seen.
+        raw->Number = ++counter_;
+        for (auto* d : raw->Dependents()) d->Number = ++counter_;
+        deferred_.push_back(raw);
+    } else if (Streaming()) {
+        EmitGroup(*raw);
+    }
     currentFont_ = raw;
     return raw;
 }
@@ -495,40 +568,18 @@ TVPPDFFont* TVzRenderPDF::CreateCompositeFont(const std::string& pdfName, const 
     font->Descriptor.FaceName = face;
     font->Descriptor.SetMetrics(m, d.Widths[32]);
     // Characters outside the reader's own fonts show only when the program
-    // goes with the file: it is embedded with the glyph of every code (codes
-    // are the characters' UTF-16 units) and the widths of its glyphs.
-    std::string program = m.Embeddable && !m.FileName.empty() ? ReadWholeFile(m.FileName) : std::string();
-    TTrueTypeFile parsed = ParseTrueType(program);
+    // goes with the file: it is embedded with the glyphs of the codes the
+    // texts use (codes are the characters' UTF-16 units) and their widths.
+    TTrueTypeFile parsed = m.Embeddable && m.Program ? ParseTrueType(*m.Program) : TTrueTypeFile();
     if (parsed.Valid()) {
         font->FontFile = std::make_unique<TVPPDFFontFile>(this);
-        font->FontFile->Program = std::move(program);
+        font->FontFile->Source = m.Program;
         font->Descriptor.FontFileObject = font->FontFile.get();
         font->Descriptor.HasFontFile = true;
         font->CidMap = std::make_unique<TVPPDFCidToGidMap>(this);
         d.CidMap = font->CidMap.get();
         d.DefaultWidth = parsed.Width(0);
-        unsigned last = 0;
-        for (unsigned c = 0; c < parsed.GlyphOf.size(); ++c)
-            if (parsed.GlyphOf[c] != 0) last = c;
-        std::string& map = font->CidMap->Map;
-        map.reserve(2 * (last + 1));
-        std::string widths;
-        int run = 0;
-        for (unsigned c = 0; c <= last; ++c) {
-            std::uint16_t glyph = parsed.GlyphOf[c];
-            map += char(glyph >> 8);
-            map += char(glyph & 0xFF);
-            if (glyph == 0) {
-                if (run > 0) widths += "]\r\n";
-                run = 0;
-                continue;
-            }
-            font->Used[c >> 8] = true;
-            if (run == 0) widths += std::to_string(c) + " [";
-            widths += std::to_string(parsed.Width(glyph)) + (++run % 16 == 0 ? "\r\n" : " ");
-        }
-        if (run > 0) widths += "]\r\n";
-        d.WidthArray = std::move(widths);
+        font->Parsed = std::move(parsed);
     }
     return AddFont(std::move(font));
 }
@@ -580,7 +631,7 @@ TVPPDFFont* TVzRenderPDF::CreateFont(const std::string& pdfName) {
         font->Embeddable = m.Embeddable;
         if (EmbedFonts && m.Embeddable && !m.FileName.empty()) {
             font->FontFile = std::make_unique<TVPPDFFontFile>(this);
-            font->FontFile->Program = ReadWholeFile(m.FileName);
+            font->FontFile->Source = m.Program;
             font->Descriptor.HasFontFile = true;
         }
         return AddFont(std::move(font));

@@ -118,3 +118,183 @@ TTrueTypeFile ParseTrueType(const std::string& file) {
     font.UnitsPerEm = units;
     return font;
 }
+
+// ------------------------------------------------------------------ subset
+
+namespace {
+
+void Put16(std::string& d, size_t at, unsigned v) {
+    d[at] = char((v >> 8) & 0xFF);
+    d[at + 1] = char(v & 0xFF);
+}
+
+void Put32(std::string& d, size_t at, std::uint32_t v) {
+    Put16(d, at, v >> 16);
+    Put16(d, at + 2, v & 0xFFFF);
+}
+
+void Append16(std::string& d, unsigned v) {
+    d += char((v >> 8) & 0xFF);
+    d += char(v & 0xFF);
+}
+
+void Append32(std::string& d, std::uint32_t v) {
+    Append16(d, v >> 16);
+    Append16(d, v & 0xFFFF);
+}
+
+std::uint32_t CheckSum(const std::string& table) {
+    std::uint32_t sum = 0;
+    for (size_t i = 0; i < table.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = (word << 8) | (i + k < table.size() ? std::uint8_t(table[i + k]) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+// Composite glyph flags.
+constexpr unsigned kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents = 0x0020,
+                   kHaveXYScale = 0x0040, kHaveTwoByTwo = 0x0080;
+
+// Calls part(offset of the component's glyph number) for each component of
+// a composite glyph; false when the glyph data is cut.
+template <class F>
+bool ForEachComponent(const std::string& glyph, F part) {
+    if (glyph.size() < 10 || std::int16_t((std::uint8_t(glyph[0]) << 8) | std::uint8_t(glyph[1])) >= 0) return true;
+    Reader r(glyph);
+    size_t at = 10;
+    for (int guard = 0; guard < 1000; ++guard) {
+        if (!r.Has(at, 4)) return false;
+        unsigned flags = r.U16(at);
+        part(at + 2);
+        at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+        if (flags & kHaveScale) at += 2;
+        else if (flags & kHaveXYScale) at += 4;
+        else if (flags & kHaveTwoByTwo) at += 8;
+        if (!(flags & kMoreComponents)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TTrueTypeSubset SubsetTrueType(const std::string& file, const std::set<std::uint16_t>& wanted, bool renumber) {
+    TTrueTypeSubset out;
+    Reader r(file);
+    unsigned tables = r.U16(4);
+    if (tables == 0 || !r.Has(12, 16 * size_t(tables))) return out;
+    size_t headOff, headLen, maxpOff, maxpLen, hheaOff, hheaLen, hmtxOff, hmtxLen, locaOff, locaLen, glyfOff,
+        glyfLen;
+    if (!r.Table("head", headOff, headLen) || headLen < 54 || !r.Table("maxp", maxpOff, maxpLen) || maxpLen < 6 ||
+        !r.Table("hhea", hheaOff, hheaLen) || hheaLen < 36 || !r.Table("hmtx", hmtxOff, hmtxLen) ||
+        !r.Table("loca", locaOff, locaLen) || !r.Table("glyf", glyfOff, glyfLen))
+        return out;
+    const unsigned numGlyphs = r.U16(maxpOff + 4);
+    const bool longLoca = r.U16(headOff + 50) != 0;
+    const unsigned metrics = r.U16(hheaOff + 34);
+    if (numGlyphs == 0 || metrics == 0 || metrics > numGlyphs || hmtxLen < 4 * size_t(metrics) ||
+        locaLen < (longLoca ? 4 : 2) * (size_t(numGlyphs) + 1))
+        return out;
+    auto glyphData = [&](unsigned g) -> std::string {
+        size_t a = longLoca ? r.U32(locaOff + 4 * g) : 2 * size_t(r.U16(locaOff + 2 * g));
+        size_t b = longLoca ? r.U32(locaOff + 4 * g + 4) : 2 * size_t(r.U16(locaOff + 2 * g + 2));
+        if (b < a || b > glyfLen) return {};
+        return file.substr(glyfOff + a, b - a);
+    };
+    // The glyphs kept: the wanted ones, glyph 0 and every part of a kept
+    // composite glyph (parts may be composite themselves).
+    std::set<std::uint16_t> keep{0};
+    std::vector<std::uint16_t> todo;
+    for (std::uint16_t g : wanted)
+        if (g < numGlyphs) todo.push_back(g);
+    while (!todo.empty()) {
+        std::uint16_t g = todo.back();
+        todo.pop_back();
+        if (!keep.insert(g).second && g != 0) continue;
+        std::string data = glyphData(g);
+        Reader gr(data);
+        if (!ForEachComponent(data, [&](size_t at) {
+                unsigned part = gr.U16(at);
+                if (part < numGlyphs && !keep.count(std::uint16_t(part))) todo.push_back(std::uint16_t(part));
+            }))
+            return out;
+    }
+    // New numbering.
+    std::vector<std::uint16_t> order;  // new number -> old number
+    if (renumber) {
+        order.assign(keep.begin(), keep.end());
+        for (size_t i = 0; i < order.size(); ++i) out.NewGlyph[order[i]] = std::uint16_t(i);
+    } else {
+        for (unsigned g = 0; g < numGlyphs; ++g) order.push_back(std::uint16_t(g));
+        for (std::uint16_t g : keep) out.NewGlyph[g] = g;
+    }
+    // glyf and loca (long offsets, glyphs on 4-byte boundaries), hmtx with a
+    // full metric for every glyph.
+    std::string glyf, loca, hmtx;
+    for (std::uint16_t old : order) {
+        Append32(loca, std::uint32_t(glyf.size()));
+        if (keep.count(old)) {
+            std::string data = glyphData(old);
+            if (renumber) {
+                Reader gr(data);
+                ForEachComponent(data, [&](size_t at) {
+                    auto it = out.NewGlyph.find(std::uint16_t(gr.U16(at)));
+                    Put16(data, at, it != out.NewGlyph.end() ? it->second : 0);
+                });
+            }
+            glyf += data;
+            while (glyf.size() % 4) glyf += '\0';
+        }
+        size_t m = std::min<size_t>(old, metrics - 1);
+        unsigned advance = r.U16(hmtxOff + 4 * m);
+        size_t lsbAt = old < metrics ? hmtxOff + 4 * size_t(old) + 2 : hmtxOff + 4 * size_t(metrics) + 2 * (old - metrics);
+        unsigned lsb = lsbAt + 2 <= hmtxOff + hmtxLen ? r.U16(lsbAt) : 0;
+        Append16(hmtx, advance);
+        Append16(hmtx, lsb);
+    }
+    Append32(loca, std::uint32_t(glyf.size()));
+    std::string head = file.substr(headOff, headLen), maxp = file.substr(maxpOff, maxpLen),
+                hhea = file.substr(hheaOff, hheaLen);
+    Put32(head, 8, 0);  // checksum adjustment, set below
+    Put16(head, 50, 1);  // long loca
+    Put16(maxp, 4, unsigned(order.size()));
+    Put16(hhea, 34, unsigned(order.size()));
+    // Tables in tag order.
+    std::map<std::string, std::string> kept{{"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                                             {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    std::vector<const char*> copied{"OS/2", "cvt ", "fpgm", "prep"};
+    if (!renumber) copied.push_back("cmap");
+    for (const char* tag : copied) {
+        size_t off, len;
+        if (r.Table(tag, off, len)) kept[tag] = file.substr(off, len);
+    }
+    const unsigned count = unsigned(kept.size());
+    unsigned power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    std::string& p = out.Program;
+    Append32(p, 0x00010000);
+    Append16(p, count);
+    Append16(p, power * 16);
+    Append16(p, log2);
+    Append16(p, count * 16 - power * 16);
+    size_t offset = 12 + 16 * size_t(count);
+    std::string body;
+    size_t headAt = 0;
+    for (const auto& [tag, data] : kept) {
+        p += tag;
+        Append32(p, CheckSum(data));
+        Append32(p, std::uint32_t(offset + body.size()));
+        Append32(p, std::uint32_t(data.size()));
+        if (tag == "head") headAt = offset + body.size();
+        body += data;
+        while (body.size() % 4) body += '\0';
+    }
+    p += body;
+    Put32(p, headAt + 8, 0xB1B0AFBAu - CheckSum(p));
+    return out;
+}

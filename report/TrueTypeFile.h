@@ -5,6 +5,8 @@
 // the file, and a damaged file gives an empty result, never a read past it.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,3 +25,17 @@ struct TTrueTypeFile {
 // Reads the tables; an invalid result when the file is not a TrueType font
 // with a Unicode character map.
 TTrueTypeFile ParseTrueType(const std::string& file);
+
+// A copy of the font program that holds only the given glyphs (glyph 0 and
+// the parts of composite glyphs are added), for embedding in a document.
+// Renumber: the kept glyphs are numbered 0, 1, 2 ... in their old order
+// (NewGlyph maps old numbers to new ones) and the character map is left
+// out, as a composite font maps its codes to glyphs itself; otherwise the
+// numbers and the character map stay and the other glyphs are emptied.
+// Tables a document reader does not need are left out. Empty when the file
+// is damaged.
+struct TTrueTypeSubset {
+    std::string Program;
+    std::map<std::uint16_t, std::uint16_t> NewGlyph;
+};
+TTrueTypeSubset SubsetTrueType(const std::string& file, const std::set<std::uint16_t>& glyphs, bool renumber);

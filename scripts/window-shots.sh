@@ -3,15 +3,19 @@
 # Starts the program under Xvfb with the scanner simulator and saves
 # screenshots of its windows, so anyone can look at them: the first start
 # (Setup opening by itself and finding the scanner), Setup, calibration,
-# the welcome window and the About box in both brands. Uses display :11,
-# started with openbox when no server answers there. Needs Xvfb, openbox,
+# the welcome window and the About box in both brands, and the report
+# preview window with a class's score list (its menu bar, tool-bar
+# icons, the page at 100 and 90 percent, the File menu open). Uses display
+# :11 (OMR_SHOTS_DISPLAY chooses another), started with openbox when no
+# server answers there. Needs Xvfb, openbox,
 # xdotool, xset, xwd, xprop, xwininfo and imagemagick (convert).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 mkdir -p "${2:-$build/screenshots}"
 out=$(cd "${2:-$build/screenshots}" && pwd)
-export DISPLAY=:11
+display=${OMR_SHOTS_DISPLAY:-11}
+export DISPLAY=:$display
 work=$(mktemp -d /tmp/omr-shots.XXXXXX)
 pids=()
 cleanup() {
@@ -22,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 if ! xset q >/dev/null 2>&1; then
-  Xvfb :11 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xset q >/dev/null 2>&1 && break; sleep 0.1; done
   openbox >/dev/null 2>&1 &
@@ -33,6 +37,19 @@ fi
 xset r off
 
 shot() { sleep "${2:-0.8}"; "$here/screen-shot.sh" "$out/$1.png"; echo "saved $out/$1.png"; }
+# A shot with the open pop-up menus pasted in (they are not managed
+# windows, so the screen capture leaves them black).
+shot_with_popups() {
+  shot "$1" "${2:-0.8}"
+  local w x y
+  for w in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do
+    xwininfo -id "$w" -all 2>/dev/null | grep -q "Override Redirect State: yes" || continue
+    [ "$(xwininfo -id "$w" | awk -F': ' '/Map State/{print $2}')" = IsViewable ] || continue
+    read -r x y < <(xwininfo -id "$w" | awk -F': *' '/Absolute upper-left X/{x=$2}/Absolute upper-left Y/{y=$2}END{print x,y}')
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] || continue
+    xwd -id "$w" -silent | convert "$out/$1.png" xwd:- -geometry "+$x+$y" -composite "$out/$1.png"
+  done
+}
 # Waits (up to $2 seconds, default 15) for a shown window titled exactly $1
 # that is not $3; prints its id.
 window() {
@@ -107,4 +124,22 @@ click "$main" 456 26
 about=$(window "About Ombrix")
 shot about-ombrix
 press "$about" Return
+stop
+
+# The report preview window: a small class's score list, shown by the
+# report_preview tool.
+mkdir -p "$work/preview"
+OMR_HOME="$work/preview" QT_QPA_PLATFORM=xcb "$build/bin/report_preview" >"$work/preview/tool.log" 2>&1 &
+program=$!
+sim=$program
+pids+=($program)
+for _ in $(seq 150); do grep -q "preview shown" "$work/preview/tool.log" && break; sleep 0.1; done
+preview=$(window "Report Preview" 30)
+xdotool windowactivate --sync "$preview" 2>/dev/null || true
+shot report-preview 1.5
+press "$preview" minus                      # Zoom Out: 90 percent
+shot report-preview-90
+press "$preview" alt+f                      # the File menu
+shot_with_popups report-preview-menu
+press "$preview" Escape
 stop

@@ -179,9 +179,21 @@ void TCanvas::Plot(int x, int y, std::uint32_t rgb, TPenMode mode) {
     line[x] = 0xFF000000u | ApplyPenMode(mode, rgb, d);
 }
 
+void TCanvas::SetBrushPattern(const QImage& pattern) {
+    brushPattern_ = pattern.isNull() ? QImage() : pattern.convertToFormat(QImage::Format_RGB32);
+}
+
 std::uint32_t TCanvas::BrushPixel(int x, int y, bool& draw) const {
-    draw = brush_.Style() != bsClear && HatchOn(brush_.Style(), x, y);
-    return ToSurface(brush_.Color());
+    draw = brush_.Style() != bsClear;
+    if (!draw) return 0;
+    if (!brushPattern_.isNull()) {
+        int w = brushPattern_.width(), h = brushPattern_.height();
+        int px = ((x % w) + w) % w, py = ((y % h) + h) % h;
+        return reinterpret_cast<const QRgb*>(brushPattern_.constScanLine(py))[px] & 0xFFFFFF;
+    }
+    if (HatchOn(brush_.Style(), x, y)) return ToSurface(brush_.Color());
+    draw = backColor_ != clNone;
+    return ToSurface(backColor_);
 }
 
 TColor TCanvas::GetPixel(int x, int y) const {
@@ -587,15 +599,18 @@ void TCanvas::FillRect(const TRect& rect) {
     TRect r;
     if (!IntersectRect(r, rect, EffectiveClip())) return;
     std::uint32_t c = 0xFF000000u | ToSurface(brush_.Color());
-    bool solid = brush_.Style() == bsSolid;
+    bool solid = PlainBrush();
     for (int y = r.Top; y < r.Bottom; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(surface_->scanLine(y));
         if (solid) {
             std::fill(line + r.Left, line + r.Right, c);
             continue;
         }
-        for (int x = r.Left; x < r.Right; ++x)
-            if (HatchOn(brush_.Style(), x, y)) line[x] = c;
+        for (int x = r.Left; x < r.Right; ++x) {
+            bool draw;
+            std::uint32_t v = BrushPixel(x, y, draw);
+            if (draw) line[x] = 0xFF000000u | v;
+        }
     }
     Changed();
 }
@@ -603,9 +618,10 @@ void TCanvas::FillRect(const TRect& rect) {
 void TCanvas::FrameRect(const TRect& rect) {
     if (!Ready() || brush_.Style() == bsClear || rect.IsEmpty()) return;
     TRect c = EffectiveClip();
-    std::uint32_t color = ToSurface(brush_.Color());
     auto put = [&](int x, int y) {
-        if (c.Contains({x, y}) && HatchOn(brush_.Style(), x, y)) Plot(x, y, color, pmCopy);
+        bool draw;
+        std::uint32_t color = BrushPixel(x, y, draw);
+        if (c.Contains({x, y}) && draw) Plot(x, y, color, pmCopy);
     };
     WalkFrame(rect, c, put);
     Changed();
@@ -635,7 +651,6 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
     if (!inside(x, y)) return;
     Mask seen(clip);
     std::vector<TPoint> stack{{x, y}};
-    std::uint32_t bc = ToSurface(brush_.Color());
     while (!stack.empty()) {
         TPoint p = stack.back();
         stack.pop_back();
@@ -648,7 +663,11 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
     }
     for (int py = clip.Top; py < clip.Bottom; ++py)
         for (int px = clip.Left; px < clip.Right; ++px)
-            if (seen.Get(px, py) && HatchOn(brush_.Style(), px, py)) Plot(px, py, bc, pmCopy);
+            if (seen.Get(px, py)) {
+                bool draw;
+                std::uint32_t v = BrushPixel(px, py, draw);
+                if (draw) Plot(px, py, v, pmCopy);
+            }
     Changed();
 }
 

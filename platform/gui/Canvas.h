@@ -83,6 +83,15 @@ public:
     const TBrush* Brush() const { return &brush_; }
     const TFont* Font() const { return &font_; }
 
+    // The colour of the gaps of hatched brushes (clNone: the gaps are left
+    // alone).
+    TColor BackgroundColor() const { return backColor_; }
+    void SetBackgroundColor(TColor c) { backColor_ = c; }
+    // A picture the brush fills with instead of its colour and hatch,
+    // repeated from the surface's origin (a null image: none).
+    const QImage& BrushPattern() const { return brushPattern_; }
+    void SetBrushPattern(const QImage& pattern);
+
     TPoint PenPos() const { return penPos_; }
     void SetPenPos(TPoint p) { penPos_ = p; }
     TCopyMode CopyMode() const { return copyMode_; }
@@ -188,6 +197,7 @@ private:
     void Plot(int x, int y, std::uint32_t rgb, TPenMode mode);
     std::uint32_t BrushPixel(int x, int y, bool& draw) const;
     bool OpaqueBackground() const { return brush_.Style() == bsSolid; }
+    bool PlainBrush() const { return brush_.Style() == bsSolid && brushPattern_.isNull(); }
     // A one-pixel line (cosmetic pen) with its style pattern; the pattern
     // position carries on along connected segments.
     void StyledLine(int x0, int y0, int x1, int y1, int& patternPos, std::vector<std::pair<int, int>>* onPixels,
@@ -213,6 +223,8 @@ private:
     TBrush brush_;
     TFont font_;
     TPoint penPos_;
+    TColor backColor_ = clNone;
+    QImage brushPattern_;
     TCopyMode copyMode_ = cmSrcCopy;
     unsigned textAlign_ = TA_LEFT | TA_TOP;
     unsigned textFlags_ = 0;

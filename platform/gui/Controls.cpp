@@ -667,6 +667,8 @@ bool TWinControl::WidgetEvent(QEvent* e) {
             Word16 key = VirtualKeyFromQt(ke->key());
             TShiftState shift = ShiftFromQt(ke->modifiers(), Qt::NoButton);
             TCustomForm* form = GetParentForm(this);
+            // Menu shortcuts come before every key handler.
+            if (form && form->IsShortCut(key, shift)) return true;
             if (form && form != this && form->KeyPreview() &&
                 static_cast<TWinControl*>(form)->DoKeyDown(key, shift)) return true;
             if (DoKeyDown(key, shift)) return true;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QIcon>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include "platform/core/Program.h"
 #include "platform/core/Actions.h"
 #include "platform/core/UiQueue.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ControlsPrivate.h"
 #include "platform/gui/StdCtrls.h"
@@ -108,9 +110,59 @@ int TCustomForm::FrameHeight() const {
 }
 
 int TCustomForm::ClientWidth() const { return std::max(0, width_ - FrameWidth()); }
-int TCustomForm::ClientHeight() const { return std::max(0, height_ - FrameHeight()); }
+int TCustomForm::ClientHeight() const { return std::max(0, height_ - FrameHeight() - MenuHeight()); }
 void TCustomForm::SetClientWidth(int w) { SetWidth(w + FrameWidth()); }
-void TCustomForm::SetClientHeight(int h) { SetHeight(h + FrameHeight()); }
+void TCustomForm::SetClientHeight(int h) { SetHeight(h + FrameHeight() + MenuHeight()); }
+int TCustomForm::WindowClientHeight() const { return std::max(0, height_ - FrameHeight()); }
+
+int TCustomForm::MenuHeight() const {
+    if (!menu_ || !client_) return 0;
+    return menu_->MenuBar()->sizeHint().height();
+}
+
+QWidget* TCustomForm::ContainerWidget() const { return client_ ? client_ : widget_.data(); }
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+    if (menu == menu_ || !widget_) return;
+    if (menu_) {
+        menu_->RemoveFreeNotification(this);
+        menu_->MenuBar()->hide();
+        menu_->MenuBar()->setParent(nullptr);
+    }
+    menu_ = menu;
+    if (menu_) {
+        menu_->FreeNotification(this);
+        if (!client_) {
+            // The controls move onto a client widget below the bar.
+            client_ = new QWidget(widget_);
+            const QObjectList children = widget_->children();  // a copy: reparenting changes it
+            for (QObject* child : children)
+                if (auto* w = qobject_cast<QWidget*>(child); w && w != client_ && !w->isWindow()) {
+                    QPoint at = w->pos();
+                    bool shown = w->isVisibleTo(widget_);
+                    w->setParent(client_);
+                    w->move(at);
+                    w->setVisible(shown);
+                }
+            client_->show();
+        }
+        QMenuBar* bar = menu_->MenuBar();
+        bar->setParent(widget_);
+        bar->show();
+    }
+    // The window keeps its outer size; the client area shrinks or grows.
+    PlaceMenuBar();
+    AlignControls();
+}
+
+void TCustomForm::PlaceMenuBar() {
+    if (!client_) return;
+    int top = MenuHeight();
+    if (menu_) menu_->MenuBar()->setGeometry(0, 0, std::max(1, ClientWidth()), top);
+    client_->setGeometry(0, top, std::max(1, ClientWidth()), std::max(1, ClientHeight()));
+}
+
+bool TCustomForm::IsShortCut(Word16 key, TShiftState shift) { return menu_ && menu_->IsShortCut(key, shift); }
 
 void TCustomForm::ScaleBounds(int m, int d) {
     SetClientWidth(MulDiv(ClientWidth(), m, d));
@@ -129,11 +181,12 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     if (widget_ && !applyingBounds_) {
         applyingBounds_ = true;
         widget_->move(left_, top_);
-        widget_->resize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
+        widget_->resize(std::max(1, ClientWidth()), std::max(1, WindowClientHeight()));
         if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin)
-            widget_->setFixedSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
+            widget_->setFixedSize(std::max(1, ClientWidth()), std::max(1, WindowClientHeight()));
         applyingBounds_ = false;
     }
+    PlaceMenuBar();
     AlignControls();
     if (sized && OnResize) OnResize(this);
 }
@@ -160,7 +213,7 @@ void TCustomForm::ApplyWindowFlags() {
                                 std::max(0, constraints_.MinHeight - FrameHeight()));
         widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     } else if (width_ > 0 && height_ > 0) {
-        widget_->setFixedSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
+        widget_->setFixedSize(std::max(1, ClientWidth()), std::max(1, WindowClientHeight()));
     }
     if (wasVisible) widget_->show();
 }
@@ -172,9 +225,10 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle s) {
     // The outer size stays; the client area changes with the frame.
     if (widget_) {
         applyingBounds_ = true;
-        widget_->resize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
+        widget_->resize(std::max(1, ClientWidth()), std::max(1, WindowClientHeight()));
         applyingBounds_ = false;
     }
+    PlaceMenuBar();
     AlignControls();
 }
 
@@ -212,6 +266,14 @@ void TCustomForm::SetActiveControl(TWinControl* c) {
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
     if (operation == opRemove && component == activeControl_) activeControl_ = nullptr;
+    if (operation == opRemove && component == menu_) {
+        // The menu's bar goes with it; the client area keeps the controls.
+        menu_ = nullptr;
+        if (!ComponentState().Contains(csDestroying)) {
+            PlaceMenuBar();
+            AlignControls();
+        }
+    }
 }
 
 void TCustomForm::PlaceOnScreen() {

@@ -39,6 +39,8 @@ struct TSizeConstraints {
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
+class TMainMenu;
+
 class TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* owner);
@@ -76,6 +78,14 @@ public:
     void SetKeyPreview(bool k) { keyPreview_ = k; }
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* c);
+    // The menu bar along the top of the window: the client area starts
+    // below it. Keys reaching the form run the menu's shortcuts first.
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+    // Runs the menu item whose shortcut the key is; true when one did.
+    virtual bool IsShortCut(Word16 key, TShiftState shift);
+    // Height of the menu bar (0 without a menu).
+    int MenuHeight() const;
     // A form read from its stored definition (ReadFormFromStream) is scaled
     // to the screen when Scaled and the stored PixelsPerInch differs from
     // the screen's; afterwards PixelsPerInch is the screen's again.
@@ -90,6 +100,7 @@ public:
     void SetClientHeight(int h) override;
     void SetBounds(int left, int top, int width, int height) override;
     void SetVisible(bool v) override;
+    QWidget* ContainerWidget() const override;
 
     // Return and Escape reaching the form: click the default or cancel
     // button. True when a button took the key.
@@ -132,6 +143,9 @@ private:
     void PlaceOnScreen();
     void ApplyWindowFlags();
     bool CloseModal();
+    // Height of the Qt window's client area (menu bar included).
+    int WindowClientHeight() const;
+    void PlaceMenuBar();
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
@@ -148,6 +162,8 @@ private:
     bool scaled_ = true;
     int pixelsPerInch_ = 96;
     TWinControl* activeControl_ = nullptr;
+    TMainMenu* menu_ = nullptr;
+    QWidget* client_ = nullptr;  // holds the controls below the menu bar
 };
 
 class TForm : public TCustomForm {

@@ -1,14 +1,19 @@
 #pragma once
-// Menu items and pop-up menus over QMenu and QAction.
+// Menu items, pop-up menus and a window's menu bar over QMenu, QMenuBar and
+// QAction. An item's shortcut ("Ctrl+P", "Ctrl+PgDn", "F5") is shown beside
+// its caption and runs the item when its form receives the key (the form
+// looks at its menu before any key handler).
 
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/GuiTypes.h"
 
 class QAction;
 class QMenu;
+class QMenuBar;
 
 class TMenuItem : public TComponent {
 public:
@@ -31,6 +36,11 @@ public:
     int GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int g) { groupIndex_ = g; }
     bool IsLine() const { return caption_ == "-"; }
+    const std::string& ShortCut() const { return shortCut_; }
+    // Unknown key names leave the item without a shortcut.
+    void SetShortCut(const std::string& s);
+    // True when the key with the shift state is the item's shortcut.
+    bool MatchesShortCut(Word16 key, TShiftState shift) const;
 
     // Sub-items (the item takes ownership).
     int Count() const { return int(items_.size()); }
@@ -62,10 +72,37 @@ private:
     bool radioItem_ = false;
     bool autoCheck_ = false;
     int groupIndex_ = 0;
+    std::string shortCut_;
+    Word16 shortCutKey_ = 0;
+    TShiftState shortCutShift_;
     std::vector<TMenuItem*> items_;
     TMenuItem* parent_ = nullptr;
     QAction* action_ = nullptr;
     QMenu* submenu_ = nullptr;
+};
+
+// The key and shift state of a shortcut text; false for an unknown name.
+bool TextToShortCut(const std::string& text, Word16& key, TShiftState& shift);
+
+// A window's menu bar: its items are the menus, their items the commands.
+// TCustomForm::SetMenu puts it at the top of the window.
+class TMainMenu : public TComponent {
+public:
+    explicit TMainMenu(TComponent* owner);
+    ~TMainMenu() override;
+    TMenuItem* Items() { return &items_; }
+    // The Qt menu bar, filled from the items (built on demand; the form
+    // that shows it becomes its parent).
+    QMenuBar* MenuBar();
+    // Fills the menu bar again after items were added or removed.
+    void Rebuild();
+    // Runs the enabled, visible item whose shortcut is the key; true when
+    // one did.
+    bool IsShortCut(Word16 key, TShiftState shift);
+
+private:
+    TMenuItem items_{nullptr};
+    QMenuBar* bar_ = nullptr;
 };
 
 class TPopupMenu : public TComponent {

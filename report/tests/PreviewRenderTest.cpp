@@ -206,3 +206,71 @@ TEST_F(PreviewRenderTest, PreviewOnlyContentAndMissingScrollBox) {
         EXPECT_EQ(e.Message, "ScrollBox must be assigned for RenderPreview component");
     }
 }
+
+// The background colour fills the gaps of a hatched brush, and a picture
+// brush fills with its picture, not with its colour.
+TEST_F(PreviewRenderTest, BackgroundColourAndPictureBrushes) {
+    stream_.SetSize(0);
+    TVzVSFWriter w(nullptr);
+    w.StreamMode = smUser;
+    w.Stream = &stream_;
+    w.OnPrint = [&](TObject*) { DrawBrushPatterns(w); };
+    w.Execute();
+    preview_->Render(&stream_);
+    QImage img = Page();
+    auto box = [&](double x1, double x2) {
+        return CountColours(img, preview_->XToDevice(x1) + 2, preview_->YToDevice(1) + 2, preview_->XToDevice(x2) - 2,
+                            preview_->YToDevice(2) - 2);
+    };
+    ColourCounts hatch = box(1, 2), picture = box(3, 4);
+    EXPECT_GT(hatch.blue, 500);
+    EXPECT_GT(hatch.yellow, 4 * hatch.blue);
+    EXPECT_EQ(hatch.white, 0);
+    EXPECT_GT(picture.red, 3000);
+    EXPECT_GT(picture.lime, 3000);
+    EXPECT_EQ(picture.black, 0);
+    // 2-pixel squares: a red pixel's right neighbour two along is green.
+    int x = preview_->XToDevice(3.5), y = preview_->YToDevice(1.5);
+    QRgb here = img.pixel(x, y), across = img.pixel(x + 2, y), below = img.pixel(x, y + 2);
+    EXPECT_NE(qRed(here) > 160, qRed(across) > 160);
+    EXPECT_NE(qRed(here) > 160, qRed(below) > 160);
+}
+
+// Two words keep a blank gap between them at every zoom at which the text
+// can be read (at 10 percent a 10-point line is a pixel high).
+TEST_F(PreviewRenderTest, WordsKeepTheirSpacesAtEveryZoom) {
+    stream_.SetSize(0);
+    TVzVSFWriter w(nullptr);
+    w.StreamMode = smUser;
+    w.Stream = &stream_;
+    w.OnPrint = [&](TObject*) {
+        w.SetFont("Arial", 10);
+        w.PrintXY(1, 1, "Chlo\xC3\xA9 Dubois");
+    };
+    w.Execute();
+    for (int zoom : {15, 25, 35, 40, 50, 75, 85, 90, 100, 125, 150, 200}) {
+        preview_->SetZoomFactor(zoom);
+        preview_->Render(&stream_);
+        QImage img = Page();
+        int top = preview_->YToDevice(0.8), bottom = preview_->YToDevice(1.05);
+        std::vector<bool> ink;
+        for (int x = preview_->XToDevice(0.95); x < preview_->XToDevice(2.2); ++x) {
+            bool any = false;
+            for (int y = top; y < bottom && !any; ++y) any = qGray(img.pixel(x, y)) < 160;
+            ink.push_back(any);
+        }
+        // The widest blank run between the first and the last inked column.
+        int first = -1, last = -1, widest = 0, run = 0;
+        for (int i = 0; i < int(ink.size()); ++i)
+            if (ink[i]) {
+                if (first < 0) first = i;
+                last = i;
+            }
+        for (int i = std::max(first, 0); i <= last; ++i) {
+            run = ink[size_t(i)] ? 0 : run + 1;
+            widest = std::max(widest, run);
+        }
+        EXPECT_GE(widest, 1) << "zoom " << zoom;
+        EXPECT_GT(last - first, zoom / 3) << "zoom " << zoom;  // the whole name is drawn
+    }
+}

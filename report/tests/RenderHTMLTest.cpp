@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QImage>
+
 #include "report/tests/ReportTestSupport.h"
+#include "report/tests/ToolRunner.h"
 
 #include "platform/core/Clock.h"
 #include "report/RenderHTML.h"
@@ -13,6 +16,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// An XPath query on an HTML file through libxml2's parser (its complaints
+// about the doubled head of the page format are left out).
+std::string XPath(const fs::path& file, const std::string& expression, int& code) {
+    std::string out = RunTool("(xmllint --html --xpath \"" + expression + "\" '" + file.string() + "' 2>/dev/null)", code);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -117,6 +128,108 @@ TEST_F(RenderHTMLTest, ThreePagesMatchGoldenFilesWithNavigationAndPictures) {
     EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(ReadFile(dir_ / "FF0000.gif"), TVzRenderHTML::ColorGIF(clRed));
     EXPECT_EQ(ReadFile(dir_ / "FFFF00.gif"), TVzRenderHTML::ColorGIF(clYellow));
+}
+
+// The golden pages read back by libxml2's HTML parser: the blocks, their
+// places and the links hold what the test report drew, worked out by hand
+// (96 pixels per inch; a 10-point line is 13.3 pixels high).
+TEST_F(RenderHTMLTest, GoldenPagesReadBackByAnHtmlParser) {
+    if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed: the golden pages cannot be read back";
+    const std::string nbsp = "\xC2\xA0";
+    struct Check {
+        int page;
+        std::string xpath, expected;
+    } checks[] = {
+        {1, "count(//div)", "11"},
+        {1, "string(//div[1])", "Score" + nbsp + "<b>" + nbsp + "&" + nbsp + "\"more\""},
+        {1, "string(//div[1]/@style)", "left:96;top:83;width:1728;font:normal normal 10pt 'Arial';color:#000000"},
+        {1, "string(//div[2])", "Centred" + nbsp + nbsp + "title"},
+        {1, "string(//div[2]/@style)", "text-align:center;left:0;top:130;width:816;font:normal normal 10pt 'Arial';color:#000000"},
+        {1, "string(//div[3]/@style)", "text-align:right;left:0;top:131;width:720;font:normal normal 10pt 'Arial';color:#000000"},
+        // The yellow box, then its four red edges: left, bottom, right, top.
+        {1, "string(//div[4]/img/@src)", "FFFF00.gif"},
+        {1, "concat(//div[4]/img/@width, 'x', //div[4]/img/@height)", "96x48"},
+        {1, "string(//div[6]/@style)", "left:96;top:431;width:96;height:1;font:normal normal 10pt 'Arial';color:#000000"},
+        {1, "string(//div[7]/@style)", "left:191;top:384;width:1;height:48;font:normal normal 10pt 'Arial';color:#000000"},
+        {1, "string(//div[9]/img/@src)", "{DIR}/cache/0000.jpg"},
+        {1, "string(//div[10]/@style)", "left:96;top:192;width:192;font:normal normal 10pt 'Arial';color:#000000"},
+        {1, "string(//div[11]/@style)", "COLOR: #000000; FONT: 10pt 'Arial'; LEFT: 0px; TOP: 576px"},
+        {1, "string(//div[11]//a[2]/@href)", "javascript:NextPage();"},
+        {1, "contains(string(//script), 'var GPageCount = 3;')", "true"},
+        {2, "count(//div)", "5"},
+        {2, "concat(//div[1], '|', //div[2], '|', //div[3])", "one|" + nbsp + "two|" + nbsp + nbsp + "three"},
+        {2, "string(//div[3]/@style)", "text-align:right;left:0;top:83;width:384;font:normal bold 10pt 'Arial';color:#000000"},
+        {2, "string(//div[4]/a/@href)", "http://example.com/?a=1&b=\"2\""},
+        {2, "string(//div[4]/a)", "link"},
+        {2, "string(//div[5]/@style)", "COLOR: #000000; FONT: 10pt 'Arial'; LEFT: 0px; TOP: 275px"},
+        {3, "string(//div[1])", "last"},
+        {3, "string(//div[1]/@style)", "left:96;top:83;width:384;font:normal bold 10pt 'Arial';color:#0000FF"},
+        {3, "contains(string(//script), 'var GPageNo = 3;')", "true"},
+    };
+    for (const Check& c : checks) {
+        fs::path golden = fs::path(OMR_TEST_DATA) / "html" / ("report" + std::to_string(c.page) + ".html");
+        int code;
+        std::string out = XPath(golden, c.xpath, code);
+        EXPECT_EQ(code, 0) << c.xpath;
+        EXPECT_EQ(out, c.expected) << "page " << c.page << ": " << c.xpath;
+    }
+}
+
+// With no cache folder the pictures go into a folder named after the pages,
+// beside them, and the pages link to them relatively: a copy of the pages
+// and that folder elsewhere still shows them.
+TEST_F(RenderHTMLTest, PicturesGoBesideThePagesAndTravelWithThem) {
+    Generate([](TVzVSFWriter& w) {
+        TBitmap logo;
+        logo.SetSize(6, 4);
+        logo.Canvas()->Brush()->SetColor(clRed);
+        logo.Canvas()->FillRect(TRect(0, 0, 6, 4));
+        w.PrintBitmapRect(1, 1, 2, 2, &logo);
+        w.NewPage();
+        w.PrintBitmapRect(1, 1, 2, 2, &logo);
+    });
+    fs::create_directories(dir_ / "made");
+    TVzRenderHTML html(nullptr);
+    html.RenderToFile(&snapshot_, (dir_ / "made" / "Fractions - Q3").string());
+    EXPECT_TRUE(fs::exists(dir_ / "made" / "Fractions - Q3_files" / "0000.jpg"));
+    EXPECT_TRUE(fs::exists(dir_ / "made" / "Fractions - Q3_files" / "0001.jpg"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "0000.jpg"));
+    fs::rename(dir_ / "made", dir_ / "copied");
+    if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed: the links are not read back";
+    for (int page = 1; page <= 2; ++page) {
+        fs::path file = dir_ / "copied" / ("Fractions - Q3" + std::to_string(page) + ".html");
+        int code;
+        std::string src = XPath(file, "string(//img/@src)", code);
+        EXPECT_EQ(src, "Fractions%20-%20Q3_files/000" + std::to_string(page - 1) + ".jpg");
+        std::string decoded = src;
+        for (size_t at; (at = decoded.find("%20")) != std::string::npos;) decoded.replace(at, 3, " ");
+        QImage picture(QString::fromStdString((file.parent_path() / decoded).string()));
+        ASSERT_FALSE(picture.isNull()) << src;
+        EXPECT_EQ(picture.size(), QSize(6, 4));
+        EXPECT_GT(qRed(picture.pixel(3, 2)), 200);
+    }
+}
+
+// A box filled with a picture brush shows the picture, repeated, as its
+// background: a PNG file beside the pages holding the brush's pixels.
+TEST_F(RenderHTMLTest, PictureBrushesFillTheirBoxWithThePicture) {
+    Generate([](TVzVSFWriter& w) { DrawBrushPatterns(w); });
+    TVzRenderHTML html(nullptr);
+    html.RenderToFile(&snapshot_, (dir_ / "boxes").string());
+    fs::path page = dir_ / "boxes1.html";
+    ASSERT_TRUE(fs::exists(page));
+    if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed: the page is not read back";
+    int code;
+    std::string style = XPath(page, "string(//span/@style)", code);
+    const std::string prefix = "display:block;width:96px;height:96px;background-image:url(boxes_files/";
+    ASSERT_EQ(style.compare(0, prefix.size(), prefix), 0) << style;
+    std::string name = style.substr(prefix.size(), style.find(')') - prefix.size());
+    QImage picture(QString::fromStdString((dir_ / "boxes_files" / name).string()));
+    ASSERT_EQ(picture.size(), QSize(4, 4)) << name;
+    EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(picture.pixel(2, 0) & 0xFFFFFF, 0x00FF00u);
+    std::string box = XPath(page, "string(//span/parent::div/@style)", code);
+    EXPECT_EQ(box.compare(0, 31, "left:288;top:96;width:96;height"), 0) << box;
 }
 
 TEST_F(RenderHTMLTest, ColourGifBytes) {

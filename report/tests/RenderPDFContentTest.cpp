@@ -224,10 +224,11 @@ TEST_F(PdfContentTest, EastAsianCharacterSetsUseCompositeFonts) {
     EXPECT_NE(b.find("/Subtype /CIDFontType2"), std::string::npos);
     EXPECT_NE(b.find("/CIDSystemInfo << /Registry (Adobe)/Ordering (Identity)/Supplement 2 >>"), std::string::npos);
     EXPECT_NE(b.find("<004B0061006E006A00690020"), std::string::npos);
-    // Codes are characters: the embedded program's widths from the space
-    // (Helvetica-like: 278) on; a code it has no glyph for takes the width
-    // of its missing-glyph box.
-    EXPECT_NE(b.find("/DW 750\r\n/W [\r\n32 [278 278 "), std::string::npos) << b.substr(b.find("/DW"), 200);
+    // Codes are characters: the embedded program's widths of the used codes
+    // (Helvetica-like: space 278, K 667); a code it has no glyph for takes
+    // the width of its missing-glyph box.
+    EXPECT_NE(b.find("/DW 750\r\n/W [\r\n32 [278]\r\n75 [667]\r\n97 [556]\r\n"), std::string::npos)
+        << b.substr(b.find("/DW"), 200);
     EXPECT_NE(b.find("/CIDToGIDMap "), std::string::npos);
     if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed: text not extracted";
     EXPECT_NE(TextOf(b).find("Kanji \xE4\xB8\xAD"), std::string::npos);
@@ -389,6 +390,78 @@ TEST_F(PdfContentTest, TextOutsideTheCodePageEmbedsACompositeFont) {
     std::string text = TextOf(b);
     EXPECT_NE(text.find("Student Smith"), std::string::npos) << text;
     EXPECT_NE(text.find("Student \xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82"), std::string::npos) << text;
+}
+
+// Four pages of names in Latin, Greek and Cyrillic, in two faces and bold:
+// the embedded programs hold only the glyphs used, so the file stays small,
+// in both writing modes, and every name comes back out of it.
+TEST_F(PdfContentTest, NamesInThreeScriptsMakeASmallFile) {
+    const std::vector<std::string> names = {
+        "Chlo\xC3\xA9 Dubois", "\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xAC\xCF\x82",
+        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2", "J\xC3\xBCrgen M\xC3\xBCller",
+        "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7 \xCE\x93\xCE\xB5\xCF\x89\xCF\x81\xCE\xB3\xCE\xAF\xCE\xBF\xCF\x85",
+        "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0 \xD0\xA1\xD0\xBC\xD0\xB8\xD1\x80\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0"};
+    for (bool buffered : {true, false}) {
+        TMemoryStream snapshot;
+        TVzVSFWriter w(nullptr);
+        w.StreamMode = smUser;
+        w.Stream = &snapshot;
+        w.OnPrint = [&](TObject*) {
+            for (int page = 0; page < 4; ++page) {
+                if (page > 0) w.NewPage();
+                for (size_t i = 0; i < names.size(); ++i) {
+                    w.SetFont(i % 2 ? "DejaVu Sans" : "Arial", 11);
+                    w.SetBold(i % 3 == 1);
+                    w.PrintXY(1, 1 + 0.4 * double(i), names[i] + " " + std::to_string(page + 1));
+                }
+            }
+        };
+        w.Execute();
+        TVzRenderPDF pdf(nullptr);
+        pdf.BufferDocument = buffered;
+        TMemoryStream out;
+        pdf.OutputStream = &out;
+        pdf.Render(&snapshot);
+        std::string b(size_t(out.Size()), '\0');
+        out.SetPosition(0);
+        out.ReadBuffer(b.data(), Integer(b.size()));
+        EXPECT_LT(b.size(), 200u * 1024) << buffered;
+        EXPECT_EQ(Count(b, "/FontFile2 "), 4) << buffered;  // two faces, each plain and bold
+        ExpectValid(b);
+        if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed: text not extracted";
+        std::string text = TextOf(b);
+        for (int page = 1; page <= 4; ++page)
+            for (const std::string& name : names)
+                EXPECT_NE(text.find(name + " " + std::to_string(page)), std::string::npos) << name << "\n" << text;
+    }
+}
+
+// A picture brush becomes a tiling pattern of its picture; poppler draws
+// the box in the picture's colours, and the hatched box on its background.
+TEST_F(PdfContentTest, PictureBrushesArePatternsOfThePicture) {
+    for (bool buffered : {true, false}) {
+        TVzRenderPDF pdf(nullptr);
+        pdf.BufferDocument = buffered;
+        std::string b = Make([](TVzVSFWriter& w) { DrawBrushPatterns(w); }, &pdf);
+        ExpectValid(b);
+        EXPECT_NE(b.find("/Subtype /Image\r\n/Width 4 /Height 4\r\n"), std::string::npos);
+        EXPECT_NE(b.find("/XStep 3.0000\r\n"), std::string::npos);
+        if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed: the page is not drawn";
+        std::string pdfPath = Save(b), png = (dir_ / "page").string();
+        int code;
+        std::string out = RunTool("pdftoppm -r 384 -png -singlefile '" + pdfPath + "' '" + png + "'", code);
+        ASSERT_EQ(code, 0) << out;
+        QImage page(QString::fromStdString(png + ".png"));
+        ASSERT_FALSE(page.isNull());
+        // 384 dots per inch: the picture's 2-pixel squares are 8 dots wide.
+        const int area = 350 * 350;
+        ColourCounts picture = CountColours(page, 1170, 400, 1520, 750);
+        EXPECT_GT(picture.red, area / 4) << buffered;
+        EXPECT_GT(picture.lime, area / 4) << buffered;
+        EXPECT_LT(picture.black, area / 20) << buffered;
+        ColourCounts hatch = CountColours(page, 400, 400, 750, 750);
+        EXPECT_GT(hatch.blue, 1000) << buffered;
+    }
 }
 
 // A face installed on the machine but unknown to the substitution table is

@@ -7,6 +7,7 @@
 
 #include "platform/gui/Metafile.h"
 #include "platform/print/PrintDevice.h"
+#include "report/BaseReport.h"
 #include "report/PrinterDevice.h"
 
 // A recorded picture of 96 x 48 pixels whose left half is blue.
@@ -41,3 +42,41 @@ protected:
     }
     TRecordingPrinterSpec spec_;
 };
+
+// A page with a background colour, a hatched box and a box filled with a
+// picture brush: horizontal blue lines on yellow over (1, 1)-(2, 2) inches,
+// and a 4 x 4 pixel picture of red and green 2 x 2 squares repeated over
+// (3, 1)-(4, 2). No pen, so only the fills show.
+inline void DrawBrushPatterns(TBaseReport& r) {
+    r.SetPen(clBlack, psClear, 1, pmCopy);
+    r.SetBKColor(clYellow);
+    r.SetBrush(clBlue, bsHorizontal, nullptr);
+    r.Rectangle(1, 1, 2, 2);
+    TBitmap checker;
+    checker.SetSize(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) checker.Canvas()->SetPixel(x, y, ((x / 2 + y / 2) % 2) ? clLime : clRed);
+    r.SetBrush(clBlack, bsSolid, &checker);
+    r.Rectangle(3, 1, 4, 2);
+}
+
+// Counts of the pure colours of a picture area (by nearest of red, lime,
+// blue, yellow, black, white).
+struct ColourCounts {
+    int red = 0, lime = 0, blue = 0, yellow = 0, black = 0, white = 0;
+};
+inline ColourCounts CountColours(const QImage& image, int left, int top, int right, int bottom) {
+    ColourCounts c;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            QRgb p = image.pixel(x, y);
+            int r = qRed(p) > 160, g = qGreen(p) > 160, b = qBlue(p) > 160;
+            if (r && !g && !b) ++c.red;
+            else if (!r && g && !b) ++c.lime;
+            else if (!r && !g && b) ++c.blue;
+            else if (r && g && !b) ++c.yellow;
+            else if (!r && !g && !b) ++c.black;
+            else if (r && g && b) ++c.white;
+        }
+    return c;
+}

@@ -1,5 +1,11 @@
 // The output-options window and the preview window driven through their
 // controls, with scripted prompts for their dialogs.
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
 #include <filesystem>
 
 #include "platform/core/FileUtils.h"
@@ -309,4 +315,82 @@ TEST_F(ReportWindowsTest, PrintingFromThePreviewMakesCopiesThePrinterCannot) {
     f->RenderPrinter()->Copies = 1;
     f->Action("Print").Run();
     EXPECT_EQ(RecordedPrintJobs().size(), 1u);
+}
+
+namespace {
+std::vector<std::string> Texts(const QList<QAction*>& actions) {
+    std::vector<std::string> out;
+    for (QAction* a : actions) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+}
+}  // namespace
+
+// The preview window as a user meets it: a menu bar with its commands and
+// their shortcuts, tool buttons with pictures and tips, zoom buttons that
+// zoom, and every listed shortcut typed on the window.
+TEST_F(ReportWindowsTest, PreviewWindowHasMenusIconsAndShortcuts) {
+    auto f = OpenPreview(3);
+    f->SetBounds(0, 0, 760, 560);
+    QMenuBar* bar = f->MainMenu->MenuBar();
+    EXPECT_TRUE(bar->isVisibleTo(f->Widget()));
+    EXPECT_EQ(f->ToolBar->Widget()->mapTo(f->Widget(), QPoint(0, 0)).y(), f->MenuHeight());
+    ASSERT_EQ(Texts(bar->actions()), (std::vector<std::string>{"&File", "&Page", "&Zoom"}));
+    EXPECT_EQ(Texts(bar->actions()[0]->menu()->actions()),
+              (std::vector<std::string>{"&Open\tCtrl+O", "&Save As\tCtrl+S", "&Print\tCtrl+P", "-", "E&xit"}));
+    EXPECT_EQ(Texts(bar->actions()[1]->menu()->actions()),
+              (std::vector<std::string>{"&First\tCtrl+Home", "&Previous\tCtrl+PgUp", "&Next\tCtrl+PgDn",
+                                        "&Last\tCtrl+End", "-", "&Go to Page #\tCtrl+G"}));
+    EXPECT_EQ(Texts(bar->actions()[2]->menu()->actions()),
+              (std::vector<std::string>{"Zoom &In", "Zoom &Out", "-", "Fit to &Page\tCtrl+F",
+                                        "Fit to Page &Width\tCtrl+W"}));
+    for (const char* name :
+         {"Open", "Save", "Print", "First", "Previous", "Next", "Last", "ZoomIn", "ZoomOut", "FitWidth", "FitPage", "Exit"}) {
+        auto* tool = qobject_cast<QToolButton*>(f->Action(name).Button->Widget());
+        ASSERT_NE(tool, nullptr) << name;
+        EXPECT_FALSE(tool->icon().pixmap(16, 16).isNull()) << name;
+        EXPECT_EQ(tool->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_EQ(tool->toolTip().toStdString(), f->Action(name).Hint) << name;
+    }
+
+    // The zoom buttons zoom the page shown.
+    TVzRenderPreview* r = f->RenderPreview();
+    const int width100 = r->PageBitmap()->Width();
+    QTest::mouseClick(f->Action("ZoomIn").Button->Widget(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(r->ZoomFactor(), 110);
+    EXPECT_EQ(f->ZoomEdit->Text(), "110.0");
+    EXPECT_GT(r->PageBitmap()->Width(), width100);
+    QTest::mouseClick(f->Action("ZoomOut").Button->Widget(), Qt::LeftButton);
+    QTest::mouseClick(f->Action("ZoomOut").Button->Widget(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(r->ZoomFactor(), 90);
+    EXPECT_LT(r->PageBitmap()->Width(), width100);
+
+    // Shortcuts typed on the page area (or on a field of the tool bar).
+    QWidget* page = f->ScrollBox->Widget();
+    QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(r->CurrentPage(), 3);
+    QTest::keyClick(page, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(r->CurrentPage(), 1);
+    QTest::keyClick(page, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(r->CurrentPage(), 2);
+    QTest::keyClick(f->PageEdit->Widget(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(r->CurrentPage(), 1);
+    QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(r->ZoomFactor(), r->ZoomPageWidthFactor());
+    QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(r->ZoomFactor(), r->ZoomPageFactor());
+    script.AnswerInput("3", "Enter page to move to:");
+    QTest::keyClick(page, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(r->CurrentPage(), 3);
+    // "Go to Page" from its menu.
+    script.AnswerInput("2", "Enter page to move to:");
+    bar->actions()[1]->menu()->actions()[5]->trigger();
+    EXPECT_EQ(r->CurrentPage(), 2);
+    script.AnswerCancel("Save File");
+    QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+    script.AnswerCancel("Open File");
+    QTest::keyClick(page, Qt::Key_O, Qt::ControlModifier);
+    system->SystemSetups &= ~(1u << ssAllowPreviewSetup);
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(RecordedPrintJobs().size(), 1u);
+    EXPECT_EQ(r->CurrentPage(), 2);
 }

@@ -3,6 +3,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRawFont>
+
 #include <fstream>
 #include <iterator>
 
@@ -52,4 +56,53 @@ TEST(TrueTypeFileTest, DamagedFilesAreRefused) {
     for (size_t i = 12; i < 12 + 16 * 20 && i < scrambled.size(); i += 16) scrambled[i + 8] = char(0x7F);
     EXPECT_FALSE(ParseTrueType(scrambled).Valid());  // tables now lie beyond the file
     EXPECT_FALSE(ParseTrueType("not a font at all").Valid());
+}
+
+// A subset keeps the outlines and advances of the wanted glyphs (and of the
+// parts of composite ones) and little else; FreeType, through Qt's raw
+// font, reads it and draws every kept glyph as the whole font does.
+TEST(TrueTypeFileTest, SubsetsKeepTheWantedGlyphs) {
+    std::string file = InstalledFile("DejaVu Sans");
+    ASSERT_FALSE(file.empty());
+    TTrueTypeFile font = ParseTrueType(file);
+    ASSERT_TRUE(font.Valid());
+    // Latin, Greek, Cyrillic; "é" and "Й" are composite glyphs in this face.
+    std::u16string text = u"Dubois Chlo\u00E9 \u039D\u03AF\u03BA\u03BF\u03C2 \u0419\u0432\u0430\u043D";
+    std::set<std::uint16_t> glyphs;
+    for (char16_t c : text) glyphs.insert(font.GlyphOf[c]);
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    static QGuiApplication* app = qGuiApp ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    QRawFont whole(QByteArray(file.data(), qsizetype(file.size())), 100);
+    ASSERT_TRUE(whole.isValid());
+    for (bool renumber : {true, false}) {
+        TTrueTypeSubset subset = SubsetTrueType(file, glyphs, renumber);
+        ASSERT_FALSE(subset.Program.empty());
+        EXPECT_LT(subset.Program.size(), renumber ? 20000u : 150000u) << file.size();
+        QRawFont cut(QByteArray(subset.Program.data(), qsizetype(subset.Program.size())), 100);
+        ASSERT_TRUE(cut.isValid()) << renumber;
+        for (std::uint16_t g : glyphs) {
+            ASSERT_TRUE(subset.NewGlyph.count(g));
+            std::uint16_t n = subset.NewGlyph.at(g);
+            EXPECT_EQ(cut.pathForGlyph(n).boundingRect(), whole.pathForGlyph(g).boundingRect()) << g;
+            EXPECT_FALSE(cut.pathForGlyph(n).isEmpty() && g != font.GlyphOf[' ']) << g;
+            EXPECT_EQ(cut.advancesForGlyphIndexes(QList<quint32>{n}).at(0),
+                      whole.advancesForGlyphIndexes(QList<quint32>{g}).at(0));
+        }
+        if (renumber) {
+            // Glyph 0 and the parts of composite glyphs (é, Й, ί) come along.
+            EXPECT_GT(subset.NewGlyph.size(), glyphs.size() + 2);
+            EXPECT_FALSE(ParseTrueType(subset.Program).Valid());  // no character map
+        } else {
+            TTrueTypeFile kept = ParseTrueType(subset.Program);
+            ASSERT_TRUE(kept.Valid());
+            EXPECT_EQ(kept.GlyphOf[u'\u0419'], font.GlyphOf[u'\u0419']);
+            // A glyph nobody asked for is empty.
+            EXPECT_TRUE(cut.pathForGlyph(font.GlyphOf['Q']).isEmpty());
+        }
+    }
+    EXPECT_TRUE(SubsetTrueType(file.substr(0, 1000), glyphs, true).Program.empty());
+    EXPECT_TRUE(SubsetTrueType("not a font", glyphs, true).Program.empty());
 }

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QAbstractScrollArea>
 #include <QRadioButton>
@@ -481,6 +483,82 @@ TEST_F(ControlsTest, MenuItemsClickAndFileDialogsAsk) {
     EXPECT_EQ(save.FileName, "/tmp/results.csv");
     EXPECT_EQ(script.TranscriptText(), "Save: Export results\nSave: Export results\n");
     EXPECT_EQ(script.Transcript()[0].Request.Filter, save.Filter);
+}
+
+// A window's menu bar sits above the client area, shows each item's
+// shortcut, and runs an item when its key reaches any control of the
+// window, before the window's own key handlers; a disabled item takes its
+// key and does nothing.
+TEST_F(ControlsTest, MenuBarTakesItsRoomAndRunsShortcuts) {
+    form->SetKeyPreview(true);
+    auto* top = Make<TPanel>();
+    top->SetAlign(alTop);
+    top->SetHeight(26);
+    auto* edit = Make<TEdit>();
+    edit->SetBounds(10, 40, 100, 21);
+    const int clientBefore = form->ClientHeight();
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    int prints = 0, nexts = 0, keyDowns = 0;
+    auto* print = new TMenuItem(form);
+    print->SetCaption("&Print");
+    print->SetShortCut("Ctrl+P");
+    print->OnClick = [&](TObject*) { ++prints; };
+    file->Add(print);
+    auto* line = new TMenuItem(form);
+    line->SetCaption("-");
+    file->Add(line);
+    auto* next = new TMenuItem(form);
+    next->SetCaption("&Next");
+    next->SetShortCut("Ctrl+PgDn");
+    next->OnClick = [&](TObject*) { ++nexts; };
+    file->Add(next);
+    form->OnKeyDown = [&](TObject*, Word16& key, TShiftState) {
+        if (key != VK_CONTROL) ++keyDowns;
+    };
+    form->SetMenu(menu);
+    form->Show();
+    const int bar = form->MenuHeight();
+    EXPECT_GT(bar, 10);
+    EXPECT_EQ(form->ClientHeight(), clientBefore - bar);
+    // The panel and the edit keep their client positions, below the bar.
+    EXPECT_EQ(top->Widget()->mapTo(form->Widget(), QPoint(0, 0)), QPoint(0, bar));
+    EXPECT_EQ(edit->Widget()->mapTo(form->Widget(), QPoint(0, 0)), QPoint(10, 40 + bar));
+    QMenuBar* qbar = menu->MenuBar();
+    ASSERT_EQ(qbar->actions().size(), 1);
+    EXPECT_EQ(qbar->actions()[0]->text(), "&File");
+    ASSERT_TRUE(qbar->actions()[0]->menu());
+    EXPECT_EQ(qbar->actions()[0]->menu()->actions()[0]->text(), "&Print\tCtrl+P");
+    QAction* separator = qbar->actions()[0]->menu()->actions()[1];
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_TRUE(separator->text().isEmpty());  // no stray "-" beside the line
+
+    QTest::keyClick(edit->Widget(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(edit->Widget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(nexts, 1);
+    EXPECT_EQ(keyDowns, 0);
+    print->SetEnabled(false);
+    QTest::keyClick(edit->Widget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(keyDowns, 0);
+    QTest::keyClick(edit->Widget(), Qt::Key_Q, Qt::ControlModifier);  // no item: the form sees it
+    EXPECT_GT(keyDowns, 0);
+    // Resizing keeps the bar across the top and the client area below it.
+    form->SetBounds(0, 0, 500, 350);
+    EXPECT_EQ(qbar->width(), form->ClientWidth());
+    EXPECT_EQ(form->ClientHeight(), 350 - (300 - clientBefore) - bar);
+    EXPECT_EQ(top->Width(), form->ClientWidth());
+
+    Word16 key;
+    TShiftState shift;
+    EXPECT_TRUE(TextToShortCut("Ctrl+Shift+F5", key, shift));
+    EXPECT_EQ(key, VK_F1 + 4);
+    EXPECT_EQ(shift, (TShiftState{ssCtrl, ssShift}));
+    EXPECT_FALSE(TextToShortCut("Hyper+P", key, shift));
+    EXPECT_FALSE(TextToShortCut("Ctrl+Banana", key, shift));
 }
 
 namespace {
