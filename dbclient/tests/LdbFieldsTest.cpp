@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dbclient/LdbError.h"
 #include "dbclient/tests/DbTestSupport.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/StdFields.h"
@@ -185,16 +186,25 @@ TEST_F(LdbFieldsTest, SixtyFourBitIdsRoundTripExactly) {
     {
         std::unique_ptr<TLdbQuery> q(NewQuery("insert into Ids values ('param', :pId, :pOld)"));
         q->ParamByName("pId")->SetAsLargeInt(big);
+        // A 32-bit column refuses a value beyond 32 bits, naming it.
         q->ParamByName("pOld")->SetAsLargeInt(big + 1);
+        try {
+            q->ExecSQL();
+            ADD_FAILURE() << "a 64-bit value went into a 32-bit column";
+        } catch (const ELdbDatabaseError& e) {
+            EXPECT_EQ(e.EngineErrorCode, 5148);
+            EXPECT_EQ(e.ColumnName, "Old");
+            EXPECT_NE(e.Message.find("'123456789012346' is out of range"), std::string::npos) << e.Message;
+        }
+        q->ParamByName("pOld")->SetAsLargeInt(7);
         q->ExecSQL();
     }
     {
         std::unique_ptr<TLdbQuery> q(NewQuery("select * from Ids", true));
         q->Open();
         EXPECT_EQ(q->FieldByName("Id")->DataType(), ftLargeint);
-        // The integer column holds a value beyond 32 bits: it reads as 64-bit.
-        EXPECT_EQ(q->FieldByName("Old")->DataType(), ftLargeint);
-        EXPECT_EQ(q->FieldByName("Old")->AsLargeInt(), big + 1);
+        EXPECT_EQ(q->FieldByName("Old")->DataType(), ftInteger);
+        EXPECT_EQ(q->FieldByName("Old")->AsLargeInt(), 7);
         q->Append();
         q->FieldByName("Kind")->SetAsString("field");
         q->FieldByName("Id")->SetAsLargeInt(-big);
@@ -202,7 +212,7 @@ TEST_F(LdbFieldsTest, SixtyFourBitIdsRoundTripExactly) {
     }
     EXPECT_EQ(Scalar("select Id from Ids where Kind = 'param'"), "123456789012345");
     EXPECT_EQ(Scalar("select Id from Ids where Kind = 'field'"), "-123456789012345");
-    EXPECT_EQ(Scalar("select Old from Ids where Kind = 'param'"), "123456789012346");
+    EXPECT_EQ(Scalar("select Old from Ids where Kind = 'param'"), "7");
     EXPECT_EQ(Scalar("select Id from Ids where Kind = 'none'"), "<none>");
     std::unique_ptr<TLdbQuery> q(NewQuery("select Old from Ids where Kind = 'field'"));
     q->Open();

@@ -121,6 +121,30 @@ for line in sys.stdin:
             s = sheet(int(args[0]), int(args[1]))
             s.getCellByPosition(int(args[3]) - 1, int(args[2]) - 1).setString(args[4])
             reply("OK")
+        elif cmd == "setformula":
+            s = sheet(int(args[0]), int(args[1]))
+            s.getCellByPosition(int(args[3]) - 1, int(args[2]) - 1).setFormula(args[4])
+            reply("OK")
+        elif cmd == "setcells":
+            # Many cells of one sheet in one call: row, column and text for
+            # each, in turn. Cells not named are left as they are.
+            d = docs[int(args[0])]
+            s = sheet(int(args[0]), int(args[1]))
+            cells = args[2:]
+            if len(cells) % 3:
+                raise RuntimeError("Cells come as row, column and text.")
+            for k in range(0, len(cells), 3):
+                if int(cells[k]) < 1 or int(cells[k + 1]) < 1:
+                    raise RuntimeError("Cell rows and columns count from 1.")
+            d.lockControllers()
+            d.addActionLock()
+            try:
+                for k in range(0, len(cells), 3):
+                    s.getCellByPosition(int(cells[k + 1]) - 1, int(cells[k]) - 1).setString(cells[k + 2])
+            finally:
+                d.removeActionLock()
+                d.unlockControllers()
+            reply("OK")
         elif cmd == "get":
             s = sheet(int(args[0]), int(args[1]))
             reply("OK", s.getCellByPosition(int(args[3]) - 1, int(args[2]) - 1).getString())
