@@ -107,6 +107,30 @@ TEST_F(TestSetsDataTest, ReplaceLoadsTheSetAloneAndAppendAddsNewRowsWithNewRecor
     EXPECT_EQ(Students(), (std::vector<std::string>{"1 1234 AB ", "2 4321 CCD"}));
 }
 
+// A load that fails while the students' table is being filled puts the
+// table back as it was: Replace never leaves it empty or half-filled.
+TEST_F(TestSetsDataTest, AReplaceOrAppendThatFailsLeavesTheStudentsAsTheyWere) {
+    SaveAs("Monday");
+    AddStudent(5555, "DDD");
+    const std::vector<std::string> before = Students();
+    ASSERT_TRUE(dialog->qrySets->Locate("DSName", Variant("Monday"), 0));
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replace" : "append");
+        // The second saved student cannot be posted.
+        int posts = 0;
+        work->qmtData->BeforePost = [&](TDataSet*) {
+            if (++posts == 2) throw Exception("The row cannot be posted.");
+        };
+        prompts.Yes(replace ? "replace all the current data" : "append the current data");
+        if (replace)
+            EXPECT_THROW(dialog->btnReplaceClick(), Exception);
+        else
+            EXPECT_THROW(dialog->btnAppendClick(), Exception);
+        work->qmtData->BeforePost = nullptr;
+        EXPECT_EQ(Students(), before);
+    }
+}
+
 TEST_F(TestSetsDataTest, ASetWithADifferentQuestionCountWarnsAndLoadsOnlyTheQuestionsThatFit) {
     SaveAs("Monday");
     // The same set as if saved from a test of 4 questions.
