@@ -102,42 +102,50 @@ int main(int argc, char** argv) {
     Application->Initialize();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "reports-bench";
     std::filesystem::create_directories(dir);
-    const auto total = Clock::now();
-
-    TTestWorkData work(nullptr);
-    FillClass(work, kStudents);
-    work.TestName = "Benchmark";
-    work.TestID = "1";
-    TWorkReports reports(&work);
-    std::printf("%d students, %d questions, three groups\n", kStudents, kQuestions);
-
-    auto start = Clock::now();
-    const std::string summary = (dir / "summary.pdf").string();
-    RunToPdf(reports.rsSummary, reports.VPRenderPDF1, summary);
-    Report("summary report", summary, start);
-
-    start = Clock::now();
-    const std::string students = (dir / "students.pdf").string();
-    RunToPdf(reports.rsReports, reports.VPRenderPDF1, students);
-    Report("student reports", students, start);
-
-    start = Clock::now();
-    const std::string analysis = (dir / "analysis.pdf").string();
-    {
-        TfrmAReport dialog(nullptr);
-        dialog.MasterTable = work.qmtMaster;
-        dialog.DataTable = work.qmtData;
-        dialog.TotalPoints = work.TotalPossiblePoints();
-        dialog.TestName = work.TestName;
-        dialog.TestID = work.TestID;
-        dialog.QtyQuestions = work.N;
-        dialog.OddLabels = work.OddLabels;
-        dialog.EvenLabels = work.EvenLabels;
-        dialog.FormShow();
-        RunToPdf(dialog.rsAnalysis, dialog.VPRenderPDF1, analysis);
+    bool keep = false, spreadsheetOnly = false;
+    for (int k = 1; k < argc; ++k) {
+        keep = keep || std::string(argv[k]) == "--keep";
+        spreadsheetOnly = spreadsheetOnly || std::string(argv[k]) == "--spreadsheet";
     }
-    Report("analysis report", analysis, start);
-    std::printf("%-22s %8.3f s\n", "all three reports", Seconds(total));
+    auto start = Clock::now();
+    if (!spreadsheetOnly) {
+        const auto total = Clock::now();
+
+        TTestWorkData work(nullptr);
+        FillClass(work, kStudents);
+        work.TestName = "Benchmark";
+        work.TestID = "1";
+        TWorkReports reports(&work);
+        std::printf("%d students, %d questions, three groups\n", kStudents, kQuestions);
+
+        start = Clock::now();
+        const std::string summary = (dir / "summary.pdf").string();
+        RunToPdf(reports.rsSummary, reports.VPRenderPDF1, summary);
+        Report("summary report", summary, start);
+
+        start = Clock::now();
+        const std::string students = (dir / "students.pdf").string();
+        RunToPdf(reports.rsReports, reports.VPRenderPDF1, students);
+        Report("student reports", students, start);
+
+        start = Clock::now();
+        const std::string analysis = (dir / "analysis.pdf").string();
+        {
+            TfrmAReport dialog(nullptr);
+            dialog.MasterTable = work.qmtMaster;
+            dialog.DataTable = work.qmtData;
+            dialog.TotalPoints = work.TotalPossiblePoints();
+            dialog.TestName = work.TestName;
+            dialog.TestID = work.TestID;
+            dialog.QtyQuestions = work.N;
+            dialog.OddLabels = work.OddLabels;
+            dialog.EvenLabels = work.EvenLabels;
+            dialog.FormShow();
+            RunToPdf(dialog.rsAnalysis, dialog.VPRenderPDF1, analysis);
+        }
+        Report("analysis report", analysis, start);
+        std::printf("%-22s %8.3f s\n", "all three reports", Seconds(total));
+    }
 
     std::string why;
     if (!TCalcApplication::Available(&why)) {
@@ -158,6 +166,26 @@ int main(int argc, char** argv) {
         const double seconds = Seconds(start);
         std::printf("format 10, %d students  %8.3f s  %8.2f ms per student (one call per student column)\n",
                     kSpreadsheetStudents, seconds, 1000.0 * seconds / kSpreadsheetStudents);
+        {
+            // The same export in its three parts: starting the spreadsheet
+            // application with the copy open, the students' columns, and
+            // protecting, saving and quitting.
+            TCTAPIV_Export parts(nullptr);
+            parts.TemplateFile = templ;
+            start = Clock::now();
+            parts.OpenWorkbook((dir / "parts.xls").string());
+            const double open = Seconds(start);
+            start = Clock::now();
+            for (small.qmtData->First(); !small.qmtData->Eof(); small.qmtData->Next())
+                parts.WriteStudentColumn(small.qmtData->FieldByName("IDNo")->AsString(), "", small.qmtData,
+                                         small.qmtMaster, small.N);
+            const double write = Seconds(start);
+            start = Clock::now();
+            parts.CloseWorkbook();
+            std::printf("  of which: start and open %8.3f s, %d student columns %8.3f s (%.2f ms each), "
+                        "protect, save and quit %8.3f s\n",
+                        open, kSpreadsheetStudents, write, 1000.0 * write / kSpreadsheetStudents, Seconds(start));
+        }
 
         // The same cells written one call per cell, for a part of the class:
         // the time per cell and what the whole class would take that way.
@@ -190,6 +218,6 @@ int main(int argc, char** argv) {
                     perStudent * kSpreadsheetStudents / std::max(seconds, 1e-9));
     }
     std::error_code ignored;
-    if (argc < 2 || std::string(argv[1]) != "--keep") std::filesystem::remove_all(dir, ignored);
+    if (!keep) std::filesystem::remove_all(dir, ignored);
     return 0;
 }
