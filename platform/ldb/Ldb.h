@@ -44,10 +44,15 @@
 //   LdbTypeMoney     64-bit ten-thousandths; INT64_MIN = null
 //   LdbTypeLongLong  64-bit integer; INT64_MIN = null
 //
-// A column declared with a type whose encoding cannot hold one of the
-// values a cursor reads (an INTEGER column holding a 64-bit number, a
-// number column holding text) is typed from its values instead, so no
-// value reads as null that is not null.
+// Values written keep to their column's declared type: a bound parameter
+// of an INSERT or UPDATE and a live cursor's field are converted to it
+// ("12" into an INTEGER column is 12, "T" into a LOGICAL one is true, an
+// empty text into a number column is null) or refused with
+// LdbErrConversion, whose text names the value and the column; tables
+// made through the engine also refuse such values from literal SQL.
+// A column of a table made before (an INTEGER column holding a 64-bit
+// number, a number column holding text) is typed from its values instead,
+// so no value reads as null that is not null.
 //
 // The dialect differences the engine translates:
 //   - ":name" parameters (numbered by first appearance, names compared
