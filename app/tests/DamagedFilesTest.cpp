@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "app/GroupSetupData.h"
 #include "app/ProfilesData.h"
 #include "app/TestSetsData.h"
@@ -15,6 +18,13 @@
 #include "app/tests/WorkTestSupport.h"
 
 namespace {
+
+struct TDamage {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* section;  // in the prompt
+    const char* message;  // part of the error in the prompt
+};
 
 class DamagedFilesTest : public WorkFixture, public TSavedDatabase {
 protected:
@@ -59,18 +69,33 @@ protected:
         return all + " at " + current;
     }
     std::string Path(const std::string& name) const { return home.Dir() + name; }
+    // Each damaged file is loaded and the prompt answered No: the prompt
+    // names the section and the fault, and the database file and the list
+    // on screen are as they were.
+    void ExpectEachRefused(const TDamage* cases, std::size_t count, const std::string& fileName,
+                           const std::function<void(const std::string&)>& load, TDataSet* list, const char* column) {
+        const std::string dump = Dump();
+        const std::string shown = Shown(list, column);
+        for (const TDamage* c = cases; c != cases + count; ++c) {
+            SCOPED_TRACE(c->name);
+            WriteEncoded(Path(fileName), c->lines);
+            prompts.No("Do you want to continue loading?");
+            EXPECT_THROW(load(Path(fileName)), Exception);
+            ASSERT_FALSE(prompts.Seen().empty());
+            const std::string text = prompts.Seen().back().Text;
+            EXPECT_NE(text.find(std::string("(") + c->section + ") with message"), std::string::npos) << text;
+            EXPECT_NE(text.find(c->message), std::string::npos) << text;
+            EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+            EXPECT_EQ(Dump(), dump);
+            EXPECT_EQ(Shown(list, column), shown);
+            prompts.Clear();
+        }
+    }
 
     std::string file;
     std::unique_ptr<TLdbQuery> profiles;
     std::unique_ptr<TTestSetsData> sets;
     std::unique_ptr<TProfilesData> profileDialog;
-};
-
-struct TDamage {
-    const char* name;
-    std::vector<std::string> lines;
-    const char* section;  // in the prompt
-    const char* message;  // part of the error in the prompt
 };
 
 std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
@@ -105,21 +130,9 @@ TEST_F(DamagedFilesTest, ADamagedPffAsksAndNoLeavesDatabaseAndListAsTheyWere) {
          "Groups section", "has no <PGGROUPNO> element."},
     };
     const std::string dump = Dump();
-    const std::string shown = Shown(profiles.get(), "PFName");
-    for (const TDamage& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteEncoded(Path("hand.pff"), c.lines);
-        prompts.No("Do you want to continue loading?");
-        EXPECT_THROW(profileDialog->LoadProfileFromFile(Path("hand.pff")), Exception);
-        ASSERT_FALSE(prompts.Seen().empty());
-        const std::string text = prompts.Seen().back().Text;
-        EXPECT_NE(text.find(std::string("(") + c.section + ") with message"), std::string::npos) << text;
-        EXPECT_NE(text.find(c.message), std::string::npos) << text;
-        EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
-        EXPECT_EQ(Dump(), dump);
-        EXPECT_EQ(Shown(profiles.get(), "PFName"), shown);
-        prompts.Clear();
-    }
+    ExpectEachRefused(cases, std::size(cases), "hand.pff",
+                      [&](const std::string& name) { profileDialog->LoadProfileFromFile(name); }, profiles.get(),
+                      "PFName");
 
     // Yes goes on: a profile row that failed takes its groups with it
     // (they would belong to the next profile of that number); a child
@@ -162,22 +175,8 @@ TEST_F(DamagedFilesTest, ADamagedTsfAsksAndNoLeavesDatabaseAndListAsTheyWere) {
         {"a required element missing", Joined({head, detail("1", "77"), detail(nullptr, "77"), {"</DATASETS>"}}),
          "Detail Data section", "has no <DDQUESTION> element."},
     };
-    const std::string dump = Dump();
-    const std::string shown = Shown(sets->qrySets, "DSName");
-    for (const TDamage& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteEncoded(Path("hand.tsf"), c.lines);
-        prompts.No("Do you want to continue loading?");
-        EXPECT_THROW(sets->LoadTestSetFromFile(Path("hand.tsf")), Exception);
-        ASSERT_FALSE(prompts.Seen().empty());
-        const std::string text = prompts.Seen().back().Text;
-        EXPECT_NE(text.find(std::string("(") + c.section + ") with message"), std::string::npos) << text;
-        EXPECT_NE(text.find(c.message), std::string::npos) << text;
-        EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
-        EXPECT_EQ(Dump(), dump);
-        EXPECT_EQ(Shown(sets->qrySets, "DSName"), shown);
-        prompts.Clear();
-    }
+    ExpectEachRefused(cases, std::size(cases), "hand.tsf",
+                      [&](const std::string& name) { sets->LoadTestSetFromFile(name); }, sets->qrySets, "DSName");
     // Yes: the set and its good rows are loaded, the bad row is not.
     WriteEncoded(Path("hand.tsf"), cases[0].lines);
     prompts.Yes("Do you want to continue loading?");
