@@ -155,18 +155,25 @@ void TGroupSetupData::SaveToFile(const std::string& fileName) {
 
 namespace {
 
-// "(1)" or "(1,3,4)": the overall group first, then group numbers.
+// "(1)" or "(1,3,4)": the overall group first, then group numbers that fit
+// a 32-bit integer.
 bool IsGroupList(const std::string& list) {
     if (list.size() < 3 || list.compare(0, 2, "(1") != 0 || list.back() != ')') return false;
     bool digitBefore = true;
+    std::size_t digits = 1;
+    Int64 number = 1;
     for (std::size_t k = 2; k + 1 < list.size(); ++k) {
         const char c = list[k];
         if (c == ',') {
             if (!digitBefore) return false;
             digitBefore = false;
+            digits = 0;
+            number = 0;
         } else if (c >= '0' && c <= '9') {
             if (k == 2) return false;  // "(12)" does not begin with group 1
             digitBefore = true;
+            number = number * 10 + (c - '0');
+            if (++digits > 10 || number > 2147483647) return false;
         } else {
             return false;
         }
@@ -184,6 +191,17 @@ void TGroupSetupData::ReadFromFile(const std::string& fileName) {
     bool valid = !lines.empty() && ParseGroupDescriptionsLine(lines[0], descriptions);
     for (std::size_t k = 1; valid && k < lines.size(); ++k) valid = IsGroupList(lines[k]);
     if (!valid) throw Exception("The file \"" + fileName + "\" is not a question groups file.");
+    // Texts longer than the tables keep would be cut or refused half-way.
+    const int descriptionSize = GroupsTable->FieldByName("GGroupDesc")->Size();
+    const int listSize = QuestionGroupsTable->FieldByName("QGroups")->Size();
+    for (std::size_t k = 0; k < descriptions.size(); ++k)
+        if (descriptionSize > 0 && Utf8Length(descriptions[k]) > descriptionSize)
+            throw Exception("The file \"" + fileName + "\" names group " + std::to_string(k + 1) +
+                            " with a description longer than " + std::to_string(descriptionSize) + " characters.");
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (listSize > 0 && static_cast<int>(lines[k].size()) > listSize)
+            throw Exception("The file \"" + fileName + "\" holds a group list longer than " +
+                            std::to_string(listSize) + " characters in line " + std::to_string(k + 1) + ".");
 
     while (!GroupsTable->IsEmpty()) {
         GroupsTable->First();

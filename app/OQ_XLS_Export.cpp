@@ -46,13 +46,16 @@ void TCTAPIV_Export::WriteStudentColumn(const std::string& id, const std::string
     ++StudentCount;
     const int column = StudentCount + kColumnBeforeFirst;
     const TCalcSheet sheet = ExcelApp->ActiveWorkbook().Sheets().Item(kCtapivSheet);
-    sheet.Cells(kHeaderRow, column).SetValue(id + "-" + name);
+    // The student's whole column goes in one call: the header and the
+    // answers that differ from the key; the other cells stay untouched.
+    std::vector<TCalcSheet::TCellText> cells{{kHeaderRow, column, id + "-" + name}};
     for (int q = 1; q <= n; ++q) {
         const std::string field = "Q" + std::to_string(q);
         const std::string answer = PadLeft(' ', 1, data->FieldByName(field)->AsString());
         if (answer != key->FieldByName(field)->AsString())
-            sheet.Cells(q + kFirstQuestionRow - 1, column).SetValue(answer);
+            cells.push_back({q + kFirstQuestionRow - 1, column, answer});
     }
+    sheet.SetCells(cells);
 }
 
 void TCTAPIV_Export::CloseWorkbook() {

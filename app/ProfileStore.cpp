@@ -36,19 +36,21 @@ const char* const kDataDetailTable =
 struct TTableDefinition {
     const char* Name;
     const char* Sql;
+    const char* FirstColumn;  // its name and type
 };
 const TTableDefinition kTables[] = {
     {"Profiles",
      "create table Profiles (PFNo integer, PFName char(50), PFTestName char(30), PFTestID char(30),\r\n"
      " PFFormNo char(10), PFRelQuest integer, PFSounds logical, PFDefExpFmt integer, PFLastSaveDir char(255),\r\n"
      " PFUseQuotes logical, PFUseStdNames logical, PFNamesFile char(255), PFUseLeadingZeros logical,\r\n"
-     " PFPrintScan logical, PFPrintScanTo char(255), OddLbls char(10), EvenLbls char(10))"},
-    {"Master", "create table Master (PMProfile integer, PMQuestion integer, PMValue char(10))"},
-    {"Points", "create table Points (PVProfile integer, PVQuestion integer, PVValue double, PVPenalty double)"},
-    {"Groups", "create table Groups (PGProfile integer, PGGroupNo integer, PGDesc char(30))"},
-    {"GroupQ", "create table GroupQ (PGQProfile integer, PGQQuestion integer, PGQGroups char(1500))"},
-    {"DataSets", kDataSetsTable},
-    {"DataDetail", kDataDetailTable},
+     " PFPrintScan logical, PFPrintScanTo char(255), OddLbls char(10), EvenLbls char(10))",
+     "PFNo integer"},
+    {"Master", "create table Master (PMProfile integer, PMQuestion integer, PMValue char(10))", "PMProfile integer"},
+    {"Points", "create table Points (PVProfile integer, PVQuestion integer, PVValue double, PVPenalty double)", "PVProfile integer"},
+    {"Groups", "create table Groups (PGProfile integer, PGGroupNo integer, PGDesc char(30))", "PGProfile integer"},
+    {"GroupQ", "create table GroupQ (PGQProfile integer, PGQQuestion integer, PGQGroups char(1500))", "PGQProfile integer"},
+    {"DataSets", kDataSetsTable, "DSID integer"},
+    {"DataDetail", kDataDetailTable, "DDID integer"},
 };
 
 // Creates the tables the database lacks, all in one transaction.
@@ -81,6 +83,27 @@ void CreateDatabase(TLdbConnection* connection, const std::string& file) {
 }
 
 // Runs a statement that changes the schema; false when it failed.
+bool TryExec(TLdbQuery& q, const std::string& sql);
+
+// Tables made before their columns kept to their types are made again with
+// the types kept (their first column "retyped" as it is): from then on a
+// value that is not of its column's type is refused whoever writes it, and
+// a value already stored that is not of its type becomes empty.
+void KeepColumnTypes(TLdbConnection* connection, TLdbQuery& q) {
+    if (!connection->GetIsDictionary()) return;
+    TStringList present;
+    connection->GetTableNames(&present, "");
+    for (const TTableDefinition& table : kTables) {
+        if (present.IndexOf(table.Name) < 0 || connection->GetTableTypesKept(table.Name)) continue;
+        const std::string first = table.FirstColumn;
+        const std::string column = first.substr(0, first.find(' '));
+        if (!TryExec(q, std::string("ALTER TABLE ") + table.Name + "\r\nALTER COLUMN " + column + " " + first))
+            WorkMessage(wmError, std::string("Failed to update the column types of table ") + table.Name +
+                                     " in database.");
+    }
+}
+
+// Runs a statement that changes the schema; false when it failed.
 bool TryExec(TLdbQuery& q, const std::string& sql) {
     try {
         q.Close();
@@ -106,6 +129,28 @@ double NumberOf(const std::string& text) {
 }
 
 }  // namespace
+
+const char* const kDatabaseBusyMessage =
+    "Another program is saving to the database at the moment, so nothing was saved.\r\n"
+    "Please try again when it has finished.";
+
+bool IsDatabaseBusy(const Exception& e) {
+    // The engine's SQL failures carry SQLite's code: 5 busy, 6 locked, and
+    // their extended forms.
+    for (const char* code : {"NativeError = 5;", "NativeError = 6;", "NativeError = 261;", "NativeError = 517;",
+                             "NativeError = 262;"})
+        if (e.Message.find(code) != std::string::npos) return true;
+    return false;
+}
+
+void RunStoreAction(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        if (IsDatabaseBusy(e)) throw Exception(kDatabaseBusyMessage);
+        throw;
+    }
+}
 
 TStoreTransaction::TStoreTransaction(TLdbConnection* connection) : connection_(connection) {
     if (!connection_->GetTransactionActive()) {
@@ -174,6 +219,7 @@ void UpdateDatabase(TLdbConnection* connection) {
         q->SQL().SetText(kDataDetailTable);
         q->ExecSQL();
         transaction.Commit();
+        KeepColumnTypes(connection, *q);
         return;
     }
     Probe(*q, "select * from DataDetail\r\nwhere DDID = -1");
@@ -185,6 +231,7 @@ void UpdateDatabase(TLdbConnection* connection) {
     if (narrowId && !TryExec(*q, "ALTER TABLE DataDetail\r\nALTER COLUMN DDStdID DDStdID LongLong"))
         WorkMessage(wmError, "Failed to update student ID column in database.");
     q->Close();
+    KeepColumnTypes(connection, *q);
 }
 
 // ---------------------------------------------------------------- profiles

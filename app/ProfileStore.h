@@ -15,10 +15,12 @@
 // set) and DataDetail (one row per student and question of a test set;
 // DDStdID is 64-bit, as student IDs are).
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dbclient/LdbConnection.h"
+#include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 
 // The database file's name in the program folder.
@@ -49,6 +51,15 @@ private:
     TLdbConnection* connection_;
     bool own_ = false;
 };
+
+// What the user is told when another program holds the database for longer
+// than the engine waits for it.
+extern const char* const kDatabaseBusyMessage;
+// Whether a failure is the database being held by another program.
+bool IsDatabaseBusy(const Exception& e);
+// Runs a store action; a failure because another program holds the
+// database is raised as kDatabaseBusyMessage, every other failure as it is.
+void RunStoreAction(const std::function<void()>& action);
 
 // Brings the database up to the current schema in place; each step runs
 // only when its column or table is missing, so a second run changes

@@ -20,13 +20,14 @@ struct TChildTable {
     const char* KeyColumn;
     std::vector<const char*> Columns;
     const char* StopList;
+    const char* Required;  // elements a record must hold
 };
 
 const TChildTable kChildTables[] = {
-    {"Groups", "GROUPS", "PGProfile", {"PGGroupNo", "PGDesc"}, "GROUPQ,MASTER,POINTS,/PROFILES"},
-    {"GroupQ", "GROUPQ", "PGQProfile", {"PGQQuestion", "PGQGroups"}, "GROUP,MASTER,POINTS,/PROFILES"},
-    {"Master", "MASTER", "PMProfile", {"PMQuestion", "PMValue"}, "GROUPQ,GROUPS,POINTS,/PROFILES"},
-    {"Points", "POINTS", "PVProfile", {"PVQuestion", "PVValue", "PVPenalty"}, "GROUPQ,MASTER,GROUPS,/PROFILES"},
+    {"Groups", "GROUPS", "PGProfile", {"PGGroupNo", "PGDesc"}, "GROUPQ,MASTER,POINTS,/PROFILES", "PGGROUPNO"},
+    {"GroupQ", "GROUPQ", "PGQProfile", {"PGQQuestion", "PGQGroups"}, "GROUP,MASTER,POINTS,/PROFILES", "PGQQUESTION"},
+    {"Master", "MASTER", "PMProfile", {"PMQuestion", "PMValue"}, "GROUPQ,GROUPS,POINTS,/PROFILES", "PMQUESTION"},
+    {"Points", "POINTS", "PVProfile", {"PVQuestion", "PVValue", "PVPenalty"}, "GROUPQ,MASTER,GROUPS,/PROFILES", "PVQUESTION"},
 };
 
 std::string Element(const std::string& indent, const std::string& name, const std::string& value) {
@@ -89,7 +90,8 @@ void TProfilesData::btnDeleteClick() {
     if (!WorkConfirm("Are you sure you want to delete the selected profile?")) return;
     auto* connection = ProfilesQuery->Connection();
     if (!connection) throw Exception("The profiles are not open.");
-    TProfileStore(connection).DeleteProfile(SelectedProfileNo(), ProfilesQuery);
+    const int pf = SelectedProfileNo();
+    RunStoreAction([&] { TProfileStore(connection).DeleteProfile(pf, ProfilesQuery); });
     if (ProfilesQuery->IsEmpty()) btnDelete.SetEnabled(false);
 }
 
@@ -140,26 +142,40 @@ void TProfilesData::SaveSelectedFormtoFile1Click() {
 void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
     THyperParse parser;
     TokenizeSavedLines(parser, LoadHexLines(fileName), fileName);
-    TSavedFileReader reader(this, ProfilesQuery->DatabaseName(), fileName);
     const TSectionRule profileRule{"Profiles", "Profiles section", "GROUPS,GROUPQ,MASTER,POINTS,/PROFILES",
-                                   false, true, true};
-    Int64 p = 0;
-    int i = 0;
+                                   false, true, true, "PFNAME"};
+    auto* connection = ProfilesQuery->Connection();
+    if (!connection) throw Exception("The profiles are not open.");
     try {
-        while (i < parser.Count()) {
-            const int before = i;
-            if (parser.Items(i).TagName == "PROFILES") {
-                p = NextProfileNo();
-                reader.ReadSection(parser, i, profileRule, {{"PFNo", p}});
+        RunStoreAction([&] {
+            // The whole file is one transaction: a load the user ends at a
+            // bad record leaves the database as it was.
+            TStoreTransaction transaction(connection);
+            TSavedFileReader reader(this, ProfilesQuery->DatabaseName(), fileName);
+            Int64 p = 0;
+            bool profileLoaded = false;
+            int i = 0;
+            while (i < parser.Count()) {
+                const int before = i;
+                if (parser.Items(i).TagName == "PROFILES") {
+                    p = NextProfileNo();
+                    profileLoaded = reader.ReadSection(parser, i, profileRule, {{"PFNo", p}});
+                }
+                for (const TChildTable& child : kChildTables) {
+                    if (i >= parser.Count() || parser.Items(i).TagName != child.Tag) continue;
+                    const TSectionRule rule{child.Table, std::string(child.Table) + " section", child.StopList,
+                                            true, false, false, child.Required};
+                    // The rows of a profile that was not loaded would belong
+                    // to the next profile saved under its number.
+                    if (profileLoaded)
+                        reader.ReadSection(parser, i, rule, {{child.KeyColumn, p}});
+                    else
+                        TSavedFileReader::SkipRecord(parser, i, rule);
+                }
+                if (i == before) ++i;
             }
-            for (const TChildTable& child : kChildTables) {
-                if (i >= parser.Count() || parser.Items(i).TagName != child.Tag) continue;
-                const TSectionRule rule{child.Table, std::string(child.Table) + " section", child.StopList,
-                                        true, false, false};
-                reader.ReadSection(parser, i, rule, {{child.KeyColumn, p}});
-            }
-            if (i == before) ++i;
-        }
+            transaction.Commit();
+        });
     } catch (...) {
         Reopen(ProfilesQuery);
         throw;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/KVN_Utils.h"
+#include "app/ProfileStore.h"
 #include "app/WorkPrompts.h"
 #include "dbclient/LdbQuery.h"
 #include "platform/core/Exception.h"
@@ -64,6 +65,8 @@ struct TColumnValue {
 TSavedFileReader::TSavedFileReader(TComponent* owner, std::string databaseName, std::string fileName)
     : owner_(owner), databaseName_(std::move(databaseName)), fileName_(std::move(fileName)) {}
 
+TSavedFileReader::~TSavedFileReader() = default;
+
 const std::set<std::string>& TSavedFileReader::ColumnsOf(const std::string& table) {
     auto found = columns_.find(table);
     if (found != columns_.end()) return found->second;
@@ -81,6 +84,7 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
     const std::set<std::string>& known = ColumnsOf(rule.Table);
     i += 2;  // the opening tag and the indentation after it
     std::vector<TColumnValue> columns;
+    std::set<std::string> named;
     while (i < tokens.Count()) {
         const std::string name = tokens.Items(i).TagName;
         if (name.empty() || rule.StopList.find(name) != std::string::npos) break;
@@ -97,6 +101,7 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
                             rule.Table + ".");
         TColumnValue column;
         column.Name = name;
+        named.insert(UpperCase(name));
         if (content.IsTag && !content.TagName.empty() && content.TagName[0] == '/') {
             i += 3;
         } else {
@@ -111,6 +116,16 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
         tokens.Items(i).TagName[0] == '/')
         i += 2;
 
+    for (std::size_t at = 0; at < rule.Required.size();) {
+        std::size_t comma = rule.Required.find(',', at);
+        if (comma == std::string::npos) comma = rule.Required.size();
+        const std::string required = rule.Required.substr(at, comma - at);
+        at = comma + 1;
+        if (!required.empty() && !named.count(required))
+            throw Exception("A record of the " + rule.Table + " table in the file \"" + fileName_ + "\" has no <" +
+                            required + "> element.");
+    }
+
     std::string names, values;
     for (const auto& [name, value] : fixed) {
         names += (names.empty() ? "" : ", ") + name;
@@ -120,9 +135,13 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
         names += ", " + c.Name;
         values += ", :" + c.Name;
     }
-    auto q = std::make_unique<TLdbQuery>(owner_);
-    q->SetDatabaseName(databaseName_);
-    q->SQL().SetText("insert into " + rule.Table + "(\r\n" + names + "\r\n) values(\r\n" + values + "\r\n)");
+    const std::string sql = "insert into " + rule.Table + "(\r\n" + names + "\r\n) values(\r\n" + values + "\r\n)";
+    std::unique_ptr<TLdbQuery>& q = statements_[sql];
+    if (!q) {
+        q = std::make_unique<TLdbQuery>(owner_);
+        q->SetDatabaseName(databaseName_);
+        q->SQL().SetText(sql);
+    }
     for (const auto& [name, value] : fixed) q->ParamByName(name)->SetAsLargeInt(value);
     for (const TColumnValue& c : columns) {
         if (c.Kind == TColumnValue::Boolean)
@@ -133,15 +152,34 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
     q->ExecSQL();
 }
 
-void TSavedFileReader::ReadSection(THyperParse& tokens, int& i, const TSectionRule& rule,
+bool TSavedFileReader::ReadSection(THyperParse& tokens, int& i, const TSectionRule& rule,
                                    const std::vector<std::pair<std::string, Int64>>& fixed) {
     try {
         ReadRecord(tokens, i, rule, fixed);
+        return true;
     } catch (const Exception& e) {
+        // Another program holding the database is no fault of the file.
+        if (IsDatabaseBusy(e)) throw;
         if (!WorkErrorConfirm("Error encountered while loading file (" + rule.SectionName + ") with message\r\n" +
                               e.Message + "\r\nDo you want to continue loading?"))
             throw;
+        return false;
     }
+}
+
+void TSavedFileReader::SkipRecord(THyperParse& tokens, int& i, const TSectionRule& rule) {
+    i += 2;
+    while (i < tokens.Count()) {
+        const std::string name = tokens.Items(i).TagName;
+        if (name.empty() || rule.StopList.find(name) != std::string::npos) break;
+        if (rule.ChildRecord && name[0] == '/') break;
+        const bool empty = i + 1 < tokens.Count() && !tokens.Items(i + 1).TagName.empty() &&
+                           tokens.Items(i + 1).TagName[0] == '/';
+        i += empty ? 3 : 4;
+    }
+    if (rule.ChildRecord && i < tokens.Count() && !tokens.Items(i).TagName.empty() &&
+        tokens.Items(i).TagName[0] == '/')
+        i += 2;
 }
 
 void TokenizeSavedLines(THyperParse& parser, const std::vector<std::string>& lines, const std::string& fileName) {

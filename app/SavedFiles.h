@@ -4,6 +4,7 @@
 // tagged record of a profile or test-set file into one inserted row.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/core/Types.h"
 
 class TComponent;
+class TLdbQuery;
 
 // Writes the lines, each as its hex form followed by CR LF, replacing any
 // file of that name. Raises when the file cannot be written.
@@ -31,6 +33,8 @@ struct TSectionRule {
     bool ChildRecord = false;  // ends at a closing tag too and moves past it
     bool SkipBlank = false;    // an element with blank content adds no column
     bool Booleans = false;     // contents TRUE and FALSE (any case) are Booleans
+    // Elements a record must hold (upper-cased tag names, comma-separated).
+    std::string Required;
 };
 
 // Reads the tagged records of one saved file into the database. Every
@@ -40,14 +44,21 @@ struct TSectionRule {
 class TSavedFileReader {
 public:
     TSavedFileReader(TComponent* owner, std::string databaseName, std::string fileName);
+    ~TSavedFileReader();
 
     // Reads the record whose opening tag is at token i into one insert of
     // the fixed columns (name, value) and one column per element, and moves
-    // i past it. A failure (a database error, a token missing, an unknown
-    // tag) asks "Do you want to continue loading?": Yes returns with i past
-    // what was read, No raises the error. Rows inserted before stay.
-    void ReadSection(THyperParse& tokens, int& i, const TSectionRule& rule,
+    // i past it; true when the row was inserted. A failure (a database
+    // error such as a value not of its column's type, a token missing, an
+    // unknown tag, a required element missing) asks "Do you want to
+    // continue loading?": Yes returns false with i past what was read, No
+    // raises the error. The caller holds the load's transaction, so No
+    // takes back every row of the file.
+    bool ReadSection(THyperParse& tokens, int& i, const TSectionRule& rule,
                      const std::vector<std::pair<std::string, Int64>>& fixed);
+    // Moves i past the record at token i without inserting it (a record
+    // whose parent row was not loaded).
+    static void SkipRecord(THyperParse& tokens, int& i, const TSectionRule& rule);
 
 private:
     void ReadRecord(THyperParse& tokens, int& i, const TSectionRule& rule,
@@ -58,6 +69,9 @@ private:
     TComponent* owner_;
     std::string databaseName_, fileName_;
     std::map<std::string, std::set<std::string>> columns_;
+    // One statement per column list, used again for every record of that
+    // shape.
+    std::map<std::string, std::unique_ptr<TLdbQuery>> statements_;
 };
 
 // Joins decoded lines with CR LF after each and tokenizes them; raises

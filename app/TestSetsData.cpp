@@ -102,32 +102,49 @@ void TTestSetsData::DeleteDetails() {
     q->ExecSQL();
 }
 
+int TTestSetsData::SavedSetId(const std::string& name) {
+    auto q = NewQuery("select DSID from DataSets where DSType = 'TEST' and DSName = :pName");
+    q->ParamByName("pName")->SetAsString(name);
+    q->Open();
+    return q->IsEmpty() ? -1 : q->FieldByName("DSID")->AsInteger();
+}
+
 void TTestSetsData::btnSaveClick() {
     const std::string name = Trim(edtPFName.Text());
     edtPFName.SetText(name);
     if (name.empty()) return;
-    const bool replace = qrySets->Locate("DSName", Variant(name), 0);
-    if (replace && !WorkConfirm("Do you want to replace this Test Set?")) return;
-    try {
-        TStoreTransaction transaction(Connection());
-        if (replace) {
-            DeleteDetails();
-            qrySets->Edit();
-        } else {
-            const int id = NextDataSetId();
-            qrySets->Append();
-            qrySets->FieldByName("DSID")->SetAsInteger(id);
+    RunStoreAction([&] {
+        // The database decides, not the list shown: another program may
+        // have saved a set of this name meanwhile.
+        if (SavedSetId(name) >= 0 && !WorkConfirm("Do you want to replace this Test Set?")) return;
+        try {
+            TStoreTransaction transaction(Connection());
+            const int existing = SavedSetId(name);
+            if (existing >= 0) {
+                if (!qrySets->Locate("DSID", Variant(existing), 0)) {
+                    qrySets->Close();
+                    qrySets->Open();
+                    if (!qrySets->Locate("DSID", Variant(existing), 0))
+                        throw Exception("The test set \"" + name + "\" cannot be found.");
+                }
+                DeleteDetails();
+                qrySets->Edit();
+            } else {
+                const int id = NextDataSetId();
+                qrySets->Append();
+                qrySets->FieldByName("DSID")->SetAsInteger(id);
+            }
+            SaveTestSetData();
+            transaction.Commit();
+        } catch (...) {
+            // The list may show a row the rollback took back.
+            if (qrySets->State() == dsEdit || qrySets->State() == dsInsert) qrySets->Cancel();
+            qrySets->Close();
+            qrySets->Open();
+            UpdateButtons();
+            throw;
         }
-        SaveTestSetData();
-        transaction.Commit();
-    } catch (...) {
-        // The list may show a row the rollback took back.
-        if (qrySets->State() == dsEdit || qrySets->State() == dsInsert) qrySets->Cancel();
-        qrySets->Close();
-        qrySets->Open();
-        UpdateButtons();
-        throw;
-    }
+    });
     UpdateButtons();
 }
 
@@ -187,7 +204,7 @@ void TTestSetsData::btnDeleteClick() {
     if (qrySets->IsEmpty()) return;
     if (!WorkConfirm("Are you sure you want to delete the selected Test Set data?")) return;
     const int id = qrySets->FieldByName("DSID")->AsInteger();
-    {
+    RunStoreAction([&] {
         TStoreTransaction transaction(Connection());
         for (const char* sql : {"delete from DataDetail where DSID = :pDSID", "delete from DataSets where DSID = :pDSID"}) {
             auto q = NewQuery(sql);
@@ -195,7 +212,7 @@ void TTestSetsData::btnDeleteClick() {
             q->ExecSQL();
         }
         transaction.Commit();
-    }
+    });
     qrySets->Close();
     qrySets->Open();
     UpdateButtons();
@@ -217,13 +234,10 @@ void TTestSetsData::btnReplaceClick() {
     if (!WorkConfirm("Are you sure that you want to replace all the current data \r\n"
                      "with the currently selected saved test set?"))
         return;
-    DataTable->Close();
-    DataTable->Open();
-    while (!DataTable->IsEmpty()) {
-        DataTable->First();
-        DataTable->Delete();
-    }
-    LoadTestSetData();
+    // The saved students are read whole before the table is emptied, so a
+    // set that cannot be read leaves the current data as it is.
+    const std::vector<TSavedStudent> students = ReadSavedStudents();
+    FillDataTable(students, true);
     CloseWithOk = true;
 }
 
@@ -235,50 +249,107 @@ void TTestSetsData::btnAppendClick() {
     if (!WorkConfirm("Are you sure that you want to append the current data \r\n"
                      "with the currently selected saved test set?"))
         return;
-    DataTable->Last();
     LoadTestSetData();
 }
 
-void TTestSetsData::LoadTestSetData() {
-    const int n = QtyQuestions;
-    // New rows are numbered after the highest record number, wherever the
-    // table's order puts it, so no number is given twice.
-    int r = 0;
-    TField* recNo = DataTable->FieldByName("RecNo");
-    for (DataTable->First(); !DataTable->Eof(); DataTable->Next()) r = std::max(r, recNo->AsInteger());
+void TTestSetsData::LoadTestSetData() { FillDataTable(ReadSavedStudents(), false); }
 
+std::vector<TTestSetsData::TSavedStudent> TTestSetsData::ReadSavedStudents() {
+    const int n = QtyQuestions;
     auto q = NewQuery("select * from DataDetail\r\nwhere DSID = :pDSID\r\norder by DDID");
     q->ParamByName("pDSID")->SetAsInteger(qrySets->FieldByName("DSID")->AsInteger());
     q->Open();
-    auto postPending = [this] {
-        if (DataTable->State() == dsEdit || DataTable->State() == dsInsert) DataTable->Post();
-    };
-    bool haveStudent = false;
-    Int64 student = 0;
+    TField* stdId = q->FieldByName("DDStdID");
+    TField* question = q->FieldByName("DDQuestion");
+    TField* value = q->FieldByName("DDValue");
+    TField* points = q->FieldByName("DDPoints");
+    std::vector<TSavedStudent> students;
     int k = 1;
     for (; !q->Eof(); q->Next()) {
-        TField* stdId = q->FieldByName("DDStdID");
-        if (!haveStudent || stdId->AsLargeInt() != student) {
-            postPending();
-            haveStudent = true;
-            student = stdId->AsLargeInt();
-            DataTable->Append();
-            recNo->SetAsInteger(++r);
-            DataTable->FieldByName("IDNo")->SetAsString(stdId->AsString());
+        const Int64 id = stdId->AsLargeInt();
+        if (students.empty() || id != students.back().Id) {
+            students.push_back({id, stdId->AsString(), {}});
+            students.back().Answers.resize(static_cast<std::size_t>(std::max(0, n)));
             k = 1;
         }
         if (k > n) continue;
-        const int question = q->FieldByName("DDQuestion")->AsInteger();
+        const int no = question->AsInteger();
         // A question the current test does not have has no field to go to.
-        if (question >= 1 && question <= n) {
-            const std::string no = std::to_string(question);
-            DataTable->FieldByName("Q" + no)->SetAsString(q->FieldByName("DDValue")->AsString());
-            DataTable->FieldByName("P" + no)->SetAsString(q->FieldByName("DDPoints")->AsString());
-        }
+        if (no >= 1 && no <= n) students.back().Answers[static_cast<std::size_t>(no - 1)] = {true, value->AsString(), points->AsString()};
         ++k;
     }
-    postPending();
-    LastRecNo = r;
+    return students;
+}
+
+namespace {
+
+// The rows of a table as values, to put back after a failed load.
+std::vector<std::vector<Variant>> RowsOf(TDataSet* table) {
+    std::vector<std::vector<Variant>> rows;
+    for (table->First(); !table->Eof(); table->Next()) {
+        std::vector<Variant> row;
+        for (int k = 0; k < table->FieldCount(); ++k) row.push_back(table->Fields()[k]->AsVariant());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void EmptyTable(TDataSet* table) {
+    if (table->State() == dsEdit || table->State() == dsInsert) table->Cancel();
+    table->Close();
+    table->Open();
+    while (!table->IsEmpty()) {
+        table->First();
+        table->Delete();
+    }
+}
+
+void PutRows(TDataSet* table, const std::vector<std::vector<Variant>>& rows) {
+    for (const std::vector<Variant>& row : rows) {
+        table->Append();
+        for (std::size_t k = 0; k < row.size() && static_cast<int>(k) < table->FieldCount(); ++k) {
+            TField* f = table->Fields()[static_cast<int>(k)];
+            if (f->FieldKind() == fkData && !f->ReadOnly()) f->SetAsVariant(row[k]);
+        }
+        table->Post();
+    }
+}
+
+}  // namespace
+
+void TTestSetsData::FillDataTable(const std::vector<TSavedStudent>& students, bool replace) {
+    const std::vector<std::vector<Variant>> before = RowsOf(DataTable);
+    try {
+        if (replace) EmptyTable(DataTable);
+        // New rows are numbered after the highest record number, wherever
+        // the table's order puts it, so no number is given twice.
+        TField* recNo = DataTable->FieldByName("RecNo");
+        int r = 0;
+        for (DataTable->First(); !DataTable->Eof(); DataTable->Next()) r = std::max(r, recNo->AsInteger());
+        DataTable->Last();
+        for (const TSavedStudent& student : students) {
+            DataTable->Append();
+            recNo->SetAsInteger(++r);
+            DataTable->FieldByName("IDNo")->SetAsString(student.IdText);
+            for (std::size_t q = 0; q < student.Answers.size(); ++q) {
+                if (!student.Answers[q].Present) continue;
+                const std::string no = std::to_string(q + 1);
+                DataTable->FieldByName("Q" + no)->SetAsString(student.Answers[q].Value);
+                DataTable->FieldByName("P" + no)->SetAsString(student.Answers[q].Points);
+            }
+            // Posting a row lets the wizard score it.
+            DataTable->Post();
+        }
+        LastRecNo = r;
+    } catch (...) {
+        // The table is put back as it was.
+        try {
+            EmptyTable(DataTable);
+            PutRows(DataTable, before);
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void TTestSetsData::SaveTestSetToFile(const std::string& fileName) {
@@ -319,11 +390,9 @@ void TTestSetsData::SaveSelectedFormtoFile1Click() {
 void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
     THyperParse parser;
     TokenizeSavedLines(parser, LoadHexLines(fileName), fileName);
-    const TSectionRule setRule{"DataSets", "DataSet section", "DATADETAIL,/DATASETS", false, true, true};
-    const TSectionRule detailRule{"DataDetail", "Detail Data section", ",/DATASETS", true, false, false};
-    TSavedFileReader reader(this, DatabaseName, fileName);
-    Int64 d = 0;
-    int i = 0;
+    const TSectionRule setRule{"DataSets", "DataSet section", "DATADETAIL,/DATASETS", false, true, true, "DSNAME"};
+    const TSectionRule detailRule{"DataDetail", "Detail Data section", ",/DATASETS", true, false, false,
+                                  "DDQUESTION"};
     auto reopen = [this] {
         qrySets->Close();
         qrySets->SetDatabaseName(DatabaseName);
@@ -331,19 +400,36 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
         UpdateButtons();
     };
     try {
-        while (i < parser.Count()) {
-            const int before = i;
-            if (parser.Items(i).TagName == "DATASETS") {
-                d = NextDataSetId();
-                reader.ReadSection(parser, i, setRule, {{"DSID", d}});
+        RunStoreAction([&] {
+            // The whole file is one transaction: a load the user ends at a
+            // bad record leaves the database as it was.
+            TStoreTransaction transaction(Connection());
+            TSavedFileReader reader(this, DatabaseName, fileName);
+            Int64 d = 0;
+            bool setLoaded = false;
+            // Numbers follow on from one maximum: nothing else writes
+            // while the transaction holds the database.
+            Int64 nextDetail = NextDetailId();
+            int i = 0;
+            while (i < parser.Count()) {
+                const int before = i;
+                if (parser.Items(i).TagName == "DATASETS") {
+                    d = NextDataSetId();
+                    setLoaded = reader.ReadSection(parser, i, setRule, {{"DSID", d}});
+                }
+                if (i < parser.Count() && parser.Items(i).TagName == "DATADETAIL") {
+                    // Each detail row gets its number, so the set's students
+                    // read back in the order the file holds them. The rows of
+                    // a set that was not loaded would belong to no set.
+                    if (!setLoaded)
+                        TSavedFileReader::SkipRecord(parser, i, detailRule);
+                    else if (reader.ReadSection(parser, i, detailRule, {{"DDID", nextDetail}, {"DSID", d}}))
+                        ++nextDetail;
+                }
+                if (i == before) ++i;
             }
-            if (i < parser.Count() && parser.Items(i).TagName == "DATADETAIL") {
-                // Each detail row gets its number, so the set's students
-                // read back in the order the file holds them.
-                reader.ReadSection(parser, i, detailRule, {{"DDID", NextDetailId()}, {"DSID", d}});
-            }
-            if (i == before) ++i;
-        }
+            transaction.Commit();
+        });
     } catch (...) {
         reopen();
         throw;

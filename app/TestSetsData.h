@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/DialogControls.h"
 #include "app/SavedFiles.h"
@@ -65,15 +66,32 @@ public:
 
     int NextDataSetId();
     int NextDetailId();
+    // The DSID of the saved test set of that name, -1 when there is none.
+    int SavedSetId(const std::string& name);
     void DeleteDetails();
     // Writes the students of DataTable as the details of qrySets' current
     // row, which is in edit or insert state. The caller holds the
     // transaction.
     void SaveTestSetData();
-    // Appends the selected set's students to DataTable.
+    // Appends the selected set's students to DataTable; a failure leaves
+    // the table as it was.
     void LoadTestSetData();
 
 private:
+    // A saved student: the ID and the answers of questions 1..N.
+    struct TSavedAnswer {
+        bool Present = false;
+        std::string Value, Points;
+    };
+    struct TSavedStudent {
+        Int64 Id = 0;
+        std::string IdText;
+        std::vector<TSavedAnswer> Answers;
+    };
+    std::vector<TSavedStudent> ReadSavedStudents();
+    // Puts the students into DataTable after its rows (replace: in place of
+    // them); on a failure the table's rows are put back.
+    void FillDataTable(const std::vector<TSavedStudent>& students, bool replace);
     std::unique_ptr<TLdbQuery> NewQuery(const std::string& sql);
     TLdbConnection* Connection();
     void ShowProgress(bool shown, bool both);

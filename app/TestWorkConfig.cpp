@@ -170,8 +170,6 @@ void TTestWorkData::ClearMasterAnswers() {
 
 int TTestWorkData::SaveProfile(TDataSet& profiles, const std::string& name, const TProfileData& data) {
     TProfileStore store(Connection);
-    const int pf = store.WriteProfile(profiles, name, data);
-
     std::vector<TProfileGroup> groups;
     for (qmtGroups->First(); !qmtGroups->Eof(); qmtGroups->Next())
         groups.push_back({qmtGroupsGGroupNo->AsInteger(), qmtGroupsGGroupDesc->AsString()});
@@ -186,8 +184,9 @@ int TTestWorkData::SaveProfile(TDataSet& profiles, const std::string& name, cons
         points.push_back({hasKey ? masterP_[i]->AsString() : std::string(),
                           hasKey ? masterS_[i]->AsString() : std::string()});
     }
-    store.SaveGroups(pf, groups);
-    store.SaveGroupQuestions(pf, questions);
-    store.SaveMasterAndPoints(pf, key, points);
+    // The row and its parts in one transaction: a failure or a kill leaves
+    // the saved profile as it was.
+    int pf = 0;
+    RunStoreAction([&] { pf = store.SaveProfile(profiles, name, data, groups, questions, key, points); });
     return pf;
 }

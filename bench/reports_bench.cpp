@@ -2,8 +2,10 @@
 // analysis report of a class of 1,000 students (50 questions, three
 // groups, penalties) written to PDF, with pages per second and the total
 // time of each; then the customer spreadsheet export (format 10) of 200
-// students through LibreOffice Calc, with the time per student.
+// students through LibreOffice Calc, with the time per student, beside the
+// time per cell of writing the same cells one call per cell.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,42 +102,50 @@ int main(int argc, char** argv) {
     Application->Initialize();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "reports-bench";
     std::filesystem::create_directories(dir);
-    const auto total = Clock::now();
-
-    TTestWorkData work(nullptr);
-    FillClass(work, kStudents);
-    work.TestName = "Benchmark";
-    work.TestID = "1";
-    TWorkReports reports(&work);
-    std::printf("%d students, %d questions, three groups\n", kStudents, kQuestions);
-
-    auto start = Clock::now();
-    const std::string summary = (dir / "summary.pdf").string();
-    RunToPdf(reports.rsSummary, reports.VPRenderPDF1, summary);
-    Report("summary report", summary, start);
-
-    start = Clock::now();
-    const std::string students = (dir / "students.pdf").string();
-    RunToPdf(reports.rsReports, reports.VPRenderPDF1, students);
-    Report("student reports", students, start);
-
-    start = Clock::now();
-    const std::string analysis = (dir / "analysis.pdf").string();
-    {
-        TfrmAReport dialog(nullptr);
-        dialog.MasterTable = work.qmtMaster;
-        dialog.DataTable = work.qmtData;
-        dialog.TotalPoints = work.TotalPossiblePoints();
-        dialog.TestName = work.TestName;
-        dialog.TestID = work.TestID;
-        dialog.QtyQuestions = work.N;
-        dialog.OddLabels = work.OddLabels;
-        dialog.EvenLabels = work.EvenLabels;
-        dialog.FormShow();
-        RunToPdf(dialog.rsAnalysis, dialog.VPRenderPDF1, analysis);
+    bool keep = false, spreadsheetOnly = false;
+    for (int k = 1; k < argc; ++k) {
+        keep = keep || std::string(argv[k]) == "--keep";
+        spreadsheetOnly = spreadsheetOnly || std::string(argv[k]) == "--spreadsheet";
     }
-    Report("analysis report", analysis, start);
-    std::printf("%-22s %8.3f s\n", "all three reports", Seconds(total));
+    auto start = Clock::now();
+    if (!spreadsheetOnly) {
+        const auto total = Clock::now();
+
+        TTestWorkData work(nullptr);
+        FillClass(work, kStudents);
+        work.TestName = "Benchmark";
+        work.TestID = "1";
+        TWorkReports reports(&work);
+        std::printf("%d students, %d questions, three groups\n", kStudents, kQuestions);
+
+        start = Clock::now();
+        const std::string summary = (dir / "summary.pdf").string();
+        RunToPdf(reports.rsSummary, reports.VPRenderPDF1, summary);
+        Report("summary report", summary, start);
+
+        start = Clock::now();
+        const std::string students = (dir / "students.pdf").string();
+        RunToPdf(reports.rsReports, reports.VPRenderPDF1, students);
+        Report("student reports", students, start);
+
+        start = Clock::now();
+        const std::string analysis = (dir / "analysis.pdf").string();
+        {
+            TfrmAReport dialog(nullptr);
+            dialog.MasterTable = work.qmtMaster;
+            dialog.DataTable = work.qmtData;
+            dialog.TotalPoints = work.TotalPossiblePoints();
+            dialog.TestName = work.TestName;
+            dialog.TestID = work.TestID;
+            dialog.QtyQuestions = work.N;
+            dialog.OddLabels = work.OddLabels;
+            dialog.EvenLabels = work.EvenLabels;
+            dialog.FormShow();
+            RunToPdf(dialog.rsAnalysis, dialog.VPRenderPDF1, analysis);
+        }
+        Report("analysis report", analysis, start);
+        std::printf("%-22s %8.3f s\n", "all three reports", Seconds(total));
+    }
 
     std::string why;
     if (!TCalcApplication::Available(&why)) {
@@ -154,10 +164,60 @@ int main(int argc, char** argv) {
         start = Clock::now();
         small.ExportCtapivExcel((dir / "filled.xls").string(), templ);
         const double seconds = Seconds(start);
-        std::printf("format 10, %d students  %8.3f s  %8.2f ms per student\n", kSpreadsheetStudents, seconds,
-                    1000.0 * seconds / kSpreadsheetStudents);
+        std::printf("format 10, %d students  %8.3f s  %8.2f ms per student (one call per student column)\n",
+                    kSpreadsheetStudents, seconds, 1000.0 * seconds / kSpreadsheetStudents);
+        {
+            // The same export in its three parts: starting the spreadsheet
+            // application with the copy open, the students' columns, and
+            // protecting, saving and quitting.
+            TCTAPIV_Export parts(nullptr);
+            parts.TemplateFile = templ;
+            start = Clock::now();
+            parts.OpenWorkbook((dir / "parts.xls").string());
+            const double open = Seconds(start);
+            start = Clock::now();
+            for (small.qmtData->First(); !small.qmtData->Eof(); small.qmtData->Next())
+                parts.WriteStudentColumn(small.qmtData->FieldByName("IDNo")->AsString(), "", small.qmtData,
+                                         small.qmtMaster, small.N);
+            const double write = Seconds(start);
+            start = Clock::now();
+            parts.CloseWorkbook();
+            std::printf("  of which: start and open %8.3f s, %d student columns %8.3f s (%.2f ms each), "
+                        "protect, save and quit %8.3f s\n",
+                        open, kSpreadsheetStudents, write, 1000.0 * write / kSpreadsheetStudents, Seconds(start));
+        }
+
+        // The same cells written one call per cell, for a part of the class:
+        // the time per cell and what the whole class would take that way.
+        constexpr int kPerCellStudents = 20;
+        TCTAPIV_Export exporter(nullptr);
+        exporter.TemplateFile = templ;
+        exporter.OpenWorkbook((dir / "percell.xls").string());
+        const TCalcSheet sheet = exporter.ExcelApp->ActiveWorkbook().Sheets().Item(kCtapivSheet);
+        int cells = 0, students = 0;
+        start = Clock::now();
+        for (small.qmtData->First(); !small.qmtData->Eof() && students < kPerCellStudents; small.qmtData->Next()) {
+            ++students;
+            const int column = students + 5;
+            sheet.Cells(4, column).SetValue(small.qmtData->FieldByName("IDNo")->AsString());
+            ++cells;
+            for (int q = 1; q <= small.N; ++q) {
+                const std::string field = "Q" + std::to_string(q);
+                const std::string answer = small.qmtData->FieldByName(field)->AsString().substr(0, 1);
+                if (answer == small.qmtMaster->FieldByName(field)->AsString()) continue;
+                sheet.Cells(q + 9, column).SetValue(answer);
+                ++cells;
+            }
+        }
+        const double perCell = Seconds(start) / std::max(1, cells);
+        exporter.CloseWorkbook();
+        const double perStudent = perCell * cells / std::max(1, students);
+        std::printf("format 10, one call per cell  %8.3f ms per cell, %d cells for %d students; "
+                    "%d students that way  %8.3f s (%.1f times the column calls)\n",
+                    1000.0 * perCell, cells, students, kSpreadsheetStudents, perStudent * kSpreadsheetStudents,
+                    perStudent * kSpreadsheetStudents / std::max(seconds, 1e-9));
     }
     std::error_code ignored;
-    if (argc < 2 || std::string(argv[1]) != "--keep") std::filesystem::remove_all(dir, ignored);
+    if (!keep) std::filesystem::remove_all(dir, ignored);
     return 0;
 }

@@ -4,7 +4,10 @@
 // into the students' table; a profile of 200 questions is saved with its
 // groups, answer key, point values and penalties. Every save runs in one
 // transaction, so its cost is the rows' own and not one disk commit per
-// row. Prints the time of each step and the time per detail row.
+// row. Prints the time of each step and the time per detail row. Then
+// .tsf files of 2,000, 4,000 and 8,000 answer rows are loaded, each into a
+// new database, with the time per row: a load that grows linearly keeps
+// that time flat.
 
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/ProfileStore.h"
+#include "app/SavedFiles.h"
 #include "app/TestSetsData.h"
 #include "app/TestWorkData.h"
 #include "dbclient/LdbQuery.h"
@@ -119,6 +123,53 @@ int main() {
         std::printf("  load into the table   : %8.1f ms  (%.1f us per row)\n", load, load * 1000 / rows);
         std::printf("profile of %d questions with groups, key, points and penalties\n", kProfileQuestions);
         std::printf("  save                  : %8.1f ms\n", profile);
+    }
+
+    // Loading .tsf files, each into a database of its own.
+    std::printf(".tsf load (40 questions per student)\n");
+    double firstPerRow = 0;
+    for (int rows : {2000, 4000, 8000}) {
+        const std::string dbFolder = folder + "/tsf" + std::to_string(rows);
+        std::filesystem::create_directories(dbFolder);
+        const std::string file = dbFolder + "/set.tsf";
+        std::vector<std::string> lines{"<DATASETS>",     "  <DSType>TEST</DSType>",          "  <DSName>Bench</DSName>",
+                                       "  <PFNo>0</PFNo>", "  <DSNumQuest>40</DSNumQuest>", "  <DSTestName>Bench</DSTestName>",
+                                       "  <DSTestID>B1</DSTestID>"};
+        for (int r = 0; r < rows; ++r) {
+            const int student = r / 40 + 1, question = r % 40 + 1;
+            lines.push_back("  <DATADETAIL>");
+            lines.push_back("    <DDQuestion>" + std::to_string(question) + "</DDQuestion>");
+            lines.push_back(std::string("    <DDValue>") + "ABCD"[(student + question) % 4] + "</DDValue>");
+            lines.push_back("    <DDRecNo>" + std::to_string(student) + "</DDRecNo>");
+            lines.push_back("    <DDStdID>" + std::to_string(100000 + student) + "</DDStdID>");
+            lines.push_back("    <DDPoints>1</DDPoints>");
+            lines.push_back("  </DATADETAIL>");
+        }
+        lines.push_back("</DATASETS>");
+        SaveHexLines(file, lines);
+
+        TComponent owner(nullptr);
+        auto* conn = new TLdbConnection(&owner);
+        conn->SetName("LdbConnection1");
+        conn->LdbServerTypes = {stADS_LOCAL};
+        conn->LoginPrompt = false;
+        OpenProfileDatabase(conn, dbFolder);
+        TTestSetsData sets(&owner);
+        sets.DatabaseName = "LdbConnection1";
+        sets.QtyQuestions = 40;
+        sets.FormShow();
+        auto t = std::chrono::steady_clock::now();
+        sets.LoadTestSetFromFile(file);
+        const double ms = Ms(t);
+        auto count = std::make_unique<TLdbQuery>(&owner);
+        count->SetDatabaseName("LdbConnection1");
+        count->SQL().SetText("select count(*) as N from DataDetail");
+        count->Open();
+        if (count->FieldByName("N")->AsInteger() != rows) status = 3;
+        const double perRow = ms * 1000 / rows;
+        if (firstPerRow == 0) firstPerRow = perRow;
+        std::printf("  %5d rows : %8.1f ms  (%.1f us per row; time per row %.2f times that of 2,000 rows)\n", rows, ms,
+                    perRow, perRow / firstPerRow);
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

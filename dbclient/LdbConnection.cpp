@@ -367,15 +367,17 @@ void TLdbConnection::Rollback() {
     DoAfterRollback();
 }
 
+std::string TLdbConnection::TableSearchPattern(const std::string& mask) const {
+    if (dictionary_) return {};
+    std::string folder = WithoutTrailingSeparator(connectPath_.empty() ? aliasPath_ : connectPath_);
+    std::string m = aliasTableType_ == 0 ? mask : (aliasTableType_ == 3 ? "*.ldt" : "*.dbf");
+    return folder + "\\" + m;
+}
+
 void TLdbConnection::GetTableNames(TStrings* list, const std::string& mask) {
     CheckConnected();
     if (!list) return;
-    std::string pattern;
-    if (!dictionary_) {
-        std::string folder = WithoutTrailingSeparator(connectPath_.empty() ? aliasPath_ : connectPath_);
-        std::string m = aliasTableType_ == 0 ? mask : (aliasTableType_ == 3 ? "*.ldt" : "*.dbf");
-        pattern = folder + "\\" + m;
-    }
+    const std::string pattern = TableSearchPattern(mask);
     char name[261] = {};
     std::uint16_t len = 260;
     LdbHandle find = 0;
@@ -384,6 +386,24 @@ void TLdbConnection::GetTableNames(TStrings* list, const std::string& mask) {
         list->Add(name);
         len = 260;
         r = LdbFindNextTable(handle_, find, name, &len);
+    }
+    if (find != 0) LdbFindClose(handle_, find);
+    if (r != LdbErrNoMoreTables) throw LdbError(static_cast<Integer>(r));
+}
+
+void TLdbConnection::GetTableAndFileNames(TStrings* tables, TStrings* files, const std::string& mask) {
+    CheckConnected();
+    if (!tables && !files) return;
+    const std::string pattern = TableSearchPattern(mask);
+    char name[261] = {}, file[261] = {};
+    std::uint16_t len = 260, fileLen = 260;
+    LdbHandle find = 0;
+    LdbResult r = LdbFindFirstTable62(handle_, pattern.c_str(), name, &len, file, &fileLen, &find);
+    while (r == LdbSuccess) {
+        if (tables) tables->Add(name);
+        if (files) files->Add(file);
+        len = fileLen = 260;
+        r = LdbFindNextTable62(handle_, find, name, &len, file, &fileLen);
     }
     if (find != 0) LdbFindClose(handle_, find);
     if (r != LdbErrNoMoreTables) throw LdbError(static_cast<Integer>(r));

@@ -131,6 +131,9 @@ public:
     virtual void Rollback();
     // The tables the connection reaches; a dictionary lists all its tables.
     virtual void GetTableNames(TStrings* list, const std::string& mask);
+    // The same search with the file of each table: names go to tables and
+    // files to files, either list being optional.
+    virtual void GetTableAndFileNames(TStrings* tables, TStrings* files, const std::string& mask);
 
     // ---- services
     // Runs a text (connecting first when needed), binding params when there
@@ -147,6 +150,9 @@ public:
     int CachedStatementCount() const { return static_cast<int>(cachedStatements_.size()); }
     // The tables of a dictionary connection.
     virtual void GetDictionaryTableNames(TStrings* list);
+    // Whether every column of a dictionary table refuses values not of its
+    // type (false for a table made before its columns kept to their types).
+    bool GetTableTypesKept(const std::string& table);
     // The user's groups in the dictionary, loaded once per connection.
     virtual TStrings& GetUserGroups();
     virtual std::string GetUserGroupsText();
@@ -170,6 +176,8 @@ protected:
     virtual void DoOnDisconnect() { Fire(OnDisconnect); }
 
 private:
+    // The pattern a table search of the connection passes for mask.
+    std::string TableSearchPattern(const std::string& mask) const;
     friend class TLdbDataSet;
     void Fire(const TLdbConnectionNotifyEvent& event) {
         if (event) event(this);

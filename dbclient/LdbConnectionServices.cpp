@@ -133,6 +133,13 @@ void TLdbConnection::GetDictionaryTableNames(TStrings* list) {
     if (r != LdbErrNoMoreObjects) CheckAdsResult(nullptr, r);
 }
 
+bool TLdbConnection::GetTableTypesKept(const std::string& table) {
+    if (!isConnected_) Connect();
+    std::uint16_t kept = 0, len = sizeof kept;
+    CheckAdsResult(nullptr, LdbDDGetTableProperty(handle_, table.c_str(), LdbDDTableTypesKept, &kept, &len));
+    return kept != 0;
+}
+
 void TLdbConnection::LoadUserGroups() {
     userGroups_.Clear();
     userGroupsText_.clear();

@@ -205,6 +205,13 @@ std::string TLdbDataSet::BuildFilterString(const std::vector<TField*>& fields, b
 
 bool TLdbDataSet::KeySearch(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
     CheckBrowseMode();
+    // Where the cursor stands, to go back to when nothing is found.
+    LdbHandle mark = 0;
+    const bool marked = LdbGetBookmark(cursor_, &mark) == LdbSuccess;
+    auto notFound = [&] {
+        if (marked) LdbGotoBookmark(cursor_, static_cast<std::uint32_t>(mark));
+        return false;
+    };
     std::vector<TField*> fields;
     GetFieldList(fields, keyFields);
     std::vector<Variant> values;
@@ -266,7 +273,7 @@ bool TLdbDataSet::KeySearch(const std::string& keyFields, const Variant& keyValu
     FreeRecordBuffer(buffer);
     if (index) {
         CursorPosChanged();
-        return seekFound != 0;
+        return seekFound != 0 || notFound();
     }
 
     // A temporary filter of the key values, joined with the one in force.
@@ -306,7 +313,7 @@ bool TLdbDataSet::KeySearch(const std::string& keyFields, const Variant& keyValu
     }
     restore();
     if (atEnd) CursorPosChanged();
-    return !atEnd;
+    return !atEnd || notFound();
 }
 
 bool TLdbDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {

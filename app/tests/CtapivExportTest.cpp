@@ -44,6 +44,11 @@ protected:
         TCalcWorkbook book = calc.NewWorkbook(10);
         TCalcSheet tenth = book.Sheets().Item(10);
         tenth.Cells(1, 1).SetValue("CTAPIV template");
+        // Cells of the template the export must leave as they are: a
+        // formula and a text in question rows the first student answered
+        // like the key.
+        tenth.Cells(11, 6).SetFormula("=6*7");
+        tenth.Cells(12, 6).SetValue("kept");
         tenth.Protect(kCtapivSheetPassword);
         book.SaveCopyAs(path, "MS Excel 97");
         calc.Quit();
@@ -87,7 +92,7 @@ TEST_F(CtapivExportTest, FillsTheTenthSheetOfACopyOfTheTemplate) {
     // table order; row n + 9 the answers that differ from the key.
     const std::set<std::string> expected = {
         "1,1=[CTAPIV template]",
-        "4,6=[123-Ann]", "16,6=[B]",
+        "4,6=[123-Ann]", "11,6=[42.0]", "12,6=[kept]", "16,6=[B]",
         "4,7=[321-Cy]", "16,7=[B]",
         "4,8=[456-Bob]", "11,8=[C]", "12,8=[-]", "13,8=[?]",
         "4,9=[789-]", "15,9=[ ]", "16,9=[ ]",

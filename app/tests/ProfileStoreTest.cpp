@@ -11,6 +11,8 @@
 
 #include "app/ProfileStore.h"
 #include "app/tests/PromptScript.h"
+#include "app/tests/SqliteShell.h"
+#include "dbclient/LdbError.h"
 #include "dbclient/LdbQuery.h"
 #include "platform/core/FileUtils.h"
 
@@ -85,22 +87,25 @@ TEST_F(ProfileStoreTest, AFolderThatCannotHoldTheDatabaseFailsWithoutLeavingAFil
 }
 
 TEST_F(ProfileStoreTest, AnOlderDatabaseIsUpgradedOnceKeepingItsData) {
-    std::ofstream(file).flush();
+    // Made by an older program (the sqlite3 shell stands in for it): an
+    // integer point value, a 32-bit student ID column holding a wider ID.
+    REQUIRE_SQLITE_SHELL();
+    SqliteShell(file,
+                "create table Profiles (PFNo integer, PFName char(30), PFTestName char(30), PFTestID char(30), "
+                "PFFormNo char(10), PFRelQuest integer, PFSounds logical, PFDefExpFmt integer, PFLastSaveDir char(255), "
+                "PFUseQuotes logical, PFUseStdNames logical, PFNamesFile char(255), PFUseLeadingZeros logical);"
+                "create table Master (PMProfile integer, PMQuestion integer, PMValue char(10));"
+                "create table Points (PVProfile integer, PVQuestion integer, PVValue integer);"
+                "create table Groups (PGProfile integer, PGGroupNo integer, PGDesc char(30));"
+                "create table GroupQ (PGQProfile integer, PGQQuestion integer, PGQGroups char(1500));"
+                "create table DataSets (DSID integer, DSType char(5), DSName char(30), PFNo Integer, DSNumQuest integer, "
+                "DSModifyDate Date, DSTestName char(30), DSTestID char(30));"
+                "create table DataDetail (DDID integer, DSID integer, DDQuestion integer, DDValue Char(10), "
+                "DDRecNo integer, DDStdID integer, DDPoints Char(6));"
+                "insert into Points values (1, 1, 2);"
+                "insert into DataDetail values (1, 1, 1, 'A', 1, 4000000000, '1');");
     conn->SetConnectPath(file);
     conn->Connect();
-    Exec("create table Profiles (PFNo integer, PFName char(30), PFTestName char(30), PFTestID char(30), "
-         "PFFormNo char(10), PFRelQuest integer, PFSounds logical, PFDefExpFmt integer, PFLastSaveDir char(255), "
-         "PFUseQuotes logical, PFUseStdNames logical, PFNamesFile char(255), PFUseLeadingZeros logical)");
-    Exec("create table Master (PMProfile integer, PMQuestion integer, PMValue char(10))");
-    Exec("create table Points (PVProfile integer, PVQuestion integer, PVValue integer)");
-    Exec("create table Groups (PGProfile integer, PGGroupNo integer, PGDesc char(30))");
-    Exec("create table GroupQ (PGQProfile integer, PGQQuestion integer, PGQGroups char(1500))");
-    Exec("create table DataSets (DSID integer, DSType char(5), DSName char(30), PFNo Integer, DSNumQuest integer, "
-         "DSModifyDate Date, DSTestName char(30), DSTestID char(30))");
-    Exec("create table DataDetail (DDID integer, DSID integer, DDQuestion integer, DDValue Char(10), "
-         "DDRecNo integer, DDStdID integer, DDPoints Char(6))");
-    Exec("insert into Points values (1, 1, 2)");
-    Exec("insert into DataDetail values (1, 1, 1, 'A', 1, 4000000000, '1')");
     UpdateDatabase(conn);
     EXPECT_EQ(TypeOf("Points", "PVValue"), ftFloat);
     EXPECT_EQ(TypeOf("Points", "PVPenalty"), ftFloat);
@@ -112,6 +117,53 @@ TEST_F(ProfileStoreTest, AnOlderDatabaseIsUpgradedOnceKeepingItsData) {
     EXPECT_EQ(Scalar("select DDStdID from DataDetail"), "4000000000");
     UpdateDatabase(conn);
     EXPECT_TRUE(prompts.Lines().empty());
+}
+
+// A file an older program made (here by the sqlite3 shell) with values its
+// columns' types refuse: the upgrade moves every table over once, the
+// values that are of their type stay, the others become empty, and from
+// then on the file itself refuses text in a number column.
+TEST_F(ProfileStoreTest, AnOlderFileHoldingWrongTypesIsMovedOverOnce) {
+    REQUIRE_SQLITE_SHELL();
+    SqliteShell(file,
+                "create table Profiles (PFNo integer, PFName char(30), PFTestName char(30), PFTestID char(30), "
+                "PFFormNo char(10), PFRelQuest integer, PFSounds logical, PFDefExpFmt integer, PFLastSaveDir char(255), "
+                "PFUseQuotes logical, PFUseStdNames logical, PFNamesFile char(255), PFUseLeadingZeros logical, "
+                "PFPrintScan logical, PFPrintScanTo char(255), OddLbls char(10), EvenLbls char(10));"
+                "create table Points (PVProfile integer, PVQuestion integer, PVValue double, PVPenalty double);"
+                "insert into Profiles (PFNo, PFName, PFRelQuest, PFSounds, PFDefExpFmt) values (1, 'Bad', '40', 'T', 'abc');"
+                "insert into Points values (1, 'two', '1.5', 'x');");
+    OpenProfileDatabase(conn, folder);
+    EXPECT_TRUE(prompts.Lines().empty());
+    for (const char* table : {"Profiles", "Points", "Master", "Groups", "GroupQ", "DataSets", "DataDetail"})
+        EXPECT_TRUE(conn->GetTableTypesKept(table)) << table;
+    EXPECT_EQ(SqliteShell(file, "select PFNo, PFName, PFRelQuest, PFSounds, quote(PFDefExpFmt) from Profiles"),
+              "1|Bad|40|1|NULL");
+    EXPECT_EQ(SqliteShell(file, "select quote(PVQuestion), PVValue, quote(PVPenalty) from Points"), "NULL|1.5|NULL");
+    EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+    // The profile reads again.
+    auto profiles = Query("select * from Profiles");
+    profiles->Open();
+    EXPECT_EQ(TProfileStore::ReadProfile(*profiles).DefExpFmt, 0);
+    // Neither this program nor another may put text in a number column now.
+    EXPECT_THROW(Exec("insert into Profiles (PFNo, PFDefExpFmt) values (2, 'abc')"), Exception);
+    EXPECT_NE(SqliteShell(file, "insert into Profiles (PFNo, PFDefExpFmt) values (2, 'abc')").find("CHECK constraint"),
+              std::string::npos);
+    auto insert = Query("insert into Profiles (PFNo, PFDefExpFmt) values (2, :p)");
+    insert->ParamByName("p")->SetAsString("abc");
+    try {
+        insert->ExecSQL();
+        ADD_FAILURE() << "text went into a number column";
+    } catch (const ELdbDatabaseError& e) {
+        EXPECT_EQ(e.EngineErrorCode, 5148);
+        EXPECT_EQ(e.ColumnName, "PFDefExpFmt");
+        EXPECT_NE(e.Message.find("'abc' is not a valid integer value"), std::string::npos) << e.Message;
+    }
+    EXPECT_EQ(SqliteShell(file, "select count(*) from Profiles"), "1");
+    // A second start finds nothing to move.
+    const std::string dump = SqliteShell(file, ".dump");
+    OpenProfileDatabase(conn, folder);
+    EXPECT_EQ(SqliteShell(file, ".dump"), dump);
 }
 
 TEST_F(ProfileStoreTest, FailedUpgradeStepsAreReportedAndTheRestRuns) {

@@ -91,7 +91,7 @@ TEST_F(ProfilesDataTest, EmptyElementsLoadAsEmptyTextAndMissingOnesAreNotNamed) 
 }
 
 // A record that fails asks whether to go on; Yes reads the rest, No stops
-// the load with the error, and nothing read before is undone.
+// the load with the error and takes back what the file had added.
 TEST_F(ProfilesDataTest, AFailingRecordAsksWhetherToContinueLoading) {
     struct Case {
         const char* name;
@@ -125,6 +125,7 @@ TEST_F(ProfilesDataTest, AFailingRecordAsksWhetherToContinueLoading) {
                 dialog->LoadProfileFromFile(Path("bad.pff"));
                 EXPECT_EQ(Scalar("select count(*) from Master"), "1");
             } else {
+                // No ends the load and takes back the profile's rows.
                 prompts.No("Do you want to continue loading?");
                 EXPECT_THROW(dialog->LoadProfileFromFile(Path("bad.pff")), Exception);
                 EXPECT_EQ(Scalar("select count(*) from Master"), "0");
@@ -134,7 +135,7 @@ TEST_F(ProfilesDataTest, AFailingRecordAsksWhetherToContinueLoading) {
             EXPECT_EQ(prompts.Lines().back().rfind("Error: Error encountered while loading file (Points section) with message\r\n", 0), 0u);
             EXPECT_NE(text.find(c.message), std::string::npos) << text;
             EXPECT_NE(text.find("bad.pff"), std::string::npos) << text;
-            EXPECT_EQ(Scalar("select count(*) from Profiles"), "1");
+            EXPECT_EQ(Scalar("select count(*) from Profiles"), goOn ? "1" : "0");
             EXPECT_EQ(Scalar("select count(*) from Points"), "0");
             prompts.Clear();
         }

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,121 @@ TEST_F(StoreDurabilityTest, AKilledProfileSaveLeavesOneWholeVersion) {
         EXPECT_EQ(SqliteShell(file, "select count(*) from Groups"), b ? "3" : "2");
         EXPECT_EQ(SqliteShell(file, "select count(*), min(PGQGroups) from GroupQ"), b ? "60|(1,3)" : "60|(1,2)");
     }
+}
+
+// "Save Test Set", the wizard's "Save Profile As" and "Load Test Set:
+// Replace", each run over and over by a child process that is killed at 20
+// random moments: the file always holds one whole version of what was
+// saved (Replace only reads, so the file is as it was), and it is sound.
+TEST_F(StoreDurabilityTest, KilledAtRandomMomentsTheFileHoldsOldOrNewNeverAMix) {
+    REQUIRE_SQLITE_SHELL();
+    std::mt19937 random(20261212);
+    constexpr int kKills = 20;
+    auto killAtRandom = [&](const std::function<void(int round)>& action, const std::function<void()>& check) {
+        for (int kill = 0; kill < kKills; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            const int delayMs = std::uniform_int_distribution<int>(0, 120)(random);
+            TChildRun run([&](TChildRun& self) {
+                OpenDatabase(home.Dir());
+                work->Connection = conn;
+                self.Report('S');
+                for (int round = 0;; ++round) action(round);
+            });
+            ASSERT_TRUE(run.Started());
+            ASSERT_EQ(run.Next(), 'S');
+            ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+            run.Kill();
+            EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+            check();
+        }
+    };
+
+    // Save Test Set: 150 students, or 200 with other answers.
+    auto studentsOf = [&](bool b) {
+        work->qmtData->Close();
+        work->qmtData->Open();
+        AddStudents(1, b ? 200 : 150, b ? 1 : 0);
+    };
+    std::string rowsOf[2];
+    OpenDatabase(home.Dir());
+    for (bool b : {true, false}) {
+        studentsOf(b);
+        auto dialog = Dialog();
+        if (b) prompts.Yes("Do you want to replace this Test Set?");
+        dialog->edtPFName.SetText("Monday");
+        dialog->btnSaveClick();
+        rowsOf[b] = Details();
+    }
+    form.reset();
+    ASSERT_NE(rowsOf[0], rowsOf[1]);
+    killAtRandom(
+        [&](int round) {
+            studentsOf(round % 2 == 0);
+            auto dialog = Dialog();
+            prompts.Yes("Do you want to replace this Test Set?");
+            dialog->edtPFName.SetText("Monday");
+            dialog->btnSaveClick();
+        },
+        [&] {
+            const std::string rows = Details();
+            EXPECT_TRUE(rows == rowsOf[0] || rows == rowsOf[1]) << rows;
+            EXPECT_EQ(SqliteShell(file, "select count(*), min(DSID) from DataSets"), "1|1");
+        });
+
+    // Load Test Set: Replace reads the set into the students' table; the
+    // file is left exactly as it was.
+    const std::string dump = SqliteShell(file, ".dump");
+    killAtRandom(
+        [&](int) {
+            auto dialog = Dialog();
+            prompts.Yes("Are you sure that you want to replace all the current data");
+            dialog->btnReplaceClick();
+        },
+        [&] { EXPECT_EQ(SqliteShell(file, ".dump"), dump); });
+
+    // Save Profile As, as the wizard does it: the profile row, its groups,
+    // question groups, answer key, points and penalties.
+    auto version = [&](bool b) {
+        work->qmtGroups->Close();
+        work->qmtGroups->Open();
+        AddGroup(1, "Overall Group");
+        if (b) AddGroup(2, "Two");
+        work->qmtQGroups->Close();
+        work->qmtQGroups->Open();
+        for (int q = 1; q <= kQuestions; ++q) AddQuestionGroups(q, b ? "(1,2)" : "(1)");
+        SetKey(std::string(kQuestions, b ? 'B' : 'A'), std::vector<std::string>(kQuestions, b ? "2" : "1"),
+               std::vector<std::string>(kQuestions, b ? "0.5" : "0"));
+        TProfileData data;
+        data.TestName = b ? "B" : "A";
+        data.RelQuest = std::to_string(kQuestions);
+        return data;
+    };
+    auto saveProfile = [&](bool b) {
+        const TProfileData data = version(b);
+        auto profiles = Query("select *\r\nfrom Profiles\r\norder by PFName");
+        profiles->RequestLive = true;
+        profiles->Open();
+        profiles->Locate("PFName", Variant("Biology"), 0);
+        work->SaveProfile(*profiles, "Biology", data);
+    };
+    OpenDatabase(home.Dir());
+    work->Connection = conn;
+    saveProfile(false);
+    form.reset();
+    killAtRandom([&](int round) { saveProfile(round % 2 == 0); },
+                 [&] {
+                     const std::string name = SqliteShell(file, "select PFTestName from Profiles");
+                     ASSERT_TRUE(name == "A" || name == "B") << name;
+                     const bool b = name == "B";
+                     EXPECT_EQ(SqliteShell(file, "select PFNo, count(*) from Profiles"), "1|1");
+                     EXPECT_EQ(SqliteShell(file, "select count(*) from Groups"), b ? "2" : "1");
+                     EXPECT_EQ(SqliteShell(file, "select count(*), min(PGQGroups), max(PGQGroups) from GroupQ"),
+                               b ? "20|(1,2)|(1,2)" : "20|(1)|(1)");
+                     EXPECT_EQ(SqliteShell(file, "select count(*), min(PMValue), max(PMValue) from Master"),
+                               b ? "20|B|B" : "20|A|A");
+                     EXPECT_EQ(SqliteShell(file, "select total(PVValue), total(PVPenalty) from Points"),
+                               b ? "40.0|10.0" : "20.0|0.0");
+                 });
 }
 
 // A save that fails part-way changes nothing: the rows written before the

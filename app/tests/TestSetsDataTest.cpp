@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "app/TestSetsData.h"
+#include "platform/ldb/Ldb.h"
 #include "app/tests/SavedFilesTestSupport.h"
+#include "app/tests/SqliteShell.h"
 #include "app/tests/WorkTestSupport.h"
 
 namespace {
@@ -101,6 +107,30 @@ TEST_F(TestSetsDataTest, ReplaceLoadsTheSetAloneAndAppendAddsNewRowsWithNewRecor
     EXPECT_EQ(Students(), (std::vector<std::string>{"1 1234 AB ", "2 4321 CCD"}));
 }
 
+// A load that fails while the students' table is being filled puts the
+// table back as it was: Replace never leaves it empty or half-filled.
+TEST_F(TestSetsDataTest, AReplaceOrAppendThatFailsLeavesTheStudentsAsTheyWere) {
+    SaveAs("Monday");
+    AddStudent(5555, "DDD");
+    const std::vector<std::string> before = Students();
+    ASSERT_TRUE(dialog->qrySets->Locate("DSName", Variant("Monday"), 0));
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replace" : "append");
+        // The second saved student cannot be posted.
+        int posts = 0;
+        work->qmtData->BeforePost = [&](TDataSet*) {
+            if (++posts == 2) throw Exception("The row cannot be posted.");
+        };
+        prompts.Yes(replace ? "replace all the current data" : "append the current data");
+        if (replace)
+            EXPECT_THROW(dialog->btnReplaceClick(), Exception);
+        else
+            EXPECT_THROW(dialog->btnAppendClick(), Exception);
+        work->qmtData->BeforePost = nullptr;
+        EXPECT_EQ(Students(), before);
+    }
+}
+
 TEST_F(TestSetsDataTest, ASetWithADifferentQuestionCountWarnsAndLoadsOnlyTheQuestionsThatFit) {
     SaveAs("Monday");
     // The same set as if saved from a test of 4 questions.
@@ -176,12 +206,62 @@ TEST_F(TestSetsDataTest, AFailingDetailRecordAsksWhetherToContinueLoading) {
               std::string::npos)
         << Prompted().back();
 
+    // No ends the load and takes back what the file had added.
     prompts.No("Do you want to continue loading?");
     EXPECT_THROW(dialog->LoadTestSetFromFile(Path("hand.tsf")), Exception);
-    EXPECT_EQ(Rows("select DSID, DSName from DataSets order by DSID"), (std::vector<std::string>{"1|Hand", "2|Hand"}));
+    EXPECT_EQ(Rows("select DSID, DSName from DataSets order by DSID"), (std::vector<std::string>{"1|Hand"}));
     EXPECT_EQ(Scalar("select count(*) from DataDetail"), "1");
-    // The sets read before the failure are shown.
-    EXPECT_EQ(dialog->qrySets->RecordCount(), 2);
+    EXPECT_EQ(dialog->qrySets->RecordCount(), 1);
+}
+
+// Another instance of the program saved a set of the same name after this
+// dialog listed the sets: the name is looked up in the database, so the
+// set is replaced, not saved a second time.
+TEST_F(TestSetsDataTest, ASetSavedMeanwhileByAnotherProgramIsReplacedNotSavedTwice) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    SqliteShell(file, "insert into DataSets (DSID, DSType, DSName, DSNumQuest) values (1, 'TEST', 'Monday', 3);"
+                      "insert into DataDetail (DDID, DSID, DDQuestion, DDValue, DDRecNo, DDStdID) values (1, 1, 1, 'X', 1, 9)");
+    EXPECT_EQ(dialog->qrySets->RecordCount(), 0);
+    prompts.Yes("Do you want to replace this Test Set?");
+    SaveAs("Monday");
+    EXPECT_EQ(SqliteShell(file, "select DSID, DSName, DSTestName from DataSets"), "1|Monday|Unit 3");
+    EXPECT_EQ(SqliteShell(file, "select count(*), min(DDStdID) from DataDetail"), "6|1234");
+}
+
+// Another program holds the database while this one saves: a save waits
+// for it when it finishes soon enough, and otherwise tells the user so in
+// plain words, without SQL, and changes nothing.
+TEST_F(TestSetsDataTest, ASaveWaitsForAnotherProgramOrSaysItIsSavingAndToTryAgain) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    auto holdFor = [&](const char* seconds) {
+        const std::string ready = home.Dir() + "held";
+        std::remove(ready.c_str());
+        const std::string command = "sqlite3 '" + file + "' \"begin immediate; create table Held (X integer);\" \".shell touch '" +
+                                    ready + "'\" \".shell sleep " + seconds + "\" \"rollback;\" >/dev/null 2>&1 &";
+        std::system(command.c_str());
+        for (int k = 0; k < 500 && !std::ifstream(ready).good(); ++k) ::usleep(10000);
+    };
+    holdFor("1");
+    SaveAs("Monday");
+    EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
+
+    ASSERT_EQ(LdbSetBusyTimeout(200), 0u);
+    holdFor("2");
+    AddStudent(5555, "DDD");
+    prompts.Yes("Do you want to replace this Test Set?");
+    try {
+        SaveAs("Monday");
+        ADD_FAILURE() << "saved while another program held the database";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, kDatabaseBusyMessage);
+    }
+    LdbSetBusyTimeout(30000);
+    ::sleep(2);
+    EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
+    EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+    EXPECT_EQ(dialog->qrySets->RecordCount(), 1);
 }
 
 }  // namespace

@@ -202,6 +202,15 @@ TEST_F(LdbConnectionTest, TableNamesOfADictionaryAndOfAFolder) {
     TStringList tables;
     free.GetTableNames(&tables, "*.ldt");
     EXPECT_EQ(tables.CommaText(), "Scores.ldt");
+    // With the files that hold them, either list optional.
+    TStringList withFiles, files;
+    free.GetTableAndFileNames(&withFiles, &files, "*.ldt");
+    EXPECT_EQ(withFiles.CommaText(), "Scores.ldt");
+    ASSERT_EQ(files.Count(), 1);
+    EXPECT_EQ(files[0], folder.path + "/FreeTables.ldb");
+    TStringList dictionaryFiles;
+    conn->GetTableAndFileNames(nullptr, &dictionaryFiles, "");
+    EXPECT_EQ(dictionaryFiles.Count(), 2);
     free.Disconnect();
     try {
         free.GetTableNames(&tables, "");

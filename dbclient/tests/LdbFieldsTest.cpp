@@ -2,7 +2,9 @@
 // directions, nulls, numeric text, default values.
 
 #include <cmath>
+#include <cstdlib>
 
+#include "dbclient/LdbError.h"
 #include "dbclient/tests/DbTestSupport.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/StdFields.h"
@@ -185,16 +187,25 @@ TEST_F(LdbFieldsTest, SixtyFourBitIdsRoundTripExactly) {
     {
         std::unique_ptr<TLdbQuery> q(NewQuery("insert into Ids values ('param', :pId, :pOld)"));
         q->ParamByName("pId")->SetAsLargeInt(big);
+        // A 32-bit column refuses a value beyond 32 bits, naming it.
         q->ParamByName("pOld")->SetAsLargeInt(big + 1);
+        try {
+            q->ExecSQL();
+            ADD_FAILURE() << "a 64-bit value went into a 32-bit column";
+        } catch (const ELdbDatabaseError& e) {
+            EXPECT_EQ(e.EngineErrorCode, 5148);
+            EXPECT_EQ(e.ColumnName, "Old");
+            EXPECT_NE(e.Message.find("'123456789012346' is out of range"), std::string::npos) << e.Message;
+        }
+        q->ParamByName("pOld")->SetAsLargeInt(7);
         q->ExecSQL();
     }
     {
         std::unique_ptr<TLdbQuery> q(NewQuery("select * from Ids", true));
         q->Open();
         EXPECT_EQ(q->FieldByName("Id")->DataType(), ftLargeint);
-        // The integer column holds a value beyond 32 bits: it reads as 64-bit.
-        EXPECT_EQ(q->FieldByName("Old")->DataType(), ftLargeint);
-        EXPECT_EQ(q->FieldByName("Old")->AsLargeInt(), big + 1);
+        EXPECT_EQ(q->FieldByName("Old")->DataType(), ftInteger);
+        EXPECT_EQ(q->FieldByName("Old")->AsLargeInt(), 7);
         q->Append();
         q->FieldByName("Kind")->SetAsString("field");
         q->FieldByName("Id")->SetAsLargeInt(-big);
@@ -202,11 +213,43 @@ TEST_F(LdbFieldsTest, SixtyFourBitIdsRoundTripExactly) {
     }
     EXPECT_EQ(Scalar("select Id from Ids where Kind = 'param'"), "123456789012345");
     EXPECT_EQ(Scalar("select Id from Ids where Kind = 'field'"), "-123456789012345");
-    EXPECT_EQ(Scalar("select Old from Ids where Kind = 'param'"), "123456789012346");
+    EXPECT_EQ(Scalar("select Old from Ids where Kind = 'param'"), "7");
     EXPECT_EQ(Scalar("select Id from Ids where Kind = 'none'"), "<none>");
     std::unique_ptr<TLdbQuery> q(NewQuery("select Old from Ids where Kind = 'field'"));
     q->Open();
     EXPECT_TRUE(q->Fields()[0]->IsNull());
+}
+
+// A column holding text an older program left in a number column reads as
+// text, but posting a row writes it as the column's type or not at all:
+// the engine's conversion error names the column and the value.
+TEST_F(LdbFieldsTest, PostingAValueNotOfItsColumnsTypeIsRefused) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 shell is missing";
+    const std::string file = folder.path + "/DataDB.ldd";
+    ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"create table Old (N integer, Name char(10)); "
+                           "insert into Old values ('abc', 'first')\"").c_str()),
+              0);
+    std::unique_ptr<TLdbQuery> q(NewQuery("select * from Old", true));
+    q->Open();
+    ASSERT_EQ(q->FieldByName("N")->DataType(), ftString);
+    EXPECT_EQ(q->FieldByName("N")->AsString(), "abc");
+    q->Append();
+    q->FieldByName("N")->SetAsString("xyz");
+    q->FieldByName("Name")->SetAsString("second");
+    try {
+        q->Post();
+        ADD_FAILURE() << "text was posted into a number column";
+    } catch (const ELdbDatabaseError& e) {
+        EXPECT_EQ(e.EngineErrorCode, 5148);
+        EXPECT_EQ(e.ColumnName, "N");
+        EXPECT_NE(e.Message.find("'xyz' is not a valid integer value for column \"N\""), std::string::npos) << e.Message;
+    }
+    q->Cancel();
+    q->Append();
+    q->FieldByName("N")->SetAsString("12");
+    q->Post();
+    EXPECT_EQ(Scalar("select count(*) from Old"), "2");
+    EXPECT_EQ(Scalar("select typeof(N) from Old where Name is null"), "integer");
 }
 
 }  // namespace

@@ -44,10 +44,15 @@
 //   LdbTypeMoney     64-bit ten-thousandths; INT64_MIN = null
 //   LdbTypeLongLong  64-bit integer; INT64_MIN = null
 //
-// A column declared with a type whose encoding cannot hold one of the
-// values a cursor reads (an INTEGER column holding a 64-bit number, a
-// number column holding text) is typed from its values instead, so no
-// value reads as null that is not null.
+// Values written keep to their column's declared type: a bound parameter
+// of an INSERT or UPDATE and a live cursor's field are converted to it
+// ("12" into an INTEGER column is 12, "T" into a LOGICAL one is true, an
+// empty text into a number column is null) or refused with
+// LdbErrConversion, whose text names the value and the column; tables
+// made through the engine also refuse such values from literal SQL.
+// A column of a table made before (an INTEGER column holding a 64-bit
+// number, a number column holding text) is typed from its values instead,
+// so no value reads as null that is not null.
 //
 // The dialect differences the engine translates:
 //   - ":name" parameters (numbered by first appearance, names compared
@@ -96,6 +101,7 @@ inline constexpr LdbResult LdbErrNotPrepared = 5110;           // execute before
 inline constexpr LdbResult LdbErrNoRowCount = 5117;            // the statement gives no row count
 inline constexpr LdbResult LdbErrParameterNotSet = 5120;       // a parameter has no value
 inline constexpr LdbResult LdbErrValueTooLong = 5147;          // text longer than its column "name"
+inline constexpr LdbResult LdbErrConversion = 5148;            // a value not of its column's type: 'value' ... column "name"
 inline constexpr LdbResult LdbErrServerUnavailable = 6060;     // no engine of the server types asked for
 inline constexpr LdbResult LdbErrDatabaseNotFound = 7008;      // the dictionary or folder does not exist
 inline constexpr LdbResult LdbErrSql = 7200;                   // SQL failed; the text carries "NativeError = n;"
@@ -181,6 +187,11 @@ LdbResult LdbConnect60(const char* path, std::uint16_t serverTypes, const char* 
 LdbResult LdbDisconnect(LdbHandle connection);
 LdbResult LdbGetConnectionType(LdbHandle connection, std::uint16_t* type);
 LdbResult LdbGetServerName(LdbHandle connection, char* buffer, std::uint16_t* len);
+// How long a statement waits while another program writes to the same
+// database before it fails with "The database is in use by another
+// program." (30 s at first; every connection, open or opened later).
+LdbResult LdbSetBusyTimeout(std::int32_t milliseconds);
+// A transaction takes the database's write lock when it begins.
 LdbResult LdbBeginTransaction(LdbHandle connection);
 LdbResult LdbCommitTransaction(LdbHandle connection);
 LdbResult LdbRollbackTransaction(LdbHandle connection);
@@ -190,6 +201,12 @@ LdbResult LdbRollbackTransaction(LdbHandle connection);
 LdbResult LdbFindFirstTable(LdbHandle connection, const char* pattern, char* name, std::uint16_t* len,
                             LdbHandle* find);
 LdbResult LdbFindNextTable(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* len);
+// The same search giving two names per table: the table's name as
+// LdbFindFirstTable gives it, and the path of the file that holds it.
+LdbResult LdbFindFirstTable62(LdbHandle connection, const char* pattern, char* name, std::uint16_t* nameLen,
+                              char* file, std::uint16_t* fileLen, LdbHandle* find);
+LdbResult LdbFindNextTable62(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* nameLen, char* file,
+                             std::uint16_t* fileLen);
 LdbResult LdbFindClose(LdbHandle connection, LdbHandle find);
 
 // ---- connection services
@@ -211,9 +228,12 @@ LdbResult LdbDDFindFirstObject(LdbHandle connection, std::uint16_t type, const c
 LdbResult LdbDDFindNextObject(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* len);
 LdbResult LdbDDFindClose(LdbHandle connection, LdbHandle find);
 // Properties of a dictionary user (LdbDDUserGroups: the user's groups,
-// ";"-separated) and table (LdbDDTableDefaultIndex). A property that is
-// not set gives LdbErrPropertyNotSet; a null buffer asks for the length.
-enum : std::uint16_t { LdbDDTableDefaultIndex = 213, LdbDDUserGroups = 1102 };
+// ";"-separated) and table (LdbDDTableDefaultIndex; LdbDDTableTypesKept,
+// a 16-bit 1 when every column of the table refuses values not of its
+// type, 0 for a table made before the columns kept to their types). A
+// property that is not set gives LdbErrPropertyNotSet; a null buffer asks
+// for the length.
+enum : std::uint16_t { LdbDDTableDefaultIndex = 213, LdbDDTableTypesKept = 1300, LdbDDUserGroups = 1102 };
 LdbResult LdbDDGetUserProperty(LdbHandle connection, const char* user, std::uint16_t property, void* buffer,
                                std::uint16_t* len);
 LdbResult LdbDDGetTableProperty(LdbHandle connection, const char* table, std::uint16_t property, void* buffer,
@@ -362,6 +382,9 @@ LdbResult LdbExpressionShortToLong(LdbHandle cursor, const char* expression, cha
 // Bookmarks: 8 bytes, the 32-bit record number and the 32-bit cursor handle.
 LdbResult LdbGetBookmarkLength(LdbHandle cursor, std::uint32_t* length);
 LdbResult LdbGetBookmark60(LdbHandle cursor, void* bookmark, std::uint32_t* len);
+// The current record's bookmark as one 32-bit value (its record number), for
+// LdbGotoBookmark on the same cursor.
+LdbResult LdbGetBookmark(LdbHandle cursor, LdbHandle* bookmark);
 LdbResult LdbGotoBookmark(LdbHandle cursor, std::uint32_t recordNumber);
 // *result: negative, 0 or positive by the records' order in their cursor.
 LdbResult LdbCompareBookmarks(const void* bookmark1, const void* bookmark2, std::int32_t* result);

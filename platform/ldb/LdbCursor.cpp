@@ -90,6 +90,18 @@ LdbResult WritePending(Cursor& c) {
         else
             values.emplace_back(col, &v);
     }
+    // Each value as its column keeps it, or the conversion error.
+    std::vector<ColumnDesc> cols;
+    std::vector<SqlValue> converted;
+    TableColumns(conn->db, c.table, cols);
+    for (const auto& [col, v] : values) {
+        converted.push_back(*v);
+        for (const ColumnDesc& d : cols) {
+            if (!SameName(d.name, col)) continue;
+            LdbResult r = ConvertColumnValue(d.type, d.name, converted.back());
+            if (r != LdbSuccess) return r;
+        }
+    }
     std::string sql;
     if (c.pendingAppend) {
         if (values.empty()) {
@@ -114,7 +126,7 @@ LdbResult WritePending(Cursor& c) {
     }
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(conn->db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return FailSql(conn->db, sql);
-    for (std::size_t i = 0; i < values.size(); ++i) BindValue(s, static_cast<int>(i + 1), *values[i].second);
+    for (std::size_t i = 0; i < values.size(); ++i) BindValue(s, static_cast<int>(i + 1), converted[i]);
     if (!c.pendingAppend) sqlite3_bind_int64(s, static_cast<int>(values.size() + 1), row.rowid);
     int rc = sqlite3_step(s);
     sqlite3_finalize(s);

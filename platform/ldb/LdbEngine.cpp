@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 namespace ldbi {
 
 namespace {
+
+std::atomic<int> busyTimeoutMs{kDefaultBusyTimeoutMs};
 
 struct LastError {
     LdbResult code = 0;
@@ -86,7 +89,7 @@ LdbResult ConnectTo(const std::string& given, LdbHandle* handle) {
         LdbResult r = FailSql(conn->db, "");
         return r;
     }
-    sqlite3_busy_timeout(conn->db, 2000);
+    sqlite3_busy_timeout(conn->db, BusyTimeoutMs());
     // A file that is not a database fails here rather than on first use.
     sqlite3_stmt* probe = nullptr;
     if (sqlite3_prepare_v2(conn->db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK ||
@@ -129,14 +132,16 @@ bool IsDml(const std::string& sql) {
     return false;
 }
 
-LdbResult BindParams(sqlite3_stmt* stmt, Statement& st) {
+// Binds the statement's parameters; values (when given) stand in for them.
+LdbResult BindParams(sqlite3_stmt* stmt, Statement& st, const std::vector<std::optional<SqlValue>>* values = nullptr) {
+    const auto& params = values ? *values : st.params;
     int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
         const char* name = sqlite3_bind_parameter_name(stmt, i);
         std::size_t index = static_cast<std::size_t>(i);
         if (name && name[0] == '?') index = static_cast<std::size_t>(std::atoi(name + 1));
-        if (index < 1 || index > st.params.size()) continue;
-        const auto& v = st.params[index - 1];
+        if (index < 1 || index > params.size()) continue;
+        const auto& v = params[index - 1];
         if (!v)
             return Fail(LdbErrParameterNotSet,
                         "Error 5120: The parameter :" + st.paramNames[index - 1] + " has no value.");
@@ -145,54 +150,97 @@ LdbResult BindParams(sqlite3_stmt* stmt, Statement& st) {
     return LdbSuccess;
 }
 
-struct ColumnDesc {
-    std::string name, type, deflt;
-    bool notNull = false;
-    int pk = 0;
-};
+}  // namespace
+
+bool TableColumns(sqlite3* db, const std::string& table, std::vector<ColumnDesc>& cols) {
+    cols.clear();
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "PRAGMA table_info(" + QuoteId(table) + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ColumnDesc c;
+        c.name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const unsigned char* t = sqlite3_column_text(s, 2);
+        c.type = t ? reinterpret_cast<const char*>(t) : "";
+        c.notNull = sqlite3_column_int(s, 3) != 0;
+        const unsigned char* d = sqlite3_column_text(s, 4);
+        if (d) c.deflt = reinterpret_cast<const char*>(d);
+        c.pk = sqlite3_column_int(s, 5);
+        cols.push_back(c);
+    }
+    sqlite3_finalize(s);
+    return true;
+}
+
+LdbResult ConvertColumnValue(const std::string& declared, const std::string& column, SqlValue& v) {
+    TypeInfo t;
+    if (!MapDeclaredType(declared, t)) return LdbSuccess;
+    std::string error;
+    if (!ConvertForColumn(t, column, v, error)) return Fail(LdbErrConversion, error);
+    return LdbSuccess;
+}
+
+namespace {
+
+// The parameter values of a write as the columns they go to keep them.
+LdbResult ConvertTargets(sqlite3* db, const Action& a, const Statement& st,
+                         std::vector<std::optional<SqlValue>>& values) {
+    values = st.params;
+    if (a.targets.empty()) return LdbSuccess;
+    std::vector<ColumnDesc> cols;
+    if (!TableColumns(db, a.table, cols) || cols.empty()) return LdbSuccess;  // SQLite reports the table
+    for (const WriteTarget& target : a.targets) {
+        if (target.param < 1 || target.param > values.size() || !values[target.param - 1]) continue;
+        const ColumnDesc* col = nullptr;
+        if (target.column.empty()) {
+            if (target.position < cols.size()) col = &cols[target.position];
+        } else {
+            for (const ColumnDesc& c : cols)
+                if (SameName(c.name, target.column)) col = &c;
+        }
+        if (!col) continue;
+        SqlValue v = *st.params[target.param - 1];
+        LdbResult r = ConvertColumnValue(col->type, col->name, v);
+        if (r != LdbSuccess) return r;
+        values[target.param - 1] = std::move(v);
+    }
+    return LdbSuccess;
+}
 
 LdbResult RebuildColumn(Connection& conn, const Action& a) {
     sqlite3* db = conn.db;
     std::vector<ColumnDesc> cols;
-    {
-        sqlite3_stmt* s = nullptr;
-        std::string sql = "PRAGMA table_info(" + QuoteId(a.table) + ")";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return FailSql(db, sql);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            ColumnDesc c;
-            c.name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-            const unsigned char* t = sqlite3_column_text(s, 2);
-            c.type = t ? reinterpret_cast<const char*>(t) : "";
-            c.notNull = sqlite3_column_int(s, 3) != 0;
-            const unsigned char* d = sqlite3_column_text(s, 4);
-            if (d) c.deflt = reinterpret_cast<const char*>(d);
-            c.pk = sqlite3_column_int(s, 5);
-            cols.push_back(c);
-        }
-        sqlite3_finalize(s);
-    }
+    if (!TableColumns(db, a.table, cols)) return FailSql(db, "PRAGMA table_info");
     if (cols.empty())
         return Fail(LdbErrSql, "Error 7200: no such table: " + a.table + " (NativeError = 1;)");
     auto it = std::find_if(cols.begin(), cols.end(), [&](const ColumnDesc& c) { return SameName(c.name, a.oldName); });
     if (it == cols.end())
         return Fail(LdbErrSql, "Error 7200: no such column: " + a.oldName + " in table " + a.table + " (NativeError = 1;)");
-    std::string defs, oldList, newList, pk;
+    // The table is made again with every column kept to its type, and its
+    // rows are moved over value by value.
+    std::string defs, oldList, newList, marks, pk;
+    std::vector<std::string> types;
     for (const ColumnDesc& c : cols) {
         bool target = &c == &*it;
         std::string name = target ? a.newName : c.name;
+        std::string type = target ? a.type : c.type;
         if (!defs.empty()) {
             defs += ", ";
             oldList += ", ";
             newList += ", ";
         }
-        defs += QuoteId(name) + " " + (target ? a.type : c.type);
+        defs += QuoteId(name) + " " + type;
         if (!target) {
             if (c.notNull) defs += " NOT NULL";
             if (!c.deflt.empty()) defs += " DEFAULT " + c.deflt;
         }
+        std::string check = TypeCheckClause(name, type);
+        if (!check.empty()) defs += " " + check;
         if (c.pk > 0) pk += (pk.empty() ? "" : ", ") + QuoteId(name);
         oldList += QuoteId(c.name);
         newList += QuoteId(name);
+        marks += ", ?" + std::to_string(types.size() + 2);
+        types.push_back(type);
     }
     if (!pk.empty()) defs += ", PRIMARY KEY (" + pk + ")";
     std::vector<std::string> indexes;
@@ -205,10 +253,39 @@ LdbResult RebuildColumn(Connection& conn, const Action& a) {
         sqlite3_finalize(s);
     }
     std::string temp = a.table + "__rebuild";
+    std::string create = "CREATE TABLE " + QuoteId(temp) + " (" + defs + ")";
+    if (!Exec(db, create)) return FailSql(db, create);
+    {
+        // A value that does not convert to its column's type could not be
+        // read as that type either: it becomes null.
+        std::string select = "SELECT rowid, " + oldList + " FROM " + QuoteId(a.table);
+        std::string insert = "INSERT INTO " + QuoteId(temp) + " (rowid, " + newList + ") VALUES (?1" + marks + ")";
+        sqlite3_stmt* from = nullptr;
+        sqlite3_stmt* to = nullptr;
+        if (sqlite3_prepare_v2(db, select.c_str(), -1, &from, nullptr) != SQLITE_OK) return FailSql(db, select);
+        if (sqlite3_prepare_v2(db, insert.c_str(), -1, &to, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(from);
+            return FailSql(db, insert);
+        }
+        int rc;
+        while ((rc = sqlite3_step(from)) == SQLITE_ROW) {
+            sqlite3_reset(to);
+            sqlite3_bind_int64(to, 1, sqlite3_column_int64(from, 0));
+            for (std::size_t k = 0; k < types.size(); ++k) {
+                SqlValue v = ColumnValue(from, static_cast<int>(k + 1));
+                if (ConvertColumnValue(types[k], cols[k].name, v) != LdbSuccess) v = SqlValue();
+                BindValue(to, static_cast<int>(k + 2), v);
+            }
+            if (sqlite3_step(to) != SQLITE_DONE) {
+                rc = SQLITE_ERROR;
+                break;
+            }
+        }
+        sqlite3_finalize(from);
+        sqlite3_finalize(to);
+        if (rc != SQLITE_DONE) return FailSql(db, insert);
+    }
     std::vector<std::string> steps = {
-        "CREATE TABLE " + QuoteId(temp) + " (" + defs + ")",
-        "INSERT INTO " + QuoteId(temp) + " (rowid, " + newList + ") SELECT rowid, " + oldList + " FROM " +
-            QuoteId(a.table),
         "DROP TABLE " + QuoteId(a.table),
         "ALTER TABLE " + QuoteId(temp) + " RENAME TO " + QuoteId(a.table),
     };
@@ -221,6 +298,8 @@ LdbResult RebuildColumn(Connection& conn, const Action& a) {
 }  // namespace
 
 // ---------------------------------------------------------------- engine
+
+int BusyTimeoutMs() { return busyTimeoutMs.load(); }
 
 Connection::~Connection() {
     if (db) sqlite3_close_v2(db);
@@ -268,6 +347,11 @@ LdbResult Fail(LdbResult code, const std::string& text) {
 
 LdbResult FailSql(sqlite3* db, const std::string& sql) {
     int native = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+    if ((native & 0xFF) == SQLITE_BUSY || (native & 0xFF) == SQLITE_LOCKED)
+        // Another program held the database for longer than the wait: the
+        // statement is no news to the user.
+        return Fail(LdbErrSql, "Error 7200: The database is in use by another program. (NativeError = " +
+                                   std::to_string(native) + ";)");
     std::string message = db ? sqlite3_errmsg(db) : "out of memory";
     std::string text = "Error 7200: " + message + " (NativeError = " + std::to_string(native) + ";";
     if (!sql.empty()) text += " statement: " + CutUtf8(sql, 300);
@@ -366,7 +450,9 @@ LdbResult RunStatement(Statement& st, Connection& conn, LdbHandle statementHandl
                 return failed(r);
             }
             if (!stmt) continue;  // nothing but comments
-            LdbResult r = BindParams(stmt, st);
+            std::vector<std::optional<SqlValue>> values;
+            LdbResult r = ConvertTargets(db, a, st, values);
+            if (r == LdbSuccess) r = BindParams(stmt, st, &values);
             if (r != LdbSuccess) {
                 sqlite3_finalize(stmt);
                 return failed(r);
@@ -414,6 +500,16 @@ LdbResult LdbGetLastError(LdbResult* code, char* buffer, std::uint16_t* len) {
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = 0;
     *len = static_cast<std::uint16_t>(text.size());
+    return LdbSuccess;
+}
+
+LdbResult LdbSetBusyTimeout(std::int32_t milliseconds) {
+    if (milliseconds < 0) return MissingArgument();
+    busyTimeoutMs.store(milliseconds);
+    auto lock = Lock();
+    Engine& e = Engine::Instance();
+    for (LdbHandle h : e.Handles())
+        if (Connection* c = e.Get<Connection>(h, LdbHandleConnection)) sqlite3_busy_timeout(c->db, milliseconds);
     return LdbSuccess;
 }
 
@@ -529,7 +625,9 @@ LdbResult LdbBeginTransaction(LdbHandle connection) {
     Connection* c = ConnectionOf(connection);
     if (!c) return InvalidHandle(connection);
     if (c->inTransaction) return Fail(LdbErrTransaction, "A transaction is already active.");
-    if (!Exec(c->db, "BEGIN")) return FailSql(c->db, "BEGIN");
+    // The write lock is taken at once (waiting for another program's save),
+    // so a transaction never fails half-way for want of it.
+    if (!Exec(c->db, "BEGIN IMMEDIATE")) return FailSql(c->db, "BEGIN");
     c->inTransaction = true;
     return LdbSuccess;
 }
@@ -554,9 +652,10 @@ LdbResult LdbRollbackTransaction(LdbHandle connection) {
     return LdbSuccess;
 }
 
-LdbResult LdbFindFirstTable(LdbHandle connection, const char* pattern, char* name, std::uint16_t* len,
-                            LdbHandle* find) {
-    auto lock = Lock();
+namespace {
+
+// The tables of a connection matching a pattern, as a find handle.
+LdbResult StartTableSearch(LdbHandle connection, const char* pattern, LdbHandle* find, ldbi::Find*& found) {
     if (!find) return MissingArgument();
     *find = 0;
     Connection* c = ConnectionOf(connection);
@@ -566,6 +665,7 @@ LdbResult LdbFindFirstTable(LdbHandle connection, const char* pattern, char* nam
     if (slash != std::string::npos) mask = mask.substr(slash + 1);
     auto f = std::make_unique<ldbi::Find>();
     f->connection = connection;
+    f->file = c->file;
     sqlite3_stmt* s = nullptr;
     const char* sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                       "ORDER BY name";
@@ -577,21 +677,53 @@ LdbResult LdbFindFirstTable(LdbHandle connection, const char* pattern, char* nam
     }
     sqlite3_finalize(s);
     if (f->names.empty()) return Fail(LdbErrNoMoreTables, "No tables found.");
-    LdbResult r = CopyText(f->names[0], name, len);
-    if (r != LdbSuccess) return r;
-    f->next = 1;
+    found = f.get();
     *find = Engine::Instance().Add(std::move(f));
     return LdbSuccess;
 }
 
-LdbResult LdbFindNextTable(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* len) {
-    auto lock = Lock();
+// The next name of a search (and the file holding it); the search moves on
+// only when both fit their buffers.
+LdbResult NextTable(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* len, char* file,
+                    std::uint16_t* fileLen) {
     auto* f = Engine::Instance().Get<ldbi::Find>(find, 0);
     if (!f || f->connection != connection) return InvalidHandle(find);
     if (f->next >= f->names.size()) return Fail(LdbErrNoMoreTables, "No more tables.");
     LdbResult r = CopyText(f->names[f->next], name, len);
+    if (r == LdbSuccess && (file || fileLen)) r = CopyText(f->file, file, fileLen);
     if (r == LdbSuccess) ++f->next;
     return r;
+}
+
+}  // namespace
+
+LdbResult LdbFindFirstTable(LdbHandle connection, const char* pattern, char* name, std::uint16_t* len,
+                            LdbHandle* find) {
+    return LdbFindFirstTable62(connection, pattern, name, len, nullptr, nullptr, find);
+}
+
+LdbResult LdbFindNextTable(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* len) {
+    return LdbFindNextTable62(connection, find, name, len, nullptr, nullptr);
+}
+
+LdbResult LdbFindFirstTable62(LdbHandle connection, const char* pattern, char* name, std::uint16_t* nameLen,
+                              char* file, std::uint16_t* fileLen, LdbHandle* find) {
+    auto lock = Lock();
+    ldbi::Find* f = nullptr;
+    LdbResult r = StartTableSearch(connection, pattern, find, f);
+    if (r != LdbSuccess) return r;
+    r = NextTable(connection, *find, name, nameLen, file, fileLen);
+    if (r != LdbSuccess) {
+        Engine::Instance().Remove(*find);
+        *find = 0;
+    }
+    return r;
+}
+
+LdbResult LdbFindNextTable62(LdbHandle connection, LdbHandle find, char* name, std::uint16_t* nameLen, char* file,
+                             std::uint16_t* fileLen) {
+    auto lock = Lock();
+    return NextTable(connection, find, name, nameLen, file, fileLen);
 }
 
 LdbResult LdbFindClose(LdbHandle connection, LdbHandle find) {

@@ -93,6 +93,7 @@ struct Cursor : Object {
 struct Find : Object {
     Find() : Object(0) {}
     std::vector<std::string> names;
+    std::string file;  // the file holding the tables
     std::size_t next = 0;
 };
 
@@ -116,6 +117,11 @@ private:
     std::unordered_map<LdbHandle, std::unique_ptr<Object>> objects_;
     LdbHandle next_ = 1;
 };
+
+// How long a statement waits for another program's write to the database
+// to end before it fails (LdbSetBusyTimeout changes it).
+inline constexpr int kDefaultBusyTimeoutMs = 30000;
+int BusyTimeoutMs();
 
 // Records the calling thread's last failure and returns code.
 LdbResult Fail(LdbResult code, const std::string& text);
@@ -153,6 +159,17 @@ bool RowVisible(const Cursor& c, const Row& row);
 
 // A null field of a cursor's current record (LdbSetEmpty on a cursor).
 LdbResult SetCursorEmpty(LdbHandle cursor, std::uint32_t field);
+
+// A table's columns as SQLite describes them; false when it cannot say.
+struct ColumnDesc {
+    std::string name, type, deflt;
+    bool notNull = false;
+    int pk = 0;
+};
+bool TableColumns(sqlite3* db, const std::string& table, std::vector<ColumnDesc>& cols);
+// A value going to a column of the declared type, in the form the column
+// keeps (ConvertForColumn); fails with LdbErrConversion.
+LdbResult ConvertColumnValue(const std::string& declared, const std::string& column, SqlValue& v);
 
 // SQLite helpers.
 SqlValue ColumnValue(sqlite3_stmt* stmt, int column);

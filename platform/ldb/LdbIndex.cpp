@@ -36,6 +36,7 @@ struct Index : Object {
     Key key;  // built by InitRawKey / SetField
     std::optional<Bound> top, bottom;
     std::vector<long> order;
+    std::vector<long> place;  // the inverse of order: a row's place in it
     std::uint64_t orderedAt = ~0ull;
     std::size_t orderedRows = 0;
 };
@@ -133,6 +134,8 @@ const std::vector<long>& Order(Cursor& c, Index& ix) {
         std::stable_sort(ix.order.begin(), ix.order.end(), [&](long a, long b) {
             return CompareRows(c, ix, c.rows[static_cast<std::size_t>(a)], c.rows[static_cast<std::size_t>(b)]) < 0;
         });
+        ix.place.assign(c.rows.size(), -1);
+        for (std::size_t k = 0; k < ix.order.size(); ++k) ix.place[static_cast<std::size_t>(ix.order[k])] = static_cast<long>(k);
         ix.orderedAt = c.changes;
         ix.orderedRows = c.rows.size();
     }
@@ -141,35 +144,55 @@ const std::vector<long>& Order(Cursor& c, Index& ix) {
 
 bool Visible(const View& v, const Row& row) { return RowVisible(*v.c, row) && (!v.ix || InScope(*v.c, *v.ix, row)); }
 
-// The rows in the view's order, as positions in the cursor.
-std::vector<long> Sequence(const View& v) {
-    if (v.ix) return Order(*v.c, *v.ix);
-    std::vector<long> s(v.c->rows.size());
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<long>(i);
-    return s;
+// The rows in the view's order, as positions in the cursor: an index's
+// order, or the cursor's own. Taking it costs nothing while the rows stay
+// as they are, so walking a cursor row by row stays linear.
+class Seq {
+public:
+    explicit Seq(std::size_t n) : n_(n) {}
+    explicit Seq(const Index& ix) : order_(&ix.order), place_(&ix.place), n_(ix.order.size()) {}
+    std::size_t size() const { return n_; }
+    long operator[](std::size_t k) const { return order_ ? (*order_)[k] : static_cast<long>(k); }
+    // The place of the row at a cursor position (-1 when it has none).
+    long PlaceOf(long pos) const {
+        if (pos < 0 || static_cast<std::size_t>(pos) >= n_) return -1;
+        return place_ ? (*place_)[static_cast<std::size_t>(pos)] : pos;
+    }
+
+private:
+    const std::vector<long>* order_ = nullptr;
+    const std::vector<long>* place_ = nullptr;
+    std::size_t n_;
+};
+
+Seq Sequence(const View& v) {
+    if (v.ix) {
+        Order(*v.c, *v.ix);
+        return Seq(*v.ix);
+    }
+    return Seq(v.c->rows.size());
 }
 
 // The cursor's place in a sequence: -1 before it, size() after it.
-long PlaceIn(const View& v, const std::vector<long>& seq) {
+long PlaceIn(const View& v, const Seq& seq) {
     if (v.c->pos < 0) return -1;
     if (v.c->pos >= static_cast<long>(v.c->rows.size())) return static_cast<long>(seq.size());
-    auto it = std::find(seq.begin(), seq.end(), v.c->pos);
-    return it == seq.end() ? -1 : static_cast<long>(it - seq.begin());
+    return seq.PlaceOf(v.c->pos);
 }
 
-void SetPlace(const View& v, const std::vector<long>& seq, long k) {
+void SetPlace(const View& v, const Seq& seq, long k) {
     if (k < 0) v.c->pos = -1;
     else if (k >= static_cast<long>(seq.size())) v.c->pos = static_cast<long>(v.c->rows.size());
     else v.c->pos = seq[static_cast<std::size_t>(k)];
 }
 
-long NextIn(const View& v, const std::vector<long>& seq, long k) {
+long NextIn(const View& v, const Seq& seq, long k) {
     for (long i = k + 1; i < static_cast<long>(seq.size()); ++i)
         if (Visible(v, v.c->rows[static_cast<std::size_t>(seq[static_cast<std::size_t>(i)])])) return i;
     return static_cast<long>(seq.size());
 }
 
-long PriorIn(const View& v, const std::vector<long>& seq, long k) {
+long PriorIn(const View& v, const Seq& seq, long k) {
     for (long i = std::min(k, static_cast<long>(seq.size())) - 1; i >= 0; --i)
         if (Visible(v, v.c->rows[static_cast<std::size_t>(seq[static_cast<std::size_t>(i)])])) return i;
     return -1;
@@ -445,6 +468,16 @@ LdbResult LdbGetBookmark60(LdbHandle handle, void* bookmark, std::uint32_t* len)
         std::memcpy(bookmark, &recno, 4);
         std::memcpy(static_cast<char*>(bookmark) + 4, &cursor, 4);
         *len = 8;
+        return LdbSuccess;
+    });
+}
+
+LdbResult LdbGetBookmark(LdbHandle handle, LdbHandle* bookmark) {
+    if (!bookmark) return MissingArgument();
+    *bookmark = 0;
+    return WithView(handle, false, [&](View v) {
+        if (!v.c->OnRow()) return Fail(LdbErrNoCurrentRecord, "The cursor is not positioned on a record.");
+        *bookmark = static_cast<LdbHandle>(v.c->Current().recno);
         return LdbSuccess;
     });
 }

@@ -134,12 +134,39 @@ LdbResult LdbDDGetUserProperty(LdbHandle connection, const char*, std::uint16_t 
     return Fail(LdbErrPropertyNotSet, "The property " + std::to_string(property) + " is not set.");
 }
 
-LdbResult LdbDDGetTableProperty(LdbHandle connection, const char* table, std::uint16_t property, void*,
-                                std::uint16_t*) {
+LdbResult LdbDDGetTableProperty(LdbHandle connection, const char* table, std::uint16_t property, void* buffer,
+                                std::uint16_t* len) {
     auto lock = Lock();
     Connection* c = ConnectionOf(connection);
     if (!c) return InvalidHandle(connection);
     if (!c->dictionary) return NotDictionary();
-    return Fail(LdbErrPropertyNotSet, "The property " + std::to_string(property) + " of table " +
-                                          std::string(table ? table : "") + " is not set.");
+    const std::string name = table ? table : "";
+    if (property == LdbDDTableTypesKept) {
+        if (!len) return MissingArgument();
+        std::vector<ColumnDesc> cols;
+        std::string sql;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(c->db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                               -1, &s, nullptr) != SQLITE_OK)
+            return FailSql(c->db, "sqlite_master");
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        if (found && sqlite3_column_text(s, 0)) sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        if (!found) return Fail(LdbErrSql, "Error 7200: no such table: " + name + " (NativeError = 1;)");
+        std::uint16_t kept = 1;
+        TableColumns(c->db, name, cols);
+        for (const ColumnDesc& col : cols) {
+            const std::string check = TypeCheckClause(col.name, col.type);
+            if (!check.empty() && sql.find(check) == std::string::npos) kept = 0;
+        }
+        if (!buffer || *len < sizeof kept) {
+            *len = sizeof kept;
+            return buffer ? Fail(LdbErrInsufficientBuffer, "The buffer is too small.") : LdbSuccess;
+        }
+        std::memcpy(buffer, &kept, sizeof kept);
+        *len = sizeof kept;
+        return LdbSuccess;
+    }
+    return Fail(LdbErrPropertyNotSet, "The property " + std::to_string(property) + " of table " + name + " is not set.");
 }

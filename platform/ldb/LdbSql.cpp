@@ -42,7 +42,8 @@ bool IsConstraintWord(const Token& t) {
 // The text of tokens [from, to) as written, with the type of the column
 // definition starting at from (name first) given text affinity where the
 // type needs it.
-std::string ColumnDef(const std::string& sql, const std::vector<Token>& tk, std::size_t from, std::size_t to) {
+std::string ColumnDef(const std::string& sql, const std::vector<Token>& tk, std::size_t from, std::size_t to,
+                      bool withCheck = true) {
     if (from >= to) return {};
     std::size_t typeStart = from + 1, typeEnd = typeStart;
     while (typeEnd < to && tk[typeEnd].kind == Token::Word && !IsConstraintWord(tk[typeEnd])) ++typeEnd;
@@ -65,6 +66,11 @@ std::string ColumnDef(const std::string& sql, const std::vector<Token>& tk, std:
     std::string out = tk[from].text;
     if (typeEnd > typeStart) out += " " + SqliteColumnType(textOf(typeStart, typeEnd));
     if (typeEnd < to) out += " " + textOf(typeEnd, to);
+    // The column keeps to its type, whoever writes it.
+    if (withCheck && typeEnd > typeStart) {
+        std::string check = TypeCheckClause(Unquote(tk[from].text), textOf(typeStart, typeEnd));
+        if (!check.empty()) out += " " + check;
+    }
     return out;
 }
 
@@ -178,7 +184,7 @@ bool TranslateAlterTable(const std::string& sql, const std::vector<Token>& tk, s
             a.oldName = Unquote(tk[j].text);
             a.newName = Unquote(tk[j + 1].text);
             // The type with any constraints that follow it.
-            std::string def = ColumnDef(sql, tk, j + 1, end);
+            std::string def = ColumnDef(sql, tk, j + 1, end, false);
             a.type = def.substr(tk[j + 1].text.size() + 1);
             actions.push_back(a);
         }
@@ -298,6 +304,107 @@ std::vector<std::string> SplitStatements(const std::string& sql) {
     return out;
 }
 
+namespace {
+
+bool IsPunct(const Token& t, const char* text) { return t.kind == Token::Punct && t.text == text; }
+
+// The parameter number of the tokens [from, to) when they are one numbered
+// parameter ("?n"), else 0.
+std::size_t ParamOf(const std::vector<Token>& tk, std::size_t from, std::size_t to) {
+    if (to != from + 2 || !IsPunct(tk[from], "?") || tk[from + 1].kind != Token::Number) return 0;
+    const std::string& n = tk[from + 1].text;
+    if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<std::size_t>(std::stoul(n));
+}
+
+// The ends of the comma-separated items from i up to the closing
+// parenthesis at depth 0 (or the end); i is left on that parenthesis.
+std::vector<std::pair<std::size_t, std::size_t>> Items(const std::vector<Token>& tk, std::size_t& i) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t start = i;
+    int depth = 0;
+    for (; i < tk.size(); ++i) {
+        if (IsPunct(tk[i], "(")) ++depth;
+        if (IsPunct(tk[i], ")")) {
+            if (depth == 0) break;
+            --depth;
+        }
+        if (depth == 0 && IsPunct(tk[i], ",")) {
+            out.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    out.emplace_back(start, i);
+    return out;
+}
+
+}  // namespace
+
+bool AnalyseWrite(const std::string& statement, std::string& table, std::vector<WriteTarget>& targets) {
+    targets.clear();
+    std::vector<Token> tk = Significant(statement);
+    if (tk.empty()) return false;
+    std::size_t i = 1;
+    const bool update = IsWord(tk[0], "UPDATE");
+    if (!update && !IsWord(tk[0], "INSERT") && !IsWord(tk[0], "REPLACE")) return false;
+    if (i + 1 < tk.size() && IsWord(tk[i], "OR")) i += 2;
+    if (!update) {
+        if (i >= tk.size() || !IsWord(tk[i], "INTO")) return false;
+        ++i;
+    }
+    if (i >= tk.size() || !IsName(tk[i])) return false;
+    table = Unquote(tk[i++].text);
+    if (i + 1 < tk.size() && IsPunct(tk[i], ".") && IsName(tk[i + 1])) {
+        table = Unquote(tk[i + 1].text);  // schema.table
+        i += 2;
+    }
+    if (update) {
+        if (i >= tk.size() || !IsWord(tk[i], "SET")) return false;
+        ++i;
+        // col = expression, ... up to WHERE, FROM, RETURNING, ORDER or LIMIT.
+        std::size_t end = i;
+        int depth = 0;
+        for (; end < tk.size(); ++end) {
+            if (IsPunct(tk[end], "(")) ++depth;
+            if (IsPunct(tk[end], ")")) --depth;
+            if (depth == 0 && (IsWord(tk[end], "WHERE") || IsWord(tk[end], "FROM") || IsWord(tk[end], "RETURNING") ||
+                               IsWord(tk[end], "ORDER") || IsWord(tk[end], "LIMIT")))
+                break;
+        }
+        std::vector<Token> part(tk.begin() + static_cast<long>(i), tk.begin() + static_cast<long>(end));
+        std::size_t k = 0;
+        for (auto [a, b] : Items(part, k)) {
+            if (b < a + 3 || !IsName(part[a]) || !IsPunct(part[a + 1], "=")) continue;
+            if (std::size_t param = ParamOf(part, a + 2, b)) targets.push_back({Unquote(part[a].text), 0, param});
+        }
+        return true;
+    }
+    std::vector<std::string> columns;
+    if (i < tk.size() && IsPunct(tk[i], "(")) {
+        ++i;
+        for (auto [a, b] : Items(tk, i))
+            columns.push_back(b == a + 1 && IsName(tk[a]) ? Unquote(tk[a].text) : std::string());
+        ++i;
+    }
+    if (i >= tk.size() || !IsWord(tk[i], "VALUES")) return true;  // INSERT ... SELECT, DEFAULT VALUES
+    ++i;
+    while (i < tk.size() && IsPunct(tk[i], "(")) {
+        ++i;
+        std::size_t position = 0;
+        for (auto [a, b] : Items(tk, i)) {
+            std::size_t param = ParamOf(tk, a, b);
+            if (param && columns.empty())
+                targets.push_back({std::string(), position, param});
+            else if (param && position < columns.size() && !columns[position].empty())
+                targets.push_back({columns[position], position, param});
+            ++position;
+        }
+        ++i;
+        if (i < tk.size() && IsPunct(tk[i], ",")) ++i;
+    }
+    return true;
+}
+
 bool TranslateStatement(const std::string& statement, std::vector<Action>& actions, std::string& error) {
     actions.clear();
     std::vector<Token> tk = Significant(statement);
@@ -312,7 +419,9 @@ bool TranslateStatement(const std::string& statement, std::vector<Action>& actio
             return true;
         }
     }
-    actions.push_back(SqlAction(statement));
+    Action a = SqlAction(statement);
+    AnalyseWrite(statement, a.table, a.targets);
+    actions.push_back(std::move(a));
     return true;
 }
 

@@ -28,14 +28,29 @@ std::string NumberParameters(const std::string& sql, std::vector<std::string>& n
 // The statements of a text, split at the semicolons between them.
 std::vector<std::string> SplitStatements(const std::string& sql);
 
+// A column an INSERT or UPDATE writes from one parameter alone: the value
+// goes through the column's type before it is bound. An INSERT without a
+// column list names the column by its position in the table.
+struct WriteTarget {
+    std::string column;
+    std::size_t position = 0;
+    std::size_t param = 0;  // 1-based, as numbered by NumberParameters
+};
+
 // One step of running a statement of the dialect.
 struct Action {
     enum Kind { Sql, RebuildColumn };
     Kind kind = Sql;
     std::string sql;
     // RebuildColumn: the table whose column oldName becomes newName of type.
+    // An INSERT or UPDATE: the table written and its parameter columns.
     std::string table, oldName, newName, type;
+    std::vector<WriteTarget> targets;
 };
+
+// The table an INSERT, REPLACE or UPDATE (with numbered parameters) writes
+// and the columns set from a parameter alone; false for other statements.
+bool AnalyseWrite(const std::string& statement, std::string& table, std::vector<WriteTarget>& targets);
 
 // The SQLite steps for one statement; false with a message when an ALTER
 // TABLE clause cannot be read.

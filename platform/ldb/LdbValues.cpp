@@ -458,6 +458,163 @@ std::string SqliteColumnType(const std::string& declared) {
     return head + " TEXT" + declared.substr(paren);
 }
 
+// ---------------------------------------------------------------- column values
+
+namespace {
+
+bool IsIntegerType(std::uint16_t type) {
+    return type == LdbTypeInteger || type == LdbTypeShort || type == LdbTypeLongLong || type == LdbTypeAutoInc;
+}
+
+bool IsNumberType(std::uint16_t type) {
+    return type == LdbTypeDouble || type == LdbTypeCurDouble || type == LdbTypeMoney || type == LdbTypeNumeric;
+}
+
+// The range an integer column keeps (the lowest value of each width marks
+// null in a record).
+void IntegerRange(std::uint16_t type, std::int64_t& low, std::int64_t& high) {
+    switch (type) {
+    case LdbTypeShort:
+        low = -32767;
+        high = 32767;
+        return;
+    case LdbTypeLongLong:
+        low = std::numeric_limits<std::int64_t>::min() + 1;
+        high = std::numeric_limits<std::int64_t>::max();
+        return;
+    default:
+        low = -2147483647;
+        high = 2147483647;
+        return;
+    }
+}
+
+std::string Shown(const SqlValue& v) { return "'" + CutUtf8(AsText(v), 100) + "'"; }
+
+}  // namespace
+
+bool ConvertForColumn(const TypeInfo& t, const std::string& column, SqlValue& v, std::string& error) {
+    if (v.kind == SqlValue::Null) return true;
+    const std::string where = " for column \"" + column + "\".";
+    const bool text = v.kind == SqlValue::Text;
+    if (text && Trimmed(v.s).empty() &&
+        (IsIntegerType(t.type) || IsNumberType(t.type) || t.type == LdbTypeLogical || t.type == LdbTypeDate ||
+         t.type == LdbTypeTime || t.type == LdbTypeTimeStamp)) {
+        v = SqlValue();
+        return true;
+    }
+    if (IsIntegerType(t.type)) {
+        std::int64_t i = 0;
+        bool number = false, whole = true, inRange = true;
+        double d = 0;
+        if (v.kind == SqlValue::Int) {
+            i = v.i;
+            number = true;
+        } else if (text && ParseInt64(v.s, i)) {
+            number = true;
+        } else if ((v.kind == SqlValue::Real && std::isfinite(v.d)) || (text && ParseDouble(v.s, d))) {
+            // A whole number written as a real; a fraction would be lost.
+            if (v.kind == SqlValue::Real) d = v.d;
+            number = true;
+            whole = d == std::trunc(d);
+            inRange = std::fabs(d) < 9.2e18;
+            if (whole && inRange) i = static_cast<std::int64_t>(d);
+        }
+        if (!number || !whole) {
+            error = Shown(v) + " is not a valid integer value" + where;
+            return false;
+        }
+        std::int64_t low, high;
+        IntegerRange(t.type, low, high);
+        if (!inRange || i < low || i > high) {
+            error = Shown(v) + " is out of range" + where;
+            return false;
+        }
+        v = SqlValue::MakeInt(i);
+        return true;
+    }
+    if (IsNumberType(t.type)) {
+        double d;
+        if (!AsDouble(v, d)) {
+            error = Shown(v) + " is not a valid floating point value" + where;
+            return false;
+        }
+        if (t.type == LdbTypeMoney && std::fabs(d) >= 9.2e14) {
+            error = Shown(v) + " is out of range" + where;
+            return false;
+        }
+        v = SqlValue::MakeReal(d);
+        return true;
+    }
+    switch (t.type) {
+    case LdbTypeLogical: {
+        int b = AsLogical(v);
+        if (b < 0) {
+            error = Shown(v) + " is not a valid logical value" + where;
+            return false;
+        }
+        v = SqlValue::MakeInt(b);
+        return true;
+    }
+    case LdbTypeDate: {
+        std::int32_t j;
+        if (!DateOf(v, j)) {
+            error = Shown(v) + " is not a valid date" + where;
+            return false;
+        }
+        v = SqlValue::MakeText(FormatDate(j));
+        return true;
+    }
+    case LdbTypeTime: {
+        std::int32_t j, ms;
+        if (!text || (!ParseTime(v.s, ms) && !ParseTimeStamp(v.s, j, ms))) {
+            error = Shown(v) + " is not a valid time" + where;
+            return false;
+        }
+        v = SqlValue::MakeText(FormatTime(ms));
+        return true;
+    }
+    case LdbTypeTimeStamp: {
+        std::int32_t j, ms;
+        if (!TimeStampOf(v, j, ms)) {
+            error = Shown(v) + " is not a valid timestamp" + where;
+            return false;
+        }
+        v = SqlValue::MakeText(FormatTimeStamp(j, ms));
+        return true;
+    }
+    default: return true;
+    }
+}
+
+std::string TypeCheckClause(const std::string& column, const std::string& declared) {
+    TypeInfo t;
+    if (!MapDeclaredType(declared, t)) return {};
+    std::string quoted = "\"";
+    for (char c : column) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    const std::string kind = "typeof(" + quoted + ")";
+    if (IsIntegerType(t.type)) {
+        std::int64_t low, high;
+        IntegerRange(t.type, low, high);
+        return "CHECK (" + kind + " IN ('integer', 'null') AND " + quoted + " BETWEEN " + std::to_string(low) +
+               " AND " + std::to_string(high) + ")";
+    }
+    // A logical is 0 or 1; the words the engine reads as logicals are let
+    // in as they are written by hand.
+    if (t.type == LdbTypeLogical)
+        return "CHECK ((" + kind + " IN ('integer', 'null') AND " + quoted + " IN (0, 1)) OR (" + kind +
+               " = 'text' AND upper(trim(" + quoted +
+               ")) IN ('T', 'F', 'Y', 'N', 'TRUE', 'FALSE', 'YES', 'NO', '1', '0', '.T.', '.F.')))";
+    if (IsNumberType(t.type)) return "CHECK (" + kind + " IN ('real', 'integer', 'null'))";
+    // A date may also be a number of the form YYYYMMDD (such text becomes a
+    // number in a column of a date type).
+    if (t.type == LdbTypeDate || t.type == LdbTypeTimeStamp)
+        return "CHECK (" + kind + " IN ('text', 'integer', 'null'))";
+    if (t.type == LdbTypeTime) return "CHECK (" + kind + " IN ('text', 'null'))";
+    return {};
+}
+
 // ---------------------------------------------------------------- records
 
 void EncodeNull(const FieldInfo& f, char* record) {

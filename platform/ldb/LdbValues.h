@@ -48,6 +48,17 @@ bool IsBlobType(std::uint16_t type);
 // types keep text affinity ("Memo" becomes "Memo Text").
 std::string SqliteColumnType(const std::string& declared);
 
+// A value written to a column of a declared type, in the form the column
+// keeps: integers and logicals as integers, numbers as reals, dates, times
+// and timestamps as their ISO text; an empty text is null in a column that
+// is not text. False with the conversion error, naming the value and the
+// column, when the value does not convert or is out of the type's range.
+// Text, memo and binary columns take every value as it is.
+bool ConvertForColumn(const TypeInfo& t, const std::string& column, SqlValue& v, std::string& error);
+// The CHECK clause that keeps a column of the declared type to the values
+// ConvertForColumn gives it (empty for types that take every value).
+std::string TypeCheckClause(const std::string& column, const std::string& declared);
+
 // Record encodings (see Ldb.h).
 void EncodeNull(const FieldInfo& f, char* record);
 // Stores a value in its field; a blob field's content goes to *content.

@@ -234,6 +234,10 @@ TCalcApplication::~TCalcApplication() {
 bool TCalcApplication::Running() const { return process_ != nullptr; }
 
 std::string TCalcApplication::Call(const std::string& command, std::initializer_list<std::string> args) {
+    return Call(command, std::vector<std::string>(args));
+}
+
+std::string TCalcApplication::Call(const std::string& command, const std::vector<std::string>& args) {
     if (!process_) throw EOleError("The spreadsheet application is not running.");
     std::string line = Escape(command);
     for (const std::string& arg : args) line += "\t" + Escape(arg);
@@ -321,6 +325,23 @@ TCalcCell TCalcSheet::Cells(int row, int column) const {
 void TCalcCell::SetValue(const std::string& text) {
     app_->Call("set", {std::to_string(book_), std::to_string(sheet_), std::to_string(row_), std::to_string(column_),
                        text});
+}
+
+void TCalcCell::SetFormula(const std::string& formula) {
+    app_->Call("setformula", {std::to_string(book_), std::to_string(sheet_), std::to_string(row_),
+                              std::to_string(column_), formula});
+}
+
+void TCalcSheet::SetCells(const std::vector<TCellText>& cells) const {
+    if (cells.empty()) return;
+    std::vector<std::string> args{std::to_string(book_), std::to_string(index_)};
+    for (const TCellText& cell : cells) {
+        if (cell.Row < 1 || cell.Column < 1) throw EOleError("Cell rows and columns count from 1.");
+        args.push_back(std::to_string(cell.Row));
+        args.push_back(std::to_string(cell.Column));
+        args.push_back(cell.Text);
+    }
+    app_->Call("setcells", args);
 }
 
 std::string TCalcCell::Value() const {

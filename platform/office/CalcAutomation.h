@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Exception.h"
 
@@ -27,6 +28,8 @@ class TCalcApplication;
 class TCalcCell {
 public:
     void SetValue(const std::string& text);
+    // A formula such as "=6*7", calculated by the application.
+    void SetFormula(const std::string& formula);
     std::string Value() const;
 
 private:
@@ -44,6 +47,13 @@ public:
     // True while the sheet is protected.
     bool ProtectionMode() const;
     TCalcCell Cells(int row, int column) const;
+    // Writes many cells as text in one call to the application; the cells
+    // not named are left as they are (their values, formulas and formats).
+    struct TCellText {
+        int Row, Column;
+        std::string Text;
+    };
+    void SetCells(const std::vector<TCellText>& cells) const;
 
 private:
     friend class TCalcSheets;
@@ -112,6 +122,7 @@ public:
 
     // One command to the helper and its reply text.
     std::string Call(const std::string& command, std::initializer_list<std::string> args);
+    std::string Call(const std::string& command, const std::vector<std::string>& args);
 
 private:
     struct TProcess;

@@ -61,6 +61,41 @@ def prop(name, value):
 docs = {}
 next_id = [1]
 
+# Writing many cells: a small Basic routine in the (private) profile's
+# application library runs inside the office process, so a whole column is
+# one call across the bridge rather than two per cell.
+SET_CELLS_BASIC = """
+Sub SetCells(oSheet As Object, aRows, aColumns, aTexts)
+    Dim i As Long
+    For i = LBound(aRows) To UBound(aRows)
+        oSheet.getCellByPosition(aColumns(i) - 1, aRows(i) - 1).setString(aTexts(i))
+    Next i
+End Sub
+"""
+set_cells_script = []
+
+def cells_script():
+    if not set_cells_script:
+        try:
+            libs = ctx.ServiceManager.createInstanceWithContext(
+                "com.sun.star.script.ApplicationScriptLibraryContainer", ctx)
+            if not libs.hasByName("Standard"):
+                libs.createLibrary("Standard")
+            libs.loadLibrary("Standard")
+            lib = libs.getByName("Standard")
+            if lib.hasByName("CalcBridge"):
+                lib.replaceByName("CalcBridge", SET_CELLS_BASIC)
+            else:
+                lib.insertByName("CalcBridge", SET_CELLS_BASIC)
+            factory = ctx.ServiceManager.createInstanceWithContext(
+                "com.sun.star.script.provider.MasterScriptProviderFactory", ctx)
+            provider = factory.createScriptProvider("")
+            set_cells_script.append(provider.getScript(
+                "vnd.sun.star.script:Standard.CalcBridge.SetCells?language=Basic&location=application"))
+        except Exception:
+            set_cells_script.append(None)
+    return set_cells_script[0]
+
 def sheet(doc, index):
     sheets = docs[doc].getSheets()
     if index < 1 or index > sheets.getCount():
@@ -120,6 +155,30 @@ for line in sys.stdin:
         elif cmd == "set":
             s = sheet(int(args[0]), int(args[1]))
             s.getCellByPosition(int(args[3]) - 1, int(args[2]) - 1).setString(args[4])
+            reply("OK")
+        elif cmd == "setformula":
+            s = sheet(int(args[0]), int(args[1]))
+            s.getCellByPosition(int(args[3]) - 1, int(args[2]) - 1).setFormula(args[4])
+            reply("OK")
+        elif cmd == "setcells":
+            # Many cells of one sheet in one call: row, column and text for
+            # each, in turn. Cells not named are left as they are.
+            s = sheet(int(args[0]), int(args[1]))
+            cells = args[2:]
+            if len(cells) % 3:
+                raise RuntimeError("Cells come as row, column and text.")
+            for k in range(0, len(cells), 3):
+                if int(cells[k]) < 1 or int(cells[k + 1]) < 1:
+                    raise RuntimeError("Cell rows and columns count from 1.")
+            rows = tuple(int(cells[k]) for k in range(0, len(cells), 3))
+            columns = tuple(int(cells[k + 1]) for k in range(0, len(cells), 3))
+            texts = tuple(cells[k + 2] for k in range(0, len(cells), 3))
+            script = cells_script() if rows else None
+            if script is not None:
+                script.invoke((s, rows, columns, texts), (), ())
+            else:
+                for row, column, text in zip(rows, columns, texts):
+                    s.getCellByPosition(column - 1, row - 1).setString(text)
             reply("OK")
         elif cmd == "get":
             s = sheet(int(args[0]), int(args[1]))

@@ -1,6 +1,8 @@
 // Cursors: field descriptions, record encodings, navigation, bookmarks and
 // writing through a live cursor.
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -329,11 +331,18 @@ TEST_F(LdbCursors, RefreshRereadsALiveRecordAndReportsOneDeletedElsewhere) {
     EXPECT_EQ(Walk(cur), "2 3 4 5");
 }
 
-// A value its declared column type cannot hold never reads as null: the
-// field takes its type from the values instead.
+// A value its declared column type cannot hold (left by a program that did
+// not keep the types) never reads as null: the field takes its type from
+// the values instead.
 TEST_F(LdbCursors, ValuesThatDoNotFitTheDeclaredTypeKeepTheirValue) {
-    RunSql(conn, "create table Wide (I integer, Big bigint, S char(3), N integer)");
-    RunSql(conn, "insert into Wide values (9876543210, -9876543210, 'abcdef', 'x12')");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path + "/DataDB.ldd").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "create table Wide (I integer, Big bigint, S char(3), N integer);"
+                           "insert into Wide values (9876543210, -9876543210, 'abcdef', 'x12')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
     LdbHandle cur = RunSql(conn, "select * from Wide");
     LdbGotoTop(cur);
     struct Case {

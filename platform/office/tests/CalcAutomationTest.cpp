@@ -60,6 +60,27 @@ TEST_F(CalcAutomationTest, ProtectedSheetRoundTripsThroughAWorkbookFile) {
     EXPECT_THROW(app.Save(), EOleError);
 }
 
+// Many cells in one call: each named cell gets its text (tabs and line
+// breaks kept), the cells not named keep their values and formulas.
+TEST_F(CalcAutomationTest, ManyCellsGoInOneCallAndTheOthersStayAsTheyWere) {
+    TCalcApplication app;
+    TCalcWorkbook book = app.NewWorkbook(2);
+    TCalcSheet second = book.Sheets().Item(2);
+    second.Cells(3, 2).SetFormula("=6*7");
+    second.Cells(4, 2).SetValue("kept");
+    second.SetCells({{1, 1, "A"}, {2, 2, "tab\there"}, {5, 2, "line\nbreak"}, {1, 30, "far"}});
+    EXPECT_EQ(second.Cells(1, 1).Value(), "A");
+    EXPECT_EQ(second.Cells(2, 2).Value(), "tab\there");
+    EXPECT_EQ(second.Cells(5, 2).Value(), "line\nbreak");
+    EXPECT_EQ(second.Cells(1, 30).Value(), "far");
+    EXPECT_EQ(second.Cells(3, 2).Value(), "42");
+    EXPECT_EQ(second.Cells(4, 2).Value(), "kept");
+    EXPECT_EQ(book.Sheets().Item(1).Cells(1, 1).Value(), "");
+    second.SetCells({});
+    EXPECT_THROW(second.SetCells({{0, 1, "x"}}), EOleError);
+    EXPECT_THROW(book.Sheets().Item(5).SetCells({{1, 1, "x"}}), EOleError);
+}
+
 TEST_F(CalcAutomationTest, RefusesWhatItCannotDo) {
     TCalcApplication app;
     EXPECT_THROW(app.OpenWorkbook(Path("missing.xls")), EOleError);

@@ -1,0 +1,224 @@
+// Saved files edited by hand or damaged: text in a number column, a value
+// out of range, a required element missing. Each .pff and .tsf case asks
+// whether to go on loading, naming the column and the value; answered No,
+// the database file (read by the sqlite3 shell) and the lists on screen
+// are as before. A damaged .TGS file is refused with a clear message and
+// leaves the groups tables alone.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+
+#include "app/GroupSetupData.h"
+#include "app/ProfilesData.h"
+#include "app/TestSetsData.h"
+#include "app/tests/SavedFilesTestSupport.h"
+#include "app/tests/SqliteShell.h"
+#include "app/tests/WorkTestSupport.h"
+
+namespace {
+
+struct TDamage {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* section;  // in the prompt
+    const char* message;  // part of the error in the prompt
+};
+
+class DamagedFilesTest : public WorkFixture, public TSavedDatabase {
+protected:
+    void SetUp() override {
+        Configure(3, 3, 4);
+        OpenDatabase(home.Dir());
+        file = home.Dir() + "DataDB.ldd";
+        AddStudent(1234, "AB ");
+        profiles = Query("select *\r\nfrom Profiles\r\norder by PFName");
+        profiles->RequestLive = true;
+        profiles->Open();
+        TProfileData data;
+        data.TestName = "Kept";
+        data.RelQuest = "3";
+        TProfileStore(conn).SaveProfile(*profiles, "Biology", data, {{1, "Overall Group"}}, {{1, "(1)"}}, {"A"},
+                                        {{"1", ""}});
+        sets = std::make_unique<TTestSetsData>(nullptr);
+        sets->DatabaseName = "LdbConnection1";
+        sets->QtyQuestions = 3;
+        sets->DataTable = work->qmtData;
+        sets->FormShow();
+        sets->edtPFName.SetText("Monday");
+        sets->btnSaveClick();
+        profileDialog = std::make_unique<TProfilesData>(nullptr);
+        profileDialog->ProfilesQuery = profiles.get();
+    }
+    void TearDown() override {
+        sets.reset();
+        profileDialog.reset();
+        profiles.reset();
+        form.reset();
+        WorkFixture::TearDown();
+    }
+    // The whole database as the sqlite3 shell dumps it.
+    std::string Dump() { return SqliteShell(file, ".dump"); }
+    // A list on screen: its rows and the current one.
+    static std::string Shown(TDataSet* q, const char* column) {
+        std::string current = q->IsEmpty() ? "" : q->FieldByName(column)->AsString();
+        std::string all;
+        for (q->First(); !q->Eof(); q->Next()) all += q->FieldByName(column)->AsString() + ";";
+        q->Locate(column, Variant(current), 0);
+        return all + " at " + current;
+    }
+    std::string Path(const std::string& name) const { return home.Dir() + name; }
+    // Each damaged file is loaded and the prompt answered No: the prompt
+    // names the section and the fault, and the database file and the list
+    // on screen are as they were.
+    void ExpectEachRefused(const TDamage* cases, std::size_t count, const std::string& fileName,
+                           const std::function<void(const std::string&)>& load, TDataSet* list, const char* column) {
+        const std::string dump = Dump();
+        const std::string shown = Shown(list, column);
+        for (const TDamage* c = cases; c != cases + count; ++c) {
+            SCOPED_TRACE(c->name);
+            WriteEncoded(Path(fileName), c->lines);
+            prompts.No("Do you want to continue loading?");
+            EXPECT_THROW(load(Path(fileName)), Exception);
+            ASSERT_FALSE(prompts.Seen().empty());
+            const std::string text = prompts.Seen().back().Text;
+            EXPECT_NE(text.find(std::string("(") + c->section + ") with message"), std::string::npos) << text;
+            EXPECT_NE(text.find(c->message), std::string::npos) << text;
+            EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+            EXPECT_EQ(Dump(), dump);
+            EXPECT_EQ(Shown(list, column), shown);
+            prompts.Clear();
+        }
+    }
+
+    std::string file;
+    std::unique_ptr<TLdbQuery> profiles;
+    std::unique_ptr<TTestSetsData> sets;
+    std::unique_ptr<TProfilesData> profileDialog;
+};
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(DamagedFilesTest, ADamagedPffAsksAndNoLeavesDatabaseAndListAsTheyWere) {
+    REQUIRE_SQLITE_SHELL();
+    const std::vector<std::string> head{"<PROFILES>", "  <PFName>Hand</PFName>"};
+    const std::vector<std::string> group{"  <GROUPS>", "    <PGGroupNo>1</PGGroupNo>", "    <PGDesc>All</PGDesc>",
+                                         "  </GROUPS>"};
+    const TDamage cases[] = {
+        {"text in a number column",
+         Joined({head, {"  <PFDefExpFmt>abc</PFDefExpFmt>"}, group, {"</PROFILES>"}}),
+         "Profiles section", "'abc' is not a valid integer value for column \"PFDefExpFmt\"."},
+        {"text in a logical column", Joined({head, {"  <PFSounds>loud</PFSounds>"}, group, {"</PROFILES>"}}),
+         "Profiles section", "'loud' is not a valid logical value for column \"PFSounds\"."},
+        {"a value out of range",
+         Joined({head, group,
+                 {"  <POINTS>", "    <PVQuestion>99999999999</PVQuestion>", "    <PVValue>1</PVValue>", "  </POINTS>",
+                  "</PROFILES>"}}),
+         "Points section", "'99999999999' is out of range for column \"PVQuestion\"."},
+        {"a number that is text",
+         Joined({head, group,
+                 {"  <POINTS>", "    <PVQuestion>1</PVQuestion>", "    <PVValue>two</PVValue>", "  </POINTS>",
+                  "</PROFILES>"}}),
+         "Points section", "'two' is not a valid floating point value for column \"PVValue\"."},
+        {"a required element missing",
+         Joined({head, {"  <GROUPS>", "    <PGDesc>No number</PGDesc>", "  </GROUPS>", "</PROFILES>"}}),
+         "Groups section", "has no <PGGROUPNO> element."},
+    };
+    const std::string dump = Dump();
+    ExpectEachRefused(cases, std::size(cases), "hand.pff",
+                      [&](const std::string& name) { profileDialog->LoadProfileFromFile(name); }, profiles.get(),
+                      "PFName");
+
+    // Yes goes on: a profile row that failed takes its groups with it
+    // (they would belong to the next profile of that number); a child
+    // record that failed leaves the rest of its profile.
+    WriteEncoded(Path("hand.pff"), cases[0].lines);
+    prompts.Yes("Do you want to continue loading?");
+    profileDialog->LoadProfileFromFile(Path("hand.pff"));
+    EXPECT_EQ(Dump(), dump);
+    WriteEncoded(Path("hand.pff"), cases[2].lines);
+    prompts.Yes("Do you want to continue loading?");
+    profileDialog->LoadProfileFromFile(Path("hand.pff"));
+    EXPECT_EQ(Rows("select PFNo, PFName from Profiles order by PFNo"), (std::vector<std::string>{"1|Biology", "2|Hand"}));
+    EXPECT_EQ(Rows("select PGProfile, PGDesc from Groups order by PGProfile"),
+              (std::vector<std::string>{"1|Overall Group", "2|All"}));
+    EXPECT_EQ(Scalar("select count(*) from Points where PVProfile = 2"), "0");
+    EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+}
+
+TEST_F(DamagedFilesTest, ADamagedTsfAsksAndNoLeavesDatabaseAndListAsTheyWere) {
+    REQUIRE_SQLITE_SHELL();
+    const std::vector<std::string> head{"<DATASETS>", "  <DSType>TEST</DSType>", "  <DSName>Hand</DSName>"};
+    auto detail = [](const char* question, const char* id) {
+        std::vector<std::string> d{"  <DATADETAIL>"};
+        if (question) d.push_back(std::string("    <DDQuestion>") + question + "</DDQuestion>");
+        d.push_back("    <DDValue>A</DDValue>");
+        d.push_back(std::string("    <DDStdID>") + id + "</DDStdID>");
+        d.push_back("  </DATADETAIL>");
+        return d;
+    };
+    const TDamage cases[] = {
+        {"text in a number column", Joined({head, detail("1", "77"), detail("two", "77"), {"</DATASETS>"}}),
+         "Detail Data section", "'two' is not a valid integer value for column \"DDQuestion\"."},
+        {"a value out of range",
+         Joined({head, {"  <DSNumQuest>3000000000</DSNumQuest>"}, detail("1", "77"), {"</DATASETS>"}}),
+         "DataSet section", "'3000000000' is out of range for column \"DSNumQuest\"."},
+        {"a student ID that is text", Joined({head, detail("1", "77"), detail("2", "7x7"), {"</DATASETS>"}}),
+         "Detail Data section", "'7x7' is not a valid integer value for column \"DDStdID\"."},
+        {"a date that is none", Joined({head, {"  <DSModifyDate>31/31/2026</DSModifyDate>"}, {"</DATASETS>"}}),
+         "DataSet section", "'31/31/2026' is not a valid date for column \"DSModifyDate\"."},
+        {"a required element missing", Joined({head, detail("1", "77"), detail(nullptr, "77"), {"</DATASETS>"}}),
+         "Detail Data section", "has no <DDQUESTION> element."},
+    };
+    ExpectEachRefused(cases, std::size(cases), "hand.tsf",
+                      [&](const std::string& name) { sets->LoadTestSetFromFile(name); }, sets->qrySets, "DSName");
+    // Yes: the set and its good rows are loaded, the bad row is not.
+    WriteEncoded(Path("hand.tsf"), cases[0].lines);
+    prompts.Yes("Do you want to continue loading?");
+    sets->LoadTestSetFromFile(Path("hand.tsf"));
+    EXPECT_EQ(Rows("select DSID, DSName from DataSets order by DSID"), (std::vector<std::string>{"1|Monday", "2|Hand"}));
+    EXPECT_EQ(Rows("select DDQuestion, DDStdID from DataDetail where DSID = 2"), std::vector<std::string>{"1|77"});
+    EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+}
+
+TEST_F(DamagedFilesTest, ADamagedTgsIsRefusedAndLeavesTheGroupsAlone) {
+    TGroupSetupData dialog;
+    dialog.GroupsTable = work->qmtGroups;
+    dialog.QuestionGroupsTable = work->qmtQGroups;
+    const std::string description(31, 'x');
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* message;
+    } cases[] = {
+        {"text in a group number", {"\"Overall\"\t\"Two\"", "(1)", "(1,two)", "(1)"}, "is not a question groups file"},
+        {"a group number out of range", {"\"Overall\"", "(1,99999999999)"}, "is not a question groups file"},
+        {"a description too long", {"\"Overall\"\t\"" + description + "\"", "(1,2)"}, "longer than 30 characters"},
+        {"the descriptions missing", {}, "is not a question groups file"},
+    };
+    const std::vector<std::string> groups{"1 Overall Group"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteEncoded(Path("hand.TGS"), c.lines);
+        try {
+            dialog.ReadFromFile(Path("hand.TGS"));
+            ADD_FAILURE() << "read without a word";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message.find(c.message), std::string::npos) << e.Message;
+        }
+        std::vector<std::string> rows, lists;
+        for (work->qmtGroups->First(); !work->qmtGroups->Eof(); work->qmtGroups->Next())
+            rows.push_back(work->qmtGroupsGGroupNo->AsString() + " " + work->qmtGroupsGGroupDesc->AsString());
+        for (work->qmtQGroups->First(); !work->qmtQGroups->Eof(); work->qmtQGroups->Next())
+            lists.push_back(work->qmtQGroupsQGroups->AsString());
+        EXPECT_EQ(rows, groups);
+        EXPECT_EQ(lists, (std::vector<std::string>{"(1)", "(1)", "(1)"}));
+    }
+}
+
+}  // namespace
