@@ -64,6 +64,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Text is measured through the GUI library, which needs a display
+    // platform: a benchmark runs without a screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const int largest = argc > 1 ? std::atoi(argv[1]) : 20000;
     std::printf("%-34s %10s %8s\n", "work", "seconds", "ratio");
     double before = 0;

@@ -472,7 +472,9 @@ void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
         // Items of columns at and after "at" move one column right.
         for (std::size_t c = at; c < cols.size(); ++c)
             for (auto* i : cols[c]) ++i->Column;
-        cols.insert(cols.begin() + static_cast<std::ptrdiff_t>(at), {});
+        // An explicit empty column: "{}" here would pick the initializer-list
+        // overload and insert nothing.
+        cols.insert(cols.begin() + static_cast<std::ptrdiff_t>(at), std::vector<TdeFmTextItem*>());
     };
     for (auto* entry : sorted) {
         auto* it = static_cast<TdeFmTextItem*>(entry);

@@ -1,5 +1,7 @@
 #include "docexport/deDocDlg.h"
 
+#include <algorithm>
+
 #include "docexport/deDocSettings.h"
 #include "docexport/deUtils.h"
 #include "platform/core/Strings.h"
@@ -127,6 +129,20 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
     BackgroundColorLabel = Make<TLabel>(BackgroundPage, this, "Background Color:", 8, 240, 150, 16);
     BackgroundColorBox = Make<TPanel>(BackgroundPage, this, "", 8, 258, 50, 25);
     BackgroundColorBox->SetHint("Click to Select Background Color");
+    BackgroundColorBox->SetShowHint(true);
+    ColorDialog = new TColorDialog(this);
+    // A press and a release at the same spot is a click on the box.
+    BackgroundColorBox->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        if (button != mbLeft) return;
+        colorDownX_ = x;
+        colorDownY_ = y;
+    };
+    BackgroundColorBox->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        if (button != mbLeft) return;
+        const bool click = x == colorDownX_ && y == colorDownY_;
+        colorDownX_ = colorDownY_ = -1;
+        if (click) BackgroundColorClick();
+    };
 
     EmailAfterCreateCheck = Make<TCheckBox>(EmailPage, this, "Email After Create", 8, 8, 200, 17);
     EmailGroup = Make<TGroupBox>(EmailPage, this, "", 8, 30, 313, 300);
@@ -167,15 +183,34 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
         DisplayTypeList->Items()->Add(types[i]);
         DisplayTypeValues.push_back(i);
     }
-    Pages->SetActivePage(PrefPage);
-    PageList->SetItemIndex(0);
+    ShowPage(PrefPage);
 }
 
 void TdeDocumentDlg::LoadCaptions() {
     PageList->Items()->Clear();
-    PageList->Items()->Add("Preferences");
-    PageList->Items()->Add("Content");
-    PageList->Items()->Add("Background");
+    listedPages_.clear();
+    ListPage("Preferences", PrefPage);
+    ListPage("Content", ContentPage);
+    ListPage("Background", BackgroundPage);
+}
+
+void TdeDocumentDlg::ListPage(const std::string& text, TTabSheet* page) {
+    PageList->Items()->Add(text);
+    listedPages_.push_back(page);
+}
+
+void TdeDocumentDlg::ShowPage(TTabSheet* page) {
+    Pages->SetActivePage(page);
+    const auto at = std::find(listedPages_.begin(), listedPages_.end(), page);
+    if (at == listedPages_.end()) return;
+    const int i = int(at - listedPages_.begin());
+    PageList->SetItemIndex(i);
+    CaptionStrip->SetCaption(PageList->Items()->Strings(i));
+}
+
+void TdeDocumentDlg::BackgroundColorClick() {
+    ColorDialog->Color = ColorToRGB(BackgroundColorBox->Color());
+    if (ColorDialog->Execute()) BackgroundColorBox->SetColor(TColor(ColorDialog->Color));
 }
 
 void TdeDocumentDlg::DoShow() {
@@ -188,7 +223,8 @@ void TdeDocumentDlg::DoShow() {
     EnableControls(EmailGroup, UpdateEMailInfo());
     UserIdEdit->SetEnabled(AuthenticationCheck->Checked());
     PasswordEdit->SetEnabled(AuthenticationCheck->Checked());
-    CaptionStrip->SetCaption(PageList->Items()->Strings(0));
+    // The dialog opens on its first listed page, selected in the list.
+    ShowPage(listedPages_.empty() ? PrefPage : listedPages_.front());
     ExampleLabel->SetCaption(
         "Enter page numbers and/or page ranges separated by commas. For example, 1,3,5-12");
     if (!Engine->PagesToRender().empty()) {
@@ -221,10 +257,9 @@ void TdeDocumentDlg::OkClick() {
 void TdeDocumentDlg::FinishOk() { SetModalResult(mrOk); }
 
 void TdeDocumentDlg::PageListClick() {
-    int i = PageList->ItemIndex();
-    if (i < 0 || i >= Pages->PageCount()) return;
-    Pages->SetActivePageIndex(i);
-    CaptionStrip->SetCaption(PageList->Items()->Strings(i));
+    const int i = PageList->ItemIndex();
+    if (i < 0 || i >= int(listedPages_.size())) return;
+    ShowPage(listedPages_[std::size_t(i)]);
 }
 
 void TdeDocumentDlg::UpdateJpegQuality() {

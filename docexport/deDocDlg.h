@@ -76,6 +76,7 @@ public:
     TComboBox* DisplayTypeList;
     TLabel* BackgroundColorLabel;
     TPanel* BackgroundColorBox;
+    TColorDialog* ColorDialog;
     // E-mail (never listed)
     TCheckBox* EmailAfterCreateCheck;
     TGroupBox* EmailGroup;
@@ -96,6 +97,15 @@ public:
     // Writes the dialog into the engine; closes it when everything was taken.
     virtual void OkClick();
     void PageListClick();
+    // Lists a page under the text in the page list; the list's items and
+    // the pages are matched by this, not by their order.
+    void ListPage(const std::string& text, TTabSheet* page);
+    // Shows the page and selects its item in the page list, with its text
+    // in the caption strip.
+    void ShowPage(TTabSheet* page);
+    // Opens the colour dialog preset to the box's colour; a confirmed
+    // colour becomes the box's.
+    void BackgroundColorClick();
     // Key filter of the numeric edits of descendant dialogs: digits, "."
     // and backspace.
     static void edKeyPress(TObject* sender, char& key);
@@ -110,6 +120,10 @@ public:
 
 protected:
     void FinishOk();
+    // The page of each item of the page list.
+    std::vector<TTabSheet*> listedPages_;
+    // Where the left button went down on the colour box (-1: not down).
+    int colorDownX_ = -1, colorDownY_ = -1;
     static void SelectValue(TComboBox* list, const std::vector<int>& values, int value);
     static int SelectedValue(TComboBox* list, const std::vector<int>& values, int fallback);
     static void RemoveItem(TComboBox* list, std::vector<int>& values, const std::string& text);

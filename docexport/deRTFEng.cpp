@@ -486,23 +486,7 @@ void TdeRTFEngine::FinishDocument() {
     // Everything is built as UTF-8; the file holds the declared code page,
     // with \u escapes for what it cannot hold.
     std::string bytes = ToDocumentBytes(head + body_ + "}");
-    if (!binaryData_.empty()) {
-        // Raw picture bytes go in where their marks stand.
-        std::string joined;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t mark = bytes.find('\x01', at);
-            if (mark == std::string::npos) {
-                joined.append(bytes, at, std::string::npos);
-                break;
-            }
-            const std::size_t end = bytes.find('\x01', mark + 1);
-            joined.append(bytes, at, mark - at);
-            const std::size_t index = std::stoul(bytes.substr(mark + 1, end - mark - 1));
-            if (index < binaryData_.size()) joined += binaryData_[index];
-            at = end + 1;
-        }
-        bytes = std::move(joined);
-    }
+    bytes = InsertBinaryData(bytes);
     out_->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
     file_.reset();
     out_ = nullptr;

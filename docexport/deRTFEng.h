@@ -118,6 +118,9 @@ private:
     // aside until the file is written, so that the code-page conversion of
     // the text never touches them).
     std::string PictureData(const std::vector<std::uint8_t>& bytes, bool binaryAllowed);
+    // The document with every reference to raw picture bytes replaced by
+    // those bytes.
+    std::string InsertBinaryData(const std::string& document) const;
     std::string DrawingCorners(double x1, double y1, double x2, double y2);
     std::string GoalSize(TdeOutputImageFormat kind, double w, double h) const;
     std::vector<std::string> binaryData_;

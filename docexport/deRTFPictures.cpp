@@ -3,6 +3,7 @@
 // ellipses and polygons as drawing objects, and tables as RTF table rows.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -27,9 +28,11 @@ std::string LeHex(std::uint32_t v, int bytes) {
     return out;
 }
 
-// Marks where raw picture bytes go once the text is in the document's code
-// page; control characters never occur in the written text otherwise.
-constexpr char kBinaryMark = '\x01';
+// Raw picture bytes cannot go through the code-page conversion of the text:
+// they are kept aside, and the text holds a reference to them. The
+// reference is a control word only this writer emits; text reaches the
+// document escaped ("\\" for "\"), so no text can form one.
+constexpr const char* kBinaryRef = "\\debinref";
 
 }  // namespace
 
@@ -44,10 +47,37 @@ std::string TdeRTFEngine::GoalSize(TdeOutputImageFormat kind, double w, double h
 std::string TdeRTFEngine::PictureData(const std::vector<std::uint8_t>& bytes, bool binaryAllowed) {
     if (binaryAllowed && Preferences()->GraphicDataInBinary) {
         binaryData_.emplace_back(bytes.begin(), bytes.end());
-        return "\\bin" + Num(static_cast<long>(bytes.size())) + " " + kBinaryMark +
-               Num(static_cast<long>(binaryData_.size() - 1)) + kBinaryMark;
+        return "\\bin" + Num(static_cast<long>(bytes.size())) + " " + kBinaryRef +
+               Num(static_cast<long>(binaryData_.size() - 1)) + " ";
     }
     return BytesToHex(bytes);
+}
+
+std::string TdeRTFEngine::InsertBinaryData(const std::string& document) const {
+    if (binaryData_.empty()) return document;
+    const std::string ref = kBinaryRef;
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found = document.find(ref); found != std::string::npos; found = document.find(ref, found + 1)) {
+        // A control word only after an odd run of backslashes: an even run
+        // is escaped text.
+        std::size_t run = 1;
+        while (found >= run && document[found - run] == '\\') ++run;
+        if (run % 2 == 0) continue;
+        std::size_t end = found + ref.size();
+        std::size_t index = 0;
+        const std::size_t digits = end;
+        while (end < document.size() && std::isdigit(static_cast<unsigned char>(document[end])))
+            index = index * 10 + std::size_t(document[end++] - '0');
+        if (end == digits || end >= document.size() || document[end] != ' ' || index >= binaryData_.size())
+            continue;
+        out.append(document, at, found - at);
+        out += binaryData_[index];
+        at = end + 1;
+        found = end;
+    }
+    out.append(document, at, std::string::npos);
+    return out;
 }
 
 std::string TdeRTFEngine::WrapBitmapAsMetafile(TBitmap& bitmap) {

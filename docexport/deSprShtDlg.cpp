@@ -49,7 +49,7 @@ TdeSpreadSheetDlg::TdeSpreadSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) 
 
 void TdeSpreadSheetDlg::LoadCaptions() {
     TdeDocumentDlg::LoadCaptions();
-    PageList->Items()->Add("Formatting");
+    ListPage("Formatting", tsFormatting);
     if (!chkAutoFormatCells) return;  // still being built
     tsFormatting->SetCaption("Formatting");
     chkAutoFormatCells->SetCaption("Auto Format Cells");
@@ -110,9 +110,7 @@ TdeExcelEngineDlg::TdeExcelEngineDlg(TComponent* owner) : TdeSpreadSheetDlg(owne
     DisplayTypeList->SetEnabled(false);
     for (const char* f : {"JPEG", "GIF", "PNG"}) RemoveItem(OutputFormatList, OutputFormatValues, f);
     LoadCaptions();
-    const int formatting = PageList->Items()->IndexOf("Formatting");
-    Pages->SetActivePage(tsFormatting);
-    PageList->SetItemIndex(formatting);
+    ShowPage(tsFormatting);
 }
 
 void TdeExcelEngineDlg::LoadCaptions() {
@@ -142,7 +140,8 @@ void TdeExcelEngineDlg::DoShow() {
         ImageGroup->SetEnabled(ImageCheck->Checked());
     }
     TdeSpreadSheetDlg::DoShow();
-    CaptionStrip->SetCaption("Formatting");
+    // The workbook window opens on its formatting page.
+    ShowPage(tsFormatting);
 }
 
 void TdeExcelEngineDlg::chkImageClick() {

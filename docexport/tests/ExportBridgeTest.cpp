@@ -5,14 +5,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "docexport/deConsts.h"
+#include "docexport/deExExcelEng.h"
 #include "docexport/deRTFEng.h"
 #include "docexport/deVzXportIntf.h"
 #include "docexport/tests/CheckerSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Streams.h"
+#include "platform/core/Strings.h"
 #include "platform/core/UiQueue.h"
 #include "report/ReportSystem.h"
 #include "report/SetupForm.h"
@@ -381,4 +384,136 @@ TEST_F(ExportBridgeTest, SetupWindowOffersTheBridge) {
     Application->ResetForTesting();
 }
 
+
+// A long summary report drawn the way the scoring program draws its own.
+// The header of every page: the title and the test's lines. The texts
+// printed, in order.
+std::vector<std::string> PrintLongSummaryHeader(TBaseReport& w) {
+    std::vector<std::string> texts;
+    auto left = [&](const std::string& t, double x) {
+        w.PrintLeft(t, x);
+        texts.push_back(t);
+    };
+    auto right = [&](const std::string& t, double x) {
+        w.PrintRight(t, x);
+        texts.push_back(t);
+    };
+    w.SetMarginTop(0.25);
+    w.SetFont("Arial", 18);
+    w.Home();
+    w.PrintCenter("Test Summary Report", w.GetPageWidth() / 2);
+    texts.push_back("Test Summary Report");
+    w.CRLF();
+    w.CRLF();
+    w.SetFont("Arial", 14);
+    w.AdjustLine();
+    w.CRLF();
+    right("Test Name: ", 2.2);
+    left("Algebra", 2.25);
+    right("Date: ", 6.75);
+    left("3/14/2026", 6.8);
+    w.CRLF();
+    right("Questions: ", 2.2);
+    left("40", 2.25);
+    right("Page: ", 6.75);
+    left(std::to_string(w.CurrentPage()), 6.8);
+    w.CRLF();
+    w.SetMarginTop(2.0);
+    w.Home();
+    w.SetFont("Arial", 10);
+    w.AdjustLine();
+    return texts;
+}
+
+// The body: per group a shaded heading box and the boxed column headings
+// "ID", "Name", "Score", "Pct" over one line per student, in two columns
+// per page. The texts printed, in order.
+std::vector<std::string> PrintLongSummary(TBaseReport& w, int students) {
+    std::vector<std::string> texts;
+    auto tab = [&](const std::string& t) {
+        w.PrintTab(t);
+        if (t != " ") texts.push_back(t);
+    };
+    w.SetColumns(2, 0);
+    const double widths[] = {1.0, 1.55, 0.75, 0.7};
+    const char* groups[] = {"Overall", "Sub Group: Algebra", "Sub Group: Geometry"};
+    for (int g = 0; g < 3; ++g) {
+        if (g > 0) w.NewColumn();
+        w.ClearTabs();
+        w.SetTab(0.25, pjCenter, 4.0, 5, BOXLINEALL, 10);
+        tab(groups[g]);
+        w.CRLF();
+        w.ClearTabs();
+        for (int i = 0; i < 4; ++i) w.SetTab(i == 0 ? 0.25 : -1, pjCenter, widths[i], 5, BOXLINEALL, 10);
+        for (const char* heading : {"ID", "Name", "Score", "Pct"}) tab(heading);
+        w.CRLF();
+        w.ClearTabs();
+        for (int i = 0; i < 4; ++i) w.SetTab(i == 0 ? 0.25 : -1, pjLeft, widths[i], 5, BOXLINEALL, 0);
+        for (int s = 0; s < students / 3; ++s) {
+            const int id = 100 + s * 7 + g;
+            tab(std::to_string(id));
+            tab("Student " + std::string(1, char('A' + s % 26)) + std::to_string(s));
+            tab(std::to_string(10 + s % 30) + "." + std::to_string(25 * (s % 4)));
+            tab(std::to_string(40 + s % 60) + "%");
+            w.CRLF();
+        }
+        tab(" ");
+        tab("Group Total");
+        tab("21.5");
+        tab("53.75%");
+        w.CRLF();
+    }
+    return texts;
+}
+
+// The long summary report saved as a workbook through the bridge and read
+// back by xlrd: every text of the report is in a cell of its own, none
+// lost and none written twice.
+TEST_F(ExportBridgeTest, LongSummaryReportSavedAsWorkbookKeepsEveryText) {
+    ASSERT_EQ(checkers::MissingReaders({"python3-xlrd", "python3-olefile"}), "");
+    std::vector<std::string> texts;
+    snapshot.SetSize(0);
+    {
+        TVzVSFWriter w(nullptr);
+        w.StreamMode = smUser;
+        w.Stream = &snapshot;
+        w.OnPrintHeader = [&](TObject*) {
+            for (auto& t : PrintLongSummaryHeader(w)) texts.push_back(t);
+        };
+        w.OnPrint = [&](TObject*) {
+            for (auto& t : PrintLongSummary(w, 150)) texts.push_back(t);
+        };
+        w.Execute();
+    }
+    TdeExcelEngine xls(nullptr);
+    xls.Preferences()->SetShowSetupDialog(false);
+    xls.Preferences()->SetOpenAfterCreate(false);
+    xls.SetFileDescription("Microsoft Excel Workbook");
+    xls.SetFileExtension("xls");
+    TdeVizeExportInterface bridge(nullptr);
+    bridge.SetEngine(&xls);
+    const std::string folder = checkers::TempFolder("summary-xls");
+    bridge.Renderer()->OutputFileName = folder + "/summary.xls";
+    bridge.Renderer()->Render(&snapshot);
+    ASSERT_TRUE(std::ifstream(folder + "/summary.xls").good());
+    EXPECT_EQ(checkers::OlefileStrictProblems(folder + "/summary.xls"), "");
+    const std::string cells = checkers::XlrdCells(folder + "/summary.xls");
+    std::multiset<std::string> got;
+    std::istringstream in(cells);
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        ASSERT_NE(eq, std::string::npos) << line << "\n" << cells;
+        std::string value = line.substr(eq + 1);
+        ASSERT_GE(value.size(), 2u) << line;
+        got.insert(value.substr(1, value.size() - 2));  // the quotes of the text's repr
+    }
+    std::multiset<std::string> want;
+    for (const auto& t : texts) want.insert(Trim(t));
+    std::vector<std::string> lost, extra;
+    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(lost));
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+    EXPECT_TRUE(lost.empty() && extra.empty())
+        << "lost: " << testing::PrintToString(lost) << "\nextra: " << testing::PrintToString(extra) << "\n" << cells;
+    checkers::RemoveTree(folder);
+}
 }  // namespace

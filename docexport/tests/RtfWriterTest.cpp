@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "docexport/tests/EngineTestSupport.h"
 #include "docexport/deDocEngIntf.h"
@@ -325,4 +327,56 @@ TEST(RtfWriter, EaseOfEditingKeepsALineInTheFirstGridStep) {
     const std::string rtf = e.Text();
     EXPECT_NE(rtf.find(" top}"), std::string::npos) << rtf;
     EXPECT_NE(rtf.find(" below}"), std::string::npos) << rtf;
+}
+
+namespace {
+
+// The raw bytes that follow each "\binN " of the document.
+std::vector<std::string> BinaryRuns(const std::string& rtf) {
+    std::vector<std::string> runs;
+    for (std::size_t at = rtf.find("\\bin"); at != std::string::npos; at = rtf.find("\\bin", at + 1)) {
+        std::size_t end = at + 4;
+        while (end < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
+        if (end == at + 4 || end >= rtf.size() || rtf[end] != ' ') continue;
+        const std::size_t n = std::stoul(rtf.substr(at + 4, end - at - 4));
+        runs.push_back(rtf.substr(end + 1, n));
+        at = end + n;
+    }
+    return runs;
+}
+
+}  // namespace
+
+// Picture bytes written after \bin are kept out of the text: texts holding
+// control bytes or what looks like the writer's own words come out as they
+// were written, and each picture's bytes appear once, whole, after its \bin.
+TEST(RtfWriter, BinaryPictureDataLeavesTextsAlone) {
+    TMemRtf e;
+    e.Preferences()->GraphicDataInBinary = true;
+    e.ImageSettings()->SetOutputImageFormat(ifJPEG);
+    e.BeginDoc();
+    const std::vector<std::string> texts = {"one\x01two", "\x01" "0\x01", "x\x01", "\\debinref0 tail"};
+    double y = 0;
+    for (const auto& t : texts) e.TextOut(t, 0, y += 20);
+    TBitmap red;
+    red.SetSize(20, 10);
+    red.Canvas()->Brush()->SetColor(clRed);
+    red.Canvas()->FillRect(TRect(0, 0, 20, 10));
+    e.DrawImageRect(TdeRect{100, 100, 140, 120}, &red);
+    e.TextOut("after\x01", 0, 200);
+    ASSERT_NO_THROW(e.EndDoc());
+    const std::string rtf = e.Text();
+    ASSERT_FALSE(rtf.empty());
+    for (const std::string& t : {std::string("one\x01two"), std::string(" \x01" "0\x01\\par}"),
+                                 std::string(" x\x01\\par}"), std::string(" \\\\debinref0 tail\\par}"),
+                                 std::string(" after\x01\\par}")})
+        EXPECT_NE(rtf.find(t), std::string::npos) << "missing text " << t;
+    const std::vector<std::string> runs = BinaryRuns(rtf);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string& jpeg = runs[0];
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+    EXPECT_EQ(Count(rtf, "\xFF\xD8\xFF"), 1) << "the picture is written once";
+    EXPECT_EQ(rtf.back(), '}');
 }

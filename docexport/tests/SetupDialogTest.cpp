@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include <QListWidget>
+#include <QTest>
+
 #include "docexport/deDocSettings.h"
 #include "docexport/deRTFEng.h"
 #include "docexport/deRTFEngDlg.h"
@@ -236,3 +239,105 @@ TEST_F(SetupDialogTest, WorkbookEngineShowsItsDialogAtDocumentStart) {
 }
 
 }  // namespace
+
+namespace {
+
+QListWidget* ListWidget(TListBox* list) { return qobject_cast<QListWidget*>(list->Widget()); }
+
+// Clicks the item of the page list with the text, as the user does.
+void ClickPageItem(TdeDocumentDlg& dlg, const std::string& text) {
+    QListWidget* list = ListWidget(dlg.PageList);
+    ASSERT_NE(list, nullptr);
+    const int row = dlg.PageList->Items()->IndexOf(text);
+    ASSERT_GE(row, 0) << text;
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+// The list row shown selected, and its text.
+std::string SelectedPageItem(TdeDocumentDlg& dlg) {
+    QListWidget* list = ListWidget(dlg.PageList);
+    if (!list || list->selectedItems().size() != 1) return "(no single selection)";
+    return list->selectedItems().front()->text().toStdString();
+}
+
+bool Shown(TControl* c) { return c->Widget() && c->Widget()->isVisible(); }
+
+}  // namespace
+
+// Opened, each dialog shows its first page with that page's item selected
+// and named in the caption strip ("Excel Setup": its formatting page); a
+// click on an item shows the page of that item, whose controls are the
+// ones under that heading, and never the e-mail settings.
+TEST_F(SetupDialogTest, PageListItemsShowTheirOwnPages) {
+    TdeExcelEngine xls(nullptr);
+    TdeExcelEngineDlg excel(nullptr);
+    excel.Engine = &xls;
+    TdeRTFEngineDlg rtfDlg(nullptr);
+    rtfDlg.Engine = &rtf;
+    struct Page {
+        const char* Item;
+        TControl* (*Control)(TdeDocumentDlg&);
+    };
+    const std::vector<Page> pages = {
+        {"Preferences", [](TdeDocumentDlg& d) -> TControl* { return d.AllPagesRadio; }},
+        {"Content", [](TdeDocumentDlg& d) -> TControl* { return d.TextCheck; }},
+        {"Background", [](TdeDocumentDlg& d) -> TControl* { return d.SelectImageBtn; }},
+    };
+    auto check = [&](TdeDocumentDlg& dlg, const std::string& opening, TControl* openingControl,
+                     std::vector<std::pair<std::string, TControl*>> items) {
+        EXPECT_EQ(SelectedPageItem(dlg), opening);
+        EXPECT_EQ(dlg.CaptionStrip->Caption(), opening);
+        EXPECT_TRUE(Shown(openingControl)) << opening;
+        for (const auto& [item, control] : items) {
+            ClickPageItem(dlg, item);
+            EXPECT_EQ(SelectedPageItem(dlg), item);
+            EXPECT_EQ(dlg.CaptionStrip->Caption(), item);
+            EXPECT_TRUE(Shown(control)) << item;
+            EXPECT_FALSE(Shown(dlg.EmailAfterCreateCheck)) << item;
+        }
+        dlg.CancelBtn->Click();
+    };
+    UiQueue::Post([&] {
+        std::vector<std::pair<std::string, TControl*>> items;
+        for (const auto& p : pages) items.emplace_back(p.Item, p.Control(rtfDlg));
+        check(rtfDlg, "Preferences", rtfDlg.AllPagesRadio, items);
+    });
+    EXPECT_EQ(rtfDlg.Execute(), mrCancel);
+    UiQueue::Post([&] {
+        std::vector<std::pair<std::string, TControl*>> items;
+        for (const auto& p : pages) items.emplace_back(p.Item, p.Control(excel));
+        items.emplace_back("Formatting", excel.edColumnSpacing);
+        check(excel, "Formatting", excel.edColumnSpacing, items);
+    });
+    EXPECT_EQ(excel.Execute(), mrCancel);
+}
+
+// A click on the background colour box opens the colour dialog preset to
+// the box's colour; the colour confirmed there is shown and written on OK.
+TEST_F(SetupDialogTest, BackgroundColourBoxOpensTheColourDialog) {
+    TdeExcelEngine xls(nullptr);
+    xls.SetBackgroundColor(clYellow);
+    TdeExcelEngineDlg dlg(nullptr);
+    dlg.Engine = &xls;
+    int asked = 0;
+    script.AnswerWith([&](const PromptRequest& r) {
+        ++asked;
+        EXPECT_EQ(r.Kind, PromptKind::Color);
+        EXPECT_EQ(r.Color, ColorToRGB(clYellow));
+        PromptAnswer a;
+        a.Result = mrOk;
+        a.Color = RGB(0x12, 0x34, 0x56);
+        return a;
+    });
+    UiQueue::Post([&] {
+        ClickPageItem(dlg, "Background");
+        ASSERT_TRUE(Shown(dlg.BackgroundColorBox));
+        QTest::mouseClick(dlg.BackgroundColorBox->Widget(), Qt::LeftButton);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ColorToRGB(dlg.BackgroundColorBox->Color()), RGB(0x12, 0x34, 0x56));
+        dlg.OKBtn->Click();
+    });
+    EXPECT_EQ(dlg.Execute(), mrOk);
+    EXPECT_EQ(ColorToRGB(xls.BackgroundColor()), RGB(0x12, 0x34, 0x56));
+}

@@ -272,3 +272,35 @@ TEST(SpreadSheetLayout, TablesBecomeCellsRowByRow) {
     EXPECT_EQ(got, (std::vector<Cell>{{0, 1, "Name"}, {0, 3, "Score"}, {1, 1, "Ann"}, {1, 3, "17"},
                                       {2, 1, "Bob"}}));
 }
+
+TEST(SpreadSheetLayout, SplittingAColumnBesideAFilledOneInsertsAColumn) {
+    // Texts on one line, pairs close enough to share a column each:
+    // splitting the first pair must insert a column before the second
+    // pair's column, which already holds texts, so that every text keeps a
+    // cell of its own in left-to-right order. A missing column once left
+    // the second pair numbered past the last column, and its own split read
+    // beyond the columns.
+    const std::vector<std::vector<std::pair<const char*, double>>> lines = {
+        {{"a", 0}, {"b", 0.5}, {"c", 1.2}, {"d", 1.7}},
+        {{"a", 0}, {"b", 0.5}, {"c", 1.2}, {"d", 1.7}, {"e", 2.5}},
+    };
+    for (const auto& texts : lines) {
+        SCOPED_TRACE(texts.size());
+        TCellLog e;
+        e.BeginDoc();
+        const double cw = e.ColumnWidth();
+        for (const auto& [text, col] : texts) e.TextOut(text, col * cw, 0);
+        e.EndDoc();
+        ASSERT_EQ(e.Cells.size(), texts.size());
+        std::set<Integer> columns;
+        for (std::size_t i = 0; i < e.Cells.size(); ++i) {
+            EXPECT_EQ(e.Cells[i].Row, 0) << e.Cells[i];
+            EXPECT_EQ(e.Cells[i].Text, texts[i].first);
+            if (i > 0) {
+                EXPECT_GT(e.Cells[i].Column, e.Cells[i - 1].Column) << e.Cells[i];
+            }
+            columns.insert(e.Cells[i].Column);
+        }
+        EXPECT_EQ(columns.size(), texts.size());
+    }
+}

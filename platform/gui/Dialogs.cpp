@@ -29,3 +29,15 @@ bool TOpenDialog::Execute() {
     if (a.FilterIndex > 0) FilterIndex = a.FilterIndex;
     return true;
 }
+
+bool TColorDialog::Execute() {
+    PromptRequest r;
+    r.Kind = PromptKind::Color;
+    r.Caption = !Title.empty() ? Title : "Color";
+    r.Text = r.Caption;
+    r.Color = Color;
+    const PromptAnswer a = PromptService().Ask(r);
+    if (!a.Accepted()) return false;
+    Color = a.Color;
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // File dialogs as components; Execute asks the prompt service.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -37,6 +38,17 @@ public:
 
 protected:
     virtual bool IsSave() const { return false; }
+};
+
+// The colour dialog: Execute shows it preset to Color and keeps the chosen
+// colour there when the user confirms.
+class TColorDialog : public TCommonDialog {
+public:
+    explicit TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
+    bool Execute() override;
+
+    std::int32_t Color = 0;  // a TColor
+    std::string Title;
 };
 
 class TSaveDialog : public TOpenDialog {

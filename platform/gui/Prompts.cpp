@@ -125,6 +125,7 @@ std::string PromptKindName(const PromptRequest& r) {
         case PromptKind::SaveFile: return "Save";
         case PromptKind::Print: return "Print";
         case PromptKind::PrinterSetup: return "Printer setup";
+        case PromptKind::Color: return "Colour";
     }
     return "Prompt";
 }

@@ -5,6 +5,7 @@
 // transcript of everything asked.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -62,7 +63,7 @@ inline constexpr unsigned MB_APPLMODAL = 0x0;
 inline constexpr unsigned MB_SYSTEMMODAL = 0x1000;
 inline constexpr unsigned MB_TASKMODAL = 0x2000;
 
-enum class PromptKind { Message, Input, OpenFile, SaveFile, Print, PrinterSetup };
+enum class PromptKind { Message, Input, OpenFile, SaveFile, Print, PrinterSetup, Color };
 
 enum TPrintRange { prAllPages, prSelection, prPageNums };
 
@@ -85,6 +86,8 @@ struct PromptRequest {
     int Copies = 1;
     int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
     TPrintRange PrintRange = prAllPages;
+    // Colour dialogs: the colour shown first (a TColor, red in the low byte).
+    std::int32_t Color = 0;
 };
 
 struct PromptAnswer {
@@ -98,6 +101,7 @@ struct PromptAnswer {
     int Copies = 0;                  // 0: unchanged
     int FromPage = 0, ToPage = 0;
     TPrintRange PrintRange = prAllPages;
+    std::int32_t Color = 0;  // colour dialogs: the colour chosen
 
     bool Accepted() const { return Result == mrOk || Result == mrYes; }
 };
@@ -127,7 +131,7 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 
 // Name of a prompt's kind as the transcript writes it: "Information",
 // "Warning", "Error", "Confirmation", "Message", "Input", "Open", "Save",
-// "Print", "Printer setup".
+// "Print", "Printer setup", "Colour".
 std::string PromptKindName(const PromptRequest& request);
 // The answer a prompt gets when it is closed without a choice (Escape or
 // the window frame): Cancel, else No, else OK.

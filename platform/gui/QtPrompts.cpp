@@ -3,6 +3,7 @@
 // written to standard error and dismissed instead of blocking forever.
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -113,6 +114,15 @@ PromptAnswer AskFile(const PromptRequest& r) {
     return a;
 }
 
+PromptAnswer AskColor(const PromptRequest& r) {
+    const QColor initial(r.Color & 0xFF, (r.Color >> 8) & 0xFF, (r.Color >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(initial, nullptr, QString::fromStdString(r.Caption));
+    PromptAnswer a;
+    a.Result = chosen.isValid() ? mrOk : mrCancel;
+    a.Color = chosen.isValid() ? std::int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)) : r.Color;
+    return a;
+}
+
 PromptAnswer AskPrint(const PromptRequest& r) {
     QPrinter printer;
     if (!r.PrinterName.empty()) printer.setPrinterName(QString::fromStdString(r.PrinterName));
@@ -158,6 +168,7 @@ public:
                 case PromptKind::SaveFile: a = AskFile(r); break;
                 case PromptKind::Print:
                 case PromptKind::PrinterSetup: a = AskPrint(r); break;
+                case PromptKind::Color: a = AskColor(r); break;
             }
         } catch (...) {
             QApplication::restoreOverrideCursor();
