@@ -8,6 +8,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "reportproject/VizeException.h"
+#include "reportproject/VzDataField.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "reportproject/VzDLBase.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "platform/core/Exception.h"
@@ -37,6 +39,94 @@ std::vector<TDataLinkEntry>& DataLinkDrivers() {
     static std::vector<TDataLinkEntry> list;
     return list;
 }
+
+namespace {
+
+// A driver reached through the entry points of a loaded shared library.
+class TDataLinkLibrary : public TDataLinkDriver {
+public:
+    // Loads fileName; an empty Failure() tells it loaded whole.
+    explicit TDataLinkLibrary(const std::string& fileName) {
+        handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) {
+            const char* why = dlerror();
+            failure_ = why ? why : "Cannot load \"" + fileName + "\"";
+            return;
+        }
+        Bind(connectionClose_, "ConnectionClose");
+        Bind(connectionOpen_, "DataConnectionOpen");
+        Bind(errorText_, "GetErrorText");
+        Bind(resultSetClose_, "DataResultSetClose");
+        Bind(eof_, "DataResultSetEOF");
+        Bind(first_, "DataResultSetFirst");
+        Bind(getRow_, "DataResultSetGetRow");
+        Bind(next_, "DataResultSetNext");
+        Bind(resultSetOpen_, "DataResultSetOpen");
+        if (!failure_.empty()) failure_ = "\"" + fileName + "\" " + failure_;
+    }
+    ~TDataLinkLibrary() override {
+        if (handle_) dlclose(handle_);
+    }
+    TDataLinkLibrary(const TDataLinkLibrary&) = delete;
+    TDataLinkLibrary& operator=(const TDataLinkLibrary&) = delete;
+
+    const std::string& Failure() const { return failure_; }
+
+    void ConnectionClose(TDLHandleBlock& b) override { connectionClose_(&b); }
+    void DataConnectionOpen(TDLConnectionOpenBlock& b) override { connectionOpen_(&b); }
+    void GetErrorText(TDLErrorTextBlock& b) override { errorText_(&b); }
+    void DataResultSetClose(TDLHandleBlock& b) override { resultSetClose_(&b); }
+    void DataResultSetEOF(TDLEofBlock& b) override { eof_(&b); }
+    void DataResultSetFirst(TDLHandleBlock& b) override { first_(&b); }
+    void DataResultSetGetRow(TDLGetRowBlock& b) override { getRow_(&b); }
+    void DataResultSetNext(TDLHandleBlock& b) override { next_(&b); }
+    void DataResultSetOpen(TDLResultSetOpenBlock& b) override { resultSetOpen_(&b); }
+
+private:
+    template <class Block>
+    void Bind(void (*&entry)(Block*), const char* name) {
+        entry = reinterpret_cast<void (*)(Block*)>(dlsym(handle_, name));
+        if (!entry && failure_.empty()) failure_ = std::string("lacks the entry point \"") + name + "\"";
+    }
+
+    void* handle_ = nullptr;
+    std::string failure_;
+    void (*connectionClose_)(TDLHandleBlock*) = nullptr;
+    void (*connectionOpen_)(TDLConnectionOpenBlock*) = nullptr;
+    void (*errorText_)(TDLErrorTextBlock*) = nullptr;
+    void (*resultSetClose_)(TDLHandleBlock*) = nullptr;
+    void (*eof_)(TDLEofBlock*) = nullptr;
+    void (*first_)(TDLHandleBlock*) = nullptr;
+    void (*getRow_)(TDLGetRowBlock*) = nullptr;
+    void (*next_)(TDLHandleBlock*) = nullptr;
+    void (*resultSetOpen_)(TDLResultSetOpenBlock*) = nullptr;
+};
+
+std::unique_ptr<TDataLinkGlobals>& GlobalsHolder() {
+    static std::unique_ptr<TDataLinkGlobals> globals;
+    return globals;
+}
+
+}  // namespace
+
+bool AddDataLinkLibrary(const std::string& linkType, const std::string& displayName, const std::string& fileName) {
+    auto library = std::make_shared<TDataLinkLibrary>(fileName);
+    TDataLinkEntry entry{linkType, displayName, library->Failure().empty(), nullptr};
+    if (entry.Installed)
+        entry.Driver = library;
+    else
+        Log("LoadDataLinkDriver", library->Failure());
+    DataLinkDrivers().push_back(std::move(entry));
+    return DataLinkDrivers().back().Installed;
+}
+
+void InitializeVzDLBase() {
+    if (!GlobalsHolder()) GlobalsHolder() = std::make_unique<TDataLinkGlobals>();
+}
+
+void FinalizeVzDLBase() { GlobalsHolder().reset(); }
+
+TDataLinkGlobals* DataLinkGlobals() { return GlobalsHolder().get(); }
 
 TDataLinkLog& DataLinkLog() {
     static TDataLinkLog log;

@@ -4,7 +4,8 @@
 //
 // Blocks are laid out for this platform: every address is 64 bits and sits
 // at an 8-byte offset; every handle and result code is 32 bits. No driver
-// is part of this system; a host fills the driver list.
+// is part of this system; a host fills the driver list with driver objects
+// or with driver files loaded by AddDataLinkLibrary.
 
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,20 @@ struct TDataLinkEntry {
 
 // The driver list: empty unless a host fills it.
 std::vector<TDataLinkEntry>& DataLinkDrivers();
+
+// A driver file is a shared library exporting the nine operations as C
+// functions named after them ("DataConnectionOpen", "ConnectionClose",
+// "GetErrorText", "DataResultSetOpen", "DataResultSetClose",
+// "DataResultSetFirst", "DataResultSetNext", "DataResultSetEOF",
+// "DataResultSetGetRow"), each taking a pointer to its block. Loads
+// fileName and appends an entry for linkType to the driver list, its
+// operations reached through the file's entry points. A file that does not
+// load or lacks an entry point is listed as not installed (opening a
+// connection then raises "<display name> is not installed.") and the
+// reason goes to the log procedure under "LoadDataLinkDriver". Returns
+// whether the driver is installed. The file stays loaded while an entry or
+// a connection uses it.
+bool AddDataLinkLibrary(const std::string& linkType, const std::string& displayName, const std::string& fileName);
 // The log procedure for driver failures; none is installed by default.
 using TDataLinkLog = std::function<void(const std::string& operation, const std::string& message)>;
 TDataLinkLog& DataLinkLog();
@@ -100,6 +115,42 @@ struct TResultSetField {
     std::string FullName;
     std::string Description;
 };
+
+// The data-link unit's global state, kept for a host that serves data
+// links: a connection manager and a result-set manager (each an item list
+// and a counter), a list of C strings, one C string that a setter replaces,
+// two further objects and a text. This system only creates it at start-up
+// and releases it at shut-down.
+class TDLManager {
+public:
+    virtual ~TDLManager() = default;
+    std::vector<std::shared_ptr<void>> Items;
+    int Counter = 0;
+};
+class TDLConnectionManager : public TDLManager {};
+class TDLResultSetManager : public TDLManager {};
+
+class TDataLinkGlobals {
+public:
+    TDLConnectionManager ConnectionManager;
+    TDLResultSetManager ResultSetManager;
+    std::vector<std::string> CStrings;
+    int CStringCount() const { return int(CStrings.size()); }
+    const std::string& CString() const { return cString_; }
+    // Replaces (and releases) the previous C string.
+    void SetCString(const char* text) { cString_ = text ? text : ""; }
+    std::shared_ptr<void> Objects[2];
+    std::string Text;
+
+private:
+    std::string cString_;
+};
+
+// Start-up creates the global state (once); shut-down (or
+// FinalizeVzDLBase) releases it. Null outside that span.
+void InitializeVzDLBase();
+void FinalizeVzDLBase();
+TDataLinkGlobals* DataLinkGlobals();
 
 class TDataConnection {
 public:

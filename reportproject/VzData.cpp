@@ -3,9 +3,11 @@
 #include <array>
 #include <cstring>
 
+#include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "report/BaseReport.h"
 #include "report/ReportDefs.h"
+#include "reportproject/VizeException.h"
 #include "reportproject/VzProj.h"
 #include "reportproject/VzUtil.h"
 
@@ -189,6 +191,22 @@ bool TVizeBaseDataView::CheckRowsLeft(int count) {
 
 void TVizeBaseDataView::AddFieldName(const std::string& name, TVizeDataField* field) {
     fieldNames_.push_back({RemoveBrackets(name), field});
+}
+
+TVizeDataField* TVizeBaseDataView::MatchColumn(int position, const std::string& columnName, int columnType) {
+    const std::string name = QuoteFieldName(columnName);
+    TVizeDataField* match = nullptr;
+    for (int i = 0; i < ChildCount() && !match; ++i) {
+        auto* field = dynamic_cast<TVizeDataField*>(GetChild(i));
+        if (field && SameText(field->FieldName(), name)) match = field;
+    }
+    if (!match) return nullptr;
+    if (int(match->DataType()) != columnType)
+        throw EVizeException(Format(Trans("Field %0:s:%1:s.  Datatype expected: %2:s  Datatype found: %3:s"),
+                                    {Name(), match->FieldName(), VizeDataTypeName(match->DataType()),
+                                     VizeDataTypeName(columnType)}));
+    match->SetDataIndex(position);
+    return match;
 }
 
 TVizeDataField* TVizeBaseDataView::FieldByName(const std::string& name) {

@@ -62,6 +62,12 @@ public:
     TVizeDataField* FieldByName(const std::string& name);
     // Registers the column name (brackets removed) for a field (or null).
     void AddFieldName(const std::string& name, TVizeDataField* field);
+    // The child data field that the result column at position feeds: the
+    // one whose FieldName equals the column name (put between "<" and ">"
+    // when it needs them), letter case ignored; null when there is none.
+    // The field reads the column from then on; a field of another data type
+    // than the column's raises EVizeException.
+    TVizeDataField* MatchColumn(int position, const std::string& columnName, int columnType);
     void ClearFieldNames() { fieldNames_.clear(); }
     // The field's text; "(invalid)" without a view or field.
     static std::string FieldText(TVizeBaseDataView* view, const std::string& name);

@@ -42,26 +42,6 @@ void Yield() { sched_yield(); }
 
 }  // namespace
 
-namespace {
-const char* const DataTypeNames[] = {"dtString", "dtInteger",  "dtBoolean", "dtFloat", "dtCurrency",
-                                     "dtBCD",    "dtDate",     "dtTime",    "dtDateTime", "dtBlob",
-                                     "dtMemo",   "dtGraphic",  "dtInt64"};
-}  // namespace
-
-std::string VizeDataTypeName(TVPDataType type) {
-    int i = int(type);
-    return i >= 0 && i < int(std::size(DataTypeNames)) ? DataTypeNames[i] : std::string();
-}
-
-bool VizeDataTypeFromName(const std::string& name, TVPDataType& type) {
-    for (int i = 0; i < int(std::size(DataTypeNames)); ++i)
-        if (SameText(name, DataTypeNames[i])) {
-            type = TVPDataType(i);
-            return true;
-        }
-    return false;
-}
-
 std::string& VizeObjectNamePrefix() {
     static std::string prefix;
     return prefix;

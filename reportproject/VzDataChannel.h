@@ -46,11 +46,6 @@ inline constexpr std::size_t VizeChannelHeaderSize = 8;
 // Kind of connection a data application announces; others are ignored.
 inline constexpr Integer VizeConnectionKindData = 2;
 
-// The name of a data type as the channel sends it ("dtString", ...), and
-// back; false for a name that is none.
-std::string VizeDataTypeName(TVPDataType type);
-bool VizeDataTypeFromName(const std::string& name, TVPDataType& type);
-
 // Prefix put before every named object of the channel (empty unless set;
 // tests set one so that parallel runs never meet).
 std::string& VizeObjectNamePrefix();

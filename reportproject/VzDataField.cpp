@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/core/Filer.h"
 #include "platform/core/Format.h"
@@ -422,5 +423,24 @@ void RegisterVzDataFieldClasses() {
 }
 
 }  // namespace
+
+namespace {
+const char* const DataTypeNames[] = {"dtString", "dtInteger", "dtBoolean", "dtFloat", "dtCurrency",
+                                     "dtBCD",    "dtDate",    "dtTime",    "dtDateTime", "dtBlob",
+                                     "dtMemo",   "dtGraphic", "dtInt64"};
+}  // namespace
+
+std::string VizeDataTypeName(int type) {
+    return type >= 0 && type < int(std::size(DataTypeNames)) ? DataTypeNames[type] : std::to_string(type);
+}
+
+bool VizeDataTypeFromName(const std::string& name, TVPDataType& type) {
+    for (int i = 0; i < int(std::size(DataTypeNames)); ++i)
+        if (SameText(name, DataTypeNames[i])) {
+            type = TVPDataType(i);
+            return true;
+        }
+    return false;
+}
 
 void InitializeVzDataField() { RegisterProc("VZCL", RegisterVzDataFieldClasses); }

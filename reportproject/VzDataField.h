@@ -265,5 +265,11 @@ public:
     std::string AsString() override;
 };
 
+// The member name of a data type ("dtString", ...) as data connections and
+// messages name it, or its number when it is none of them; and back (false
+// for a name that is none, letter case ignored).
+std::string VizeDataTypeName(int type);
+bool VizeDataTypeFromName(const std::string& name, TVPDataType& type);
+
 // Appends the field classes' registration to the registration list.
 void InitializeVzDataField();

@@ -123,20 +123,7 @@ void TVizeDataView::ReadColumns() {
         std::vector<ColumnRecord> columns = ReadColumnRecords(VizeDataChannel().Cursor(), connectionName_);
         for (size_t i = 0; i < columns.size(); ++i) {
             const ColumnRecord& column = columns[i];
-            TVizeDataField* match = nullptr;
-            for (int k = 0; k < ChildCount() && !match; ++k) {
-                auto* field = dynamic_cast<TVizeDataField*>(GetChild(k));
-                if (field && SameText(field->FieldName(), column.Name)) match = field;
-            }
-            if (match) {
-                match->SetDataIndex(int(i));
-                if (match->DataType() != column.Type)
-                    throw EVizeException(
-                        Format(Trans("Field %0:s:%1:s.  Datatype expected: %2:s  Datatype found: %3:s"),
-                               {Name(), match->FieldName(), VizeDataTypeName(match->DataType()),
-                                VizeDataTypeName(column.Type)}));
-            }
-            AddFieldName(QuoteFieldName(column.Name), match);
+            AddFieldName(column.Name, MatchColumn(int(i), column.Name, column.Type));
         }
     } catch (...) {
         ClearFieldNames();

@@ -36,13 +36,6 @@ std::string SubstituteQueryParam(const std::string& text, const std::string& nam
     return out;
 }
 
-std::string DataTypeName(int type) {
-    static const std::array<const char*, 13> names = {"dtString", "dtInteger", "dtBoolean", "dtFloat", "dtCurrency",
-                                                      "dtBCD",    "dtDate",    "dtTime",    "dtDateTime", "dtBlob",
-                                                      "dtMemo",   "dtGraphic", "dtInt64"};
-    return type >= 0 && std::size_t(type) < names.size() ? names[std::size_t(type)] : std::to_string(type);
-}
-
 TVizeClassRef TVizeDriverDataView::StaticClass() {
     static TVizeClass* cls = [] {
         auto* c = new TVizeClass("TVizeDriverDataView", TVizeBaseDataView::StaticClass(),
@@ -113,19 +106,8 @@ void TVizeDriverDataView::Activate() {
         ClearFieldNames();
         for (std::size_t p = 0; p < resultSet_->Fields.size(); ++p) {
             const TResultSetField& column = resultSet_->Fields[p];
-            const std::string name = QuoteFieldName(column.Name);
-            TVizeDataField* match = nullptr;
-            for (int i = 0; i < ChildCount() && !match; ++i) {
-                auto* field = dynamic_cast<TVizeDataField*>(GetChild(i));
-                if (field && SameText(field->FieldName(), name)) match = field;
-            }
-            if (!match) continue;
-            if (int(match->DataType()) != int(column.DataType))
-                throw EVizeException(Format(Trans("Field %0:s:%1:s.  Datatype expected: %2:s  Datatype found: %3:s"),
-                                            {Name(), match->FieldName(), DataTypeName(match->DataType()),
-                                             DataTypeName(column.DataType)}));
-            match->SetDataIndex(int(p));
-            AddFieldName(column.Name, match);
+            if (TVizeDataField* match = MatchColumn(int(p), column.Name, int(column.DataType)))
+                AddFieldName(column.Name, match);
         }
     } catch (...) {
         // Nothing stays borrowed from a view that did not open.

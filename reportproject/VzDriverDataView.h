@@ -63,9 +63,5 @@ private:
 // value.
 std::string SubstituteQueryParam(const std::string& text, const std::string& name, const std::string& value);
 
-// The member name of a data type ("dtString"...), or its number when it is
-// none of them.
-std::string DataTypeName(int type);
-
 // Start-up: registers the driver data view and its older class name.
 void InitializeVzDriverDataView();

@@ -415,7 +415,26 @@ bool TVizeReader::ReadRootItem(TVizeComponent* item) {
     return true;
 }
 
+// Counts one level of nesting for as long as it lives; refuses a level
+// beyond VizeMaxNesting.
+class TVizeReader::TNestingGuard {
+public:
+    explicit TNestingGuard(int& nesting) : nesting_(nesting) {
+        if (nesting_ >= VizeMaxNesting)
+            throw EReadError(Trans("The project stream nests components or properties more than ") +
+                             std::to_string(VizeMaxNesting) + Trans(" levels deep."));
+        ++nesting_;
+    }
+    ~TNestingGuard() { --nesting_; }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+private:
+    int& nesting_;
+};
+
 TVizeComponent* TVizeReader::ReadComponent(TComponent* root, TVizeComponent* parent) {
+    TNestingGuard level(nesting_);
     helper_.ReadByte();
     std::string className = helper_.ReadString();
     std::string name = helper_.ReadString();
@@ -489,6 +508,7 @@ TVizeComponent* TVizeReader::ReadComponent(TComponent* root, TVizeComponent* par
 }
 
 void TVizeReader::ReadProperties(TObject& obj) {
+    TNestingGuard level(nesting_);
     std::vector<TPropertyOverride> saved;
     saved.swap(overrides_);
     TObject* savedCurrent = current_;

@@ -127,6 +127,11 @@ private:
     std::unique_ptr<TWatcher> watcher_;
 };
 
+// How deep component records and nested property objects may nest in a
+// stream: deeper streams are refused with EReadError instead of running the
+// reader's recursion off the stack.
+inline constexpr int VizeMaxNesting = 256;
+
 // Shows the message about an unknown class (a plain message through the
 // prompt service); replaceable.
 std::function<void(const std::string& message)>& VizeUnknownClassMessage();
@@ -178,7 +183,10 @@ private:
     void ResolveForwardRefs(TVizeComponent* c);
     std::string KeyFor(const std::string& name) const;
 
+    class TNestingGuard;
+
     TComponent* rootOwner_ = nullptr;
+    int nesting_ = 0;  // records and property objects being read, one inside the other
     // The owner of the components being read below the root item.
     TComponent* readRoot_ = nullptr;
     int absorb_ = 0;

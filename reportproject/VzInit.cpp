@@ -6,6 +6,7 @@
 #include "reportproject/VzCsData.h"
 #include "reportproject/VzCsDraw.h"
 #include "reportproject/VzCsStd.h"
+#include "reportproject/VzDLBase.h"
 #include "reportproject/VzData.h"
 #include "reportproject/VzDatabase.h"
 #include "reportproject/VzDataField.h"
@@ -32,6 +33,7 @@ void InitializeReportProject() {
     InitializeVzCsBars();
     InitializeVzCsStd();
     InitializeVzCsData();
+    InitializeVzDLBase();
     InitializeVzDatabase();
     InitializeVzDriverDataView();
     // Compiled modules of loaded projects run on the byte-code machine.

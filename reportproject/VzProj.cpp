@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include <sys/stat.h>
 
 #include "platform/core/Exception.h"
+#include "platform/core/Program.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 #include "platform/gui/Prompts.h"
@@ -241,7 +243,7 @@ void TVizeReport::LoadFromStream(TStream& stream) {
     Integer count = h.ReadIndex();
     CheckCount(h, count);
     for (Integer i = 0; i < count; ++i) {
-        if (h.ReadByte() != 0) throw EVizeClass(Trans("TVizeProjectItem class not found"));
+        if (h.ReadByte() != 0) throw EClassNotFound(Trans("TVizeProjectItem class not found"));
         auto* page = new TVizePage(this);
         page->SetParent(this);
         page->SetName(h.ReadString());
@@ -249,11 +251,13 @@ void TVizeReport::LoadFromStream(TStream& stream) {
     Integer loaded = h.ReadIndex();
     CheckCount(h, loaded);
     loadedNames_.clear();
-    for (Integer i = 0; i < loaded; ++i) loadedNames_.push_back(h.ReadString());
+    std::unordered_set<std::string> listed;  // in lower case: names compare ignoring case
+    for (Integer i = 0; i < loaded; ++i) {
+        loadedNames_.push_back(h.ReadString());
+        listed.insert(LowerCase(loadedNames_.back()));
+    }
     for (TVizePage* page : Pages())
-        if (std::none_of(loadedNames_.begin(), loadedNames_.end(),
-                         [page](const std::string& n) { return SameText(n, page->Name()); }))
-            loadedNames_.push_back(page->Name());
+        if (listed.insert(LowerCase(page->Name())).second) loadedNames_.push_back(page->Name());
     {
         TVizeReader reader(h);
         reader.UseProject(project);
@@ -273,11 +277,12 @@ void TVizeReport::LoadFromStream(TStream& stream) {
 
 void TVizeReport::ResolveLoadedPages() {
     TVizeProjectManager* project = Project();
+    std::unordered_set<TVizePage*> known(loadedPages_.begin(), loadedPages_.end());
     for (const std::string& name : loadedNames_) {
         TVizeComponent* c = project ? project->FindVizeComponent(name, this)
                                     : dynamic_cast<TVizeComponent*>(FindComponent(name));
         if (auto* page = dynamic_cast<TVizePage*>(c)) {
-            if (std::find(loadedPages_.begin(), loadedPages_.end(), page) == loadedPages_.end()) {
+            if (known.insert(page).second) {
                 loadedPages_.push_back(page);
                 FreeNotification(page);
             }
@@ -337,11 +342,7 @@ std::string TVizeModuleManager::ModuleFilePath(const std::string& name) const {
     std::replace(base.begin(), base.end(), '\\', '/');
     base = fs::path(base).filename().string();
     if (base.empty()) return {};
-    fs::path folder = project_ && !project_->FileName().empty()
-                          ? fs::path(project_->FileName()).parent_path()
-                          : fs::current_path();
-    if (folder.empty()) folder = ".";
-    return VizeFindFile((folder / (base + ".vzc")).string());
+    return VizeFindFile((fs::path(ProgramFolder()) / (base + ".vzc")).string());
 }
 
 int TVizeModuleManager::LoadModuleFile(const std::string& name) {
@@ -375,7 +376,7 @@ void TVizeModuleManager::LoadModules(TStreamHelper& h) {
     for (Integer i = 0; i < count; ++i) {
         std::string name = h.ReadString();
         if (!ModuleFilePath(name).empty()) {
-            // A module file next to the project wins over the stored copy.
+            // A module file in the program's folder wins over the stored copy.
             h.SkipBlock();
             if (IndexOfModule(name) < 0) LoadModuleFile(name);
             continue;
@@ -778,11 +779,11 @@ void TVizeProjectManager::ReadItems(TStreamHelper& h) {
             TVizeClassRef cls = FindVizeClass(className);
             if (cls && cls->IsComponent() && cls->InheritsFrom(TVizeProjectItem::StaticClass()))
                 item = dynamic_cast<TVizeProjectItem*>(cls->Construct(this));
-            if (!item) throw EVizeClass(Trans("Class ") + className + Trans(" not found"));
+            if (!item) throw EClassNotFound(Trans("Class ") + className + Trans(" not found"));
         } else if (type == itDirectDataView) {
             TVizeClassRef cls = FindVizeClass("TVizeDataView");
             if (cls && cls->IsComponent()) item = dynamic_cast<TVizeProjectItem*>(cls->Construct(this));
-            if (!item) throw EVizeClass(Trans("Class TVizeDataView not found"));
+            if (!item) throw EClassNotFound(Trans("Class TVizeDataView not found"));
         } else if (type == itGlobalPage) {
             item = new TVizePage(this);
         } else {

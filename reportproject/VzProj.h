@@ -110,8 +110,9 @@ public:
     TVizeModule* ModuleByName(const std::string& name);
     // Takes ownership.
     void AddModule(const std::string& name, TVizeModule* module);
-    // The module file of that name in the project's folder (extension
-    // ".vzc" in any letter case); an empty string when there is none.
+    // The module file of that name in the program's folder (extension
+    // ".vzc" in any letter case; a folder in the name is ignored); an empty
+    // string when there is none.
     std::string ModuleFilePath(const std::string& name) const;
     // Reads the module file through the module-loader hook; raises when
     // the file is missing or no loader is installed.

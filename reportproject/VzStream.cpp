@@ -4,6 +4,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Filer.h"
+#include "report/ReportDefs.h"
 #include "reportproject/VzCmHuff.h"
 
 Byte& DefaultCompressionMethod() {
@@ -160,6 +161,32 @@ void TStreamHelper::EndWriteBlock() {
     PatchSize(pos);
 }
 
+namespace {
+
+// A memory stream that refuses to grow beyond a limit: an expanding block
+// stops at the first write past it instead of filling memory.
+class TCappedMemoryStream : public TMemoryStream {
+public:
+    explicit TCappedMemoryStream(Int64 limit) : limit_(limit) {}
+    Integer Write(const void* buffer, Integer count) override {
+        if (count > 0 && Position() + count > limit_) Refuse();
+        return TMemoryStream::Write(buffer, count);
+    }
+    void SetSize(Int64 newSize) override {
+        if (newSize > limit_) Refuse();
+        TMemoryStream::SetSize(newSize);
+    }
+
+private:
+    [[noreturn]] void Refuse() const {
+        throw EReadError(Trans("A compressed block of the stream expands to more than ") + std::to_string(limit_) +
+                         Trans(" bytes."));
+    }
+    Int64 limit_;
+};
+
+}  // namespace
+
 void TStreamHelper::BeginReadBlock() {
     Byte method = ReadByte();
     Integer size = ReadInteger();
@@ -168,7 +195,7 @@ void TStreamHelper::BeginReadBlock() {
     if (size > 0) copy->CopyFrom(Stream(), size);
     copy->SetPosition(0);
     if (method != cmStored) {
-        auto expanded = std::make_unique<TMemoryStream>();
+        auto expanded = std::make_unique<TCappedMemoryStream>(MaxExpandedBlock);
         ExpandBlock(method, *copy, *expanded);
         copy = std::move(expanded);
     }

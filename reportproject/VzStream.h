@@ -13,6 +13,12 @@
 // Compression method new helpers start with.
 Byte& DefaultCompressionMethod();
 
+// The most one block may expand to. A block states only its compressed
+// size, and the codec packs a run of one byte into about 1/2,500 of it, so
+// no ratio to that size keeps a hostile block from filling memory; a
+// project block (one item or page) stays far below this.
+inline constexpr Int64 VizeMaxExpandedBlock = Int64(64) << 20;
+
 class TStreamHelper {
 public:
     // stream stays the caller's.
@@ -23,6 +29,8 @@ public:
 
     TStream& Stream() { return *stack_.back(); }
     Byte CompressionMethod = 0;
+    // Blocks that would expand beyond this are refused (EReadError).
+    Int64 MaxExpandedBlock = VizeMaxExpandedBlock;
 
     // s becomes current; the helper takes ownership of it.
     void PushStream(std::unique_ptr<TStream> s);

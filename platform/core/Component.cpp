@@ -8,6 +8,12 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string LowerAsciiKey(const std::string& s) {
+    std::string key = s;
+    for (char& ch : key) ch = LowerAscii(ch);
+    return key;
+}
+
 bool SameAscii(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -55,7 +61,15 @@ void TComponent::SetName(const std::string& name) {
     if (name == name_) return;
     if (!name.empty() && !IsValidIdent(name))
         throw EComponentError("'" + name + "' is not a valid component name");
-    if (owner_) owner_->ValidateRename(this, name_, name);
+    if (owner_) {
+        owner_->ValidateRename(this, name_, name);
+        auto& names = owner_->byName_;
+        if (!name_.empty()) {
+            auto it = names.find(LowerAsciiKey(name_));
+            if (it != names.end() && it->second == this) names.erase(it);
+        }
+        if (!name.empty()) names[LowerAsciiKey(name)] = this;
+    }
     name_ = name;
 }
 
@@ -82,9 +96,8 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
     if (name.empty()) return nullptr;
-    for (TComponent* c : components_)
-        if (SameAscii(c->name_, name)) return c;
-    return nullptr;
+    auto it = byName_.find(LowerAsciiKey(name));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -94,6 +107,7 @@ void TComponent::InsertComponent(TComponent* component) {
     ValidateRename(component, std::string(), component->name_);
     if (component->owner_) component->owner_->RemoveComponent(component);
     components_.push_back(component);
+    if (!component->name_.empty()) byName_[LowerAsciiKey(component->name_)] = component;
     component->owner_ = this;
     if (state_.Contains(csDesigning)) component->SetDesigning(true);
     Notification(component, opInsert);
@@ -103,6 +117,10 @@ void TComponent::RemoveComponent(TComponent* component) {
     if (!component || component->owner_ != this) return;
     Notification(component, opRemove);
     EraseOne(components_, component);
+    if (!component->name_.empty()) {
+        auto it = byName_.find(LowerAsciiKey(component->name_));
+        if (it != byName_.end() && it->second == component) byName_.erase(it);
+    }
     component->owner_ = nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -70,6 +71,7 @@ public:
     // Position in the owner's list, or -1 without an owner.
     int ComponentIndex() const;
     // The owned component with that name (case-insensitive), or nullptr.
+    // A hashed lookup: owners of many thousands of components stay fast.
     TComponent* FindComponent(const std::string& name) const;
 
     // Takes component over (removing it from a previous owner first); its
@@ -121,6 +123,8 @@ private:
     std::string name_;
     Integer tag_ = 0;
     std::vector<TComponent*> components_;
+    // Owned components with a name, by the name in ASCII lower case.
+    std::unordered_map<std::string, TComponent*> byName_;
     std::vector<TComponent*> freeNotifies_;
     TComponentState state_;
 };

@@ -31,8 +31,12 @@ class EStreamError : public Exception { using Exception::Exception; };
 class EFileStreamError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EFileStreamError { using EFileStreamError::EFileStreamError; };
 class EFOpenError : public EFileStreamError { using EFileStreamError::EFileStreamError; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+// Reading and writing streamed objects: a short or damaged stream, and a
+// class a stream names that nobody registered.
+class EFilerError : public EStreamError { using EStreamError::EStreamError; };
+class EReadError : public EFilerError { using EFilerError::EFilerError; };
+class EWriteError : public EFilerError { using EFilerError::EFilerError; };
+class EClassNotFound : public EFilerError { using EFilerError::EFilerError; };
 
 // Runtime input/output error with the operating-system error number.
 class EInOutError : public Exception {

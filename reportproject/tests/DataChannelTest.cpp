@@ -251,6 +251,37 @@ TEST_F(DataChannelTest, AFieldOfTheWrongTypeIsNamedInTheError) {
     }
 }
 
+// A column whose name needs brackets feeds the field named with them, as a
+// driver data view's column does; a data text reads it by either spelling.
+TEST_F(DataChannelTest, AColumnNamedWithABlankFeedsTheBracketedField) {
+    TVizeDataConnect connect(nullptr);
+    connect.SetName("People");
+    PeopleSource source;
+    source.Attach(connect);
+    connect.OnGetCols = [](TVizeDataConnect* s) {
+        s->WriteColumn("Name", dtString, 20);
+        s->WriteColumn("Age", dtInteger, 4);
+        s->WriteColumn("Home Town", dtString, 20);
+    };
+    const std::vector<std::string> towns = {"Ayr", "Bath", "Cork", "Derby"};
+    connect.OnGetRow = [&](TVizeDataConnect* s) {
+        s->WriteStringData(0, source.rows[source.pos].Name);
+        s->WriteIntegerData(1, source.rows[source.pos].Age);
+        s->WriteStringData(2, towns[source.pos]);
+    };
+    view->SetConnectionName("People");
+    auto* town = AddField<TVizeStringField>("<Home Town>", "PeopleHome_Town");
+
+    view->First();
+    view->Next();
+    EXPECT_EQ(town->DataIndex(), 2);
+    EXPECT_EQ(town->AsString(), "Bath");
+    EXPECT_EQ(view->FieldByName("Home Town"), town);
+    EXPECT_EQ(TVizeBaseDataView::FieldText(view, "People.<Home Town>"), "Bath");
+    EXPECT_EQ(EvaluateDataText(view, view, "People.<Home Town>"), "Bath");
+    EXPECT_EQ(nameField->AsString(), "Bob");
+}
+
 TEST_F(DataChannelTest, AnotherProcessServesTheRowsOnRunTimeOrDesignTimeEvents) {
     for (bool runTime : {true, false}) {
         SCOPED_TRACE(runTime ? "run-time" : "design-time");

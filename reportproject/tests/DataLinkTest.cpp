@@ -9,6 +9,7 @@
 
 #include "platform/core/Exception.h"
 #include "reportproject/VzDLBase.h"
+#include "reportproject/VzInit.h"
 
 namespace {
 
@@ -165,4 +166,82 @@ TEST_F(DataLink, UnknownAndMissingDrivers) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "Test Link is not installed.");
     }
+}
+
+// A driver file built by the build (tests/driver/TinyDriver.cpp) is loaded
+// through its exported entry points: rows flow, its failures are logged
+// with its own text, and a file that does not load, or lacks an entry
+// point, is listed as not installed.
+TEST_F(DataLink, ADriverLoadedFromItsFileAnswersThroughItsEntryPoints) {
+    DataLinkDrivers().clear();
+    ASSERT_TRUE(AddDataLinkLibrary("TINY", "Tiny Link", OMR_TINY_DRIVER));
+    auto c = FindLink("TINY");
+    c->DataSource = "people";
+    c->Open();
+    EXPECT_EQ(c->Handle, 4);
+    {
+        TDataResultSet rs(*c, "all");
+        rs.Open();
+        ASSERT_EQ(rs.FieldCount(), 2u);
+        EXPECT_EQ(rs.Fields[0].Name, "Name");
+        EXPECT_EQ(rs.Fields[0].FullName, "People.Name");
+        EXPECT_EQ(rs.Fields[1].DataType, 1);
+        rs.First();
+        std::vector<std::uint8_t> row;
+        int rows = 0;
+        for (; !rs.Eof(); rs.Next()) {
+            ASSERT_TRUE(rs.GetRow(row));
+            ++rows;
+        }
+        EXPECT_EQ(rows, 3);
+        // The last row: "Cleo", 27, in the data-row layout.
+        ASSERT_GE(row.size(), 16u);
+        EXPECT_EQ(std::string(row.begin() + 24, row.begin() + 28), "Cleo");
+        EXPECT_EQ(row[row.size() - 4], 27);
+    }
+    EXPECT_TRUE(Logged.empty());
+
+    auto other = FindLink("TINY");
+    other->DataSource = "cars";
+    other->Open();
+    EXPECT_EQ(other->Handle, -1);
+    ASSERT_EQ(Logged.size(), 1u);
+    EXPECT_EQ(Logged[0], (std::pair<std::string, std::string>{"DataConnectionOpen", "no data source \"cars\""}));
+
+    // Not a driver: a missing file, and a library without the entry points.
+    Logged.clear();
+    EXPECT_FALSE(AddDataLinkLibrary("NONE", "No Link", "/nonexistent/driver.so"));
+    EXPECT_FALSE(AddDataLinkLibrary("LIBC", "C Library", "libc.so.6"));
+    ASSERT_EQ(Logged.size(), 2u);
+    EXPECT_EQ(Logged[0].first, "LoadDataLinkDriver");
+    EXPECT_NE(Logged[1].second.find("lacks the entry point \"ConnectionClose\""), std::string::npos)
+        << Logged[1].second;
+    for (const char* link : {"NONE", "LIBC"}) {
+        auto missing = FindLink(link);
+        EXPECT_THROW(missing->Open(), Exception) << link;
+    }
+    try {
+        FindLink("NONE")->Open();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "No Link is not installed.");
+    }
+}
+
+// The unit's global state lives from start-up to shut-down.
+TEST(DataLinkGlobals, CreatedAtStartUpAndReleasedAtShutDown) {
+    InitializeReportProject();
+    TDataLinkGlobals* g = DataLinkGlobals();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ConnectionManager.Counter, 0);
+    EXPECT_TRUE(g->ConnectionManager.Items.empty());
+    EXPECT_EQ(g->ResultSetManager.Counter, 0);
+    EXPECT_EQ(g->CStringCount(), 0);
+    g->SetCString("first");
+    g->SetCString("second");
+    EXPECT_EQ(g->CString(), "second");
+    FinalizeVzDLBase();
+    EXPECT_EQ(DataLinkGlobals(), nullptr);
+    InitializeVzDLBase();
+    ASSERT_NE(DataLinkGlobals(), nullptr);
+    EXPECT_EQ(DataLinkGlobals()->CString(), "");
 }

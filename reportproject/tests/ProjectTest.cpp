@@ -2,9 +2,12 @@
 // reports saved and loaded back; refused and damaged streams; script
 // modules stored in the stream and found as files next to the project.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -174,19 +177,24 @@ TEST(Project, RefusesDamagedStreams) {
     ASSERT_NE(report, std::string::npos);
     size_t count = report + 9 + 1 + 4 + 1;  // type, name, method, size, last page
     ASSERT_EQ(manyPages[count], '\x02');
+    std::string pageMark = manyPages;
+    ASSERT_EQ(pageMark[count + 1], '\x00');
+    pageMark[count + 1] = '\x01';  // the first page's record marker
     manyPages.replace(count, 1, "\xDF\xFF\xFF", 3);  // 2 million pages
 
     struct Case {
         const char* what;
         std::string bytes;
         const char* message;  // null: a read error
+        bool classNotFound = false;
     };
     const Case cases[] = {
         {"signature", "DUX\x1A" + good.substr(4), "Invalid Project Format"},
         {"header code", good.substr(0, 8) + '\x01' + good.substr(9), "Invalid Project Header Code"},
         {"cut short", good.substr(0, good.size() - 7), nullptr},
         {"page count", manyPages, nullptr},
-        {"data object class", noClass, "Class TXizeDataObject not found"},
+        {"data object class", noClass, "Class TXizeDataObject not found", true},
+        {"page record marker", pageMark, "TVizeProjectItem class not found", true},
     };
     for (const Case& c : cases) {
         TMemoryStream in;
@@ -198,7 +206,11 @@ TEST(Project, RefusesDamagedStreams) {
             ADD_FAILURE() << c.what << ": loaded";
         } catch (const EReadError&) {
             EXPECT_EQ(c.message, nullptr) << c.what;
+        } catch (const EClassNotFound& e) {
+            EXPECT_TRUE(c.classNotFound) << c.what;
+            EXPECT_EQ(e.Message, c.message) << c.what;
         } catch (const Exception& e) {
+            EXPECT_FALSE(c.classNotFound) << c.what << ": " << e.Message;
             ASSERT_NE(c.message, nullptr) << c.what << ": " << e.Message;
             EXPECT_EQ(e.Message, c.message) << c.what;
         }
@@ -210,9 +222,14 @@ TEST(Project, ModulesInTheStreamAndAsFiles) {
     auto savedLoader = VizeHooks().ModuleLoader;
     VizeHooks().ModuleLoader = LoadTextModule;
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "rproj-modules";
+    fs::path dir = fs::temp_directory_path() / ("rproj-modules-" + std::to_string(getpid()));
+    fs::path projectDir = dir / "projects";
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(projectDir);
+    // The program's folder is dir for this test.
+    const char* home = std::getenv("OMR_HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("OMR_HOME", dir.c_str(), 1);
 
     TVizeProjectManager p(nullptr);
     p.NewReport();
@@ -221,11 +238,15 @@ TEST(Project, ModulesInTheStreamAndAsFiles) {
     TMemoryStream m;
     p.SaveToStream(m);
 
-    // "Shared" also exists as a file next to the project, with the
-    // extension in capitals: the file wins over the stored copy.
+    // "Shared" also exists as a file in the program's folder, with the
+    // extension in capitals: the file wins over the stored copy. "Totals"
+    // beside the project and in the current folder is not looked for.
     std::ofstream(dir / "Shared.VZC", std::ios::binary) << "file shared";
+    std::ofstream(projectDir / "Totals.vzc", std::ios::binary) << "file totals";
+    const fs::path savedCurrent = fs::current_path();
+    fs::current_path(projectDir);
     TVizeProjectManager back(nullptr);
-    back.SetFileName((dir / "project.vzp").string());
+    back.SetFileName((projectDir / "project.vzp").string());
     m.SetPosition(0);
     back.LoadFromStream(m);
     TVizeModuleManager& mm = back.ModuleManager();
@@ -236,7 +257,12 @@ TEST(Project, ModulesInTheStreamAndAsFiles) {
     EXPECT_EQ(mm.ModuleFilePath("sub\\Shared"), (dir / "Shared.VZC").string());
     EXPECT_EQ(mm.ModuleFilePath("sub/shared"), (dir / "Shared.VZC").string());
     EXPECT_EQ(mm.ModuleFilePath("Missing"), "");
+    EXPECT_EQ(mm.ModuleFilePath("Totals"), "");
     EXPECT_THROW(mm.ModuleByName("Missing"), EFOpenError);
+    // A module named only by the code is read from the program's folder.
+    std::ofstream(dir / "extra.vzc", std::ios::binary) << "file extra";
+    EXPECT_EQ(dynamic_cast<TTextModule*>(mm.ModuleByName("Extra"))->text, "file extra");
+    fs::current_path(savedCurrent);
 
     // A project file named in other letter case and with "\\" loads.
     p.SaveToFile((dir / "Scores.VZP").string());
@@ -245,6 +271,8 @@ TEST(Project, ModulesInTheStreamAndAsFiles) {
     EXPECT_EQ(again.FileName(), (dir / "Scores.VZP").string());
     EXPECT_EQ(again.Reports().size(), 1u);
     VizeHooks().ModuleLoader = savedLoader;
+    if (home) setenv("OMR_HOME", savedHome.c_str(), 1);
+    else unsetenv("OMR_HOME");
     fs::remove_all(dir);
 }
 

@@ -188,6 +188,54 @@ TEST(StreamHelper, PrimitivesBlocksAndShortStreams) {
     EXPECT_EQ(hs.ReadString(), "tail");
 }
 
+// A compressed block holding a run of one byte is a few thousandths of what
+// it expands to: expanding stops at the helper's cap, and the default cap
+// refuses a block of 64 MiB and one byte packed into 27 KB.
+TEST(StreamHelper, ABlockExpandingBeyondItsCapIsRefused) {
+    auto block = [](Int64 bytes) {
+        TMemoryStream run;
+        run.SetSize(bytes);  // zeros
+        run.SetPosition(0);
+        TMemoryStream m;
+        TStreamHelper h(m);
+        h.CompressionMethod = cmCompressed;
+        h.BeginWriteBlock();
+        h.Stream().CopyFrom(run, 0);
+        h.EndWriteBlock();
+        h.WriteString("tail");
+        return Bytes(m);
+    };
+    struct Case {
+        Int64 bytes;
+        Int64 cap;  // 0: the default
+        bool refused;
+    };
+    const Case cases[] = {
+        {1 << 20, 1 << 20, false},
+        {(1 << 20) + 1, 1 << 20, true},
+        {VizeMaxExpandedBlock + 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = block(c.bytes);
+        if (c.cap == 0) {
+            EXPECT_LT(bytes.size(), 30000u);
+        }
+        TMemoryStream m;
+        m.WriteBuffer(bytes.data(), Integer(bytes.size()));
+        m.SetPosition(0);
+        TStreamHelper h(m);
+        if (c.cap) h.MaxExpandedBlock = c.cap;
+        if (c.refused) {
+            EXPECT_THROW(h.BeginReadBlock(), EReadError) << c.bytes;
+            continue;
+        }
+        h.BeginReadBlock();
+        EXPECT_EQ(h.Stream().Size(), c.bytes);
+        h.EndReadBlock();
+        EXPECT_EQ(h.ReadString(), "tail");
+    }
+}
+
 // A set bit without a member name is left out; the properties after the
 // set still read back.
 TEST(ComponentRecord, SetMembersWithoutANameAreSkipped) {
@@ -330,6 +378,88 @@ TEST(ComponentRecord, UnknownClassesAndPropertiesAreSkipped) {
     r.ApplyFixups();
     EXPECT_EQ(b9->link, nullptr);
     EXPECT_TRUE(h.AtEnd());
+}
+
+namespace {
+
+// A record of class `cls` holding `depth` records nested one inside the
+// other (named B1, B2, ...), or, with `objects`, a property "Extra" whose
+// value nests that many unknown property objects.
+std::string NestedRecord(const std::string& cls, int depth, bool objects) {
+    TMemoryStream m;
+    TStreamHelper h(m);
+    auto open = [&](const std::string& className, const std::string& name) {
+        h.WriteByte(0);
+        h.WriteString(className);
+        h.WriteString(name);
+        h.WriteByte(8);
+    };
+    open("TTestBox", "Box1");
+    if (objects) {
+        for (int i = 0; i < depth; ++i) {
+            h.WriteString("Extra");
+            h.WriteByte(8);  // a nested object: its pairs follow
+        }
+        for (int i = 0; i <= depth; ++i) h.WriteString("");
+        h.WriteIndex(0);
+        return Bytes(m);
+    }
+    h.WriteString("");
+    for (int i = 1; i <= depth; ++i) {
+        h.WriteIndex(1);
+        open(cls, "B" + std::to_string(i));
+        h.WriteString("");
+    }
+    h.WriteIndex(0);  // the innermost record ends every record around it
+    return Bytes(m);
+}
+
+}  // namespace
+
+// Records and property objects nest as deep as a project needs; a stream
+// nesting deeper is refused with the reader's error instead of running the
+// reader off the stack, and what was read stays usable.
+TEST(ComponentRecord, NestingBeyondTheLimitIsRefused) {
+    TTestBox::StaticClass();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"boxes as deep as allowed", NestedRecord("TTestBox", VizeMaxNesting - 1, false), false},
+        {"unknown objects as deep as allowed", NestedRecord("", VizeMaxNesting - 1, true), false},
+        {"one box too deep", NestedRecord("TTestBox", VizeMaxNesting, false), true},
+        {"boxes 30,000 deep", NestedRecord("TTestBox", 30000, false), true},
+        {"unknown records 30,000 deep", NestedRecord("TGadget", 30000, false), true},
+        {"unknown objects 30,000 deep", NestedRecord("", 30000, true), true},
+    };
+    auto shown = VizeUnknownClassMessage();
+    VizeUnknownClassMessage() = [](const std::string&) {};
+    for (const Case& c : cases) {
+        TVizeContainerComponent owner(nullptr);
+        owner.SetName("Report1");
+        auto* item = new TTestBox(&owner);
+        TMemoryStream m;
+        m.WriteBuffer(c.bytes.data(), Integer(c.bytes.size()));
+        m.SetPosition(0);
+        TStreamHelper h(m);
+        TVizeReader r(h);
+        if (c.refused) {
+            EXPECT_THROW(r.ReadRootItem(item), EReadError) << c.what;
+        } else {
+            EXPECT_TRUE(r.ReadRootItem(item)) << c.what;
+            EXPECT_TRUE(h.AtEnd()) << c.what;
+        }
+        // The boxes read before the refusal hang together.
+        int depth = 0;
+        for (TVizeComponent* b = item; b->ChildCount() > 0; b = b->GetChild(0)) ++depth;
+        if (!c.refused && std::string(c.what).rfind("boxes", 0) == 0) {
+            EXPECT_EQ(depth, VizeMaxNesting - 1);
+        }
+        EXPECT_LT(depth, VizeMaxNesting) << c.what;
+    }
+    VizeUnknownClassMessage() = shown;
 }
 
 namespace {

@@ -169,6 +169,43 @@ TEST(ComponentTest, NamesMustBeIdentifiersUniqueWithinTheOwner) {
     EXPECT_EQ(c->Owner(), &other);
 }
 
+// The owner's lookup by name follows every rename, move and free of what it
+// owns, also among many thousands of names.
+TEST(ComponentTest, NamesAreFoundAfterRenamesMovesAndFrees) {
+    TComponent owner(nullptr), other(nullptr);
+    std::vector<TComponent*> pages;
+    for (int i = 0; i < 2000; ++i) {
+        auto* c = new TComponent(&owner);
+        c->SetName("Page" + std::to_string(i));
+        pages.push_back(c);
+    }
+    EXPECT_EQ(owner.FindComponent("PAGE1999"), pages[1999]);
+    EXPECT_THROW(pages[5]->SetName("page7"), EComponentError);
+
+    pages[7]->SetName("Cover");
+    EXPECT_EQ(owner.FindComponent("page7"), nullptr);
+    EXPECT_EQ(owner.FindComponent("cover"), pages[7]);
+    pages[5]->SetName("Page7");  // the old name is free again
+    EXPECT_EQ(owner.FindComponent("Page7"), pages[5]);
+    pages[9]->SetName("");
+    EXPECT_EQ(owner.FindComponent("Page9"), nullptr);
+
+    other.InsertComponent(pages[11]);
+    EXPECT_EQ(owner.FindComponent("Page11"), nullptr);
+    EXPECT_EQ(other.FindComponent("Page11"), pages[11]);
+    delete pages[12];
+    EXPECT_EQ(owner.FindComponent("Page12"), nullptr);
+    auto* again = new TComponent(&owner);
+    again->SetName("Page12");
+    EXPECT_EQ(owner.FindComponent("page12"), again);
+
+    // Named without an owner, then taken over.
+    auto* loose = new TComponent(nullptr);
+    loose->SetName("Loose");
+    owner.InsertComponent(loose);
+    EXPECT_EQ(owner.FindComponent("LOOSE"), loose);
+}
+
 TEST(ComponentTest, InsertComponentMovesOwnershipAndRefusesCycles) {
     std::vector<std::string> log;
     TComponent first(nullptr), second(nullptr);
