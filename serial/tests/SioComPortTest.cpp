@@ -322,7 +322,11 @@ TEST_F(SioComPortTest, ClosingFromInsideTheHandler) {
 
 TEST_F(SioComPortTest, UnpluggingMidTransferEndsCleanly) {
     TSimScript script;
-    script.Sheets.push_back({"1234", "ABCDABCDABCD", 0, "", true});
+    TSimSheet sheet;
+    sheet.Id = "1234";
+    sheet.Answers = "ABCDABCDABCD";
+    sheet.Unplug = true;
+    script.Sheets.push_back(sheet);
     TScannerSimulator sim(script);
     sim.Plug(ports_.Path(), 5);
     port_->SetComNumber(5);
