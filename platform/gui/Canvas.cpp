@@ -301,11 +301,16 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed) {
         std::uint32_t bc = ToSurface(brush_.Color());
         if (path.size() == 2) {
             // One segment never visits a pixel twice: no mark-off needed.
-            TRect clip = EffectiveClip();
-            for (auto [x, y] : on)
-                if (clip.Contains({x, y})) Plot(x, y, pc, pen_.Mode());
-            for (auto [x, y] : off)
-                if (clip.Contains({x, y})) Plot(x, y, bc, pen_.Mode());
+            // The clip is looked at once here, not again for every pixel.
+            const TRect clip = EffectiveClip();
+            const TPenMode mode = pen_.Mode();
+            auto plot = [&](int x, int y, std::uint32_t rgb) {
+                if (!clip.Contains({x, y})) return;
+                QRgb* line = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+                line[x] = 0xFF000000u | ApplyPenMode(mode, rgb, line[x] & 0xFFFFFF);
+            };
+            for (auto [x, y] : on) plot(x, y, pc);
+            for (auto [x, y] : off) plot(x, y, bc);
             return;
         }
         // Each pixel gets the raster operation once even where segments meet;
@@ -802,8 +807,36 @@ void TCanvas::DrawImage(const QImage& image, const TRect& dest, const TRect& sou
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect) {
     if (!source || !source->Ready()) return;
+    const QImage& from = *source->surface_;
+    if (source != this && copyMode_ == cmSrcCopy && Ready() && from.format() == QImage::Format_RGB32 &&
+        !dest.IsEmpty() && dest.Width() == sourceRect.Width() && dest.Height() == sourceRect.Height()) {
+        // Another canvas copied as it is (a grid's memory canvas onto its
+        // surface, on every paint): row by row, without copying the source
+        // first. Source pixels outside its surface come out black, as in a
+        // copy of the part.
+        TRect area;
+        if (!IntersectRect(area, dest, EffectiveClip())) return;
+        const int dx = sourceRect.Left - dest.Left, dy = sourceRect.Top - dest.Top;
+        // The columns the source has.
+        const int inLeft = std::clamp(-dx, area.Left, area.Right);
+        const int inRight = std::clamp(from.width() - dx, inLeft, area.Right);
+        for (int y = area.Top; y < area.Bottom; ++y) {
+            QRgb* d = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+            const int sy = y + dy;
+            if (sy < 0 || sy >= from.height()) {
+                std::fill(d + area.Left, d + area.Right, 0xFF000000u);
+                continue;
+            }
+            const QRgb* s = reinterpret_cast<const QRgb*>(from.constScanLine(sy));
+            std::fill(d + area.Left, d + inLeft, 0xFF000000u);
+            for (int x = inLeft; x < inRight; ++x) d[x] = 0xFF000000u | s[x + dx];
+            std::fill(d + inRight, d + area.Right, 0xFF000000u);
+        }
+        Changed();
+        return;
+    }
     // A copy first, so that overlapping copies within one canvas are right.
-    QImage snapshot = *source->surface_;
+    QImage snapshot = from;
     DrawImage(snapshot, dest, sourceRect);
 }
 

@@ -303,6 +303,23 @@ TEST(Canvas, ClipRectLimitsDrawing) {
     EXPECT_EQ(s.c()->ClipRect(), TRect(0, 0, 30, 30));
 }
 
+TEST(Canvas, CopyRectFromAnotherCanvasKeepsClipAndBlackensWhatTheSourceLacks) {
+    // A 4 x 4 source whose pixel (x, y) is RGB(10x, 10y, 50).
+    Surface source(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) source.c()->SetPixel(x, y, RGB(Byte(10 * x), Byte(10 * y), 50));
+    Surface s(10, 10);
+    s.c()->SetClipRect(Rect(0, 0, 5, 10));
+    s.c()->CopyRect(Rect(1, 2, 7, 8), source.c(), Rect(2, 1, 8, 7));
+    EXPECT_EQ(s.at(1, 2), RGB(20, 10, 50));  // source (2, 1)
+    EXPECT_EQ(s.at(2, 4), RGB(30, 30, 50));  // source (3, 3)
+    EXPECT_EQ(s.at(3, 2), clBlack);          // source (4, 1): beyond its right edge
+    EXPECT_EQ(s.at(1, 5), clBlack);          // source (2, 4): below its bottom edge
+    EXPECT_EQ(s.at(5, 2), clWhite);          // outside the clip
+    EXPECT_EQ(s.at(0, 2), clWhite);          // outside the destination
+    EXPECT_EQ(s.Painted(), TRect(1, 2, 5, 8));
+}
+
 TEST(Canvas, SystemColoursResolveToFixedValues) {
     EXPECT_EQ(ColorToRGB(clWindow), clWhite);
     EXPECT_EQ(ColorToRGB(clWindowText), clBlack);
