@@ -131,6 +131,7 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
                                    false, true, true, "PFNAME"};
     auto* connection = ProfilesQuery->Connection();
     if (!connection) throw Exception("The profiles are not open.");
+    const Variant shown = CurrentKey(*ProfilesQuery, "PFNo");
     try {
         RunStoreAction([&] {
             // The whole file is one transaction: a load the user ends at a
@@ -162,7 +163,8 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
             transaction.Commit();
         });
     } catch (...) {
-        Reopen(ProfilesQuery);
+        // Nothing was loaded: the list stays on its row.
+        ReopenAt(*ProfilesQuery, "PFNo", shown);
         throw;
     }
     Reopen(ProfilesQuery);

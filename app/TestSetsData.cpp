@@ -109,6 +109,7 @@ void TTestSetsData::btnSaveClick() {
     const std::string name = Trim(edtPFName.Text());
     edtPFName.SetText(name);
     if (name.empty()) return;
+    const Variant shown = CurrentKey(*qrySets, "DSID");
     RunStoreAction([&] {
         // The database decides, not the list shown: another program may
         // have saved a set of this name meanwhile.
@@ -134,9 +135,7 @@ void TTestSetsData::btnSaveClick() {
             transaction.Commit();
         } catch (...) {
             // The list may show a row the rollback took back.
-            if (qrySets->State() == dsEdit || qrySets->State() == dsInsert) qrySets->Cancel();
-            qrySets->Close();
-            qrySets->Open();
+            ReopenAt(*qrySets, "DSID", shown);
             UpdateButtons();
             throw;
         }
@@ -389,6 +388,7 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
         qrySets->Open();
         UpdateButtons();
     };
+    const Variant shown = CurrentKey(*qrySets, "DSID");
     try {
         RunStoreAction([&] {
             // The whole file is one transaction: a load the user ends at a
@@ -421,7 +421,9 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
             transaction.Commit();
         });
     } catch (...) {
-        reopen();
+        // Nothing was loaded: the list stays on its row.
+        ReopenAt(*qrySets, "DSID", shown);
+        UpdateButtons();
         throw;
     }
     reopen();
