@@ -130,6 +130,20 @@ double NumberOf(const std::string& text) {
 
 }  // namespace
 
+Variant CurrentKey(TDataSet& list, const char* keyField) {
+    if (!list.Active() || list.IsEmpty() || list.State() == dsInsert) return Null();
+    TField* key = list.FindField(keyField);
+    return key ? key->AsVariant() : Null();
+}
+
+void ReopenAt(TDataSet& list, const char* keyField, const Variant& at) {
+    if (list.State() == dsEdit || list.State() == dsInsert) list.Cancel();
+    if (!list.Active()) return;
+    list.Close();
+    list.Open();
+    if (!VarIsNull(at) && !at.IsEmpty()) list.Locate(keyField, at, 0);
+}
+
 const char* const kDatabaseBusyMessage =
     "Another program is saving to the database at the moment, so nothing was saved.\r\n"
     "Please try again when it has finished.";
@@ -427,6 +441,7 @@ int TProfileStore::SaveProfile(TDataSet& profiles, const std::string& name, cons
                                const std::vector<TProfileGroup>& groups,
                                const std::vector<TProfileQuestionGroups>& questions,
                                const std::vector<std::string>& key, const std::vector<TProfilePoints>& points) {
+    const Variant shown = CurrentKey(profiles, "PFNo");
     try {
         TStoreTransaction transaction(connection_);
         const int pf = WriteProfile(profiles, name, data);
@@ -437,10 +452,7 @@ int TProfileStore::SaveProfile(TDataSet& profiles, const std::string& name, cons
         return pf;
     } catch (...) {
         // The query may show a row the rollback took back.
-        if (profiles.Active()) {
-            profiles.Close();
-            profiles.Open();
-        }
+        ReopenAt(profiles, "PFNo", shown);
         throw;
     }
 }
@@ -454,6 +466,7 @@ void TProfileStore::DeleteProfile(int pf, TDataSet* profiles) {
         "delete from Points where PVProfile = :pPF",
         "delete from Profiles where PFNo = :pPF",
     };
+    const Variant shown = profiles ? CurrentKey(*profiles, "PFNo") : Null();
     try {
         TStoreTransaction transaction(connection_);
         for (const char* sql : statements) {
@@ -465,10 +478,7 @@ void TProfileStore::DeleteProfile(int pf, TDataSet* profiles) {
         if (profiles) profiles->Delete();
         transaction.Commit();
     } catch (...) {
-        if (profiles && profiles->Active()) {
-            profiles->Close();
-            profiles->Open();
-        }
+        if (profiles) ReopenAt(*profiles, "PFNo", shown);
         throw;
     }
 }

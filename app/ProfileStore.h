@@ -52,6 +52,13 @@ private:
     bool own_ = false;
 };
 
+// The keyField value of a list's current row (Null when it has none).
+Variant CurrentKey(TDataSet& list, const char* keyField);
+// Reads an open list again after a failed store operation (its rows may
+// show what a rollback took back) and puts it back on the row whose
+// keyField value is `at`, so the list on screen is as before.
+void ReopenAt(TDataSet& list, const char* keyField, const Variant& at);
+
 // What the user is told when another program holds the database for longer
 // than the engine waits for it.
 extern const char* const kDatabaseBusyMessage;

@@ -30,10 +30,6 @@ const TChildTable kChildTables[] = {
     {"Points", "POINTS", "PVProfile", {"PVQuestion", "PVValue", "PVPenalty"}, "GROUPQ,MASTER,GROUPS,/PROFILES", "PVQUESTION"},
 };
 
-std::string Element(const std::string& indent, const std::string& name, const std::string& value) {
-    return indent + "<" + name + ">" + value + "</" + name + ">";
-}
-
 }  // namespace
 
 TProfilesData::TProfilesData(TComponent* owner) : TComponent(owner) {
@@ -106,11 +102,7 @@ int TProfilesData::NextProfileNo() {
 void TProfilesData::SaveProfileToFile(const std::string& fileName) {
     if (ProfilesQuery->IsEmpty()) throw Exception("There is no profile to save.");
     std::vector<std::string> lines{"<PROFILES>"};
-    for (int k = 0; k < ProfilesQuery->FieldCount(); ++k) {
-        TField* f = ProfilesQuery->Fields()[k];
-        if (UpperCase(f->FieldName()) == "PFNO") continue;
-        lines.push_back(Element("  ", f->FieldName(), f->AsString()));
-    }
+    AppendRowElements(lines, *ProfilesQuery, "PFNO");
     const int pf = SelectedProfileNo();
     for (const TChildTable& child : kChildTables) {
         TLdbQuery q(this);
@@ -118,14 +110,7 @@ void TProfilesData::SaveProfileToFile(const std::string& fileName) {
         q.SQL().SetText(std::string("select * from ") + child.Table + " where " + child.KeyColumn + " = :pPF");
         q.ParamByName("pPF")->SetAsInteger(pf);
         q.Open();
-        for (; !q.Eof(); q.Next()) {
-            lines.push_back(std::string("  <") + child.Tag + ">");
-            for (const char* column : child.Columns) {
-                TField* f = q.FindField(column);
-                lines.push_back(Element("    ", column, f ? f->AsString() : std::string()));
-            }
-            lines.push_back(std::string("  </") + child.Tag + ">");
-        }
+        for (; !q.Eof(); q.Next()) AppendRecordLines(lines, child.Tag, child.Columns, q);
     }
     lines.push_back("</PROFILES>");
     SaveHexLines(fileName, lines);
@@ -146,6 +131,7 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
                                    false, true, true, "PFNAME"};
     auto* connection = ProfilesQuery->Connection();
     if (!connection) throw Exception("The profiles are not open.");
+    const Variant shown = CurrentKey(*ProfilesQuery, "PFNo");
     try {
         RunStoreAction([&] {
             // The whole file is one transaction: a load the user ends at a
@@ -177,7 +163,8 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
             transaction.Commit();
         });
     } catch (...) {
-        Reopen(ProfilesQuery);
+        // Nothing was loaded: the list stays on its row.
+        ReopenAt(*ProfilesQuery, "PFNo", shown);
         throw;
     }
     Reopen(ProfilesQuery);

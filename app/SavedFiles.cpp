@@ -10,6 +10,34 @@
 #include "dbclient/LdbQuery.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Strings.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+
+namespace {
+
+std::string ElementLine(const std::string& indent, const std::string& name, const std::string& value) {
+    return indent + "<" + name + ">" + value + "</" + name + ">";
+}
+
+}  // namespace
+
+void AppendRowElements(std::vector<std::string>& lines, TDataSet& row, const std::string& except) {
+    for (int k = 0; k < row.FieldCount(); ++k) {
+        TField* f = row.Fields()[k];
+        if (UpperCase(f->FieldName()) == except) continue;
+        lines.push_back(ElementLine("  ", f->FieldName(), f->AsString()));
+    }
+}
+
+void AppendRecordLines(std::vector<std::string>& lines, const std::string& tag, const std::vector<const char*>& columns,
+                       TDataSet& row) {
+    lines.push_back("  <" + tag + ">");
+    for (const char* column : columns) {
+        TField* f = row.FindField(column);
+        lines.push_back(ElementLine("    ", column, f ? f->AsString() : std::string()));
+    }
+    lines.push_back("  </" + tag + ">");
+}
 
 void SaveHexLines(const std::string& fileName, const std::vector<std::string>& lines) {
     std::string text;

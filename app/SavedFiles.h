@@ -14,7 +14,18 @@
 #include "platform/core/Types.h"
 
 class TComponent;
+class TDataSet;
 class TLdbQuery;
+
+// The lines of a profile or test-set file: the header's element lines, one
+// per field of the selected row but its number (the field named `except`,
+// upper-cased), as "  <Name>value</Name>"; and one child record of a row,
+// "  <TAG>", an element line "    <Column>value</Column>" per column (empty
+// when the row has no such field) and "  </TAG>". Values are the fields'
+// text forms, written as they are.
+void AppendRowElements(std::vector<std::string>& lines, TDataSet& row, const std::string& except);
+void AppendRecordLines(std::vector<std::string>& lines, const std::string& tag, const std::vector<const char*>& columns,
+                       TDataSet& row);
 
 // Writes the lines, each as its hex form followed by CR LF, replacing any
 // file of that name. Raises when the file cannot be written.

@@ -12,11 +12,7 @@
 namespace {
 
 // The detail columns a .tsf file holds, in order.
-const char* const kDetailColumns[] = {"DDQuestion", "DDValue", "DDRecNo", "DDStdID", "DDPoints"};
-
-std::string Element(const std::string& indent, const std::string& name, const std::string& value) {
-    return indent + "<" + name + ">" + value + "</" + name + ">";
-}
+const std::vector<const char*> kDetailColumns{"DDQuestion", "DDValue", "DDRecNo", "DDStdID", "DDPoints"};
 
 }  // namespace
 
@@ -113,6 +109,7 @@ void TTestSetsData::btnSaveClick() {
     const std::string name = Trim(edtPFName.Text());
     edtPFName.SetText(name);
     if (name.empty()) return;
+    const Variant shown = CurrentKey(*qrySets, "DSID");
     RunStoreAction([&] {
         // The database decides, not the list shown: another program may
         // have saved a set of this name meanwhile.
@@ -138,9 +135,7 @@ void TTestSetsData::btnSaveClick() {
             transaction.Commit();
         } catch (...) {
             // The list may show a row the rollback took back.
-            if (qrySets->State() == dsEdit || qrySets->State() == dsInsert) qrySets->Cancel();
-            qrySets->Close();
-            qrySets->Open();
+            ReopenAt(*qrySets, "DSID", shown);
             UpdateButtons();
             throw;
         }
@@ -360,19 +355,13 @@ void TTestSetsData::SaveTestSetToFile(const std::string& fileName) {
     } hide{this};
     ShowProgress(true, false);
     std::vector<std::string> lines{"<DATASETS>"};
-    for (int k = 0; k < qrySets->FieldCount(); ++k) {
-        TField* f = qrySets->Fields()[k];
-        if (UpperCase(f->FieldName()) == "DSID") continue;
-        lines.push_back(Element("  ", f->FieldName(), f->AsString()));
-    }
+    AppendRowElements(lines, *qrySets, "DSID");
     auto q = NewQuery("select * from DataDetail where DSID = :pDSID\r\norder by DDID");
     q->ParamByName("pDSID")->SetAsInteger(qrySets->FieldByName("DSID")->AsInteger());
     q->Open();
     pbRecords.SetMax(std::max(1, q->RecordCount()));
     for (; !q->Eof(); q->Next()) {
-        lines.push_back("  <DATADETAIL>");
-        for (const char* column : kDetailColumns) lines.push_back(Element("    ", column, q->FieldByName(column)->AsString()));
-        lines.push_back("  </DATADETAIL>");
+        AppendRecordLines(lines, "DATADETAIL", kDetailColumns, *q);
         pbRecords.SetPosition(pbRecords.Position() + 1);
         Step();
     }
@@ -399,6 +388,7 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
         qrySets->Open();
         UpdateButtons();
     };
+    const Variant shown = CurrentKey(*qrySets, "DSID");
     try {
         RunStoreAction([&] {
             // The whole file is one transaction: a load the user ends at a
@@ -431,7 +421,9 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
             transaction.Commit();
         });
     } catch (...) {
-        reopen();
+        // Nothing was loaded: the list stays on its row.
+        ReopenAt(*qrySets, "DSID", shown);
+        UpdateButtons();
         throw;
     }
     reopen();

@@ -41,6 +41,11 @@ protected:
         data.RelQuest = "3";
         TProfileStore(conn).SaveProfile(*profiles, "Biology", data, {{1, "Overall Group"}}, {{1, "(1)"}}, {"A"},
                                         {{"1", ""}});
+        TProfileStore(conn).SaveProfile(*profiles, "Algebra", data, {}, {}, {}, {});
+        // The lists, as read, stand on a row that is not their first.
+        profiles->Close();
+        profiles->Open();
+        ASSERT_TRUE(profiles->Locate("PFName", Variant("Biology"), 0));
         sets = std::make_unique<TTestSetsData>(nullptr);
         sets->DatabaseName = "LdbConnection1";
         sets->QtyQuestions = 3;
@@ -48,6 +53,9 @@ protected:
         sets->FormShow();
         sets->edtPFName.SetText("Monday");
         sets->btnSaveClick();
+        sets->edtPFName.SetText("Tuesday");
+        sets->btnSaveClick();
+        ASSERT_TRUE(sets->qrySets->Locate("DSName", Variant("Tuesday"), 0));
         profileDialog = std::make_unique<TProfilesData>(nullptr);
         profileDialog->ProfilesQuery = profiles.get();
     }
@@ -144,10 +152,11 @@ TEST_F(DamagedFilesTest, ADamagedPffAsksAndNoLeavesDatabaseAndListAsTheyWere) {
     WriteEncoded(Path("hand.pff"), cases[2].lines);
     prompts.Yes("Do you want to continue loading?");
     profileDialog->LoadProfileFromFile(Path("hand.pff"));
-    EXPECT_EQ(Rows("select PFNo, PFName from Profiles order by PFNo"), (std::vector<std::string>{"1|Biology", "2|Hand"}));
+    EXPECT_EQ(Rows("select PFNo, PFName from Profiles order by PFNo"),
+              (std::vector<std::string>{"1|Biology", "2|Algebra", "3|Hand"}));
     EXPECT_EQ(Rows("select PGProfile, PGDesc from Groups order by PGProfile"),
-              (std::vector<std::string>{"1|Overall Group", "2|All"}));
-    EXPECT_EQ(Scalar("select count(*) from Points where PVProfile = 2"), "0");
+              (std::vector<std::string>{"1|Overall Group", "3|All"}));
+    EXPECT_EQ(Scalar("select count(*) from Points where PVProfile = 3"), "0");
     EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
 }
 
@@ -181,8 +190,9 @@ TEST_F(DamagedFilesTest, ADamagedTsfAsksAndNoLeavesDatabaseAndListAsTheyWere) {
     WriteEncoded(Path("hand.tsf"), cases[0].lines);
     prompts.Yes("Do you want to continue loading?");
     sets->LoadTestSetFromFile(Path("hand.tsf"));
-    EXPECT_EQ(Rows("select DSID, DSName from DataSets order by DSID"), (std::vector<std::string>{"1|Monday", "2|Hand"}));
-    EXPECT_EQ(Rows("select DDQuestion, DDStdID from DataDetail where DSID = 2"), std::vector<std::string>{"1|77"});
+    EXPECT_EQ(Rows("select DSID, DSName from DataSets order by DSID"),
+              (std::vector<std::string>{"1|Monday", "2|Tuesday", "3|Hand"}));
+    EXPECT_EQ(Rows("select DDQuestion, DDStdID from DataDetail where DSID = 3"), std::vector<std::string>{"1|77"});
     EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
 }
 

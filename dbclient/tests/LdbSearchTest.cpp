@@ -119,6 +119,12 @@ TEST_F(LdbSearchTest, LocateFindsByKeyValuesAndStaysPutWhenNothingMatches) {
         bool found = q->Locate(c.fields, c.values, c.options);
         EXPECT_EQ(found, c.id != 0) << c.fields << " " << c.values.AsString();
         EXPECT_EQ(q->FieldByName("ID")->AsInteger(), c.id ? c.id : 2) << c.fields << " " << c.values.AsString();
+        // A search that found nothing left the cursor where it stood: the
+        // next record is the one after record 2.
+        if (!c.id) {
+            q->Next();
+            EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 3) << c.fields << " " << c.values.AsString();
+        }
     }
     EXPECT_EQ(Ids(), "1 2 3 4") << "no filter is left behind";
 }
