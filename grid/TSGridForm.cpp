@@ -28,7 +28,10 @@ const std::vector<std::string> kCellSelectModeNames = {"cmNone", "cmRange"};
 const std::vector<std::string> kSelectionTypeNames = {"sltDefault", "sltColor"};
 const std::vector<std::string> kResizeColsNames = {"rcNone", "rcSingle", "rcAll"};
 const std::vector<std::string> kResizeRowsNames = {"rrNone", "rrSingle", "rrAll"};
-const std::vector<std::string> kGridLinesNames = {"glNone", "glHorizontal", "glVertical", "glBoth"};
+const std::vector<std::string> kGridLinesNames = {"glNone", "glHorzLines", "glVertLines", "glBoth"};
+// The names form files were written with before; they still read.
+const std::pair<const char*, TgrGridLines> kLegacyGridLinesNames[] = {{"glHorizontal", glHorzLines},
+                                                                       {"glVertical", glVertLines}};
 const std::vector<std::string> kDrawOverlapNames = {"doDrawRowOnTop", "doDrawColOnTop"};
 const std::vector<std::string> kHeadingButtonNames = {"hbNone", "hbCell", "hbButton"};
 const std::vector<std::string> kRowChangedNames = {"riOff", "riOn", "riAutoReset"};
@@ -258,6 +261,9 @@ TPropValue ReadValueFor(TReader& r, const TPropInfo& p) {
             std::string ident = r.ReadIdent();
             for (std::size_t i = 0; i < p.EnumNames.size(); ++i)
                 if (SameText(p.EnumNames[i], ident)) return Int64(i);
+            if (p.EnumNames == kGridLinesNames)
+                for (const auto& [legacy, value] : kLegacyGridLinesNames)
+                    if (SameText(legacy, ident)) return Int64(value);
             Refuse("\"" + ident + "\" is no value of " + p.Name);
         }
         case pkBinary: {
