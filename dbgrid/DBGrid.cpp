@@ -200,10 +200,19 @@ void TgrCustomDBGrid::ApplyComboRow() {
 // ------------------------------------------------------------ binding
 
 Integer TgrCustomDBGrid::GetVisibleRecordCount() const {
-    Integer rowHeight = std::max<Integer>(DefaultRowHeight(), 1);
-    Integer height = ClientHeight() - (HeadingOn() ? HeadingHeight() + 1 : 0);
-    // A row cut off at the bottom still shows a record.
-    Integer n = (height + rowHeight) / (rowHeight + 1);
+    if (!UsesStandardWindow()) {
+        // The engine-cursor window keeps its count: a row cut off at the
+        // bottom still reads a record.
+        Integer rowHeight = std::max<Integer>(DefaultRowHeight(), 1);
+        Integer height = ClientHeight() - (HeadingOn() ? HeadingHeight() + 1 : 0);
+        return std::max<Integer>((height + rowHeight) / (rowHeight + 1), 1);
+    }
+    // The standard window holds the records of whole rows only (a row's
+    // height holds its bottom grid line, and the last row's line may fall
+    // outside), so the current record is never in a row cut off at the
+    // bottom.
+    Integer pitch = std::max<Integer>(DefaultRowHeight(), 1);
+    Integer n = (ClientHeight() + HorzLineWidth() - FixedAreaHeight()) / pitch;
     return std::max<Integer>(n, 1);
 }
 
@@ -417,8 +426,8 @@ bool TgrCustomDBGrid::GotoDataRow(const Variant& dataRow) {
 void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
     if (active == linkActiveSeen_) return;
     // Only a dataset with an engine cursor can use the engine-cursor
-    // window; no dataset of this program has one, so the standard window
-    // serves them all.
+    // window; the program's grids keep the standard window unless one asked
+    // for a database dataset's cursor.
     if (!dataActive_ && !IsDatasetTypeAllowed(datasetType_, DataSet())) datasetType_ = dstStandard;
     window_ = datasetType_ == dstStandard ? static_cast<TgrGridData*>(standardWindow_.get()) : bdeWindow_.get();
     // The grid holds still while it binds or unbinds. However that ends,
@@ -838,15 +847,15 @@ void TgrCustomDBGrid::SelectRows(const Variant& fromRow, const Variant& toRow, b
         lo = fromRow.AsString(), hi = toRow.AsString();
     }
     if (!dataActive_) return;
-    // Either order names the same run (the records' order decides which
-    // end comes first where bookmarks are ordered).
-    if (CompareBookmarks(lo, hi) == 1) std::swap(lo, hi);
+    // The run goes from the first record to the second: a second record
+    // that lies before the first names no run, and nothing changes.
     if (!ids) {
         SelectPositionRange(MakeAtPosition(lo), MakeAtPosition(hi), select, false);
         return;
     }
-    // The scan lists the records from the first to the second.
-    SelectScannedRecords(lo, hi, select);
+    if (bookmarkType_ == bmtDefault && CompareBookmarks(lo, hi) == 1) return;
+    // The scan lists the records from the first on to the second.
+    if (!SelectScannedRecords(lo, hi, select, false, 1)) return;
     Invalidate();
 }
 
@@ -1127,6 +1136,16 @@ void TgrCustomDBGrid::UpdateScrollBars() {
     SetScrollRange(sbVertical, int(f.First), int(f.Range));
     SetScrollPage(sbVertical, int(VertScrollPage()));
     SetScrollPos(sbVertical, int(VertScrollPos()));
+    // The standard window's bar stays shown while the data is open, but
+    // with every record in whole rows on screen there is nothing to scroll
+    // to: the bar is shown disabled then.
+    if (ScrollBarShown(sbVertical) && UsesStandardWindow() && CanMapScrollToRecords()) {
+        bool scrolls = window_->GetRecordCount() > GetVisibleRecordCount();
+        if (scrolls != ScrollBarEnabled(sbVertical)) {
+            EnableScrollBar(sbVertical, scrolls);
+            PaintScrollBars(Canvas());
+        }
+    }
 }
 
 bool TgrCustomDBGrid::CanSelectCell(Integer col, Integer row) {

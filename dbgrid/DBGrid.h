@@ -1358,7 +1358,9 @@ private:
     // their ids as one list; False when OnScanRecords cancelled, when hi was
     // not found or when an end is the empty bookmark. Without ids the
     // selection goes through SelectPositionRange.
-    bool SelectScannedRecords(const std::string& lo, const std::string& hi, bool select, bool scanAll = false);
+    // direction 1 looks for hi only after lo; 0 in whichever direction.
+    bool SelectScannedRecords(const std::string& lo, const std::string& hi, bool select, bool scanAll = false,
+                              Integer direction = 0);
     // After a scan: the dataset back on the record it stood on, the
     // window's lock section closed (also when going back fails).
     void RestoreScanStart(const std::string& saved);
@@ -1464,6 +1466,7 @@ private:
     bool dataBound_ = false, dataActive_ = false, linkActiveSeen_ = false;
     bool exactRowCount_ = true, autoInsert_ = true, confirmDelete_ = true;
     TgrDatasetType datasetType_ = dstBDE;
+    bool databaseCursorAsked_ = false;
     TgrFieldState fieldState_ = fsDefault;
     TgrBookmarkType bookmarkType_ = bmtDefault;
     TgrRecordSelection recordSelection_ = rseBookmarkRange;
@@ -1734,8 +1737,11 @@ public:
     // Only a bookmark text passes; anything else raises "Invalid bookmark
     // value".
     bool CheckBookmarkValue(const Variant& dataRow);
-    // The engine-cursor window needs a dataset with an engine cursor.
-    static bool IsDatasetTypeAllowed(TgrDatasetType type, TDataSet* dataSet);
+    // The engine-cursor window needs a dataset with an engine cursor: a
+    // dataset of the window's own cursor kind, or a database dataset once
+    // the program has asked for that window (SetDatasetType after binding;
+    // the stored default leaves database datasets on the standard window).
+    bool IsDatasetTypeAllowed(TgrDatasetType type, TDataSet* dataSet) const;
     // Bound with the standard window, gmEditInsert becomes gmEdit; bound,
     // riOn becomes riAutoReset.
     void CheckGridModeForDataset();

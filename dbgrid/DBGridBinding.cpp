@@ -5,6 +5,7 @@
 // field layout once; unbinding gives the plain grid's default columns and
 // rows back.
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridLdbCursor.h"
 
 #include "dbgrid/DBGridCols.h"
 #include "dbgrid/DBGridCursor.h"
@@ -35,6 +36,8 @@ void TgrCustomDBGrid::SetDataSource(TDataSource* source) {
             rowProps_.Clear();
             cellProps_.Clear();
             selection_->Clear();
+            // Another source's database dataset is asked for anew.
+            databaseCursorAsked_ = false;
         }
         dataBound_ = source != nullptr;
         CheckRowChangedIndicator();
@@ -166,8 +169,14 @@ bool TgrCustomDBGrid::UpdateAction(TBasicAction* action) { return dataLink_ && d
 
 void TgrCustomDBGrid::SetDatasetType(TgrDatasetType value) {
     if (value == datasetType_) return;
-    // The engine-cursor window needs a dataset with an engine cursor.
-    if (!IsDatasetTypeAllowed(value, DataSet())) return;
+    // The engine-cursor window needs a dataset with an engine cursor; a
+    // database dataset bound now is given one when asked for here.
+    bool asked = databaseCursorAsked_;
+    databaseCursorAsked_ = value == dstBDE && DataSet() && OffersEngineCursor(DataSet());
+    if (!IsDatasetTypeAllowed(value, DataSet())) {
+        databaseCursorAsked_ = asked;
+        return;
+    }
     bool active = dataActive_;
     if (active) window_->ActiveChanged(false);
     datasetType_ = value;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridLdbCursor.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/core/Format.h"
@@ -47,8 +48,7 @@ void TgrScrollDataset::Reset() {
 bool TgrScrollDataset::Open() {
     if (active_) return true;
     TDataSet* ds = grid_->DataSet();
-    auto* source = dynamic_cast<TgrCursorDataSet*>(ds);
-    if (!ds || !ds->Active() || !source) return false;
+    if (!ds || !ds->Active() || !OffersEngineCursor(ds)) return false;
     dataSet_ = ds;
     RememberIndex();
     filter_ = ds->Filter();
@@ -58,7 +58,7 @@ bool TgrScrollDataset::Open() {
     masterFields_ = GetMasterFields();
     masterValues_ = GetMasterValues();
     try {
-        cursor_ = source->CloneCursor();
+        cursor_ = CloneEngineCursor(ds);
     } catch (const Exception& e) {
         dataSet_ = nullptr;
         grid_->RaiseGridErrorText(e.Message);

@@ -6,9 +6,10 @@
 // the table: rows carry relative numbers, and the record count is learned
 // as the cursor walks, or estimated until it is known.
 //
-// A dataset offers such a cursor by deriving from TgrCursorDataSet. No
-// dataset of this program does, so every grid of the program uses the
-// standard window; the tests drive this one over a cursor of their own.
+// A dataset offers such a cursor by deriving from TgrCursorDataSet; the
+// database client's datasets offer a clone of their engine cursor
+// (TgrLdbCursor, DBGridLdbCursor.h) once a grid asks for this window. The
+// program's own grids keep the standard window.
 
 #include <functional>
 #include <memory>

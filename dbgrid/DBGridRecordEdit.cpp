@@ -7,6 +7,7 @@
 
 #include "dbgrid/DBGrid.h"
 #include "dbgrid/DBGridCurrentCell.h"
+#include "dbgrid/DBGridLdbCursor.h"
 #include "dbgrid/DBGridCursor.h"
 #include "dbgrid/DBGridGuard.h"
 #include "platform/data/DataSet.h"
@@ -78,8 +79,9 @@ bool TgrCustomDBGrid::CheckBookmarkValue(const Variant& dataRow) {
     return true;
 }
 
-bool TgrCustomDBGrid::IsDatasetTypeAllowed(TgrDatasetType type, TDataSet* dataSet) {
-    return !dataSet || type != dstBDE || dynamic_cast<TgrCursorDataSet*>(dataSet);
+bool TgrCustomDBGrid::IsDatasetTypeAllowed(TgrDatasetType type, TDataSet* dataSet) const {
+    if (!dataSet || type != dstBDE || dynamic_cast<TgrCursorDataSet*>(dataSet)) return true;
+    return databaseCursorAsked_ && OffersEngineCursor(dataSet);
 }
 
 void TgrCustomDBGrid::CheckGridModeForDataset() {

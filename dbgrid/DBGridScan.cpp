@@ -267,7 +267,8 @@ Integer TgrCustomDBGrid::ScanBookmarksBetween(const std::string& from, const std
     return result;
 }
 
-bool TgrCustomDBGrid::SelectScannedRecords(const std::string& lo, const std::string& hi, bool select, bool scanAll) {
+bool TgrCustomDBGrid::SelectScannedRecords(const std::string& lo, const std::string& hi, bool select, bool scanAll,
+                                           Integer direction) {
     // A record not posted yet has no place to scan from or to.
     if (!scanAll && (lo.empty() || hi.empty())) return false;
     bool cancel = false;
@@ -284,8 +285,8 @@ bool TgrCustomDBGrid::SelectScannedRecords(const std::string& lo, const std::str
     // A select-all walks from the first record to the end; a span finds
     // its other end in whichever direction it lies.
     TgrSelectedList between;
-    ScanBookmarksBetween(scanAll ? std::string() : lo, scanAll ? std::string() : hi, scanAll ? 1 : 0, scanAll,
-                         between, cancel);
+    ScanBookmarksBetween(scanAll ? std::string() : lo, scanAll ? std::string() : hi, scanAll ? 1 : direction,
+                         scanAll, between, cancel);
     bool applied = false;
     if (!cancel && !between.empty()) {
         Integer count = 0, reported = 0;

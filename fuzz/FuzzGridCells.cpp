@@ -3,20 +3,20 @@
 // writes agree.
 #include "fuzz/FuzzTargets.h"
 
-#include "grid/Tts2DStorage.h"
+#include "grid/Tgr2DStorage.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
 
 namespace {
 constexpr const char* kTarget = "gridcells";
 
-std::string Written(const Tts2DStorage& store) {
+std::string Written(const Tgr2DStorage& store) {
     TStringStream s;
     store.WriteCellData(s);
     return s.DataString();
 }
 
-bool Read(Tts2DStorage& store, const std::string& bytes, const std::vector<Integer>* map) {
+bool Read(Tgr2DStorage& store, const std::string& bytes, const std::vector<Integer>* map) {
     TStringStream s(bytes);
     try {
         store.ReadCellData(s, map);
@@ -29,15 +29,15 @@ bool Read(Tts2DStorage& store, const std::string& bytes, const std::vector<Integ
 
 void FuzzGridCells(const std::string& input) {
     FuzzEnsureGui();
-    Tts2DStorage store(2, 2);
+    Tgr2DStorage store(2, 2);
     if (Read(store, input, nullptr)) {
         const std::string first = Written(store);
-        Tts2DStorage back(2, 2);
+        Tgr2DStorage back(2, 2);
         FUZZ_CHECK(kTarget, Read(back, first, nullptr));
         FUZZ_CHECK(kTarget, Written(back) == first);
     }
     const std::vector<Integer> map = {2, 0, 1, -3};
-    Tts2DStorage mapped(2, 2);
+    Tgr2DStorage mapped(2, 2);
     Read(mapped, input, &map);
     Written(mapped);
 }

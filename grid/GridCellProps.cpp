@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "grid/GRGLib.h"
+#include "grid/GridEnumNames.h"
 #include "grid/GRGLibValues.h"
 #include "grid/TSDateTimeDef.h"
 #include "platform/core/Strings.h"
@@ -628,44 +629,33 @@ Byte ReadAlignmentIdent(TReader& reader) { return AlignmentIdentValue(reader.Rea
 
 namespace {
 
-const std::vector<std::string> kButtonTypeNames = {"btNone",  "btNormal", "btCombo", "btDefault",
-                                                   "btDateTimeDropDown", "btDateTimePopup", "btVertSpin",
-                                                   "btHorzSpin"};
-const std::vector<std::string> kDrawOptionNames = {"dopOn", "dopOff", "dopDefault"};
-const std::vector<std::string> kControlTypeNames = {"ctNone", "ctText", "ctCheck", "ctPicture", "ctDefault"};
-const std::vector<std::string> kDropDownStyleNames = {"ddDropDown", "ddDropDownList"};
-const std::vector<std::string> kHorzAlignmentNames = {"htaLeft", "htaRight", "htaCenter", "htaDefault"};
-const std::vector<std::string> kVertAlignmentNames = {"vtaTop", "vtaBottom", "vtaCenter", "vtaDefault"};
-const std::vector<std::string> kReadOnlyNames = {"roOn", "roOff", "roDefault"};
-const std::vector<std::string> kWordWrapNames = {"wwOn", "wwOff", "wwDefault"};
-
 void RegisterCellProperties() {
     static std::once_flag once;
     std::call_once(once, [] {
         TPublished<TgrCell>()
-            .Enumeration("ButtonType", kButtonTypeNames, &TgrCell::GetButtonType, &TgrCell::SetButtonType)
-            .Enumeration("CenterPicture", kDrawOptionNames, &TgrCell::GetCenterPicture, &TgrCell::SetCenterPicture)
+            .Enumeration("ButtonType", GrButtonTypeNames(), &TgrCell::GetButtonType, &TgrCell::SetButtonType)
+            .Enumeration("CenterPicture", GrDrawOptionNames(), &TgrCell::GetCenterPicture, &TgrCell::SetCenterPicture)
             .Integer("Color", &TgrCell::GetColor, &TgrCell::SetColor)
-            .Enumeration("ControlType", kControlTypeNames, &TgrCell::GetControlType, &TgrCell::SetControlType)
-            .Enumeration("DropDownStyle", kDropDownStyleNames, &TgrCell::GetDropDownStyle,
+            .Enumeration("ControlType", GrControlTypeNames(), &TgrCell::GetControlType, &TgrCell::SetControlType)
+            .Enumeration("DropDownStyle", GrDropDownStyleNames(), &TgrCell::GetDropDownStyle,
                          &TgrCell::SetDropDownStyle)
-            .Enumeration("HorzAlignment", kHorzAlignmentNames, &TgrCell::GetHorzAlignment,
+            .Enumeration("HorzAlignment", GrHorzAlignmentNames(), &TgrCell::GetHorzAlignment,
                          &TgrCell::SetHorzAlignment)
             .Boolean("Is3D", &TgrCell::GetIs3D, &TgrCell::SetIs3D)
-            .Enumeration("KeepAspectRatio", kDrawOptionNames, &TgrCell::GetKeepAspectRatio,
+            .Enumeration("KeepAspectRatio", GrDrawOptionNames(), &TgrCell::GetKeepAspectRatio,
                          &TgrCell::SetKeepAspectRatio)
             .String("MaskName", &TgrCell::GetMaskName, &TgrCell::SetMaskName)
             .Boolean("ParentCombo", &TgrCell::GetParentCombo, &TgrCell::SetParentCombo)
             .Boolean("ParentFont", &TgrCell::GetParentFont, &TgrCell::SetParentFont)
-            .Enumeration("ReadOnly", kReadOnlyNames, &TgrCell::GetReadOnly, &TgrCell::SetReadOnly)
-            .Enumeration("ShrinkPicture", kDrawOptionNames, &TgrCell::GetShrinkPicture, &TgrCell::SetShrinkPicture)
+            .Enumeration("ReadOnly", GrReadOnlyNames(), &TgrCell::GetReadOnly, &TgrCell::SetReadOnly)
+            .Enumeration("ShrinkPicture", GrDrawOptionNames(), &TgrCell::GetShrinkPicture, &TgrCell::SetShrinkPicture)
             .Float("SpinIncrement", &TgrCell::GetSpinIncrement, &TgrCell::SetSpinIncrement)
             .Integer("SpinOptions", &TgrCell::GetSpinOptions, &TgrCell::SetSpinOptions)
-            .Enumeration("StretchPicture", kDrawOptionNames, &TgrCell::GetStretchPicture,
+            .Enumeration("StretchPicture", GrDrawOptionNames(), &TgrCell::GetStretchPicture,
                          &TgrCell::SetStretchPicture)
-            .Enumeration("VertAlignment", kVertAlignmentNames, &TgrCell::GetVertAlignment,
+            .Enumeration("VertAlignment", GrVertAlignmentNames(), &TgrCell::GetVertAlignment,
                          &TgrCell::SetVertAlignment)
-            .Enumeration("WordWrap", kWordWrapNames, &TgrCell::GetWordWrap, &TgrCell::SetWordWrap);
+            .Enumeration("WordWrap", GrWordWrapNames(), &TgrCell::GetWordWrap, &TgrCell::SetWordWrap);
     });
 }
 

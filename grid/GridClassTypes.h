@@ -18,7 +18,7 @@ enum TgrCellSelectMode { cmNone, cmRange };
 enum TgrSelectionType { sltDefault, sltColor };
 enum TgrResizeCols { rcNone, rcSingle, rcAll };
 enum TgrResizeRows { rrNone, rrSingle, rrAll };
-enum TgrGridLines { glNone, glHorizontal, glVertical, glBoth };
+enum TgrGridLines { glNone, glHorzLines, glVertLines, glBoth };
 enum TgrHeadingButton { hbNone, hbCell, hbButton };
 enum TgrRowChangedIndicator { riOff, riOn, riAutoReset };
 enum TgrFocusBorder { fbNone, fbDot, fbSingle, fbDouble };

@@ -1,5 +1,7 @@
 #include "grid/GridPropTypes.h"
 
+#include "grid/GridEnumNames.h"
+
 #include "grid/GRGLib.h"
 
 Variant DefaultPropValue(TgrPropId id) {
@@ -47,4 +49,48 @@ bool IsDrawingPropId(TgrPropId id) {
 
 bool SameVariantValue(const Variant& a, const Variant& b) {
     return VariantsMatch(a, b);
+}
+
+// ------------------------------------------------------------ enumeration names
+
+const std::vector<std::string>& GrButtonTypeNames() {
+    static const std::vector<std::string> names = {"btNone",  "btNormal", "btCombo", "btDefault",
+                                                    "btDateTimeDropDown", "btDateTimePopup", "btVertSpin",
+                                                    "btHorzSpin"};
+    return names;
+}
+
+const std::vector<std::string>& GrDrawOptionNames() {
+    static const std::vector<std::string> names = {"dopOn", "dopOff", "dopDefault"};
+    return names;
+}
+
+const std::vector<std::string>& GrControlTypeNames() {
+    static const std::vector<std::string> names = {"ctNone", "ctText", "ctCheck", "ctPicture", "ctDefault"};
+    return names;
+}
+
+const std::vector<std::string>& GrDropDownStyleNames() {
+    static const std::vector<std::string> names = {"ddDropDown", "ddDropDownList"};
+    return names;
+}
+
+const std::vector<std::string>& GrHorzAlignmentNames() {
+    static const std::vector<std::string> names = {"htaLeft", "htaRight", "htaCenter", "htaDefault"};
+    return names;
+}
+
+const std::vector<std::string>& GrVertAlignmentNames() {
+    static const std::vector<std::string> names = {"vtaTop", "vtaBottom", "vtaCenter", "vtaDefault"};
+    return names;
+}
+
+const std::vector<std::string>& GrReadOnlyNames() {
+    static const std::vector<std::string> names = {"roOn", "roOff", "roDefault"};
+    return names;
+}
+
+const std::vector<std::string>& GrWordWrapNames() {
+    static const std::vector<std::string> names = {"wwOn", "wwOff", "wwDefault"};
+    return names;
 }

@@ -196,6 +196,10 @@ void TgrBaseGrid::CreateCellControls() {
         c->SetOnMouseDown(std::bind(&TgrBaseGrid::HandleControlMouseDown, this, _1, _2, _3, _4, _5));
         c->SetOnMouseUp(std::bind(&TgrBaseGrid::HandleControlMouseUp, this, _1, _2, _3, _4, _5));
         c->SetOnMouseMove(std::bind(&TgrBaseGrid::HandleControlMouseMove, this, _1, _2, _3, _4));
+        c->SetOnDragDrop(std::bind(&TgrBaseGrid::HandleControlDragDrop, this, _1, _2, _3, _4));
+        c->SetOnDragOver(std::bind(&TgrBaseGrid::HandleControlDragOver, this, _1, _2, _3, _4, _5, _6));
+        c->SetOnEndDrag(std::bind(&TgrBaseGrid::HandleControlEndDrag, this, _1, _2, _3, _4));
+        c->SetOnStartDrag(std::bind(&TgrBaseGrid::HandleControlStartDrag, this, _1, _2));
         c->SetOnKillFocus(std::bind(&TgrBaseGrid::HandleControlKillFocus, this, _1));
         c->SetOnWantKey(std::bind(&TgrBaseGrid::HandleControlWantKey, this, _1, _2, _3));
         c->SetOnMaskError(std::bind(&TgrBaseGrid::HandleControlMaskError, this, _1, _2, _3));

@@ -38,7 +38,7 @@
 #include "grid/TSImageList.h"
 #include "grid/TSMask.h"
 #include "grid/TSSetLib.h"
-#include "grid/Tts2DStorage.h"
+#include "grid/Tgr2DStorage.h"
 #include "platform/core/StringList.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Menus.h"
@@ -51,9 +51,9 @@ inline constexpr TgrPropKinds PropKindBit(TgrPropKind k) { return 1u << unsigned
 // The kind a value is stored with for a control type (text 1; check: 1 for
 // a string, 5 for Null, 2 otherwise; picture: 4 for a string, 3 otherwise;
 // other types 0: nothing is stored).
-TtsCellKind ValueKindFor(TgrControlType controlType, const Variant& value);
+TgrStoreCellKind ValueKindFor(TgrControlType controlType, const Variant& value);
 // Whether a stored kind suits a control type.
-bool KindSuitsControl(TtsCellKind kind, TgrControlType controlType);
+bool KindSuitsControl(TgrStoreCellKind kind, TgrControlType controlType);
 
 class QImage;
 class TForm;
@@ -145,7 +145,7 @@ public:
     // i goes to column map[i-1]; 0 drops it); none otherwise.
     void SetLayoutColumnMap(std::unique_ptr<std::vector<Integer>> map) { layoutColMap_ = std::move(map); }
     const std::vector<Integer>* LayoutColumnMap() const { return layoutColMap_.get(); }
-    Tts2DStorage* Storage() const { return storage_.get(); }
+    Tgr2DStorage* Storage() const { return storage_.get(); }
     TgrCol* Col(Integer dataCol) { return gridCols_ ? gridCols_->ColAt(dataCol) : nullptr; }
     // A data column given by number (checked against the columns) or by
     // field name (an unknown one raises "Unknown field name '%s'").
@@ -608,8 +608,13 @@ public:
     void AssignComboSettings(TgrCombo* dest, const TgrCombo* source) override;
     void SetComboDropDownWidth(TgrCombo* combo, Integer width) override;
     void RollUpComboIfActive(TgrCombo* combo, bool reset) override;
-    void ForgetActiveDateTimeDef() override {}
-    void ForgetDateTimeDefIfActive(TgrDateTimeDefComponent*) override {}
+    // The definition the date-time editor was last given is forgotten (and
+    // the editor initialised afresh at its next opening): always, or only
+    // when it is the given one.
+    void ForgetActiveDateTimeDef() override { ResetDateTimeEditor(); }
+    void ForgetDateTimeDefIfActive(TgrDateTimeDefComponent* def) override {
+        if (def && def == editorDateTimeDef_) ForgetActiveDateTimeDef();
+    }
     void UnlinkDateTimeDef(TgrDateTimeDefComponent* def) override;
     void UseDateTimeDef(TgrDateTimeDefComponent* def) override;
     // A date-time definition component goes away: the grid, its columns,
@@ -673,7 +678,9 @@ public:
     // current cell.
     void RollUpCombo(bool reset) override;
     void ForgetActiveCombo(TgrCombo* combo) override;
-    void DropCachedDateTimeDef(TgrDateTimeDefComponent*) override {}
+    // The editor's last definition is forgotten when it is this one; the
+    // editor's initialised state stays.
+    void DropCachedDateTimeDef(TgrDateTimeDefComponent* def) override { ReleaseEditorDateTimeDef(def); }
     bool IsDisplayColSelected(Integer displayCol) override;
     void SelectDisplayCols(Integer from, Integer to, bool select) override;
     void DeselectDisplayCols(Integer from, Integer to) override { SelectDisplayCols(from, to, false); }
@@ -1834,6 +1841,11 @@ public:
     virtual void HandleControlMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     virtual void HandleControlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     virtual void HandleControlMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    virtual void HandleControlDragDrop(TObject* sender, TObject* source, int x, int y);
+    virtual void HandleControlDragOver(TObject* sender, TObject* source, int x, int y, TDragState state,
+                                       bool& accept);
+    virtual void HandleControlEndDrag(TObject* sender, TObject* target, int x, int y);
+    virtual void HandleControlStartDrag(TObject* sender, TObject*& dragObject);
     virtual void HandleControlKillFocus(TObject* sender);
     TgrCustomGridControl* ControlOfWindow(TObject* window) const;
     // The focus messages: the grid receives the focus (the control shows
@@ -2746,7 +2758,7 @@ private:
     TStringList imageNames_;
     TgrIntegerList fontCols_, fontRows_;
     TgrCoordList fontCells_;
-    std::unique_ptr<Tts2DStorage> storage_;
+    std::unique_ptr<Tgr2DStorage> storage_;
     std::unique_ptr<std::vector<Integer>> layoutColMap_;
     std::unique_ptr<TFont> headingFont_;
 
@@ -3348,6 +3360,9 @@ public:
     // Forget the definition the editor was last given (always, or when it
     // is that component).
     void ForgetDateTimeDef() { editorDateTimeDef_ = nullptr; }
+    // The definition the date-time editor was last given; none once it was
+    // forgotten.
+    TgrDateTimeDefComponent* CachedDateTimeDef() const { return editorDateTimeDef_; }
     void ReleaseEditorDateTimeDef(TgrDateTimeDefComponent* def) {
         if (def && def == editorDateTimeDef_) editorDateTimeDef_ = nullptr;
     }
@@ -3539,6 +3554,14 @@ public:
     virtual void ControlDblClick();
     virtual void ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
     virtual void ControlMouseUp(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x, int y);
+    // Drags over, onto and from a control are the grid's own drag events
+    // in grid coordinates; without an OnDragOver of the grid the control
+    // refuses the drop.
+    virtual void ControlDragDrop(TgrCustomGridControl* control, TObject* source, int x, int y);
+    virtual void ControlDragOver(TgrCustomGridControl* control, TObject* source, int x, int y, TDragState state,
+                                 bool& accept);
+    virtual void ControlEndDrag(TgrCustomGridControl* control, TObject* target, int x, int y);
+    virtual void ControlStartDrag(TObject*& dragObject);
     virtual void ControlMouseMove(TgrCustomGridControl* control, TShiftState shift, int x, int y);
     // Timer 1 at 50 ms: the watch over the cell button under the mouse.
     void StartAutoScrollTimer();

@@ -393,6 +393,22 @@ void TgrBaseGrid::HandleControlMouseMove(TObject* sender, TShiftState shift, int
     if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlMouseMove(control, shift, x, y);
 }
 
+void TgrBaseGrid::HandleControlDragDrop(TObject* sender, TObject* source, int x, int y) {
+    if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlDragDrop(control, source, x, y);
+}
+
+void TgrBaseGrid::HandleControlDragOver(TObject* sender, TObject* source, int x, int y, TDragState state,
+                                        bool& accept) {
+    accept = false;
+    if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlDragOver(control, source, x, y, state, accept);
+}
+
+void TgrBaseGrid::HandleControlEndDrag(TObject* sender, TObject* target, int x, int y) {
+    if (TgrCustomGridControl* control = ControlOfWindow(sender)) ControlEndDrag(control, target, x, y);
+}
+
+void TgrBaseGrid::HandleControlStartDrag(TObject*, TObject*& dragObject) { ControlStartDrag(dragObject); }
+
 void TgrBaseGrid::HandleControlKillFocus(TObject*) { ControlChange(); }
 
 TgrCustomGridControl* TgrBaseGrid::ControlOfWindow(TObject* window) const {

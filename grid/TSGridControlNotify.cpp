@@ -162,3 +162,27 @@ void TgrBaseGrid::ControlMouseMove(TgrCustomGridControl* control, TShiftState sh
     TPoint p = ToGrid(control, x, y);
     if (OnMouseMove) OnMouseMove(this, shift, p.X, p.Y);
 }
+
+void TgrBaseGrid::ControlDragDrop(TgrCustomGridControl* control, TObject* source, int x, int y) {
+    TPoint p = ToGrid(control, x, y);
+    if (OnDragDrop) OnDragDrop(this, source, p.X, p.Y);
+}
+
+void TgrBaseGrid::ControlDragOver(TgrCustomGridControl* control, TObject* source, int x, int y, TDragState state,
+                                  bool& accept) {
+    accept = false;
+    if (!OnDragOver) return;
+    TPoint p = ToGrid(control, x, y);
+    accept = true;
+    OnDragOver(this, source, p.X, p.Y, state, accept);
+}
+
+void TgrBaseGrid::ControlEndDrag(TgrCustomGridControl* control, TObject* target, int x, int y) {
+    // No target: the drag ended nowhere, at no point.
+    TPoint p = target ? ToGrid(control, x, y) : TPoint();
+    if (OnEndDrag) OnEndDrag(this, target, p.X, p.Y);
+}
+
+void TgrBaseGrid::ControlStartDrag(TObject*& dragObject) {
+    if (OnStartDrag) OnStartDrag(this, dragObject);
+}

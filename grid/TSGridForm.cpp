@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "grid/GRGLib.h"
+#include "grid/GridEnumNames.h"
 #include "grid/GridCombo.h"
 #include "grid/GridComboGrid.h"
 #include "grid/GridForm.h"
@@ -28,7 +29,10 @@ const std::vector<std::string> kCellSelectModeNames = {"cmNone", "cmRange"};
 const std::vector<std::string> kSelectionTypeNames = {"sltDefault", "sltColor"};
 const std::vector<std::string> kResizeColsNames = {"rcNone", "rcSingle", "rcAll"};
 const std::vector<std::string> kResizeRowsNames = {"rrNone", "rrSingle", "rrAll"};
-const std::vector<std::string> kGridLinesNames = {"glNone", "glHorizontal", "glVertical", "glBoth"};
+const std::vector<std::string> kGridLinesNames = {"glNone", "glHorzLines", "glVertLines", "glBoth"};
+// The names form files were written with before; they still read.
+const std::pair<const char*, TgrGridLines> kLegacyGridLinesNames[] = {{"glHorizontal", glHorzLines},
+                                                                       {"glVertical", glVertLines}};
 const std::vector<std::string> kDrawOverlapNames = {"doDrawRowOnTop", "doDrawColOnTop"};
 const std::vector<std::string> kHeadingButtonNames = {"hbNone", "hbCell", "hbButton"};
 const std::vector<std::string> kRowChangedNames = {"riOff", "riOn", "riAutoReset"};
@@ -38,15 +42,6 @@ const std::vector<std::string> kScrollStyleNames = {"ssNone", "ssHorizontal", "s
 const std::vector<std::string> kScrollSpeedNames = {"spLow", "spHigh", "spVariable"};
 const std::vector<std::string> kInactiveButtonNames = {"ibsNone", "ibsBackGround", "ibsPicture"};
 const std::vector<std::string> kPrintModeNames = {"pmPortrait", "pmLandscape"};
-const std::vector<std::string> kHorzAlignmentNames = {"htaLeft", "htaRight", "htaCenter", "htaDefault"};
-const std::vector<std::string> kVertAlignmentNames = {"vtaTop", "vtaBottom", "vtaCenter", "vtaDefault"};
-const std::vector<std::string> kWordWrapNames = {"wwOn", "wwOff", "wwDefault"};
-const std::vector<std::string> kButtonTypeNames = {"btNone",  "btNormal", "btCombo", "btDefault",
-                                                   "btDateTimeDropDown", "btDateTimePopup", "btVertSpin",
-                                                   "btHorzSpin"};
-const std::vector<std::string> kDrawOptionNames = {"dopOn", "dopOff", "dopDefault"};
-const std::vector<std::string> kControlTypeNames = {"ctNone", "ctText", "ctCheck", "ctPicture", "ctDefault"};
-const std::vector<std::string> kDropDownStyleNames = {"ddDropDown", "ddDropDownList"};
 const std::vector<std::string> kColHeadingButtonNames = {"cbCell", "cbButton", "cbGrid", "cbNone"};
 const std::vector<std::string> kSortPictureNames = {"spUp", "spDown", "spBullet", "spNone"};
 
@@ -94,18 +89,18 @@ void RegisterGrid() {
         .Boolean("Heading3D", &G::Heading3D, &G::SetHeading3D)
         .Integer("HeadingColor", &G::HeadingColor, &G::SetHeadingColor)
         .Boolean("HeadingParentFont", &G::HeadingParentFont, &G::SetHeadingParentFont)
-        .Enumeration("HeadingHorzAlignment", kHorzAlignmentNames, &G::HeadingHorzAlignment,
+        .Enumeration("HeadingHorzAlignment", GrHorzAlignmentNames(), &G::HeadingHorzAlignment,
                      &G::SetHeadingHorzAlignment)
-        .Enumeration("HeadingVertAlignment", kVertAlignmentNames, &G::HeadingVertAlignment,
+        .Enumeration("HeadingVertAlignment", GrVertAlignmentNames(), &G::HeadingVertAlignment,
                      &G::SetHeadingVertAlignment)
-        .Enumeration("HeadingWordWrap", kWordWrapNames, &G::HeadingWordWrap, &G::SetHeadingWordWrap)
+        .Enumeration("HeadingWordWrap", GrWordWrapNames(), &G::HeadingWordWrap, &G::SetHeadingWordWrap)
         .Enumeration("HeadingButton", kHeadingButtonNames, &G::HeadingButton, &G::SetHeadingButton)
-        .Enumeration("HorzAlignment", kHorzAlignmentNames, &G::HorzAlignment, &G::SetHorzAlignment)
-        .Enumeration("VertAlignment", kVertAlignmentNames, &G::VertAlignment, &G::SetVertAlignment)
-        .Enumeration("RowBarAlignment", kVertAlignmentNames, &G::RowBarAlignment, &G::SetRowBarAlignment)
+        .Enumeration("HorzAlignment", GrHorzAlignmentNames(), &G::HorzAlignment, &G::SetHorzAlignment)
+        .Enumeration("VertAlignment", GrVertAlignmentNames(), &G::VertAlignment, &G::SetVertAlignment)
+        .Enumeration("RowBarAlignment", GrVertAlignmentNames(), &G::RowBarAlignment, &G::SetRowBarAlignment)
         .Boolean("RowBarIndicator", &G::RowBarIndicator, &G::SetRowBarIndicator)
         .Enumeration("RowChangedIndicator", kRowChangedNames, &G::RowChangedIndicator, &G::SetRowChangedIndicator)
-        .Enumeration("WordWrap", kWordWrapNames, &G::WordWrap, &G::SetWordWrap)
+        .Enumeration("WordWrap", GrWordWrapNames(), &G::WordWrap, &G::SetWordWrap)
         .Integer("EditColor", &G::EditColor, &G::SetEditColor)
         .Integer("EditFontColor", &G::EditFontColor, &G::SetEditFontColor)
         .Enumeration("FocusBorder", kFocusBorderNames, &G::FocusBorder, &G::SetFocusBorder)
@@ -157,44 +152,44 @@ void RegisterCol() {
          center = Picture<C>(pkCenterPicture), aspect = Picture<C>(pkKeepAspectRatio);
     TPublished<C>()
         .Boolean("AllowGrayed", [](C& c) { return c.GetAllowGrayed(); }, [](C& c, bool v) { c.SetAllowGrayed(v); })
-        .Enumeration("ButtonType", kButtonTypeNames, &C::ButtonType, &C::SetButtonType)
+        .Enumeration("ButtonType", GrButtonTypeNames(), &C::ButtonType, &C::SetButtonType)
         .String("CheckBoxValues", [](C& c) { return c.CheckBoxValues(); },
                 [](C& c, const std::string& v) { c.SetCheckBoxValues(v); })
-        .Enumeration("CenterPicture", kDrawOptionNames, center.first, center.second)
+        .Enumeration("CenterPicture", GrDrawOptionNames(), center.first, center.second)
         .Integer("Color", &C::Color, &C::SetColor)
-        .Enumeration("ControlType", kControlTypeNames, &C::ControlType,
+        .Enumeration("ControlType", GrControlTypeNames(), &C::ControlType,
                      [](C& c, TgrControlType v) { c.SetControlType(v); })
         .Integer("DisplayCol", &C::DisplayCol, [](C& c, Integer v) { c.SetDisplayCol(v); })
-        .Enumeration("DropDownStyle", kDropDownStyleNames, &C::GetDropDownStyle, &C::SetDropDownStyle)
+        .Enumeration("DropDownStyle", GrDropDownStyleNames(), &C::GetDropDownStyle, &C::SetDropDownStyle)
         .String("FieldName", [](C& c) { return c.FieldName(); },
                 [](C& c, const std::string& v) { c.SetFieldName(v); })
         .String("Heading", [](C& c) { return c.HeadingText(); }, [](C& c, const std::string& v) { c.SetHeading(v); })
         .Enumeration("HeadingButton", kColHeadingButtonNames, &C::HeadingButton, &C::SetHeadingButton)
-        .Enumeration("HeadingHorzAlignment", kHorzAlignmentNames, &C::HeadingHorzAlignment,
+        .Enumeration("HeadingHorzAlignment", GrHorzAlignmentNames(), &C::HeadingHorzAlignment,
                      &C::SetHeadingHorzAlignment)
         .Boolean("HeadingParentFont", &C::HeadingParentFont, &C::SetHeadingParentFont)
-        .Enumeration("HeadingVertAlignment", kVertAlignmentNames, &C::HeadingVertAlignment,
+        .Enumeration("HeadingVertAlignment", GrVertAlignmentNames(), &C::HeadingVertAlignment,
                      &C::SetHeadingVertAlignment)
-        .Enumeration("HeadingWordWrap", kWordWrapNames, &C::HeadingWordWrap, &C::SetHeadingWordWrap)
+        .Enumeration("HeadingWordWrap", GrWordWrapNames(), &C::HeadingWordWrap, &C::SetHeadingWordWrap)
         .Integer("HeadingColor", &C::HeadingColor, &C::SetHeadingColor)
         .Boolean("Is3D", &C::Is3D, &C::SetIs3D)
-        .Enumeration("KeepAspectRatio", kDrawOptionNames, aspect.first, aspect.second)
+        .Enumeration("KeepAspectRatio", GrDrawOptionNames(), aspect.first, aspect.second)
         .String("MaskName", [](C& c) { return c.MaskName(); }, [](C& c, const std::string& v) { c.SetMaskName(v); })
         .Integer("MaxLength", &C::MaxLength, [](C& c, Integer v) { c.SetMaxLength(v); })
         .Boolean("ParentCombo", &C::ParentCombo, &C::SetParentCombo)
         .Boolean("ParentFont", &C::ParentFont, &C::SetParentFont)
         .Boolean("ReadOnly", [](C& c) { return c.GetReadOnly(); }, &C::SetReadOnly)
-        .Enumeration("ShrinkPicture", kDrawOptionNames, shrink.first, shrink.second)
+        .Enumeration("ShrinkPicture", GrDrawOptionNames(), shrink.first, shrink.second)
         .Enumeration("SortPicture", kSortPictureNames, &C::SortPicture, &C::SetSortPicture)
         .Float("SpinIncrement", &C::SpinIncrement, &C::SetSpinIncrement)
         .Integer("SpinOptions", &C::SpinOptions, &C::SetSpinOptions)
-        .Enumeration("StretchPicture", kDrawOptionNames, stretch.first, stretch.second)
-        .Enumeration("HorzAlignment", kHorzAlignmentNames, [](C& c) { return c.GetHorzAlignment(); },
+        .Enumeration("StretchPicture", GrDrawOptionNames(), stretch.first, stretch.second)
+        .Enumeration("HorzAlignment", GrHorzAlignmentNames(), [](C& c) { return c.GetHorzAlignment(); },
                      [](C& c, TgrHorzAlignment v) { c.SetHorzAlignment(v); })
-        .Enumeration("VertAlignment", kVertAlignmentNames, &C::VertAlignment, &C::SetVertAlignment)
+        .Enumeration("VertAlignment", GrVertAlignmentNames(), &C::VertAlignment, &C::SetVertAlignment)
         .Boolean("Visible", &C::Visible, [](C& c, bool v) { c.SetVisible(v); })
         .Integer("Width", &C::Width, [](C& c, Integer v) { c.SetWidth(v); })
-        .Enumeration("WordWrap", kWordWrapNames, &C::WordWrap, &C::SetWordWrap)
+        .Enumeration("WordWrap", GrWordWrapNames(), &C::WordWrap, &C::SetWordWrap)
         .Boolean("PrintTotals", &C::PrintTotals, &C::SetPrintTotals);
 }
 
@@ -203,27 +198,27 @@ void RegisterRow() {
     auto stretch = Picture<R>(pkStretchPicture), shrink = Picture<R>(pkShrinkPicture),
          center = Picture<R>(pkCenterPicture), aspect = Picture<R>(pkKeepAspectRatio);
     TPublished<R>()
-        .Enumeration("ButtonType", kButtonTypeNames, &R::ButtonType, &R::SetButtonType)
-        .Enumeration("CenterPicture", kDrawOptionNames, center.first, center.second)
+        .Enumeration("ButtonType", GrButtonTypeNames(), &R::ButtonType, &R::SetButtonType)
+        .Enumeration("CenterPicture", GrDrawOptionNames(), center.first, center.second)
         .Integer("Color", &R::Color, &R::SetColor)
-        .Enumeration("ControlType", kControlTypeNames, &R::ControlType, &R::SetControlType)
-        .Enumeration("DropDownStyle", kDropDownStyleNames, &R::GetDropDownStyle, &R::SetDropDownStyle)
+        .Enumeration("ControlType", GrControlTypeNames(), &R::ControlType, &R::SetControlType)
+        .Enumeration("DropDownStyle", GrDropDownStyleNames(), &R::GetDropDownStyle, &R::SetDropDownStyle)
         .Integer("Height", &R::Height, &R::SetHeight)
-        .Enumeration("HorzAlignment", kHorzAlignmentNames, &R::HorzAlignment,
+        .Enumeration("HorzAlignment", GrHorzAlignmentNames(), &R::HorzAlignment,
                      [](R& r, TgrHorzAlignment v) { r.SetHorzAlignment(v); })
         .Boolean("Is3D", &R::Is3D, &R::SetIs3D)
-        .Enumeration("KeepAspectRatio", kDrawOptionNames, aspect.first, aspect.second)
+        .Enumeration("KeepAspectRatio", GrDrawOptionNames(), aspect.first, aspect.second)
         .String("MaskName", [](R& r) { return r.MaskName(); }, [](R& r, const std::string& v) { r.SetMaskName(v); })
         .Boolean("ParentCombo", &R::ParentCombo, &R::SetParentCombo)
         .Boolean("ParentFont", &R::ParentFont, &R::SetParentFont)
         .Boolean("ReadOnly", &R::ReadOnly, &R::SetReadOnly)
-        .Enumeration("ShrinkPicture", kDrawOptionNames, shrink.first, shrink.second)
+        .Enumeration("ShrinkPicture", GrDrawOptionNames(), shrink.first, shrink.second)
         .Float("SpinIncrement", &R::SpinIncrement, &R::SetSpinIncrement)
         .Integer("SpinOptions", &R::SpinOptions, &R::SetSpinOptions)
-        .Enumeration("StretchPicture", kDrawOptionNames, stretch.first, stretch.second)
-        .Enumeration("VertAlignment", kVertAlignmentNames, &R::VertAlignment, &R::SetVertAlignment)
+        .Enumeration("StretchPicture", GrDrawOptionNames(), stretch.first, stretch.second)
+        .Enumeration("VertAlignment", GrVertAlignmentNames(), &R::VertAlignment, &R::SetVertAlignment)
         .Boolean("Visible", &R::Visible, &R::SetVisible)
-        .Enumeration("WordWrap", kWordWrapNames, &R::WordWrap, &R::SetWordWrap);
+        .Enumeration("WordWrap", GrWordWrapNames(), &R::WordWrap, &R::SetWordWrap);
 }
 
 // ------------------------------------------------------- value writing
@@ -258,6 +253,9 @@ TPropValue ReadValueFor(TReader& r, const TPropInfo& p) {
             std::string ident = r.ReadIdent();
             for (std::size_t i = 0; i < p.EnumNames.size(); ++i)
                 if (SameText(p.EnumNames[i], ident)) return Int64(i);
+            if (p.EnumNames == kGridLinesNames)
+                for (const auto& [legacy, value] : kLegacyGridLinesNames)
+                    if (SameText(legacy, ident)) return Int64(value);
             Refuse("\"" + ident + "\" is no value of " + p.Name);
         }
         case pkBinary: {

@@ -598,8 +598,11 @@ void TgrBaseGrid::MousePress(TShiftState shift, Integer x, Integer y) {
         return;
     }
     // A plain press on the selection may start the owner's drag of it.
-    if (IsDragSourceCell(under.Col, under.Row) && !shift.Contains(ssShift) && !shift.Contains(ssCtrl))
+    if (IsDragSourceCell(under.Col, under.Row) && !shift.Contains(ssShift) && !shift.Contains(ssCtrl)) {
         DoCanStartDrag();
+        // The owner started a drag of the selection: the press is that.
+        if (Dragging()) return;
+    }
     if (under.Col == 0 && under.Row == 0) {
         SelectAllRows(true);
         return;

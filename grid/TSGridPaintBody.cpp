@@ -276,7 +276,7 @@ void TgrBaseGrid::DrawGridLinesAlong(bool horizontal, const TRect& area, Integer
     // columns; the walk goes down (across) from the heading (row bar) edge.
     TgrLineAxis axis = LineAxis(horizontal);
     Integer low = horizontal ? clip.Top : clip.Left, high = horizontal ? clip.Bottom : clip.Right;
-    bool linesOn = gridLines_ == glBoth || gridLines_ == (horizontal ? glHorizontal : glVertical);
+    bool linesOn = gridLines_ == glBoth || gridLines_ == (horizontal ? glHorzLines : glVertLines);
     Integer lastFixed = LastVisibleBefore(axis.List, axis.Fixed);
     bool fixedColor = fixedLineColor_ != grColorNotSet && linesOn;
     Integer pos = (this->*axis.Extent)(0);
@@ -307,7 +307,7 @@ void TgrBaseGrid::DrawVertLineSegments(Integer col, Integer x, Integer firstRowI
 void TgrBaseGrid::DrawLineSegments(bool horizontal, Integer line, Integer at, Integer firstIndex, bool fixedLine,
                                    const TRect& clip) {
     TCanvas* c = Canvas();
-    bool linesOn = gridLines_ == glBoth || gridLines_ == (horizontal ? glHorizontal : glVertical);
+    bool linesOn = gridLines_ == glBoth || gridLines_ == (horizontal ? glHorzLines : glVertLines);
     // A horizontal line runs across the columns, a vertical one down the
     // rows.
     TgrLineAxis axis = LineAxis(!horizontal);

@@ -47,8 +47,8 @@ GR_SETTER(bool, ResizeRowsInGrid, resizeRowsInGrid_, GR_NOTHING)
 void TgrBaseGrid::SetGridLines(TgrGridLines value) {
     if (gridLines_ == value) return;
     gridLines_ = value;
-    horzLineWidth_ = value == glHorizontal || value == glBoth ? 1 : 0;
-    vertLineWidth_ = value == glVertical || value == glBoth ? 1 : 0;
+    horzLineWidth_ = value == glHorzLines || value == glBoth ? 1 : 0;
+    vertLineWidth_ = value == glVertLines || value == glBoth ? 1 : 0;
     Invalidate();
     ResetCellControl(true);
 }

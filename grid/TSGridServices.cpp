@@ -18,10 +18,13 @@ TgrRow* RowObject(TgrGridRows* rows, Integer dataRow) {
 
 // ---------------------------------------------------------------- rows
 
-#define GR_ROW_GETTER(Type, Name, expr, none)          \
-    Type TgrBaseGrid::Name(Integer dataRow) {          \
+// Each getter checks its data row as the setters do (1 to the last display
+// row, the insert row included).
+#define GR_ROW_GETTER(Type, Name, expr, none)              \
+    Type TgrBaseGrid::Name(Integer dataRow) {              \
+        CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);   \
         TgrRow* row = RowObject(gridRows_.get(), dataRow); \
-        return row ? (expr) : (none);                  \
+        return row ? (expr) : (none);                      \
     }
 GR_ROW_GETTER(TColor, GetRowColor, row->Color(), grColorNotSet)
 GR_ROW_GETTER(TFont*, GetRowFont, row->OwnFont(), nullptr)
@@ -42,6 +45,7 @@ GR_ROW_GETTER(TgrDateTimeDefComponent*, GetRowDateTimeDef, row->DateTimeDef(), n
 #undef GR_ROW_GETTER
 
 TgrDrawOption TgrBaseGrid::GetRowPicture(Integer dataRow, TgrPictureKind kind) {
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     TgrRow* row = RowObject(gridRows_.get(), dataRow);
     return row ? row->GetPicture(kind) : dopDefault;
 }

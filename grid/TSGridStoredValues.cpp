@@ -23,11 +23,11 @@ void SplitPictureKey(const std::string& text, std::string& name, Integer& listIn
     }
 }
 
-bool HoldsText(TtsCellKind kind) { return kind == ckText || kind == ckImageRef; }
+bool HoldsText(TgrStoreCellKind kind) { return kind == ckText || kind == ckImageRef; }
 
 }  // namespace
 
-TtsCellKind ValueKindFor(TgrControlType controlType, const Variant& value) {
+TgrStoreCellKind ValueKindFor(TgrControlType controlType, const Variant& value) {
     switch (controlType) {
         case ctText: return ckText;
         case ctCheck: return value.IsString() ? ckText : value.IsNull() ? ckNull : ckInteger;
@@ -36,7 +36,7 @@ TtsCellKind ValueKindFor(TgrControlType controlType, const Variant& value) {
     }
 }
 
-bool KindSuitsControl(TtsCellKind kind, TgrControlType controlType) {
+bool KindSuitsControl(TgrStoreCellKind kind, TgrControlType controlType) {
     switch (controlType) {
         case ctText: return kind == ckText;
         case ctCheck: return kind == ckText || kind == ckInteger || kind == ckNull;
@@ -54,7 +54,7 @@ void TgrBaseGrid::SetStoreData(bool value) {
         FreeStoredValues();
         return;
     }
-    if (!storage_) storage_ = std::make_unique<Tts2DStorage>(0, 0);
+    if (!storage_) storage_ = std::make_unique<Tgr2DStorage>(0, 0);
     SetStorageSizeHint(Cols(), Rows());
     Invalidate();
 }
@@ -86,7 +86,7 @@ void TgrBaseGrid::DeleteStoredRows(Integer first, Integer last) {
 void TgrBaseGrid::StoreCellValue(Integer dataCol, Integer dataRow, const Variant& value,
                                  TgrControlType controlType) {
     if (!storage_ || dataCol < 1 || dataRow < 1) return;
-    TtsCellKind kind = ValueKindFor(controlType, value);
+    TgrStoreCellKind kind = ValueKindFor(controlType, value);
     if (kind == ckEmpty || value.Type() == varEmpty) {
         storage_->ClearCell(dataCol, dataRow);
         return;
@@ -109,7 +109,7 @@ void TgrBaseGrid::StoreCellValue(Integer dataCol, Integer dataRow, const Variant
 Variant TgrBaseGrid::GetStoredCellValue(Integer dataCol, Integer dataRow, TgrControlType controlType) {
     if (!storeData_ || !storage_) return Variant();
     Variant value = storage_->GetValue(dataCol, dataRow);
-    TtsCellKind kind = storage_->GetKind(dataCol, dataRow);
+    TgrStoreCellKind kind = storage_->GetKind(dataCol, dataRow);
     if (kind == ckImageRef || (kind == ckText && controlType == ctPicture))
         return Variant(ResolveStoredPictureName(dataCol, dataRow, value.AsString(), controlType));
     return value;
@@ -152,7 +152,7 @@ Integer TgrBaseGrid::ImageListIndex(TgrImageListComponent* list) {
     if (storage_ && index < imageNames_.Count() - 1) {
         for (Integer r = 0; r <= storage_->LastUsedRow(); ++r) {
             for (Integer c = 1; c <= storage_->LastUsedCol(r); ++c) {
-                TtsCellKind kind = storage_->GetKind(c, r);
+                TgrStoreCellKind kind = storage_->GetKind(c, r);
                 if (!HoldsText(kind)) continue;
                 const std::string text = storage_->GetValue(c, r).AsString();
                 if (text.find('\x01') == std::string::npos) continue;
@@ -172,7 +172,7 @@ Integer TgrBaseGrid::ImageListIndex(TgrImageListComponent* list) {
 void TgrBaseGrid::DropUnsuitableValues(Integer dataCol, Integer dataRow) {
     if (!storage_ || ComponentState().Contains(csLoading)) return;
     auto drop = [this](Integer c, Integer r) {
-        TtsCellKind kind = storage_->GetKind(c, r);
+        TgrStoreCellKind kind = storage_->GetKind(c, r);
         if (kind != ckEmpty && !KindSuitsControl(kind, EffectiveControlType(c, r))) storage_->ClearCell(c, r);
     };
     Integer lastRow = storage_->LastUsedRow();
@@ -195,7 +195,7 @@ void TgrBaseGrid::CopyStoredData(TgrBaseGrid* source) {
     SetStoreData(source->storeData_);
     if (!storeData_) return;
     imageNames_.Assign(source->imageNames_);
-    Tts2DStorage* from = source->storage_.get();
+    Tgr2DStorage* from = source->storage_.get();
     if (!from) {
         storage_->ClearRowsFrom(0, true);
         return;
@@ -211,7 +211,7 @@ void TgrBaseGrid::CopyStoredData(TgrBaseGrid* source) {
         Integer row = source->DisplayRowOfData(r);
         if (row < 1) continue;
         for (Integer c = from->LastUsedCol(r); c >= 1; --c) {
-            TtsCellKind kind = from->GetKind(c, r);
+            TgrStoreCellKind kind = from->GetKind(c, r);
             Integer col = source->DisplayColOfData(c);
             if (kind != ckEmpty && col >= 1) storage_->SetValue(col, row, kind, from->GetValue(c, r));
         }

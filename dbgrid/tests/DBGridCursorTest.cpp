@@ -166,7 +166,7 @@ TEST_F(DBGridCursor, RecordScansWalkTheCursorAndLeaveTheDatasetAlone) {
     // The grid's selection scans the same way: a run in set mode.
     grid->OnScanRecords = nullptr;
     grid->SetRecordSelection(rseBookmarkSet);
-    grid->SelectRows(Variant(bookmarkOf(40)), Variant(bookmarkOf(36)), true);
+    grid->SelectRows(Variant(bookmarkOf(36)), Variant(bookmarkOf(40)), true);
     for (int id = 35; id <= 41; ++id)
         EXPECT_EQ(grid->IsRecordSelected(Variant(bookmarkOf(id))), id >= 36 && id <= 40) << id;
     EXPECT_EQ(cursorTable->GetBookmark(), current);

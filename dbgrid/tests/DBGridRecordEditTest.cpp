@@ -183,9 +183,9 @@ TEST_F(DBGridRecordEdit, TheDatasetDecidesTheWindowAndTheGridMode) {
     EXPECT_EQ(grid->DatasetType(), dstStandard);
     EXPECT_EQ(grid->GridMode(), gmEdit);
     EXPECT_EQ(grid->RowChangedIndicator(), riAutoReset);
-    EXPECT_TRUE(TgrCustomDBGrid::IsDatasetTypeAllowed(dstBDE, nullptr));
-    EXPECT_TRUE(TgrCustomDBGrid::IsDatasetTypeAllowed(dstStandard, table));
-    EXPECT_FALSE(TgrCustomDBGrid::IsDatasetTypeAllowed(dstBDE, table));
+    EXPECT_TRUE(grid->IsDatasetTypeAllowed(dstBDE, nullptr));
+    EXPECT_TRUE(grid->IsDatasetTypeAllowed(dstStandard, table));
+    EXPECT_FALSE(grid->IsDatasetTypeAllowed(dstBDE, table));
     EXPECT_THROW(grid->CheckBookmarkValue(Variant(Integer(3))), EInvalidGridOperation);
     EXPECT_TRUE(grid->CheckBookmarkValue(Variant(BookmarkOf(1))));
 }

@@ -124,6 +124,17 @@ TEST_F(DBGridRecordIds, ColoursAndSelectionFollowTheIdThroughSortingAndReinserti
     EXPECT_EQ(grid->RecordCellProps().Count(), 1);
 }
 
+TEST_F(DBGridRecordIds, SelectRowsWithItsEndsReversedSelectsNothing) {
+    FillStudents(8);
+    Bind();
+    UseIds();
+    grid->SetRecordSelection(rseBookmarkSet);
+    grid->SelectRows(Id(6), Id(3), true);
+    for (int id = 1; id <= 8; ++id) EXPECT_FALSE(grid->IsRecordSelected(Id(id))) << id;
+    grid->SelectRows(Id(3), Id(6), true);
+    for (int id = 1; id <= 8; ++id) EXPECT_EQ(grid->IsRecordSelected(Id(id)), id >= 3 && id <= 6) << id;
+}
+
 TEST_F(DBGridRecordIds, RecordsOutsideTheWindowAreFoundByTheirId) {
     FillStudents(30);
     Bind();

@@ -71,7 +71,7 @@ TEST_F(DBGridRecord, SelectRowsSelectsByRecordAndResetRowStateClears) {
     } modes[] = {{rseBookmarkRange}, {rseBookmarkSet}};
     for (const Case& c : modes) {
         grid->SetRecordSelection(c.mode);
-        grid->SelectRows(Variant(BookmarkOf(6)), Variant(BookmarkOf(2)), true);
+        grid->SelectRows(Variant(BookmarkOf(2)), Variant(BookmarkOf(6)), true);
         grid->SelectRows(Variant(BookmarkOf(4)), Variant(BookmarkOf(4)), false);
         std::string selected;
         for (int id = 1; id <= 8; ++id)
@@ -144,7 +144,7 @@ TEST_F(DBGridRecord, ScanOfASelectionSetReportsItsStagesAndMayBeCancelled) {
         log += (log.empty() ? "" : " ") + step;
         if (step == cancelAt) cancel = true;
     };
-    grid->SelectRows(Variant(BookmarkOf(4)), Variant(BookmarkOf(2)), true);
+    grid->SelectRows(Variant(BookmarkOf(2)), Variant(BookmarkOf(4)), true);
     EXPECT_EQ(log, "0:0 1:1 1:2 1:3 2:1 2:2 2:3 3:3");
     EXPECT_TRUE(grid->IsRecordSelected(Variant(BookmarkOf(3))));
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 7);
@@ -191,7 +191,7 @@ TEST_F(DBGridRecord, WhileRecordsAreScannedTheCursorIsLeftToTheApplication) {
         shapes += hover() == Qt::SplitHCursor ? "s" : "-";
         if (state == failAt) throw Exception("the scan failed");
     };
-    grid->SelectRows(Variant(BookmarkOf(4)), Variant(BookmarkOf(2)), true);
+    grid->SelectRows(Variant(BookmarkOf(2)), Variant(BookmarkOf(4)), true);
     EXPECT_EQ(shapes, "-------") << "start, three records, three applied";
     EXPECT_EQ(hover(), Qt::SplitHCursor);
     // An error in any stage of the scan ends it: the grid's cursors are back.

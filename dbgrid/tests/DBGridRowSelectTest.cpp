@@ -157,6 +157,23 @@ TEST_F(DBGridRowSelect, PositionRangeRefusals) {
     EXPECT_FALSE(grid->SelectPositionRange(b2, b5, true, false));
 }
 
+TEST_F(DBGridRowSelect, SelectRowsRunsFromTheFirstRecordToTheSecondOnly) {
+    Fill(10);
+    Bind();
+    for (TgrRecordSelection mode : {rseBookmarkRange, rseBookmarkSet}) {
+        grid->SetRecordSelection(mode);
+        grid->SelectRows(Variant(BookmarkOf(5)), Variant(BookmarkOf(2)), true);
+        EXPECT_EQ(Selected(10), "") << "ends reversed: nothing, mode " << mode;
+        grid->SelectRows(Variant(BookmarkOf(2)), Variant(BookmarkOf(5)), true);
+        EXPECT_EQ(Selected(10), "2-5") << mode;
+        grid->SelectRows(Variant(BookmarkOf(4)), Variant(BookmarkOf(3)), false);
+        EXPECT_EQ(Selected(10), "2-5") << "reversed ends deselect nothing, mode " << mode;
+        grid->SelectRows(Variant(BookmarkOf(7)), Variant(BookmarkOf(7)), true);
+        EXPECT_EQ(Selected(10), "2-5,7") << mode;
+        grid->DeselectAllRows();
+    }
+}
+
 TEST_F(DBGridRowSelect, ListBoxSelectionFollowsTheCurrentRecord) {
     Fill(20);
     Bind();

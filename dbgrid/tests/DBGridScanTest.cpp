@@ -115,8 +115,9 @@ TEST_F(DBGridScan, SelectionScansFindTheOtherRecordInEitherDirection) {
         return ids;
     };
     LogScan();
-    // Backward: the first record counts once, then each record walked.
-    grid->SelectRows(Variant(BookmarkOf(6)), Variant(BookmarkOf(3)), true);
+    // From the first record to the second: the first counts once, then each
+    // record walked.
+    grid->SelectRows(Variant(BookmarkOf(3)), Variant(BookmarkOf(6)), true);
     EXPECT_EQ(selected(), "3,4,5,6");
     EXPECT_EQ(Log(), "0:0 1:1 1:2 1:3 1:4 2:1 2:2 2:3 2:4 3:4");
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 10);

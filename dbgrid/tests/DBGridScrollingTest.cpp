@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "platform/data/DataSet.h"
@@ -70,6 +71,52 @@ TEST_F(DBGridScrolling, ARowResizeOrAHeadingChangeFitsTheWindowToTheRecordsShown
     grid->SetHeadingOn(true);
     EXPECT_EQ(grid->Rows(), before);
     EXPECT_EQ(grid->GetCurrentDataRow(), Variant(table->GetBookmark()));
+}
+
+TEST_F(DBGridScrolling, ARowCutOffAtTheBottomHoldsNoRecord) {
+    Fill(40);
+    // 100 pixels of client height: a heading of 20 and rows of 21 (their
+    // lines included) leave 80, three whole rows and a part.
+    grid->SetHeadingHeight(20);
+    grid->SetDefaultRowHeight(21);
+    grid->SetBounds(0, 0, 400, 100 + grid->Height() - grid->ClientHeight());
+    ASSERT_EQ(grid->ClientHeight(), 100);
+    Bind();
+    EXPECT_EQ(grid->GetVisibleRecordCount(), 3);
+    EXPECT_EQ(grid->Rows(), 3);
+    grid->SetFocus();
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid->Widget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid->Widget(), &up);
+    }
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 4);
+    Integer row = grid->CurrentDisplayRow();
+    EXPECT_EQ(NameAt(row), "N4");
+    EXPECT_LE(grid->CellPixels(1, row).Bottom, grid->ClientHeight()) << "the current record's row is whole";
+}
+
+TEST_F(DBGridScrolling, TheVerticalBarIsEnabledOnlyWhenRecordsLieOutOfView) {
+    grid->SetScrollBars(ssBoth);
+    struct Case {
+        const char* name;
+        int records;
+        bool enabled;
+    } cases[] = {
+        {"every record fits", 3, false},
+        {"as many records as rows", 5, false},
+        {"more records than rows", 40, true},
+    };
+    for (const Case& c : cases) {
+        table->EmptyTable();
+        Fill(c.records);
+        Bind();
+        grid->Update();
+        EXPECT_TRUE(grid->ScrollBarShown(TCustomControl::sbVertical)) << c.name;
+        EXPECT_EQ(grid->ScrollBarEnabled(TCustomControl::sbVertical), c.enabled) << c.name;
+        grid->SetDataSource(nullptr);
+    }
 }
 
 TEST_F(DBGridScrolling, RowsScrolledAsPixelsTakeNoRaisedButtonAlong) {

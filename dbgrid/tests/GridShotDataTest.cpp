@@ -42,6 +42,41 @@ TEST(GridShotData, ShowsTheCsvRecordsWithAColouredCellAndTheCurrentRecord) {
     EXPECT_EQ(dark(3), 0);
 }
 
+TEST(GridShotData, ARowCutOffAtTheBottomShowsNoRecordAndTheCurrentOneIsWhole) {
+    std::string scenario = ShotDir() + "/cutoff.json";
+    TDataGridShot shot;
+    shot.Run(ReadFileBytes(scenario), ShotDir());
+    TgrDBGrid* grid = shot.Grid();
+    ASSERT_EQ(grid->ClientHeight(), 100);
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(shot.Table()->RecNo(), 4);
+    Integer row = grid->CurrentDisplayRow();
+    EXPECT_EQ(grid->GetCellValue(1, row).AsString(), "S4");
+    EXPECT_LE(grid->CellPixels(1, row).Bottom, grid->ClientHeight());
+    // Below the last whole row nothing is written: the strip is the
+    // grid's colour only.
+    QImage img = shot.Picture();
+    TRect last = grid->CellPixels(1, row);
+    QRgb background = img.pixel(last.Left + 40, grid->ClientHeight() - 2);
+    for (int x = last.Left + 1; x < last.Right - 1; ++x)
+        EXPECT_EQ(img.pixel(x, grid->ClientHeight() - 2), background) << x;
+}
+
+TEST(GridShotData, EveryRecordShownLeavesTheVerticalBarDisabled) {
+    struct Case {
+        const char* scenario;
+        bool enabled;
+    } cases[] = {{"fits.json", false}, {"cutoff.json", true}};
+    for (const Case& c : cases) {
+        TDataGridShot shot;
+        shot.Run(ReadFileBytes(ShotDir() + "/" + c.scenario), ShotDir());
+        TgrDBGrid* grid = shot.Grid();
+        shot.Picture();
+        EXPECT_TRUE(grid->ScrollBarShown(TCustomControl::sbVertical)) << c.scenario;
+        EXPECT_EQ(grid->ScrollBarEnabled(TCustomControl::sbVertical), c.enabled) << c.scenario;
+    }
+}
+
 TEST(GridShotData, RefusesUnknownFieldTypes) {
     TDataGridShot shot;
     EXPECT_THROW(shot.Run(R"({"data":{"fields":[{"name":"A","type":"blob"}]}})", ""), EGridShotError);

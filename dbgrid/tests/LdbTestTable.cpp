@@ -32,8 +32,13 @@ TDataSet* OpenProfilesQuery(TComponent* owner, const std::string& folder, int ro
         q->ExecSQL();
     };
     exec("create table Profiles (PID integer unique, PName char(20))");
-    for (int i = 1; i <= rows; ++i)
-        exec("insert into Profiles (PID, PName) values (" + std::to_string(i) + ", 'P" + std::to_string(i) + "')");
+    // Many rows to a statement: a few thousand rows go in at once.
+    for (int first = 1; first <= rows; first += 500) {
+        std::string sql = "insert into Profiles (PID, PName) values ";
+        for (int i = first; i <= rows && i < first + 500; ++i)
+            sql += (i > first ? ", (" : "(") + std::to_string(i) + ", 'P" + std::to_string(i) + "')";
+        exec(sql);
+    }
     TLdbQuery* q = NewQuery(owner, "select * from Profiles order by PID", true);
     q->Open();
     return q;

@@ -7,7 +7,7 @@
 
 #include "grid/GRGLib.h"
 #include "grid/GRGLibCanvas.h"
-#include "grid/Tts2DStorage.h"
+#include "grid/Tgr2DStorage.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -20,7 +20,7 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string Written(const Tts2DStorage& store) {
+std::string Written(const Tgr2DStorage& store) {
     TStringStream s;
     store.WriteCellData(s);
     return s.DataString();
@@ -33,12 +33,12 @@ std::string Le(Integer v) {
 }
 
 // Reads cell data from bytes into store.
-void Read(Tts2DStorage& store, const std::string& bytes, const std::vector<Integer>* map = nullptr) {
+void Read(Tgr2DStorage& store, const std::string& bytes, const std::vector<Integer>* map = nullptr) {
     TStringStream s(bytes);
     store.ReadCellData(s, map);
 }
 
-std::string Text(const Tts2DStorage& store, Integer col, Integer row) { return VarToStr(store.GetValue(col, row)); }
+std::string Text(const Tgr2DStorage& store, Integer col, Integer row) { return VarToStr(store.GetValue(col, row)); }
 
 // The shared bitmap set is process-wide: each test starts and ends without
 // one.
@@ -146,7 +146,7 @@ TEST_F(CellStore, ContainsWindowHandleSearchesGrandchildren) {
 }
 
 TEST_F(CellStore, ValuesByKind) {
-    Tts2DStorage store(5, 10);
+    Tgr2DStorage store(5, 10);
     TBitmap bitmap;
     store.SetValue(1, 1, ckText, Variant("abc"));
     store.SetValue(2, 1, ckInteger, Variant(42));
@@ -182,7 +182,7 @@ TEST_F(CellStore, ValuesByKind) {
 }
 
 TEST_F(CellStore, SaveAndRestoreRow) {
-    Tts2DStorage store(4, 5);
+    Tgr2DStorage store(4, 5);
     store.SetValue(1, 4, ckText, Variant("keep"));
     store.SetValue(3, 4, ckInteger, Variant(7));
     store.SaveRow(4);
@@ -198,7 +198,7 @@ TEST_F(CellStore, SaveAndRestoreRow) {
 }
 
 TEST_F(CellStore, DeleteColumnsAndRows) {
-    Tts2DStorage store(5, 5);
+    Tgr2DStorage store(5, 5);
     for (Integer c = 1; c <= 5; ++c) store.SetValue(c, 2, ckInteger, Variant(c * 10));
     store.SetValue(1, 3, ckText, Variant("short"));
     store.DeleteColumns(2, 3);
@@ -219,7 +219,7 @@ TEST_F(CellStore, DeleteColumnsAndRows) {
 }
 
 TEST_F(CellStore, AssignCopiesUsedRowsButNotTheSavedRow) {
-    Tts2DStorage a(3, 3), b(2, 2);
+    Tgr2DStorage a(3, 3), b(2, 2);
     a.SetValue(2, 1, ckText, Variant("x"));
     a.SetValue(1, 5, ckInteger, Variant(5));
     a.SaveRow(1);
@@ -230,13 +230,13 @@ TEST_F(CellStore, AssignCopiesUsedRowsButNotTheSavedRow) {
     EXPECT_TRUE(b.GetValue(1, 9).IsEmpty());
     EXPECT_EQ(b.LastUsedCol(0), 0);
     EXPECT_EQ(b.RowTableCapacity(), 6);
-    Tts2DStorage empty(1, 1);
+    Tgr2DStorage empty(1, 1);
     b.Assign(empty);
     EXPECT_EQ(b.RowTableCapacity(), 0);
 }
 
 TEST_F(CellStore, WritesTheGoldenCellData) {
-    Tts2DStorage store(8, 8);
+    Tgr2DStorage store(8, 8);
     store.SetValue(1, 1, ckText, Variant("Ann"));
     store.SetValue(2, 1, ckInteger, Variant(42));
     store.SetValue(3, 1, ckNull, Variant::NullValue());
@@ -250,7 +250,7 @@ TEST_F(CellStore, WritesTheGoldenCellData) {
     ASSERT_EQ(golden.size(), 67u);
     EXPECT_EQ(Written(store), golden);
 
-    Tts2DStorage back(2, 2);
+    Tgr2DStorage back(2, 2);
     Read(back, golden);
     EXPECT_EQ(Written(back), golden);
     EXPECT_EQ(Text(back, 1, 1), "Ann");
@@ -263,7 +263,7 @@ TEST_F(CellStore, WritesTheGoldenCellData) {
 }
 
 TEST_F(CellStore, SmallStreams) {
-    Tts2DStorage store(4, 4);
+    Tgr2DStorage store(4, 4);
     store.SetValue(1, 1, ckText, Variant("x"));
     store.ClearCell(1, 1);
     EXPECT_EQ(Written(store), Le(0) + Le(0));
@@ -281,7 +281,7 @@ TEST_F(CellStore, ColumnMapsAndOddRows) {
     bytes += Le(-2) + Le(1) + std::string("\1", 1) + Le(1) + "z";
     bytes += Le(0) + Le(0);
 
-    Tts2DStorage store(4, 4);
+    Tgr2DStorage store(4, 4);
     store.SetValue(5, 1, ckText, Variant("old5"));
     store.SetValue(4, 1, ckText, Variant("old4"));
     std::vector<Integer> map{4, 0};  // column 1 to 4, column 2 dropped, column 3 stays 3
@@ -311,7 +311,7 @@ TEST_F(CellStore, BrokenStreamsRaiseReadErrors) {
         Le(50000000) + Le(3) + std::string("\0\0\1", 3) + Le(2) + "ab" + Le(0) + Le(0),
     };
     for (const auto& b : broken) {
-        Tts2DStorage store(2, 2);
+        Tgr2DStorage store(2, 2);
         EXPECT_THROW(Read(store, b), EReadError) << b.size();
     }
     EXPECT_TRUE(SharedBitmapSet() == nullptr || SharedBitmapSet()->Count() == 0);
@@ -323,7 +323,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     picture.Canvas()->SetPixel(1, 1, clRed);
     TBitmap second;
     second.SetSize(1, 1);
-    Tts2DStorage store(4, 4);
+    Tgr2DStorage store(4, 4);
     store.SetValue(1, 1, ckBitmap, ObjectToVariant(&picture));
     store.SetValue(2, 2, ckBitmap, ObjectToVariant(&picture));
     store.SetValue(3, 2, ckBitmap, ObjectToVariant(&second));
@@ -336,7 +336,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     EXPECT_EQ(bytes.substr(0, cells.size()), cells);
     EXPECT_EQ(bytes.substr(cells.size(), 2), "BM");
 
-    Tts2DStorage back(4, 4);
+    Tgr2DStorage back(4, 4);
     Read(back, bytes);
     auto* b1 = static_cast<TBitmap*>(VariantToObject(back.GetValue(1, 1)));
     ASSERT_NE(b1, nullptr);
@@ -354,7 +354,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     EXPECT_EQ(FindSharedBitmap(b1), nullptr);  // freed with its last cell
 
     // Cells dropped by the column map leave no bitmap behind.
-    Tts2DStorage mapped(4, 4);
+    Tgr2DStorage mapped(4, 4);
     std::vector<Integer> map{0, 0, 0};
     Read(mapped, bytes, &map);
     EXPECT_EQ(mapped.LastUsedRow(), 0);
@@ -365,7 +365,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     // read. The bitmap lives on for row 2 alone.
     const std::string files = bytes.substr(cells.size());
     std::vector<Integer> onto1{1, 1};
-    Tts2DStorage over(4, 4);
+    Tgr2DStorage over(4, 4);
     Read(over, Le(1) + Le(2) + "\3" + Le(1) + "\1" + Le(1) + "x" + Le(2) + Le(2) + std::string("\0", 1) + "\3" + Le(1) +
                    Le(0) + Le(1) + files,
          &onto1);

@@ -44,6 +44,34 @@ TEST_F(GridClassColRow, ColumnsDriveWidthsVisibilityAndOrder) {
     EXPECT_NE(Info(2, 1).Color, TColor(0x00FF00));
 }
 
+TEST_F(GridClassColRow, HidingOrProtectingTheCurrentColumnMovesRightFirstThenLeft) {
+    const struct {
+        const char* name;
+        Integer current;
+        bool hide;  // else made read-only, with SkipReadOnly on
+        Integer expected;
+    } cases[] = {
+        {"hidden: the column to its right", 2, true, 3},
+        {"hidden last column: the one to its left", 4, true, 3},
+        {"read-only: the column to its right", 2, false, 3},
+        {"read-only last column: the one to its left", 4, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLogGrid g(nullptr);
+        g.SetCols(4);
+        g.SetRows(5);
+        g.SetSkipReadOnly(true);
+        ASSERT_TRUE(g.MoveToDisplayCell(c.current, 2));
+        if (c.hide)
+            g.Col(c.current)->SetVisible(false);
+        else
+            g.Col(c.current)->SetReadOnly(true);
+        EXPECT_EQ(g.CurrentDisplayCol(), c.expected);
+        EXPECT_EQ(g.CurrentDisplayRow(), 2) << "the row stays";
+    }
+}
+
 TEST_F(GridClassColRow, RowsDriveHeightsAndVisibility) {
     grid->GridRows()->SetHeight(3, 40);
     EXPECT_EQ(grid->GetRowHeightAt(grid->DisplayRowOfData(3)), 40);

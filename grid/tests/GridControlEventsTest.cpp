@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "grid/GridEditBox.h"
 #include "grid/TSMask.h"
 #include "grid/tests/GridOnForm.h"
+#include "platform/gui/ExtCtrls.h"
 
 namespace {
 
@@ -281,4 +284,57 @@ TEST_F(GridControlEvents, APressOnTheControlOfADropDownListCellPressesItsButton)
     SendLeftMouse(Editor()->Widget(), QEvent::MouseButtonRelease, TPoint(4, 4));
     EXPECT_FALSE(grid->IsComboDropDownShown());
     EXPECT_EQ(grid->MouseStatus(), msNone);
+}
+
+// A drag carried onto a widget at a point and dropped there, as Qt's drag
+// loop would deliver it.
+TDragRunner DropOn(QWidget* widget, QPoint at) {
+    return [widget, at](QDrag& drag) {
+        QDragEnterEvent enter(at, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, drag.mimeData(), Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    };
+}
+
+TEST_F(GridControlEvents, DragsOverOntoAndFromTheControlAreTheGridsInGridCoordinates) {
+    grid->MoveToDisplayCell(2, 3);
+    grid->Update();
+    ASSERT_TRUE(Editor()->Visible());
+    const int left = Editor()->Left(), top = Editor()->Top();
+    TPanel* other = new TPanel(form);
+    other->SetParent(form);
+    other->SetBounds(0, 250, 50, 20);
+    std::string log;
+    auto at = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+    grid->OnStartDrag = [&](TObject* sender, TObject*&) { log += sender == grid ? "start;" : "start ?;"; };
+    grid->OnEndDrag = [&](TObject* sender, TObject* target, int x, int y) {
+        log += std::string("end ") + (target == other ? "other " : target ? "? " : "none ") + at(x, y) + ";";
+    };
+    grid->OnDragOver = [&](TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept) {
+        log += std::string("over ") + (state == dsDragEnter ? "enter " : "move ") + at(x, y) + ";";
+    };
+    grid->OnDragDrop = [&](TObject* sender, TObject* source, int x, int y) {
+        log += std::string("drop ") + (source == other ? "" : "from ? ") + at(x, y) + ";";
+    };
+    // Dropped on the control: the grid hears of it at the control's place.
+    other->OnStartDrag = nullptr;
+    SetDragRunner(DropOn(Editor()->Widget(), QPoint(3, 4)));
+    other->BeginDrag(true);
+    EXPECT_EQ(log, "over enter " + at(left + 3, top + 4) + ";drop " + at(left + 3, top + 4) + ";");
+    // Without the grid's OnDragOver the control refuses the drop.
+    log.clear();
+    grid->OnDragOver = nullptr;
+    other->BeginDrag(true);
+    EXPECT_EQ(log, "");
+    // A drag from the control starts and ends as the grid's.
+    log.clear();
+    other->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool&) {};
+    SetDragRunner(DropOn(other->Widget(), QPoint(5, 6)));
+    Editor()->BeginDrag(true);
+    SetDragRunner(nullptr);
+    // The drop point is handed on as the other events are: shifted by the
+    // control's place in the grid.
+    EXPECT_EQ(log, "start;end other " + at(left + 5, top + 6) + ";");
 }

@@ -20,12 +20,16 @@ class TDateTimeGrid : public TLogGrid {
 public:
     using TLogGrid::TLogGrid;
     std::string Told;
+    TgrDateTimeDefComponent* RolledUpWith = nullptr;  // the definition of the last roll-up
     std::string Picked;  // what the get-value notification answers, if set
 
 protected:
     void FireDateTimeInit(TgrDateTimeDefComponent*, Integer c, Integer r) override { Told += At("init", c, r); }
     void FireDateTimeDropDown(TgrDateTimeDefComponent*, Integer c, Integer r) override { Told += At("down", c, r); }
-    void FireDateTimeRollUp(TgrDateTimeDefComponent*, Integer c, Integer r) override { Told += At("up", c, r); }
+    void FireDateTimeRollUp(TgrDateTimeDefComponent* def, Integer c, Integer r) override {
+        RolledUpWith = def;
+        Told += At("up", c, r);
+    }
     void FireDateTimeGetValue(TgrDateTimeDefComponent*, Integer c, Integer r, Variant& value) override {
         Told += At("get " + value.AsString(), c, r);
         if (!Picked.empty()) value = Variant(Picked);
@@ -180,4 +184,47 @@ TEST_F(GridDateTimeDropDown, TheDefinitionFollowsTheButtonTypesAndDrawOverlap) {
     ASSERT_TRUE(grid->DropDownDateTime());
     EXPECT_EQ(editors.LastDef, gridDef);
     EXPECT_EQ(grid->Told, "init 1,1;down 1,1;");
+}
+
+TEST_F(GridDateTimeDropDown, AReplacedDefinitionIsNoLongerCachedWhenItIsFreed) {
+    auto* first = new TgrDateTimeDefComponent(form);
+    auto* second = new TgrDateTimeDefComponent(form);
+    grid->Col(1)->SetDateTimeDef(first);
+    // Replaced while its editor is open on the current cell: the open
+    // drop-down rolls up with the definition the cell has now.
+    ASSERT_TRUE(grid->DropDownDateTime());
+    EXPECT_EQ(grid->CachedDateTimeDef(), first);
+    grid->Col(1)->SetDateTimeDef(second);
+    EXPECT_EQ(grid->CachedDateTimeDef(), nullptr);
+    delete first;
+    grid->CloseDropDowns();
+    EXPECT_EQ(grid->RolledUpWith, second);
+
+    // Replaced while another column is current: only the cache is dropped.
+    ASSERT_TRUE(grid->DropDownDateTime());
+    grid->CloseDropDowns();
+    EXPECT_EQ(grid->CachedDateTimeDef(), second);
+    ASSERT_TRUE(grid->MoveToDisplayCell(2, 1));
+    auto* third = new TgrDateTimeDefComponent(form);
+    grid->Col(1)->SetDateTimeDef(third);
+    EXPECT_EQ(grid->CachedDateTimeDef(), nullptr);
+    delete second;
+    ASSERT_TRUE(grid->MoveToDisplayCell(1, 1));
+    grid->Told.clear();
+    ASSERT_TRUE(grid->DropDownDateTime());
+    EXPECT_EQ(editors.LastDef, third);
+    grid->CloseDropDowns();
+    EXPECT_EQ(grid->RolledUpWith, third);
+
+    // A cell's definition dropped while it is the cached one.
+    TgrCell cell(grid, 1, Variant(Integer(1)));
+    auto* cellDef = new TgrDateTimeDefComponent(form);
+    cell.SetButtonType(btDateTimeDropDown);
+    cell.SetDateTimeDef(cellDef);
+    ASSERT_TRUE(grid->DropDownDateTime());
+    grid->CloseDropDowns();
+    EXPECT_EQ(grid->CachedDateTimeDef(), cellDef);
+    cell.SetDateTimeDef(nullptr);
+    EXPECT_EQ(grid->CachedDateTimeDef(), nullptr);
+    delete cellDef;
 }

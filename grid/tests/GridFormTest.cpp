@@ -105,6 +105,26 @@ TEST_F(GridForm, OlderFilesLegacyPropertiesAreRead) {
     EXPECT_FALSE(target.ComponentState().Contains(csLoading));
 }
 
+TEST_F(GridForm, GridLinesReadTheirOldAndNewNamesAndWriteTheNewOnes) {
+    const struct {
+        const char* name;
+        TgrGridLines lines;
+    } cases[] = {{"glHorizontal", glHorzLines}, {"glVertical", glVertLines}, {"glHorzLines", glHorzLines},
+                 {"glVertLines", glVertLines}, {"glNone", glNone}};
+    for (const auto& c : cases) {
+        TLogGrid target(nullptr);
+        Load(target, [&](TWriter& w) {
+            w.WriteString("GridLines");
+            w.WriteIdent(c.name);
+        });
+        EXPECT_EQ(target.GridLines(), c.lines) << c.name;
+    }
+    grid->SetGridLines(glVertLines);
+    std::string form = Written();
+    EXPECT_NE(form.find("glVertLines"), std::string::npos);
+    EXPECT_EQ(form.find("glVertical"), std::string::npos);
+}
+
 TEST_F(GridForm, DamagedFilesAreRefused) {
     grid->Col(1)->SetHeading("Name");
     TgrCell(grid.get(), 2, Variant(3)).SetColor(TColor(255));

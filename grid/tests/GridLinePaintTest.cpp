@@ -59,7 +59,7 @@ TEST_F(GridLinePaint, TheLastFixedRowAndColumnTakeTheFixedLineColour) {
     EXPECT_EQ(At(RightEdge(1, 3), MidY(1, 3)), 0x00FF00u);
     // Only where GridLines draws that direction.
     grid->SetFixedLineColor(TColor(0x0000FF));
-    grid->SetGridLines(glHorizontal);
+    grid->SetGridLines(glHorzLines);
     EXPECT_EQ(At(RightEdge(1, 3), MidY(1, 3)), 0xFFFFFFu);
     EXPECT_EQ(At(MidX(2, 1), BottomEdge(2, 1)), 0xFF0000u);
 }

@@ -48,7 +48,7 @@ TEST(GridMode, GridLinesSetTheLineWidths) {
     struct Case {
         TgrGridLines lines;
         Integer horz, vert;
-    } cases[] = {{glNone, 0, 0}, {glHorizontal, 1, 0}, {glVertical, 0, 1}, {glBoth, 1, 1}};
+    } cases[] = {{glNone, 0, 0}, {glHorzLines, 1, 0}, {glVertLines, 0, 1}, {glBoth, 1, 1}};
     for (const Case& c : cases) {
         grid.SetGridLines(c.lines);
         EXPECT_EQ(grid.HorzLineWidth(), c.horz) << c.lines;

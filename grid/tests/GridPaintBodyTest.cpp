@@ -48,8 +48,8 @@ TEST_F(GridPaintBody, LinesTakeTheirColourSegmentBySegment) {
     } cases[] = {
         {glBoth, kGreen, kGreen, kGrey, kGrey},
         {glNone, kWhite, kWhite, kGrey, kGrey},
-        {glHorizontal, kWhite, kGreen, kGrey, kGrey},
-        {glVertical, kGreen, kWhite, kGrey, kGrey},
+        {glHorzLines, kWhite, kGreen, kGrey, kGrey},
+        {glVertLines, kGreen, kWhite, kGrey, kGrey},
     };
     grid->Col(2)->SetIs3D(true);
     for (const Case& c : cases) {
@@ -311,7 +311,9 @@ TEST_F(GridPaintBody, RowSettersTakeTheHeadingRow) {
     grid->SetRowHeight(0, 30);
     EXPECT_EQ(grid->HeadingHeight(), 30);
     grid->SetRowColor(0, TColor(0x0000FF));
-    EXPECT_EQ(grid->GetRowColor(0), TColor(0x0000FF));
+    EXPECT_EQ(grid->GridRows()->GetRow(0)->Color(), TColor(0x0000FF));
+    // The getters answer for data rows only.
+    EXPECT_THROW(grid->GetRowColor(0), EInvalidGridOperation);
     EXPECT_THROW(grid->SetRowColor(grid->RowCount(), TColor(0x0000FF)), EInvalidGridOperation);
     // Visibility and selection are for data rows only.
     EXPECT_THROW(grid->SetRowVisible(0, false), EInvalidGridOperation);

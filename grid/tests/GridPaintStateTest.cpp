@@ -135,7 +135,7 @@ TEST_F(GridPaintState, CellStatesFromValuesSelectionAndCurrentCell) {
     TgrCellPaintInfo g = Info(1, 1);
     EXPECT_EQ(g.ClipRect.Width(), grid->GetColWidthAt(1));
     EXPECT_EQ(g.CellRect.Width(), grid->GetColWidthAt(1) - 1);
-    grid->SetGridLines(glHorizontal);
+    grid->SetGridLines(glHorzLines);
     EXPECT_EQ(grid->VertLineWidth(), 0);
     EXPECT_EQ(grid->HorzLineWidth(), 1);
     EXPECT_EQ(Info(1, 1).CellRect.Width(), grid->GetColWidthAt(1));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "grid/GridColRow.h"
 #include "grid/TSGrid.h"
 #include "grid/tests/GridClassSupport.h"
@@ -134,6 +136,21 @@ TEST_F(GridRowProps, IndexesOutsideTheRowsAreRefused) {
     EXPECT_NE(message([&] { grid->GetRowVisible(7); }), "") << "visibility is asked of data rows only";
     EXPECT_NE(message([&] { grid->SetRowSelected(0, true); }), "");
     EXPECT_FALSE(grid->IsRowVisible(-1)) << "the question form never raises";
+    // The getters check their row as the setters do.
+    const struct {
+        const char* name;
+        std::function<void()> get;
+        const char* text;
+    } getters[] = {
+        {"GetRowColor(0)", [&] { grid->GetRowColor(0); }, "Row index 0 out of range"},
+        {"GetRowFont(99)", [&] { grid->GetRowFont(99); }, "Row index 99 out of range"},
+        {"GetRowHorzAlignment(-1)", [&] { grid->GetRowHorzAlignment(-1); }, "Row index -1 out of range"},
+        {"GetRowDateTimeDef(7)", [&] { grid->GetRowDateTimeDef(7); }, "Row index 7 out of range"},
+        {"GetRowPicture(0)", [&] { grid->GetRowPicture(0, pkStretchPicture); }, "Row index 0 out of range"},
+    };
+    for (const auto& g : getters) EXPECT_NE(message(g.get).find(g.text), std::string::npos) << g.name;
+    EXPECT_EQ(message([&] { grid->GetRowColor(6); }), "") << "the last row";
+    EXPECT_EQ(grid->GetRowColor(1), grColorNotSet);
 }
 
 

@@ -61,7 +61,8 @@ TEST_F(GridServices, RowGettersAnswerTheRowObjectOrNotSet) {
         EXPECT_EQ(grid->IsRowVisible(c.row), c.visible) << c.row;
         EXPECT_EQ(grid->IsRowReadOnly(c.row), c.readOnly) << c.row;
         EXPECT_EQ(grid->IsRowSelected(c.row), c.selected) << c.row;
-        EXPECT_EQ(grid->GetRowColor(c.row), grColorNotSet) << c.row;
+        // The getters raise, as the setters do.
+        EXPECT_THROW(grid->GetRowColor(c.row), EInvalidGridOperation) << c.row;
     }
     // Selection follows the row to its display position.
     grid->SetDisplayRow(3, 1);

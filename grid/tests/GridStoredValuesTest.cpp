@@ -197,7 +197,7 @@ TEST(StoredValues, EachValueIsStoredWithTheKindOfItsControlType) {
     struct Case {
         Integer col;
         Variant value;
-        TtsCellKind kind;
+        TgrStoreCellKind kind;
     };
     const Case cases[] = {
         {1, Variant(Integer(42)), ckText},  {1, Variant(std::string("a")), ckText},

@@ -108,7 +108,7 @@ TEST_F(GridStream, PartialLayoutCarriesDefaultsForTheOtherIdsAndLeavesTheGridAlo
 }
 
 TEST_F(GridStream, RoundTripKeepsColumnsRowsCellsAndValues) {
-    grid->SetGridLines(glHorizontal);
+    grid->SetGridLines(glHorzLines);
     grid->Col(1)->SetHeading("Name");
     grid->Col(2)->SetWidth(91);
     grid->Col(3)->SetVisible(false);
@@ -126,7 +126,7 @@ TEST_F(GridStream, RoundTripKeepsColumnsRowsCellsAndValues) {
     target->LoadLayoutFromStream(s, true);
     EXPECT_EQ(target->Cols(), 4);
     EXPECT_EQ(target->Rows(), 6);
-    EXPECT_EQ(target->GridLines(), glHorizontal);
+    EXPECT_EQ(target->GridLines(), glHorzLines);
     EXPECT_EQ(target->Col(1)->GetHeading(), "Name");
     EXPECT_EQ(target->Col(2)->Width(), 91);
     EXPECT_FALSE(target->Col(3)->Visible());

@@ -194,6 +194,8 @@ void TControl::SetWidget(QWidget* w) {
     filter_->setParent(w);
     w->installEventFilter(filter_);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Every control can be a drop target (it accepts only with a handler).
+    w->setAcceptDrops(true);
     left_ = 0;
     top_ = 0;
     w->resize(std::max(1, width_), std::max(1, height_));
@@ -455,23 +457,32 @@ bool TControl::WidgetEvent(QEvent* e) {
             if (e->type() == QEvent::MouseButtonDblClick) s.Include(ssDouble);
             QPoint p = me->position().toPoint();
             AskCursor(p.x(), p.y());
+            if (!Dragging()) dragStart_ = TPoint(p.x(), p.y());
             MouseDown(ButtonFromQt(me->button()), s, p.x(), p.y());
             if (e->type() == QEvent::MouseButtonDblClick) DblClick();
+            else if (dragMode_ == dmAutomatic && me->button() == Qt::LeftButton && !Dragging()) BeginDrag(false);
             return false;
         }
         case QEvent::MouseButtonRelease: {
             auto* me = static_cast<QMouseEvent*>(e);
             QPoint p = me->position().toPoint();
+            // A drag still waiting for the pointer to move is given up.
+            if (dragState_ == 1 && me->button() == Qt::LeftButton) EndDrag(false);
             MouseUp(ButtonFromQt(me->button()), ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
             return false;
         }
         case QEvent::MouseMove: {
+            if (DragPointerMoved(e)) return true;
             auto* me = static_cast<QMouseEvent*>(e);
             QPoint p = me->position().toPoint();
             AskCursor(p.x(), p.y());
             MouseMove(ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
             return false;
         }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop: return DragEvent(e);
         case QEvent::ContextMenu:
             if (popupMenu_) {
                 auto* ce = static_cast<QContextMenuEvent*>(e);

@@ -36,6 +36,22 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 using TKeyEvent = std::function<void(TObject* sender, Word16& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
+// Drag and drop between the program's controls, carried by Qt's drag and
+// drop. A drag starts from a control (BeginDrag, or a left press on a
+// control whose DragMode is dmAutomatic), asks each control it passes
+// whether it accepts the drop (OnDragOver: enter, move, leave), drops on
+// the last one that accepted (OnDragDrop) and ends at its source
+// (OnEndDrag, with no target when nothing accepted the drop). The source
+// the target hears of is the drag object OnStartDrag gave, else the
+// control the drag started from.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
+using TDragOverEvent =
+    std::function<void(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept)>;
+using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
+using TStartDragEvent = std::function<void(TObject* sender, TObject*& dragObject)>;
+
 // Runs fn; an exception is handed to the application's exception handler.
 // Every entry from Qt into handlers goes through this.
 void DispatchGuarded(const std::function<void()>& fn);
@@ -138,12 +154,27 @@ public:
     bool MouseCapture() const;
     void SetMouseCapture(bool capture);
 
+    // Drag and drop (above). BeginDrag(true) runs the whole drag now;
+    // BeginDrag(false) waits until the pointer has moved the platform's
+    // start distance with the left button held (a release before that
+    // ends the drag without a target). EndDrag gives up a drag that waits.
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+    void BeginDrag(bool immediate);
+    void EndDrag(bool drop);
+    // A drag from this control waits or runs.
+    bool Dragging() const { return dragState_ != 0; }
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TDragDropEvent OnDragDrop;
+    TDragOverEvent OnDragOver;
+    TEndDragEvent OnEndDrag;
+    TStartDragEvent OnStartDrag;
 
     // Called from the widget's event filter; returns true when consumed.
     virtual bool WidgetEvent(QEvent* event);
@@ -168,6 +199,16 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+    // The drag operations behind the events: a target accepts only with an
+    // OnDragOver handler (which starts from accepting).
+    virtual void DoStartDrag(TObject*& dragObject);
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoEndDrag(TObject* target, int x, int y);
+    // The Qt drag events of the widget (DragDrop.cpp); true when consumed.
+    bool DragEvent(QEvent* event);
+    // A waiting drag starts once the pointer moved far enough.
+    bool DragPointerMoved(QEvent* event);
     // The cursor request of a pointer move or press over the control while no
     // control holds the mouse capture and no screen-wide cursor is set: a control
     // that answers True shows `cursor` at (x, y), otherwise its Cursor shows.
@@ -210,7 +251,23 @@ protected:
     TCursor cursor_ = crDefault;
     TPopupMenu* popupMenu_ = nullptr;
     bool applyingBounds_ = false;
+    TDragMode dragMode_ = dmManual;
+    // 0 no drag, 1 waiting for the pointer to move, 2 running.
+    int dragState_ = 0;
+    // Where the last press was: a waiting drag measures the move from it.
+    TPoint dragStart_;
+    // As a drop target: whether the last drag-over accepted, and where.
+    bool dropAccepted_ = false;
+    TPoint dropPoint_{-1, -1};
+    void RunDrag();
 };
+
+class QDrag;
+// How a drag runs: Qt's own loop (QDrag::exec) unless replaced; tests put
+// in a runner that delivers synthesized drag events. Gives back the
+// previous runner; an empty one restores Qt's.
+using TDragRunner = std::function<Qt::DropAction(QDrag& drag)>;
+TDragRunner SetDragRunner(TDragRunner runner);
 
 class TWinControl : public TControl {
 public:

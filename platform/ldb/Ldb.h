@@ -276,6 +276,11 @@ LdbResult LdbSetEmpty(LdbHandle handle, std::uint32_t fieldOrParam);
 
 // ---- cursors
 LdbResult LdbCloseTable(LdbHandle cursor);
+// A read-only cursor over the same records that moves on its own: it shows
+// the records the first cursor shows (filters included, no indexes), also
+// those written, appended or deleted through it later, and its bookmarks
+// name the same records. It stands before the first record.
+LdbResult LdbCloneCursor(LdbHandle cursor, LdbHandle* clone);
 LdbResult LdbGetTableType(LdbHandle cursor, std::uint16_t* type);
 LdbResult LdbGetTableOpenOptions(LdbHandle cursor, std::uint32_t* options);
 LdbResult LdbCacheRecords(LdbHandle cursor, std::uint16_t count);

@@ -12,7 +12,11 @@ namespace {
 
 std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }
 
-Cursor* CursorOf(LdbHandle h) { return Engine::Instance().Get<Cursor>(h, LdbHandleCursor); }
+Cursor* CursorOf(LdbHandle h) {
+    Cursor* c = Engine::Instance().Get<Cursor>(h, LdbHandleCursor);
+    if (c && c->cloneOf) SyncClone(*c);
+    return c;
+}
 
 LdbResult NoRecord() { return Fail(LdbErrNoCurrentRecord, "The cursor is not positioned on a record."); }
 
@@ -73,6 +77,36 @@ void DropPending(Cursor& c) {
 }
 
 }  // namespace
+
+namespace {
+// A record being appended is not written yet: a clone does not show it.
+void HidePendingAppend(const Cursor& source, Cursor& clone) {
+    if (source.pendingAppend && source.OnRow() && static_cast<std::size_t>(source.pos) < clone.rows.size())
+        clone.rows[static_cast<std::size_t>(source.pos)].deleted = true;
+}
+}  // namespace
+
+void SyncClone(Cursor& clone) {
+    Cursor* source = Engine::Instance().Get<Cursor>(clone.cloneOf, LdbHandleCursor);
+    if (!source || (source->changes == clone.cloneSeen && source->rows.size() == clone.rows.size())) return;
+    // The clone stays on its record (a deleted one stays in the rows,
+    // marked), or at the end it stood at.
+    bool atEnd = clone.pos >= static_cast<long>(clone.rows.size());
+    std::uint32_t recno = clone.OnRow() ? clone.Current().recno : 0;
+    clone.rows = source->rows;
+    clone.indexOf = source->indexOf;
+    clone.aof = source->aof;
+    clone.filter = source->filter;
+    clone.cloneSeen = source->changes;
+    HidePendingAppend(*source, clone);
+    if (atEnd) {
+        clone.pos = static_cast<long>(clone.rows.size());
+    } else if (recno) {
+        auto it = clone.indexOf.find(recno);
+        clone.pos = it != clone.indexOf.end() ? static_cast<long>(it->second)
+                                              : std::min(clone.pos, static_cast<long>(clone.rows.size()));
+    }
+}
 
 LdbResult WritePending(Cursor& c) {
     if (!c.pending) return LdbSuccess;
@@ -358,6 +392,29 @@ LdbResult LdbCloseTable(LdbHandle cursor) {
         RemoveCursor(cursor);
         return LdbSuccess;
     });
+}
+
+LdbResult LdbCloneCursor(LdbHandle cursor, LdbHandle* clone) {
+    if (!clone) return MissingArgument();
+    auto lock = Lock();
+    Cursor* c = CursorOf(cursor);
+    if (!c) return InvalidHandle(cursor);
+    auto copy = std::make_unique<Cursor>();
+    copy->connection = c->connection;
+    copy->statement = c->statement;
+    copy->fields = c->fields;
+    copy->recordLength = c->recordLength;
+    copy->rows = c->rows;
+    copy->indexOf = c->indexOf;
+    copy->nextRecno = c->nextRecno;
+    copy->aof = c->aof;
+    copy->filter = c->filter;
+    copy->exact = c->exact;
+    copy->cloneOf = cursor;
+    copy->cloneSeen = c->changes;
+    HidePendingAppend(*c, *copy);
+    *clone = Engine::Instance().Add(std::move(copy));
+    return LdbSuccess;
 }
 
 LdbResult LdbSqlPeekStatement(LdbHandle cursor, std::uint16_t* live) {

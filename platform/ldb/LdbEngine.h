@@ -84,6 +84,10 @@ struct Cursor : Object {
     // its rows (an index orders them again after a change).
     std::vector<LdbHandle> indexes;
     std::uint64_t changes = 0;
+    // A clone: the cursor whose rows it shows, and that cursor's change
+    // count when the rows were last taken.
+    LdbHandle cloneOf = 0;
+    std::uint64_t cloneSeen = 0;
 
     void Reindex();
     bool OnRow() const { return pos >= 0 && pos < static_cast<long>(rows.size()); }
@@ -151,6 +155,9 @@ bool IsIndexHandle(LdbHandle h);
 Cursor* CursorOfIndex(LdbHandle index);
 // A partial text value matches the texts it starts.
 LdbResult SetIndexKeyField(LdbHandle index, std::uint32_t field, const SqlValue* value, bool partial = false);
+// A clone takes its cursor's rows again when they changed since it last
+// looked (a clone whose cursor is gone keeps what it has).
+void SyncClone(Cursor& clone);
 // Removes a cursor with its indexes.
 void RemoveCursor(LdbHandle cursor);
 

@@ -42,7 +42,11 @@ struct Index : Object {
 };
 
 Index* IndexOf(LdbHandle h) { return Engine::Instance().Get<Index>(h, LdbHandleIndex); }
-Cursor* CursorOf(LdbHandle h) { return Engine::Instance().Get<Cursor>(h, LdbHandleCursor); }
+Cursor* CursorOf(LdbHandle h) {
+    Cursor* c = Engine::Instance().Get<Cursor>(h, LdbHandleCursor);
+    if (c && c->cloneOf) SyncClone(*c);
+    return c;
+}
 
 // A cursor, or an index and its cursor.
 struct View {

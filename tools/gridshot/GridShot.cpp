@@ -34,8 +34,11 @@ const std::map<std::string, TgrColSelectMode> kColSelect{{"csNone", csNone}, {"c
 const std::map<std::string, TgrSelectionType> kSelectionType{{"sltDefault", sltDefault}, {"sltColor", sltColor}};
 const std::map<std::string, TgrFocusBorder> kFocusBorder{
     {"fbNone", fbNone}, {"fbDot", fbDot}, {"fbSingle", fbSingle}, {"fbDouble", fbDouble}};
-const std::map<std::string, TgrGridLines> kGridLines{
-    {"glNone", glNone}, {"glHorizontal", glHorizontal}, {"glVertical", glVertical}, {"glBoth", glBoth}};
+// The names grid pictures were described with before ("glHorizontal",
+// "glVertical") still read.
+const std::map<std::string, TgrGridLines> kGridLines{{"glNone", glNone},           {"glHorzLines", glHorzLines},
+                                                     {"glVertLines", glVertLines}, {"glBoth", glBoth},
+                                                     {"glHorizontal", glHorzLines}, {"glVertical", glVertLines}};
 const std::map<std::string, TgrWordWrap> kWordWrap{{"wwOn", wwOn}, {"wwOff", wwOff}, {"wwDefault", wwDefault}};
 const std::map<std::string, TgrHorzAlignment> kHorz{
     {"htaLeft", htaLeft}, {"htaRight", htaRight}, {"htaCenter", htaCenter}, {"htaDefault", htaDefault}};

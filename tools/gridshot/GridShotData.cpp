@@ -1,6 +1,7 @@
 #include "tools/gridshot/GridShotData.h"
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,7 @@ void TDataGridShot::Run(const std::string& scenarioJson, const std::string& base
     grid_->Font()->SetName("Arial");
     grid_->Font()->SetSize(8);
     grid_->HeadingFont()->Assign(*grid_->Font());
+    ApplyGridOptions(scenario["grid"].toObject());
     grid_->SetDataSource(source_);
 
     for (const QJsonValue& c : data["cellColors"].toArray()) {
@@ -126,6 +128,24 @@ void TDataGridShot::Run(const std::string& scenarioJson, const std::string& base
     if (table_->RecordCount() > 0) table_->MoveBy(current - 1);
     form_->Show();
     grid_->Update();
+}
+
+void TDataGridShot::ApplyGridOptions(const QJsonObject& options) {
+    auto size = [&](const char* name, int fallback) {
+        int v = options[name].toInt(fallback);
+        if (v < 1 || v > 1000) throw EGridShotError(std::string(name) + " must be within 1..1000 pixels");
+        return v;
+    };
+    if (options.contains("HeadingHeight")) grid_->SetHeadingHeight(size("HeadingHeight", 15));
+    if (options.contains("DefaultRowHeight")) grid_->SetDefaultRowHeight(size("DefaultRowHeight", 24));
+    if (options.contains("RowBarOn")) grid_->SetRowBarOn(options["RowBarOn"].toBool());
+    if (options.contains("ScrollBars")) {
+        static const std::map<std::string, TScrollStyle> styles{
+            {"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}, {"ssBoth", ssBoth}};
+        auto it = styles.find(options["ScrollBars"].toString().toStdString());
+        if (it == styles.end()) throw EGridShotError("Unknown ScrollBars value");
+        grid_->SetScrollBars(it->second);
+    }
 }
 
 QImage TDataGridShot::Picture() {

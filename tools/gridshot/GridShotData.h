@@ -8,7 +8,9 @@
 //                           { "name": "Score", "type": "integer" } ],
 //               "current": 2,                    (record number)
 //               "cellColors": [ { "field": "Score", "record": 3, "color": "#ff0000" } ],
-//               "selectRecords": [ [4, 5] ] } }
+//               "selectRecords": [ [4, 5] ] },
+//     "grid": { "HeadingHeight": 20, "DefaultRowHeight": 21,    (all optional)
+//               "RowBarOn": true, "ScrollBars": "ssVertical" } }
 //
 // The CSV file holds a heading line of field names, then one record a line.
 
@@ -16,6 +18,7 @@
 #include <string>
 
 #include <QImage>
+#include <QJsonObject>
 
 class TForm;
 class TgrDBGrid;
@@ -36,6 +39,8 @@ public:
     TqmtMemTable* Table() const { return table_; }
 
 private:
+    // The grid's own settings of the scenario, before it is bound.
+    void ApplyGridOptions(const QJsonObject& options);
     TForm* form_ = nullptr;
     TqmtMemTable* table_ = nullptr;
     TDataSource* source_ = nullptr;

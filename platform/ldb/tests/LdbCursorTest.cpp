@@ -375,3 +375,36 @@ TEST_F(LdbCursors, ValuesThatDoNotFitTheDeclaredTypeKeepTheirValue) {
 }
 
 }  // namespace
+
+TEST_F(LdbCursors, AClonedCursorMovesOnItsOwnAndSeesWhatIsWrittenThroughTheFirst) {
+    LdbHandle cur = RunSql(conn, "select * from Names", true);
+    LdbHandle clone = 0;
+    ASSERT_EQ(LdbCloneCursor(cur, &clone), 0u);
+    std::uint16_t live = 1;
+    ASSERT_EQ(LdbSqlPeekStatement(clone, &live), 0u);
+    EXPECT_EQ(live, 0) << "a clone is read-only";
+    // Each cursor keeps its own place.
+    LdbGotoTop(cur);
+    LdbSkip(cur, 2);
+    EXPECT_EQ(Walk(clone), "1 2 3 4 5");
+    EXPECT_EQ(RecordValue<std::int32_t>(cur, 1), 3);
+    // A bookmark of either cursor finds the record in the other.
+    std::uint32_t recno = 0;
+    ASSERT_EQ(LdbGetRecordNum(cur, LdbIgnoreFilters, &recno), 0u);
+    ASSERT_EQ(LdbGotoBookmark(clone, recno), 0u);
+    EXPECT_EQ(RecordValue<std::int32_t>(clone, 1), 3);
+    // Deleted and appended through the first cursor: the clone stays on
+    // its record and walks what is there now.
+    ASSERT_EQ(LdbDeleteRecord(cur), 0u);
+    ASSERT_EQ(LdbGotoBottom(cur), 0u);
+    ASSERT_EQ(LdbSkip(cur, 1), 0u);
+    ASSERT_EQ(LdbAppendRecord(cur), 0u);
+    EXPECT_EQ(Walk(clone), "1 2 4 5") << "a record being appended is not shown yet";
+    std::int32_t six = 6;
+    ASSERT_EQ(LdbSetFieldRaw(cur, 1, &six, sizeof six), 0u) << LastErrorText();
+    ASSERT_EQ(LdbWriteRecord(cur), 0u) << LastErrorText();
+    EXPECT_EQ(Walk(clone), "1 2 4 5 6");
+    EXPECT_EQ(LdbDeleteRecord(clone), LdbErrPermissionDenied);
+    EXPECT_EQ(LdbCloneCursor(cur, nullptr), LdbErrInvalidArgument);
+    EXPECT_EQ(LdbCloneCursor(0, &clone), LdbErrInvalidHandle);
+}

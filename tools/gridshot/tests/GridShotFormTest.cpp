@@ -64,7 +64,7 @@ TEST(GridShotForm, AFormFileLoadsIntoANewGridWithTheSameStateAndPicture) {
     TgrShotGrid* h = second.Grid();
 
     EXPECT_EQ(second.StateJson(), expected);
-    EXPECT_EQ(h->GridLines(), glHorizontal);
+    EXPECT_EQ(h->GridLines(), glHorzLines);
     EXPECT_EQ(h->Col(1)->GetHorzAlignment(), htaCenter);
     EXPECT_EQ(h->Col(1)->HeadingHorzAlignment(), htaRight);
     EXPECT_FALSE(h->Col(4)->Visible());

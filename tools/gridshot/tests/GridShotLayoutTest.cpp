@@ -35,7 +35,7 @@ TEST(GridShotLayout, SavedLayoutLoadsIntoANewGridWithTheSameState) {
     second.Grid()->LoadLayoutFromFile(TempPath(), true);
     EXPECT_EQ(second.StateJson(), expected);
     TgrShotGrid* g = second.Grid();
-    EXPECT_EQ(g->GridLines(), glHorizontal);
+    EXPECT_EQ(g->GridLines(), glHorzLines);
     EXPECT_EQ(g->FocusBorder(), fbDouble);
     EXPECT_EQ(g->Col(1)->GetHeading(), "Name");
     EXPECT_EQ(g->Col(1)->GetHorzAlignment(), htaCenter);

@@ -1,4 +1,4 @@
-#include "grid/Tts2DStorage.h"
+#include "grid/Tgr2DStorage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,34 +72,34 @@ void ReadBitmapFile(TStream& stream, TBitmap* bitmap) {
 
 // ------------------------------------------------------------------ store
 
-Tts2DStorage::Tts2DStorage(Integer colHint, Integer rowHint) : ColCapacityHint(colHint), RowCapacityHint(rowHint) {}
+Tgr2DStorage::Tgr2DStorage(Integer colHint, Integer rowHint) : ColCapacityHint(colHint), RowCapacityHint(rowHint) {}
 
-Tts2DStorage::~Tts2DStorage() { ClearRowsFrom(0, true); }
+Tgr2DStorage::~Tgr2DStorage() { ClearRowsFrom(0, true); }
 
-bool Tts2DStorage::HasCell(Integer col, Integer row) const {
+bool Tgr2DStorage::HasCell(Integer col, Integer row) const {
     return row >= 0 && row < RowTableCapacity() && col >= 1 && col <= rows_[std::size_t(row)].count;
 }
 
-Integer Tts2DStorage::RowColCount(Integer row) const {
+Integer Tgr2DStorage::RowColCount(Integer row) const {
     return row >= 0 && row < RowTableCapacity() ? rows_[std::size_t(row)].count : 0;
 }
 
-Integer Tts2DStorage::RowColCapacity(Integer row) const {
+Integer Tgr2DStorage::RowColCapacity(Integer row) const {
     return row >= 0 && row < RowTableCapacity() ? static_cast<Integer>(rows_[std::size_t(row)].values.size()) : 0;
 }
 
-void Tts2DStorage::ReleaseCell(Cell& cell, TtsCellKind kind) {
+void Tgr2DStorage::ReleaseCell(Cell& cell, TgrStoreCellKind kind) {
     if (kind == ckBitmap && cell.bitmap) ReferenceBitmap(cell.bitmap, true);
     cell = Cell();
 }
 
-void Tts2DStorage::SetRowCapacity(Integer n) {
+void Tgr2DStorage::SetRowCapacity(Integer n) {
     n = std::max(n, 0);
     for (Integer r = n; r < RowTableCapacity(); ++r) ClearRow(r, 0);
     rows_.resize(std::size_t(n));
 }
 
-void Tts2DStorage::SetColCapacity(Integer row, Integer n) {
+void Tgr2DStorage::SetColCapacity(Integer row, Integer n) {
     Row& r = rows_[std::size_t(row)];
     n = std::max(n, 0);
     for (std::size_t c = std::size_t(n); c < r.values.size(); ++c) ReleaseCell(r.values[c], r.kinds[c]);
@@ -113,12 +113,12 @@ void Tts2DStorage::SetColCapacity(Integer row, Integer n) {
     r.count = n;
 }
 
-void Tts2DStorage::EnsureRow(Integer row) {
+void Tgr2DStorage::EnsureRow(Integer row) {
     if (row < RowTableCapacity()) return;
     SetRowCapacity(row < RowCapacityHint + 1 ? RowCapacityHint + 1 : row + 10);
 }
 
-void Tts2DStorage::EnsureCol(Integer col, Integer row) {
+void Tgr2DStorage::EnsureCol(Integer col, Integer row) {
     Row& r = rows_[std::size_t(row)];
     if (r.count >= col) return;
     if (static_cast<Integer>(r.values.size()) >= col) {
@@ -128,12 +128,12 @@ void Tts2DStorage::EnsureCol(Integer col, Integer row) {
     SetColCapacity(row, col < ColCapacityHint ? ColCapacityHint : col + 10);
 }
 
-TtsCellKind Tts2DStorage::GetKind(Integer col, Integer row) const {
+TgrStoreCellKind Tgr2DStorage::GetKind(Integer col, Integer row) const {
     if (!HasCell(col, row)) return ckEmpty;
     return rows_[std::size_t(row)].kinds[std::size_t(col - 1)];
 }
 
-Variant Tts2DStorage::GetValue(Integer col, Integer row) const {
+Variant Tgr2DStorage::GetValue(Integer col, Integer row) const {
     if (!HasCell(col, row)) return Variant();
     const Row& r = rows_[std::size_t(row)];
     const Cell& c = r.values[std::size_t(col - 1)];
@@ -147,17 +147,17 @@ Variant Tts2DStorage::GetValue(Integer col, Integer row) const {
     }
 }
 
-void Tts2DStorage::ClearCell(Integer col, Integer row) {
+void Tgr2DStorage::ClearCell(Integer col, Integer row) {
     if (!HasCell(col, row)) return;
     Row& r = rows_[std::size_t(row)];
     ReleaseCell(r.values[std::size_t(col - 1)], r.kinds[std::size_t(col - 1)]);
     r.kinds[std::size_t(col - 1)] = ckEmpty;
 }
 
-void Tts2DStorage::SetBitmapCell(Integer col, Integer row, TBitmap* bitmap) {
+void Tgr2DStorage::SetBitmapCell(Integer col, Integer row, TBitmap* bitmap) {
     Row& r = rows_[std::size_t(row)];
     Cell& c = r.values[std::size_t(col - 1)];
-    TtsCellKind& k = r.kinds[std::size_t(col - 1)];
+    TgrStoreCellKind& k = r.kinds[std::size_t(col - 1)];
     if (k == ckBitmap && c.bitmap == bitmap) return;
     ReleaseCell(c, k);
     c.bitmap = bitmap;
@@ -165,9 +165,9 @@ void Tts2DStorage::SetBitmapCell(Integer col, Integer row, TBitmap* bitmap) {
     ReferenceBitmap(bitmap, false);
 }
 
-void Tts2DStorage::SetValue(Integer col, Integer row, TtsCellKind kind, const Variant& value) {
+void Tgr2DStorage::SetValue(Integer col, Integer row, TgrStoreCellKind kind, const Variant& value) {
     if (col < 1 || row < 0) return;
-    TtsCellKind old = GetKind(col, row);
+    TgrStoreCellKind old = GetKind(col, row);
     if (value.IsEmpty() && old == ckEmpty) return;
     // Convert before anything changes, so a value that does not convert
     // leaves the cell as it was.
@@ -205,7 +205,7 @@ void Tts2DStorage::SetValue(Integer col, Integer row, TtsCellKind kind, const Va
     r.kinds[i] = kind;
 }
 
-void Tts2DStorage::ClearRow(Integer row, Integer newColCount) {
+void Tgr2DStorage::ClearRow(Integer row, Integer newColCount) {
     if (row < 0 || row >= RowTableCapacity()) return;
     Row& r = rows_[std::size_t(row)];
     if (r.Allocated())
@@ -213,26 +213,26 @@ void Tts2DStorage::ClearRow(Integer row, Integer newColCount) {
     if (newColCount >= 0) SetColCapacity(row, newColCount);
 }
 
-void Tts2DStorage::ClearColumn(Integer col) {
+void Tgr2DStorage::ClearColumn(Integer col) {
     if (col <= 0) return;
     for (Integer r = 1; r < RowTableCapacity(); ++r)
         if (rows_[std::size_t(r)].count >= col) ClearCell(col, r);
 }
 
-void Tts2DStorage::ClearRowsFrom(Integer first, bool shrink) {
+void Tgr2DStorage::ClearRowsFrom(Integer first, bool shrink) {
     if (first == 1) first = 0;
     first = std::max(first, 0);
     for (Integer r = first; r < RowTableCapacity(); ++r) ClearRow(r, 0);
     if (shrink && first < RowTableCapacity()) SetRowCapacity(first == 0 ? 0 : first + 1);
 }
 
-Integer Tts2DStorage::LastUsedRow() const {
+Integer Tgr2DStorage::LastUsedRow() const {
     for (Integer r = RowTableCapacity() - 1; r >= 1; --r)
         if (rows_[std::size_t(r)].Allocated()) return r;
     return 0;
 }
 
-Integer Tts2DStorage::LastUsedCol(Integer row) const {
+Integer Tgr2DStorage::LastUsedCol(Integer row) const {
     if (row < 0 || row >= RowTableCapacity()) return 0;
     const Row& r = rows_[std::size_t(row)];
     for (Integer c = r.count; c >= 1; --c)
@@ -240,7 +240,7 @@ Integer Tts2DStorage::LastUsedCol(Integer row) const {
     return 0;
 }
 
-void Tts2DStorage::DeleteColumns(Integer first, Integer last) {
+void Tgr2DStorage::DeleteColumns(Integer first, Integer last) {
     first = std::max(first, 1);
     if (last < first) return;
     for (Integer row = 0; row < RowTableCapacity(); ++row) {
@@ -267,7 +267,7 @@ void Tts2DStorage::DeleteColumns(Integer first, Integer last) {
     }
 }
 
-void Tts2DStorage::DeleteRows(Integer first, Integer last) {
+void Tgr2DStorage::DeleteRows(Integer first, Integer last) {
     first = std::max(first, 0);
     if (last < first || first >= RowTableCapacity()) return;
     last = std::min(last, RowTableCapacity() - 1);
@@ -275,7 +275,7 @@ void Tts2DStorage::DeleteRows(Integer first, Integer last) {
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
 }
 
-void Tts2DStorage::CopyRow(Integer source, Integer dest) {
+void Tgr2DStorage::CopyRow(Integer source, Integer dest) {
     if (RowTableCapacity() == 0 || dest < 0 || dest >= RowTableCapacity() || source == dest) return;
     if (source < 0 || source >= RowTableCapacity() || !rows_[std::size_t(source)].Allocated()) {
         ClearRow(dest);
@@ -286,16 +286,16 @@ void Tts2DStorage::CopyRow(Integer source, Integer dest) {
     for (Integer c = count + 1; c <= RowColCount(dest); ++c) ClearCell(c, dest);
 }
 
-void Tts2DStorage::SaveRow(Integer row) { CopyRow(row, 0); }
+void Tgr2DStorage::SaveRow(Integer row) { CopyRow(row, 0); }
 
-void Tts2DStorage::RestoreRow(Integer row) {
+void Tgr2DStorage::RestoreRow(Integer row) {
     CopyRow(0, row);
     ClearSavedRow();
 }
 
-void Tts2DStorage::ClearSavedRow() { ClearRow(0, 0); }
+void Tgr2DStorage::ClearSavedRow() { ClearRow(0, 0); }
 
-void Tts2DStorage::Assign(const Tts2DStorage& other) {
+void Tgr2DStorage::Assign(const Tgr2DStorage& other) {
     if (&other == this) return;
     Integer last = other.LastUsedRow();
     if (last > 0) {
@@ -317,7 +317,7 @@ void Tts2DStorage::Assign(const Tts2DStorage& other) {
 
 // ------------------------------------------------------------- streaming
 
-void Tts2DStorage::WriteCellData(TStream& stream) const {
+void Tgr2DStorage::WriteCellData(TStream& stream) const {
     TgrBitmapSet numbered;  // elements do not own their bitmaps
     std::vector<TBitmap*> bitmaps;
     Integer last = LastUsedRow();
@@ -328,7 +328,7 @@ void Tts2DStorage::WriteCellData(TStream& stream) const {
         WriteInt(stream, n);
         const Row& row = rows_[std::size_t(r)];
         for (Integer c = 1; c <= n; ++c) {
-            TtsCellKind kind = row.kinds[std::size_t(c - 1)];
+            TgrStoreCellKind kind = row.kinds[std::size_t(c - 1)];
             const Cell& cell = row.values[std::size_t(c - 1)];
             Byte k = kind;
             stream.WriteBuffer(&k, 1);
@@ -357,7 +357,7 @@ void Tts2DStorage::WriteCellData(TStream& stream) const {
     for (TBitmap* b : bitmaps) WriteBitmapFile(stream, b);
 }
 
-void Tts2DStorage::ReadCellData(TStream& stream, const std::vector<Integer>* columnMap) {
+void Tgr2DStorage::ReadCellData(TStream& stream, const std::vector<Integer>* columnMap) {
     if (columnMap) {
         for (Integer col : *columnMap)
             if (col > 0) ClearColumn(col);
@@ -401,7 +401,7 @@ void Tts2DStorage::ReadCellData(TStream& stream, const std::vector<Integer>* col
                         if (length < 0 || length > Remaining(stream)) throw EReadError("Stream read error");
                         std::string text(std::size_t(length), '\0');
                         if (length > 0) stream.ReadBuffer(text.data(), length);
-                        if (store) SetValue(col, row, TtsCellKind(kind), Variant(text));
+                        if (store) SetValue(col, row, TgrStoreCellKind(kind), Variant(text));
                         break;
                     }
                     case ckInteger: {

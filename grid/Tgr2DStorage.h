@@ -22,7 +22,7 @@
 #include "platform/core/Variant.h"
 #include "platform/gui/Bitmap.h"
 
-enum TtsCellKind : Byte {
+enum TgrStoreCellKind : Byte {
     ckEmpty = 0,
     ckText = 1,
     ckInteger = 2,
@@ -33,15 +33,15 @@ enum TtsCellKind : Byte {
     ckNull = 5,
 };
 
-class Tts2DStorage {
+class Tgr2DStorage {
 public:
     // colHint: columns a row gets when it first grows (the grid gives its
     // column count, at most 256); rowHint: rows the table gets when it
     // first grows.
-    Tts2DStorage(Integer colHint, Integer rowHint);
-    virtual ~Tts2DStorage();
-    Tts2DStorage(const Tts2DStorage&) = delete;
-    Tts2DStorage& operator=(const Tts2DStorage&) = delete;
+    Tgr2DStorage(Integer colHint, Integer rowHint);
+    virtual ~Tgr2DStorage();
+    Tgr2DStorage(const Tgr2DStorage&) = delete;
+    Tgr2DStorage& operator=(const Tgr2DStorage&) = delete;
 
     Integer ColCapacityHint = 0;
     // The highest row and column a cell-data stream may name; a stream
@@ -51,7 +51,7 @@ public:
     Integer RowCapacityHint = 0;
 
     // Copies the used rows of other (not its saved row).
-    virtual void Assign(const Tts2DStorage& other);
+    virtual void Assign(const Tgr2DStorage& other);
     // Copies a row into the saved-row buffer (row 0).
     virtual void SaveRow(Integer row);
     virtual void ClearSavedRow();
@@ -62,7 +62,7 @@ public:
     // as Null.
     virtual Variant GetValue(Integer col, Integer row) const;
     // ckEmpty outside the store.
-    virtual TtsCellKind GetKind(Integer col, Integer row) const;
+    virtual TgrStoreCellKind GetKind(Integer col, Integer row) const;
     // Replaces the content (the whole store, or the mapped columns) with the
     // cells of a cell-data stream. columnMap, when given, maps stream column
     // i to display column columnMap[i-1] (columns beyond the map keep their
@@ -75,7 +75,7 @@ public:
     virtual void WriteCellData(TStream& stream) const;
     // Stores a value of a kind (growing the store as needed); an Empty value
     // clears the cell. col >= 1, row >= 0.
-    virtual void SetValue(Integer col, Integer row, TtsCellKind kind, const Variant& value);
+    virtual void SetValue(Integer col, Integer row, TgrStoreCellKind kind, const Variant& value);
 
     void ClearCell(Integer col, Integer row);
     // Clears every cell of a row; newColCount >= 0 also resizes it (0 frees
@@ -103,7 +103,7 @@ private:
     };
     struct Row {
         std::vector<Cell> values;      // capacity entries
-        std::vector<TtsCellKind> kinds;
+        std::vector<TgrStoreCellKind> kinds;
         Integer count = 0;
         bool Allocated() const { return !values.empty(); }
     };
@@ -114,7 +114,7 @@ private:
     void SetRowCapacity(Integer n);
     void SetBitmapCell(Integer col, Integer row, TBitmap* bitmap);
     void CopyRow(Integer source, Integer dest);
-    void ReleaseCell(Cell& cell, TtsCellKind kind);
+    void ReleaseCell(Cell& cell, TgrStoreCellKind kind);
     bool HasCell(Integer col, Integer row) const;
 
     std::vector<Row> rows_;
