@@ -45,11 +45,15 @@ public:
     std::string RowText(int row) const;
     // The dataset's current row, -1 for none.
     int SelectedRow() const;
+    // The row shown at the top of the grid, -1 for none.
+    int TopRow() const;
     // The user's click and double click on a row.
     void ClickRow(int row);
     void DblClickRow(int row);
 
     TodcDBGrid* Grid() const { return grid_; }
+    // The grid as the window control the user points and types at.
+    TWinControl* Control() const;
 
 private:
     struct TColumn {
@@ -97,6 +101,7 @@ public:
     std::function<void(int dataCol, const std::string& value)> OnCellLoaded;
 
     TodcDBGrid* Grid() const { return grid_; }
+    TWinControl* Control() const;
 
 private:
     Variant CurrentRow() const;

@@ -10,6 +10,14 @@
 #include "app/WorkPrompts.h"
 #include "platform/data/DB.h"
 
+namespace {
+
+const char* const kSheetBeforeSetUp =
+    "A sheet came through the scanner before the test was set up, so it was not read.\r\n"
+    "Fill in the Configuration page and click Next, then scan the sheet again.";
+
+}  // namespace
+
 void TTestWorkData::AttachPort(TSioComPort* port) {
     DetachPort();
     port_ = port;
@@ -95,6 +103,15 @@ void TTestWorkData::HandleFrame(const std::string& frame) {
     if (frame.empty() || frame[0] != 'S') {
         LogFrame(frame);
         PlayDropSound(false);
+        return;
+    }
+    // Before Configuration Next the tables have no questions to fill: the
+    // sheet is not read, and the user is told what to do first.
+    TDataSet* table = ActivePage == wpScanMaster ? static_cast<TDataSet*>(qmtMaster) : qmtData;
+    if (!table->Active()) {
+        LogFrame(frame);
+        PlayDropSound(false);
+        WorkMessage(wmWarning, kSheetBeforeSetUp);
         return;
     }
     if (ActivePage == wpScanMaster)

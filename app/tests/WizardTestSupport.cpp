@@ -37,3 +37,12 @@ std::string ColumnHeading(TgrDBGrid* grid, int dataCol) {
     TgrCol* col = grid->Col(dataCol);
     return col ? col->GetHeading() : std::string();
 }
+
+std::string FieldShownAt(TgrDBGrid* grid, int x) {
+    const Integer displayCol = grid->ColAtX(x);
+    if (displayCol < 1) return "";
+    TField* field = grid->FieldOfCol(grid->DataColOfDisplay(displayCol));
+    return field ? field->FieldName() : "";
+}
+
+int LeftColumn(TgrDBGrid* grid) { return grid->LeftCol(); }
