@@ -10,6 +10,10 @@ const char* const kOmbrixLogo = "OmbrixLogo.bmp";
 const char* const kVeltraneLogo = "VeltraneLogo.bmp";
 const char* const kOmbrixAboutGlyph = "OmbrixAbout.bmp";
 const char* const kVeltraneAboutGlyph = "VeltraneAbout.bmp";
+const char* const kScanMasterPicture = "ScanMaster.bmp";
+const char* const kScanTestsPicture = "ScanTests.bmp";
+const char* const kVeltraneScanMasterPicture = "VeltraneScanMaster.bmp";
+const char* const kVeltraneScanTestsPicture = "VeltraneScanTests.bmp";
 
 std::string BrandMakerLine(TBrand brand) {
     return brand == TBrand::Ombrix ? "Copyright (C) Ombrix Scanning Systems.  All rights reserved."

@@ -16,6 +16,11 @@ extern const char* const kOmbrixLogo;      // "OmbrixLogo.bmp"
 extern const char* const kVeltraneLogo;    // "VeltraneLogo.bmp"
 extern const char* const kOmbrixAboutGlyph;
 extern const char* const kVeltraneAboutGlyph;
+// The scanner pictures of the wizard's Scan Master and Scan Tests pages.
+extern const char* const kScanMasterPicture;
+extern const char* const kScanTestsPicture;
+extern const char* const kVeltraneScanMasterPicture;
+extern const char* const kVeltraneScanTestsPicture;
 
 // The line naming the brand's maker, shown by the welcome window and the
 // About box.

@@ -93,6 +93,18 @@ int TDialogGrid::SelectedRow() const {
     return -1;
 }
 
+int TDialogGrid::TopRow() const {
+    const Variant top = grid_->GetTopDataRow();
+    TDataSet* data = DataSet();
+    if (!data || top.IsEmpty()) return -1;
+    const TBookmark mark(top.AsString());
+    for (int row = 0; row < RowCount(); ++row)
+        if (data->CompareBookmarks(BookmarkOf(row), mark) == 0) return row;
+    return -1;
+}
+
+TWinControl* TDialogGrid::Control() const { return grid_; }
+
 void TDialogGrid::Choose(int row) {
     TDataSet* data = DataSet();
     const TBookmark mark = BookmarkOf(row);
@@ -198,3 +210,5 @@ void EndGridEditsOnOk(TCustomForm* dialog, std::vector<std::function<bool()>> en
             }
     };
 }
+
+TWinControl* TDialogRecordGrid::Control() const { return grid_; }

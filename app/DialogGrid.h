@@ -46,6 +46,8 @@ public:
     std::string RowText(int row) const;
     // The dataset's current row, -1 for none.
     int SelectedRow() const;
+    // The row shown at the top of the grid, -1 for none.
+    int TopRow() const;
     // The user's click and double click on a row.
     void ClickRow(int row);
     void DblClickRow(int row);
@@ -54,6 +56,8 @@ public:
     bool EndEdit();
 
     TodcDBGrid* Grid() const { return grid_; }
+    // The grid as the window control the user points and types at.
+    TWinControl* Control() const;
 
 private:
     struct TColumn {
@@ -105,6 +109,7 @@ public:
     std::function<void(int dataCol, const std::string& value)> OnCellLoaded;
 
     TodcDBGrid* Grid() const { return grid_; }
+    TWinControl* Control() const;
 
 private:
     Variant CurrentRow() const;

@@ -66,7 +66,11 @@ void CreateMissingTables(TLdbConnection* connection) {
 void CreateDatabase(TLdbConnection* connection, const std::string& file) {
     {
         std::ofstream out(file, std::ios::binary);
-        if (!out) throw Exception("Cannot create the database file \"" + file + "\".");
+        if (!out)
+            throw Exception("Cannot create the database file \"" + file + "\".\r\nThe program folder \"" +
+                            ExtractFilePath(file) +
+                            "\" cannot be written. Give your user write permission on it, or set OMR_HOME "
+                            "to a folder you can write to before starting the program.");
     }
     // An empty file is an empty database.
     try {

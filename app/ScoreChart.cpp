@@ -98,12 +98,47 @@ void TScoreChart::BoundsChanged() {
     parts_->Frame->resize(std::max(Width(), 1), std::max(Height(), 1));
 }
 
+namespace {
+
+// A step of 1, 2 or 5 times a power of ten that cuts `span` into at most
+// `parts` pieces: axis labels at such steps read as round numbers.
+double RoundStep(double span, int parts) {
+    if (!(span > 0) || !std::isfinite(span)) return 1;
+    const double raw = span / parts;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 5.0, 10.0})
+        if (factor * power >= raw * (1 - 1e-9)) return factor * power;
+    return 10 * power;
+}
+
+// Labels at every multiple of `step` from 0, whatever the axis range.
+void RoundTicks(QValueAxis* axis, double step) {
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+}
+
+}  // namespace
+
+double TScoreChart::BarWidth() const {
+    // The bar width asked for, narrowed where scores lie closer together
+    // than that: neighbouring bars keep a gap of at least a third of their
+    // distance.
+    double width = bottomMax_ * BarWidthPercent / 100.0;
+    std::vector<double> scores;
+    for (const auto& bar : bars_) scores.push_back(bar.first);
+    std::sort(scores.begin(), scores.end());
+    for (std::size_t i = 1; i < scores.size(); ++i)
+        if (scores[i] > scores[i - 1]) width = std::min(width, (scores[i] - scores[i - 1]) * 2 / 3);
+    return width;
+}
+
 void TScoreChart::Rebuild() {
     QChart* chart = parts_->Chart;
     chart->removeAllSeries();
     int highest = 1;
     for (const auto& [score, qty] : bars_) highest = std::max(highest, qty);
-    const double half = bottomMax_ * BarWidthPercent / 100.0 / 2.0;
+    const double half = BarWidth() / 2.0;
     for (const auto& [score, qty] : bars_) {
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
@@ -121,8 +156,28 @@ void TScoreChart::Rebuild() {
         bar->attachAxis(parts_->AxisY);
     }
     parts_->AxisX->setRange(0, bottomMax_);
-    parts_->AxisY->setRange(0, highest);
-    parts_->AxisY->setTickCount(std::min(highest, 10) + 1);
+    RoundTicks(parts_->AxisX, RoundStep(bottomMax_, 10));
+    // Counts of students: whole steps, the top of the axis on a label.
+    const double yStep = std::max(1.0, RoundStep(highest, 10));
+    parts_->AxisY->setRange(0, std::ceil(highest / yStep) * yStep);
+    RoundTicks(parts_->AxisY, yStep);
+}
+
+std::vector<double> TScoreChart::AxisLabelValues(bool bottom) const {
+    const QValueAxis* axis = bottom ? parts_->AxisX : parts_->AxisY;
+    std::vector<double> values;
+    const double min = axis->min(), max = axis->max();
+    if (axis->tickType() == QValueAxis::TicksDynamic) {
+        const double step = axis->tickInterval();
+        if (!(step > 0)) return values;
+        const double anchor = axis->tickAnchor();
+        for (double v = anchor + std::ceil((min - anchor) / step) * step; v <= max + step * 1e-9; v += step)
+            values.push_back(v);
+    } else {
+        const int count = axis->tickCount();
+        for (int i = 0; i < count; ++i) values.push_back(min + (max - min) * i / std::max(1, count - 1));
+    }
+    return values;
 }
 
 QImage TScoreChart::RenderImage(bool withTexts) {

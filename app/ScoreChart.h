@@ -28,9 +28,15 @@ public:
     double BottomMaximum() const { return bottomMax_; }
     // Bar width in percent of the bottom axis span.
     double BarWidthPercent = 5;
+    // The width the bars are drawn with, in axis units: BarWidthPercent of
+    // the span, or less where scores lie close, so every bar stands apart.
+    double BarWidth() const;
     // One bar per (score, quantity); replaces the bars shown.
     void SetBars(const std::vector<std::pair<double, int>>& bars);
     std::size_t BarCount() const { return bars_.size(); }
+
+    // The values the axis labels stand at, bottom or left axis, in order.
+    std::vector<double> AxisLabelValues(bool bottom) const;
 
     // The chart drawn at its on-screen size on white; without texts only
     // the chart between the title and the foot text, for a report that

@@ -89,8 +89,11 @@ public:
     // rebuilt for N questions, reopened empty.
     void RebuildTables();
 
-    // Reloads the names table from a names file: one student per line, the
-    // ID and the name separated by a TAB; the first line is data too.
+    // Reloads the names table from a names file: one student per line, a
+    // numeric ID, a TAB and the name. Other lines (a heading, commas in
+    // place of the TAB, binary bytes) are skipped, and one warning tells how
+    // many and why the first one was. A file that cannot be read raises and
+    // leaves the names as they were.
     void LoadNamesFile(const std::string& fileName);
 
     // ------------------------------------------------------ page changes

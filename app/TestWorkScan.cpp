@@ -11,6 +11,14 @@
 #include "app/WorkPrompts.h"
 #include "platform/data/DB.h"
 
+namespace {
+
+const char* const kSheetBeforeSetUp =
+    "A sheet came through the scanner before the test was set up, so it was not read.\r\n"
+    "Fill in the Configuration page and click Next, then scan the sheet again.";
+
+}  // namespace
+
 void TTestWorkData::AttachPort(TSioComPort* port) {
     DetachPort();
     port_ = port;
@@ -141,6 +149,15 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
 void TTestWorkData::HandleFrame(const std::string& frame) {
     if (frame.empty() || !IsScannerFrameStart(frame[0])) {
         RejectBrokenTail(frame);
+        return;
+    }
+    // Before Configuration Next the tables have no questions to fill: the
+    // sheet is not read, and the user is told what to do first.
+    TDataSet* table = ActivePage == wpScanMaster ? static_cast<TDataSet*>(qmtMaster) : qmtData;
+    if (!table->Active()) {
+        LogFrame(frame);
+        PlayDropSound(false);
+        WorkMessage(wmWarning, kSheetBeforeSetUp);
         return;
     }
     if (ActivePage == wpScanMaster)

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/TestWorkData.h"
+#include "app/WorkPrompts.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DB.h"
 
@@ -205,10 +208,78 @@ void TTestWorkData::RebuildTables() {
     qmtData->Open();
 }
 
+namespace {
+
+// A names file beyond this is not a class list; it is refused before it
+// is read into memory.
+constexpr Int64 kMaxNamesFileBytes = 16 * 1024 * 1024;
+
+// Why a line of a names file cannot be a student ("" when it can): it must
+// be a numeric ID, one TAB and the name, with no control characters.
+std::string NamesLineProblem(const std::string& line, std::size_t idSize) {
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 32 && c != '\t') || b == 0x7F) return "it holds characters that are not text";
+    }
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) return "there is no TAB between the ID and the name";
+    if (line.find('\t', tab + 1) != std::string::npos) return "there is more than one TAB";
+    const std::string id = line.substr(0, tab);
+    if (id.empty()) return "the ID is empty";
+    for (char c : id)
+        if (c < '0' || c > '9') return "the ID \"" + id.substr(0, 20) + "\" is not a number";
+    if (id.size() > idSize) return "the ID is longer than " + std::to_string(idSize) + " digits";
+    return "";
+}
+
+}  // namespace
+
 void TTestWorkData::LoadNamesFile(const std::string& fileName) {
+    // The whole file is checked before the table is touched, so a file that
+    // cannot be read leaves the names shown as they were.
+    std::string content;
+    {
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        const Int64 size = file.Size();
+        if (size > kMaxNamesFileBytes)
+            throw Exception("The names file \"" + fileName + "\" is too large to be a list of students (" +
+                            std::to_string(size) + " bytes).");
+        content.resize(static_cast<std::size_t>(size));
+        if (size > 0) file.ReadBuffer(content.data(), static_cast<Integer>(size));
+    }
+    if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+
+    std::string accepted;
+    int skipped = 0, firstBadLine = 0;
+    std::string firstReason;
+    const std::size_t idSize = static_cast<std::size_t>(qmtNamesID->Size());
+    std::size_t start = 0;
+    for (int lineNo = 1; start < content.size(); ++lineNo) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        std::string line = content.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (Trim(line).empty()) continue;
+        const std::string problem = NamesLineProblem(line, idSize);
+        if (!problem.empty()) {
+            if (skipped++ == 0) {
+                firstBadLine = lineNo;
+                firstReason = problem;
+            }
+            continue;
+        }
+        accepted += line + "\r\n";
+    }
+
     qmtNames->Close();
     qmtNames->Open();
-    qmtNames->LoadFromFile(fileName);
+    TStringStream stream(accepted);
+    qmtNames->LoadFromStream(stream);
+    if (skipped > 0)
+        WorkMessage(wmWarning, std::to_string(skipped) + (skipped == 1 ? " line of " : " lines of ") + fileName +
+                                   (skipped == 1 ? " was" : " were") + " not read: line " +
+                                   std::to_string(firstBadLine) + ": " + firstReason);
 }
 
 void TTestWorkData::PrepareScanMaster() {

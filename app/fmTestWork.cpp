@@ -120,6 +120,26 @@ void TfrmTestWork::CreatePages() {
     CreateScanPages();
     CreateOutputPage();
     CreateFinishedPage();
+    AnchorControls();
+}
+
+void TfrmTestWork::AnchorControls() {
+    // The window stretches: the bottom row of every page keeps to the
+    // bottom edge (Back, Next and Done to the right one), the editors' box
+    // and the grids grow with the page. The key's and the students' grids
+    // are anchored again where they are placed for their page.
+    for (int i = 0; i < 6; ++i) {
+        btnExit[i]->SetAnchors(akLeft | akBottom);
+        btnAbout[i]->SetAnchors(akLeft | akBottom);
+        btnBack[i]->SetAnchors(akRight | akBottom);
+        if (i < 5) btnNext[i]->SetAnchors(akRight | akBottom);
+    }
+    btnDone->SetAnchors(akRight | akBottom);
+    for (TControl* c : std::vector<TControl*>{btnClear2, btnClear3, BitBtn5, btnTestSets})
+        c->SetAnchors(akLeft | akBottom);
+    sbPoints->SetAnchors(akLeft | akTop | akRight | akBottom);
+    dbgErrors->SetAnchors(akLeft | akTop | akBottom);
+    for (TControl* grid : std::vector<TControl*>{dbgMaster, dbgData}) grid->SetAnchors(akLeft | akTop | akRight | akBottom);
 }
 
 void TfrmTestWork::CreateConfigurationPage() {
@@ -152,10 +172,11 @@ void TfrmTestWork::CreateConfigurationPage() {
     labels->SetCaption(" Answer Labels ");
     MakeLabel(this, labels, "lblOdd", 8, 26, "Odd Questions");
     MakeLabel(this, labels, "lblEven", 8, 54, "Even Questions");
+    // Made row by row: Tab goes along the odd row, then the even row.
     const char letters[] = "ABCDEF";
-    for (int i = 0; i < 6; ++i) {
-        const std::string l(1, letters[i]);
-        for (int row = 0; row < 2; ++row) {
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 6; ++i) {
+            const std::string l(1, letters[i]);
             auto* e = Make<TEdit>(this, labels, (row == 0 ? "edtOdd" : "edtEven") + l, 112 + i * 26,
                                   22 + row * 28, 22, 22);
             e->SetMaxLength(1);
@@ -179,7 +200,7 @@ void TfrmTestWork::CreateConfigurationPage() {
 
     auto* print = Make<TGroupBox>(this, p, "gbPrintC", 348, 8, 276, 366);
     print->SetCaption(" Print ");
-    cbNamesC = MakeCheck(this, print, "cbNamesC", 8, 20, 250, "Use student &names file", false);
+    cbNamesC = MakeCheck(this, print, "cbNamesC", 8, 20, 250, kNamesBoxCaption, false);
     cbFieldNamesC = MakeCheck(this, print, "cbFieldNamesC", 8, 42, 260, "Field names in first record of file", false);
     cbFieldNamesC->SetEnabled(false);
     edtNamesC = Make<TEdit>(this, print, "edtNamesC", 8, 68, 170, 22);
@@ -272,16 +293,30 @@ void TfrmTestWork::ApplyBrand() {
     settingsFileName_ = BrandSettingsFileName(brand);
     const bool ombrix = brand == TBrand::Ombrix;
     SetCaption(brandName_ + " Scorvane");
-    lblTitle->SetCaption("Thank you for using " + brandName_ + ".");
+    lblTitle->SetCaption(ombrix ? "Thank you for using Ombrix." : "Thank you for using the Veltrane machine.");
     imgLogo->SetVisible(ombrix);
     imgLogo2->SetVisible(!ombrix);
+    // The scanner pictures: the brand's own takes the place (and the shown
+    // state, which the working unit keeps) of the other.
+    struct {
+        TImage *ombrixPicture, *veltranePicture;
+        TDialogControl& state;
+    } pictures[] = {{imgMaster, imgMaster2, work_->imgMaster}, {imgTests, imgTests2, work_->imgTests}};
+    for (auto& p : pictures) {
+        TImage* shown = ombrix ? p.ombrixPicture : p.veltranePicture;
+        TImage* hidden = ombrix ? p.veltranePicture : p.ombrixPicture;
+        if (p.state.Control() == shown) continue;
+        shown->SetBounds(hidden->Left(), hidden->Top(), hidden->Width(), hidden->Height());
+        shown->SetVisible(hidden->Visible());
+        hidden->SetVisible(false);
+        p.state.Bind(shown);
+    }
     TBitmap glyph;
     LoadEmbeddedBitmap(ombrix ? kOmbrixAboutGlyph : kVeltraneAboutGlyph, &glyph);
     for (TSpeedButton* b : btnAbout) b->SetGlyph(&glyph);
 }
 
 void TfrmTestWork::ShowAbout() {
-    LogWrite("Click About");
     auto about = std::make_unique<TfrmAbout>(this);
     about->ShowModal();
 }

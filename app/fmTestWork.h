@@ -81,13 +81,15 @@ public:
 
     // Scan Master page.
     TLabel* lblMaster = nullptr;
-    TImage* imgMaster = nullptr;
+    // The key scanner's picture; imgMaster2 is the Veltrane one, shown in
+    // its place under that brand.
+    TImage *imgMaster = nullptr, *imgMaster2 = nullptr;
     TgrDBGrid* dbgMaster = nullptr;
     TButton* btnClear2 = nullptr;
 
     // Scan Tests page.
     TLabel *lblTests = nullptr, *lblStudent = nullptr, *lblScore = nullptr, *lblError = nullptr;
-    TImage* imgTests = nullptr;
+    TImage *imgTests = nullptr, *imgTests2 = nullptr;
     TgrDBGrid *dbgErrors = nullptr, *dbgData = nullptr;
     TButton *btnClear3 = nullptr, *BitBtn5 = nullptr, *btnTestSets = nullptr;
 
@@ -194,6 +196,7 @@ private:
     void CreateScanPages();
     void CreateOutputPage();
     void CreateFinishedPage();
+    void AnchorControls();
     void CreateDatabase();
     void BindWorkFields();
     void BindGrids();

@@ -10,6 +10,10 @@
 
 namespace testwork_controls {
 
+// The names-file boxes of the configuration and output pages: Alt+N is
+// Next on both pages, so the boxes answer Alt+M.
+inline constexpr const char* kNamesBoxCaption = "Use student na&mes file";
+
 template <class T>
 T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
         int height) {

@@ -37,7 +37,9 @@ void TfrmTestWork::CreateScanPages() {
     lblMaster = MakeLabel(this, m, "lblMaster", 12, 16, "Please scan the master test form now.");
     lblMaster->Font()->SetStyle(fsBold);
     lblMaster->Font()->SetSize(10);
-    imgMaster = MakePicture(this, m, "imgMaster", 150, 60, 320, 240, "ScanMaster.bmp");
+    imgMaster = MakePicture(this, m, "imgMaster", 150, 60, 320, 240, kScanMasterPicture);
+    imgMaster2 = MakePicture(this, m, "imgMaster2", 150, 60, 320, 240, kVeltraneScanMasterPicture);
+    imgMaster2->SetVisible(false);
     dbgMaster = NewWorkGrid(this, m, "dbgMaster", wgMaster, work_->dsMaster.get());
     dbgMaster->SetBounds(8, 56, 605, 305);
     dbgMaster->SetVisible(false);
@@ -52,7 +54,9 @@ void TfrmTestWork::CreateScanPages() {
     lblStudent = MakeLabel(this, t, "lblStudent", 12, 34, " ");
     lblStudent->Font()->SetStyle(fsBold);
     lblScore = MakeLabel(this, t, "lblScore", 300, 34, "");
-    imgTests = MakePicture(this, t, "imgTests", 150, 60, 320, 240, "ScanTests.bmp");
+    imgTests = MakePicture(this, t, "imgTests", 150, 60, 320, 240, kScanTestsPicture);
+    imgTests2 = MakePicture(this, t, "imgTests2", 150, 60, 320, 240, kVeltraneScanTestsPicture);
+    imgTests2->SetVisible(false);
     lblError = MakeLabel(this, t, "lblError", 8, 56, "Errors");
     dbgErrors = NewWorkGrid(this, t, "dbgErrors", wgErrors, work_->dsError.get());
     dbgErrors->SetBounds(8, 74, 92, 286);
@@ -103,7 +107,7 @@ void TfrmTestWork::CreateOutputPage() {
     print->SetCaption(" Print ");
     BitBtn2 = MakeButton(this, print, "BitBtn2", 8, 18, 160, "Set Question &Groups");
     BitBtn2->OnClick = [this](TObject*) { btnGroupSetupClick(); };
-    cbNames = MakeCheck(this, print, "cbNames", 8, 50, 290, "Use student &names file", false);
+    cbNames = MakeCheck(this, print, "cbNames", 8, 50, 290, kNamesBoxCaption, false);
     cbNames->OnClick = [this](TObject*) { cbNamesClick(cbNames); };
     cbFieldNames = MakeCheck(this, print, "cbFieldNames", 8, 72, 290, "Field names in first record of file", false);
     cbFieldNames->SetEnabled(false);
@@ -219,6 +223,12 @@ void TfrmTestWork::btnNext2Click() {
     LogWrite("Scan Master Next Clicked");
     work_->ScanMasterNext();
     dbgData->SetBounds(107, 56, Width() - 134, Height() - 175);
+    dbgData->SetAnchors(akLeft | akTop | akRight | akBottom);
+    // The students' ID stays in view while the answers scroll past it: the
+    // columns up to it (the hidden record number before it) are fixed.
+    for (Integer c = 1; c <= dbgData->Cols(); ++c)
+        if (TField* field = dbgData->FieldOfCol(c); field && field->FieldName() == "IDNo")
+            dbgData->SetFixedColCount(dbgData->GetDisplayCol(c));
     ShowPage(3);
 }
 

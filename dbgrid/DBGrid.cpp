@@ -1205,6 +1205,9 @@ void TgrCustomDBGrid::ProcessKeyDown(Word16& key, TShiftState shift) {
             }
             break;
         case VK_ESCAPE:
+            // With nothing to undo Esc is the form's: it reaches the
+            // dialog's Cancel button.
+            if (!updatePending_ && !cellEditing_ && !dataLink_->Editing()) return;
             if (UndoEdit()) ExitEditMode();
             key = 0;
             return;

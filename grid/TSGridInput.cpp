@@ -1008,15 +1008,17 @@ int WheelLines() {
 }
 }  // namespace
 
+// A wheel notch is the vertical scroll bar's line steps, as many as the
+// system's wheel lines and no more than the rows fully shown; through the
+// bar's handler a data-aware grid moves its records, not only its rows.
 bool TgrBaseGrid::HandleMouseWheelDown(TShiftState shift, const TPoint&) {
     if (shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt) || !HasWindow()) return false;
     TGridLayout_ts l;
     ComputeLayout(l);
     TCellCoord_ts top = TopLeftCell();
     Integer lines = std::clamp<Integer>(WheelLines(), 1, std::max<Integer>(1, l.Vert.LastFullCell - top.Row + 1));
-    TCellCoord_ts last = LastTopLeft({ColTotal() - 1, RowTotal() - 1}, l);
-    Integer row = std::min<Integer>(top.Row + lines, std::max(last.Row, FixedRowTotal()));
-    if (row != top.Row) SetTopLeft(top.Col, row);
+    for (Integer i = 0; i < lines; ++i) WMVScroll(scLineDown);
+    WMVScroll(scEndScroll);
     return true;
 }
 
@@ -1026,8 +1028,8 @@ bool TgrBaseGrid::HandleMouseWheelUp(TShiftState shift, const TPoint&) {
     ComputeLayout(l);
     TCellCoord_ts top = TopLeftCell();
     Integer lines = std::clamp<Integer>(WheelLines(), 1, std::max<Integer>(1, l.Vert.LastFullCell - top.Row + 1));
-    Integer row = std::max<Integer>(top.Row - lines, FixedRowTotal());
-    if (row != top.Row) SetTopLeft(top.Col, row);
+    for (Integer i = 0; i < lines; ++i) WMVScroll(scLineUp);
+    WMVScroll(scEndScroll);
     return true;
 }
 

@@ -105,17 +105,29 @@ void RemoveRenderer(const std::string& name, TVPRender* renderer) {
 void ListRendererNames(std::vector<std::pair<std::string, TVPRender*>>& list) {
     list.clear();
     if (!Registry()) return;
-    for (const auto& entry : *Registry())
-        if (entry.second->Active) list.emplace_back(entry.second->DisplayName(), entry.second);
+    // Each output format once: a window that brings renderers of formats
+    // already registered (a dialog opened from another) offers them in
+    // their place, its own standing for them.
+    for (const auto& entry : *Registry()) {
+        if (!entry.second->Active) continue;
+        const std::string name = entry.second->DisplayName();
+        auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == name; });
+        if (same != list.end())
+            same->second = entry.second;
+        else
+            list.emplace_back(name, entry.second);
+    }
 }
 
 std::string BuildRendererFilter() {
+    // In the order and with the renderers of ListRendererNames, so that a
+    // filter's position names the same format as the list's.
+    std::vector<std::pair<std::string, TVPRender*>> list;
+    ListRendererNames(list);
     std::string filter;
-    if (!Registry()) return filter;
-    for (const auto& entry : *Registry()) {
-        if (!entry.second->Active) continue;
+    for (const auto& [name, renderer] : list) {
         if (!filter.empty()) filter += "|";
-        filter += entry.second->DisplayName() + "|" + entry.second->FileExtension;
+        filter += name + "|" + renderer->FileExtension;
     }
     return filter;
 }

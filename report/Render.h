@@ -124,7 +124,9 @@ protected:
     std::unique_ptr<TStream> ownedOutput_;
 };
 
-// Registry of renderers, in registration order.
+// Registry of renderers, in registration order. The list and the filter
+// name each active format once, at the place of its first registration,
+// with the renderer registered last under that name.
 void AddRenderer(const std::string& name, TVPRender* renderer);
 void RemoveRenderer(const std::string& name, TVPRender* renderer);
 void ListRendererNames(std::vector<std::pair<std::string, TVPRender*>>& list);

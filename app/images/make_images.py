@@ -109,9 +109,14 @@ def about_glyph(path, colour):
     img.save(path)
 
 
-def scan_picture(path, colour, sheets):
+def scan_picture(path, colour, sheets, veltrane=False):
     """A scanner with sheets going in: the Scan Master page shows one key
-    sheet, the Scan Tests page a stack of students' sheets."""
+    sheet, the Scan Tests page a stack of students' sheets. The Veltrane
+    machine is a low green desk unit with its V badge and sheets fed from
+    the side; the Ombrix one a box fed from above."""
+    if veltrane:
+        veltrane_scan_picture(path, sheets)
+        return
     img = Image(160, 120, WHITE)
     # Sheets, fanned above the feed slot, each with rows of bubbles.
     for k in range(sheets):
@@ -133,9 +138,36 @@ def scan_picture(path, colour, sheets):
     img.save(path)
 
 
+def veltrane_scan_picture(path, sheets):
+    img = Image(160, 120, WHITE)
+    # Sheets lying on the feed tray on the left, each with a row of marks.
+    for k in range(sheets):
+        x0, y0 = 6 + 5 * k, 34 - 7 * k
+        img.rect(x0, y0, x0 + 58, y0 + 46, GRAY)
+        img.rect(x0 + 1, y0 + 1, x0 + 57, y0 + 45, WHITE)
+        img.rect(x0 + 5, y0 + 5, x0 + 19, y0 + 8, GREEN)
+        for row in range(4):
+            for col in range(5):
+                cx, cy = x0 + 10 + 10 * col, y0 + 16 + 7 * row
+                img.ring(cx, cy, 3, 1, SILVER)
+                if (row + 2 * col + k) % 4 == 0:
+                    img.disc(cx, cy, 2.5, BLACK)
+    # The tray, the machine's body with its slot facing the tray, its badge.
+    img.rect(2, 82, 70, 86, SILVER)
+    img.rect(66, 52, 154, 104, GREEN)
+    img.rect(66, 62, 72, 92, BLACK)
+    img.thick_line(98, 64, 110, 90, 5, WHITE)
+    img.thick_line(110, 90, 122, 64, 5, WHITE)
+    img.rect(70, 104, 150, 110, GRAY)
+    img.disc(144, 60, 3.5, YELLOW)
+    img.save(path)
+
+
 if __name__ == "__main__":
     scan_picture("ScanMaster.bmp", NAVY, 1)
     scan_picture("ScanTests.bmp", TEAL, 3)
+    scan_picture("VeltraneScanMaster.bmp", GREEN, 1, veltrane=True)
+    scan_picture("VeltraneScanTests.bmp", GREEN, 3, veltrane=True)
     ombrix_logo()
     veltrane_logo()
     about_glyph("OmbrixAbout.bmp", NAVY)

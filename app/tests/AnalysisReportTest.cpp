@@ -6,12 +6,16 @@
 #include "app/tests/ReportTestSupport.h"
 
 #include <QImage>
+#include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "app/ScoreChart.h"
 #include "app/fmAReport.h"
+#include "app/tests/ScannerTestSupport.h"
 #include "report/RenderPDF.h"
+#include "report/SetupForm.h"
 
 namespace {
 
@@ -209,6 +213,70 @@ TEST_F(AnalysisReportTest, ExportNeedsAnExistingFolderAndAName) {
     }
     EXPECT_FALSE(FileExists(home.Dir() + "never.pdf"));
     EXPECT_EQ(Prompted().size(), 2u);
+}
+
+// "&Output Options" of the shown dialog opens the report's setup window:
+// each output format is offered once, though the wizard's reports and the
+// dialog both bring PDF and HTML renderers.
+TEST_F(AnalysisReportTest, OutputOptionsOfferEachFormatOnce) {
+    ScanClass();
+    auto dialog = OpenDialog();
+    dialog->Show();
+    std::vector<std::string> formats;
+    IdleDriver driver([&] {
+        if (auto* setup = ActiveAs<TVPSetupForm>()) {
+            for (int i = 0; i < setup->FormatList->Items()->Count(); ++i)
+                formats.push_back(setup->FormatList->Items()->Strings(i));
+            setup->SetModalResult(mrCancel);
+        }
+    });
+    QTest::mouseClick(dialog->btnPrint->Widget(), Qt::LeftButton);
+    ASSERT_FALSE(formats.empty());
+    for (const char* name : {"Adobe Acrobat (PDF)", "Web Page (HTML)"})
+        EXPECT_EQ(std::count(formats.begin(), formats.end(), name), 1) << name;
+    std::vector<std::string> sorted = formats;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+// Bars of neighbouring scores stand apart on a long axis, and the axes are
+// labelled at round numbers: whole students up the side.
+TEST(ScoreChartTest, BarsStandApartAndAxesReadAsRoundNumbers) {
+    TScoreChart chart(nullptr);
+    chart.SetBounds(0, 0, 744, 224);
+    chart.SetBottomMaximum(40);
+    chart.SetBars({{30, 15}, {31, 4}, {32, 9}, {33, 1}, {37.5, 2}});
+    const QImage image = chart.RenderImage(false);
+    // Along a line just above the bottom axis, red runs with other colours
+    // between them: one run a bar.
+    auto red = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+    };
+    int lowest = -1;
+    for (int y = image.height() - 1; y >= 0 && lowest < 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (red(x, y)) {
+                lowest = y;
+                break;
+            }
+    ASSERT_GE(lowest, 0);
+    int runs = 0;
+    for (int x = 0; x < image.width(); ++x)
+        if (red(x, lowest) && (x == 0 || !red(x - 1, lowest))) ++runs;
+    EXPECT_EQ(runs, 5);
+
+    const std::vector<double> up = chart.AxisLabelValues(false);
+    ASSERT_GE(up.size(), 4u);
+    EXPECT_EQ(up.front(), 0);
+    EXPECT_GE(up.back(), 15);
+    for (double v : up) EXPECT_EQ(v, std::round(v)) << v;
+    const std::vector<double> along = chart.AxisLabelValues(true);
+    ASSERT_GE(along.size(), 3u);
+    const double step = along[1] - along[0];
+    for (std::size_t i = 1; i < along.size(); ++i) EXPECT_NEAR(along[i] - along[i - 1], step, 1e-9);
+    EXPECT_TRUE(step == 1 || step == 2 || step == 5 || step == 10) << step;
+    EXPECT_LE(along.back(), 40);
 }
 
 TEST(ScoreChartTest, BottomAxisNeverCollapses) {

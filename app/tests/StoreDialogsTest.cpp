@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
 #include "app/fmEditMasterData.h"
 #include "app/fmGroupSetup.h"
 #include "app/fmPenaltySetup.h"
 #include "app/fmProfile.h"
 #include "app/fmTestSets.h"
 #include "app/tests/SavedFilesTestSupport.h"
+#include "app/tests/WindowTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
 #include "platform/core/Program.h"
 #include "platform/core/UiQueue.h"
@@ -247,6 +252,103 @@ TEST_F(StoreDialogsTest, ThePenaltyDialogPlacesOneEditorAQuestionAndSetsThemAll)
     work->qmtMaster->Post();
     EXPECT_EQ(work->qmtMaster->FieldByName("S2")->AsString(), "0.5");
     EXPECT_EQ(work->qmtMaster->FieldByName("S25")->AsString(), "1");
+}
+
+// Esc with a dialog's grid holding the focus is the dialog's Cancel; a key
+// answer being typed is undone by the first Esc, the dialog cancelled by
+// the second.
+TEST_F(StoreDialogsTest, EscInAGridCancelsTheDialog) {
+    Configure(3, 3, 2);
+    TwoProfiles();
+    SetKey("ABC", {"1", "1", "1"});
+    // Presses Esc in the grid; a dialog the key did not end is ended here,
+    // so a failure cannot hang the test.
+    auto escape = [](TForm& window, TWinControl* grid) {
+        ASSERT_TRUE(ActivateWindow(&window));
+        grid->SetFocus();
+        // The grid, or the cell editor it shows.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && (focus == grid->Widget() || grid->Widget()->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Escape);
+    };
+    auto endIfOpen = [](TForm& window) {
+        if (window.ModalResult() == mrNone) window.SetModalResult(mrAbort);
+    };
+    {
+        TfrmProfiles window(nullptr);
+        window.ProfilesQuery = profiles.get();
+        window.SelectMode = true;
+        EXPECT_EQ(Run(window,
+                      [&] {
+                          escape(window, window.dbgProfiles->Control());
+                          endIfOpen(window);
+                      }),
+                  mrCancel);
+    }
+    {
+        TfrmEditMasterData window(nullptr);
+        window.SetMasterTable(work->qmtMaster);
+        window.AllowedLabels = "ABCDEFABCDEF";
+        window.QtyQuestions = 3;
+        EXPECT_EQ(Run(window,
+                      [&] {
+                          escape(window, window.dbgMaster->Control());
+                          endIfOpen(window);
+                      }),
+                  mrCancel);
+    }
+    {
+        TfrmEditMasterData window(nullptr);
+        window.SetMasterTable(work->qmtMaster);
+        window.AllowedLabels = "ABCDEFABCDEF";
+        window.QtyQuestions = 3;
+        EXPECT_EQ(Run(window,
+                      [&] {
+                          TWinControl* grid = window.dbgMaster->Control();
+                          ASSERT_TRUE(ActivateWindow(&window));
+                          grid->SetFocus();
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+                          EXPECT_EQ(window.dbgMaster->CellText(1), "D");
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                          EXPECT_EQ(window.ModalResult(), mrNone);
+                          EXPECT_EQ(window.dbgMaster->CellText(1), "A");
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                          endIfOpen(window);
+                      }),
+                  mrCancel);
+    }
+}
+
+// The mouse wheel over the question list of "Question Groups" scrolls it.
+TEST_F(StoreDialogsTest, TheWheelScrollsTheQuestionList) {
+    Configure(40, 40, 2);
+    TfrmGroupSetup window(nullptr);
+    window.GroupsTable = work->qmtGroups;
+    window.QuestionGroupsTable = work->qmtQGroups;
+    Run(window, [&] {
+        QWidget* list = window.dbgQuestions->Control()->Widget();
+        ASSERT_EQ(window.dbgQuestions->RowCount(), 40);
+        EXPECT_EQ(window.dbgQuestions->TopRow(), 0);
+        const QPointF middle(list->width() / 2.0, list->height() / 2.0);
+        // Each notch is the scroll bar's line steps: the current question
+        // moves, and the list scrolls once it passes the last row shown.
+        auto notches = [&](int count, int delta) {
+            for (int i = 0; i < count; ++i) {
+                QWheelEvent wheel(middle, list->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(list, &wheel);
+            }
+        };
+        notches(1, -120);
+        EXPECT_GT(window.dbgQuestions->SelectedRow(), 0);
+        notches(12, -120);
+        EXPECT_EQ(window.dbgQuestions->SelectedRow(), 39);
+        EXPECT_GT(window.dbgQuestions->TopRow(), 20);
+        notches(13, 120);
+        EXPECT_EQ(window.dbgQuestions->SelectedRow(), 0);
+        EXPECT_EQ(window.dbgQuestions->TopRow(), 0);
+        window.btnOK->Click();
+    });
 }
 
 }  // namespace

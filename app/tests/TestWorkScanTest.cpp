@@ -387,7 +387,9 @@ TEST_F(ScanTest, AFrameBeforeTheTablesAreBuiltStoresNothing) {
     work->Q = 2;
     work->D = 2;
     work->ScanTestsShow();
-    EXPECT_ANY_THROW(work->ReceiveBytes("SAB2B2BE"));
+    prompts.Ok("A sheet came through the scanner before the test was set up, so it was not read.\r\n"
+               "Fill in the Configuration page and click Next, then scan the sheet again.");
+    EXPECT_NO_THROW(work->ReceiveBytes("SAB2B2BE"));
     EXPECT_TRUE(work->ReceiveBuffer.empty());
     EXPECT_FALSE(work->qmtData->Active());
 }

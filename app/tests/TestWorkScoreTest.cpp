@@ -229,13 +229,14 @@ TEST_F(ScoreTest, GridCellsAreColouredAgainstTheKey) {
     EXPECT_EQ(work->MasterCellColor("-"), kColorBlank);
 }
 
-TEST_F(ScoreTest, ANamesFileIsReadWithoutAHeaderLine) {
+TEST_F(ScoreTest, ANamesFileKeepsItsStudentsAndSkipsOtherLines) {
     Configure(1, 1, 4);
     const std::string file = home.Dir() + "names.txt";
     WriteAll(file, "ID\tName\r\n0042\tZoe Quinn\r\n0123\tAnn Lee\r\n42\tWrong Width\r\n");
     work->cbNames = true;
+    prompts.Ok("1 line of " + file + " was not read: line 1: the ID \"ID\" is not a number");
     work->LoadNamesFile(file);
-    EXPECT_EQ(work->qmtNames->RecordCount(), 4);  // the header is a student too
+    EXPECT_EQ(work->qmtNames->RecordCount(), 3);
     EXPECT_EQ(work->LookupStudentName(42), "Zoe Quinn");
     EXPECT_EQ(work->LookupStudentName(123), "Ann Lee");
 
@@ -246,5 +247,7 @@ TEST_F(ScoreTest, ANamesFileIsReadWithoutAHeaderLine) {
     EXPECT_EQ(work->LookupStudentName(123), "Ann Lee-Smith");
     EXPECT_EQ(work->LookupStudentName(42), "");
 
+    // A file that cannot be read keeps the names shown.
     EXPECT_ANY_THROW(work->LoadNamesFile(home.Dir() + "none.txt"));
+    EXPECT_EQ(work->LookupStudentName(123), "Ann Lee-Smith");
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <string>
 
@@ -68,3 +70,16 @@ inline QImage ScreenPixels(TControl* window) {
     QWidget* w = window->Widget();
     return w->screen()->grabWindow(w->winId()).toImage();
 }
+
+// Makes a shown window the active one, as a click on its frame does, so
+// that keys typed reach its focused control and its shortcuts.
+inline bool ActivateWindow(TControl* window) {
+    QWidget* w = window->Widget();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
+}
+
+// A button or box pressed with Alt and its underlined letter clicks itself
+// a moment later, as the platform shows the press first.
+inline void WaitForMnemonicClick() { QTest::qWait(200); }

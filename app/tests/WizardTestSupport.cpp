@@ -63,3 +63,12 @@ TgrCustomDBGrid* AsDBGrid(TodcDBGrid* grid) { return grid; }
 TgrCustomDBGrid* AsDBGrid(TgrDBGrid* grid) { return grid; }
 
 QWidget* WidgetOf(TgrCustomDBGrid* grid) { return grid->Widget(); }
+
+std::string FieldShownAt(TgrDBGrid* grid, int x) {
+    const Integer displayCol = grid->ColAtX(x);
+    if (displayCol < 1) return "";
+    TField* field = grid->FieldOfCol(grid->DataColOfDisplay(displayCol));
+    return field ? field->FieldName() : "";
+}
+
+int LeftColumn(TgrDBGrid* grid) { return grid->LeftCol(); }

@@ -47,3 +47,8 @@ QWidget* WidgetOf(TgrCustomDBGrid* grid);
 // The errors grid's column count and the heading of a column.
 int ColumnCount(TgrDBGrid* grid);
 std::string ColumnHeading(TgrDBGrid* grid, int dataCol);
+// The field of the column the grid shows at pixel x of its client area (""
+// for the row bar or no column), and the display position of the first
+// scrolling column shown.
+std::string FieldShownAt(TgrDBGrid* grid, int x);
+int LeftColumn(TgrDBGrid* grid);

@@ -168,13 +168,13 @@ TEST_F(WizardWindowTest, PointEditorsWriteTheKeyAndScanPagesFollowTheSheets) {
     wizard->btnNext[1]->Click();
     ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 2);
     EXPECT_DOUBLE_EQ(wizard->Work()->TotalPossible, 12);
-    EXPECT_TRUE(wizard->imgMaster->Visible());
+    EXPECT_TRUE(wizard->imgMaster2->Visible());  // the Veltrane picture
     EXPECT_FALSE(AsControl(wizard->dbgMaster)->Visible());
     EXPECT_FALSE(wizard->btnNext[2]->Enabled());
 
     // The key sheet: the grid replaces the picture and Next is enabled.
     wizard->Work()->ReceiveBytes(Frame("", "ABCDE"));
-    EXPECT_FALSE(wizard->imgMaster->Visible());
+    EXPECT_FALSE(wizard->imgMaster2->Visible());
     EXPECT_TRUE(AsControl(wizard->dbgMaster)->Visible());
     EXPECT_TRUE(wizard->btnNext[2]->Enabled());
     EXPECT_EQ(wizard->lblMaster->Caption(), "Check for correct values then click on \"Next\"");
@@ -196,10 +196,10 @@ TEST_F(WizardWindowTest, PointEditorsWriteTheKeyAndScanPagesFollowTheSheets) {
 
     wizard->btnNext[2]->Click();
     ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
-    EXPECT_TRUE(wizard->imgTests->Visible());
+    EXPECT_TRUE(wizard->imgTests2->Visible());
     EXPECT_FALSE(AsControl(wizard->dbgData)->Visible());
     wizard->Work()->ReceiveBytes(Frame("7", "ABCDD"));
-    EXPECT_FALSE(wizard->imgTests->Visible());
+    EXPECT_FALSE(wizard->imgTests2->Visible());
     EXPECT_TRUE(AsControl(wizard->dbgData)->Visible());
     EXPECT_TRUE(wizard->lblScore->Visible());
     EXPECT_EQ(wizard->lblScore->Caption(), "Score: 10/12, 83.3%");

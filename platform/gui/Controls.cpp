@@ -364,7 +364,13 @@ void TControl::ApplyColor() {
     if (!widget_ || !colorSet_) return;
     QPalette pal = widget_->palette();
     pal.setColor(QPalette::Window, ToQColor(color_));
-    pal.setColor(QPalette::Base, ToQColor(color_));
+    // Base is the background of text fields and lists. Only a control that
+    // is one takes its colour there: set on a page or a group, it would
+    // pass down and paint every edit inside in the page's colour. The
+    // disabled look stays the palette's.
+    if (DefaultColor() == clWindow)
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            pal.setColor(group, QPalette::Base, ToQColor(color_));
     widget_->setPalette(pal);
     widget_->setAutoFillBackground(true);
 }
@@ -662,8 +668,15 @@ void TWinControl::KeyDown(Word16& key, TShiftState shift) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
 }
 
+bool IsControlCharacter(char key) {
+    const auto c = static_cast<unsigned char>(key);
+    return (c < 32 && key != '\b' && key != '\r' && key != '\x1B') || c == 0x7F;
+}
+
 void TWinControl::KeyPress(char& key) {
-    if (OnKeyPress) OnKeyPress(this, key);
+    // A character filter sees what is typed: keys with Ctrl (select all,
+    // copy, paste, cut) and Tab reach the control untouched.
+    if (OnKeyPress && !IsControlCharacter(key)) OnKeyPress(this, key);
 }
 
 void TWinControl::KeyUp(Word16& key, TShiftState shift) {
@@ -683,9 +696,21 @@ bool TWinControl::WidgetEvent(QEvent* e) {
             if (form && form != this && form->KeyPreview() &&
                 static_cast<TWinControl*>(form)->DoKeyDown(key, shift)) return true;
             if (DoKeyDown(key, shift)) return true;
+            // Enter and Esc belong to the form's default and cancel buttons
+            // before any control sees them as characters, unless the
+            // control uses them itself.
+            if ((key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key) && form && form->DialogKey(key))
+                return true;
+            // Tab moves the focus: it is never a typed character.
+            if (key == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) return false;
             QString text = ke->text();
             if (!text.isEmpty() && text[0].unicode() < 256 && text[0].unicode() != 0x7F) {
                 char ch = char(text[0].unicode());
+                // Ctrl with a letter is the letter's control character,
+                // whatever text the window system sent with it (Ctrl+A is
+                // 1, Ctrl+C is 3); Ctrl with Alt types characters.
+                if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt) && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')))
+                    ch = char(ch & 0x1F);
                 char original = ch;
                 if (form && form != this && form->KeyPreview() &&
                     static_cast<TWinControl*>(form)->DoKeyPress(ch)) return true;
@@ -698,8 +723,6 @@ bool TWinControl::WidgetEvent(QEvent* e) {
                     return true;
                 }
             }
-            if ((key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key) && form && form->DialogKey(key))
-                return true;
             return false;
         }
         case QEvent::KeyRelease: {

@@ -58,6 +58,11 @@ void DispatchGuarded(const std::function<void()>& fn);
 // Installs the handler DispatchGuarded uses (the application does).
 void SetGuiExceptionHandler(std::function<void(std::exception_ptr)> handler);
 
+// A character message of a control combination rather than of a typed
+// character: Ctrl with a letter, Tab, line feed. Backspace, Enter and Esc
+// are characters a filter may take or drop.
+bool IsControlCharacter(char key);
+
 // Strips accelerator marks: "&Start" -> "Start", "&&" -> "&".
 std::string StripHotkey(const std::string& caption);
 
@@ -319,6 +324,9 @@ protected:
     virtual void DoKeyUp(Word16& key, TShiftState shift);
     // The key operations a control overrides to handle keys itself; here
     // they fire OnKeyDown, OnKeyPress and OnKeyUp. A key set to 0 is taken.
+    // OnKeyPress hears typed characters only (IsControlCharacter); Enter and
+    // Esc reach it when no default or cancel button of the form took them,
+    // Tab never.
     virtual void KeyDown(Word16& key, TShiftState shift);
     virtual void KeyPress(char& key);
     virtual void KeyUp(Word16& key, TShiftState shift);

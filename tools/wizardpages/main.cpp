@@ -2,13 +2,15 @@
 // until the window is closed: scripts/wizard-screenshots.sh starts it once
 // per page and photographs the screen.
 //
-//   wizard_pages <page 0-5>
+//   wizard_pages <page 0-5> [<width>x<height>]
 //
-// It works in a fresh program folder (OMR_HOME, made here when unset) with
-// no scanner attached.
+// With a size the window is set to it once shown, as a user dragging its
+// frame would. It works in a fresh program folder (OMR_HOME, made here when
+// unset) with no scanner attached.
 
 #include <stdlib.h>
 
+#include <QWidget>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -64,8 +66,10 @@ void FillTo(TfrmTestWork* w, int page, const std::string& home) {
 
 int main(int argc, char** argv) {
     const int page = argc > 1 ? std::atoi(argv[1]) : 0;
-    if (page < 0 || page > 5) {
-        std::fprintf(stderr, "usage: wizard_pages <page 0-5>\n");
+    int width = 0, height = 0;
+    if (page < 0 || page > 5 || (argc > 2 && (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 ||
+                                               width < 100 || height < 100 || width > 4000 || height > 4000))) {
+        std::fprintf(stderr, "usage: wizard_pages <page 0-5> [<width>x<height>]\n");
         return 2;
     }
     std::string home;
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
     Application->OnIdle = [&](TObject*, bool&) {
         if (filled || !wizard->Visible()) return;
         filled = true;
+        if (width > 0) wizard->Widget()->resize(width, height);
         FillTo(wizard, page, home);
         std::printf("page %d shown\n", page);
         std::fflush(stdout);

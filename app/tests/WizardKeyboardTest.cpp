@@ -1,0 +1,145 @@
+// The wizard and its dialogs as a keyboard-only user meets them: keys go to
+// the real widgets of a shown, active window, and the test reads where the
+// focus went and what the controls hold.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/fmTestWork.h"
+#include "app/tests/WindowTestSupport.h"
+
+namespace {
+
+class WizardKeyboardTest : public WindowTest {
+protected:
+    void TearDown() override {
+        if (wizard) {
+            wizard->Close();
+            delete wizard;
+        }
+        WindowTest::TearDown();
+    }
+    TfrmTestWork* Open() {
+        wizard = new TfrmTestWork(Application);
+        wizard->Show();
+        EXPECT_TRUE(ActivateWindow(wizard));
+        return wizard;
+    }
+    // The control holding the keyboard focus, by name ("" for none of ours).
+    std::string Focused() const {
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; focus && i < wizard->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<TControl*>(wizard->Components(i)); c && c->Widget() == focus) return c->Name();
+        return focus ? "<other>" : "";
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, modifiers);
+        if (modifiers & Qt::AltModifier) WaitForMnemonicClick();
+    }
+    static void Type(const char* text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClicks(focus, text);
+    }
+    // Tab until the control of that name has the focus; false when it is
+    // not reached within `limit` presses.
+    bool TabTo(const std::string& name, int limit = 40) {
+        for (int i = 0; i < limit; ++i) {
+            if (Focused() == name) return true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return Focused() == name;
+    }
+
+    TfrmTestWork* wizard = nullptr;
+};
+
+}  // namespace
+
+// Tab and Shift+Tab leave a digit-only edit, Ctrl+A selects its text for
+// typing over, and the whole configuration page is filled from the keys;
+// Alt+N is Next.
+TEST_F(WizardKeyboardTest, TheConfigurationPageIsFilledWithKeysAlone) {
+    Open();
+    ASSERT_EQ(Focused(), "edtTestName");
+    Type("Alg/ebra");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "edtTestID");
+    Type("T7");
+    ASSERT_TRUE(TabTo("edtFormNo"));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("05x03");
+    EXPECT_EQ(wizard->edtFormNo->Text(), "0503");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "edtQty");
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), "edtFormNo");
+    // Cut, copy and paste between the digit edits.
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(wizard->edtQty->Text(), "");
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(wizard->edtQty->Text(), "0503");
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("4");
+    EXPECT_EQ(wizard->edtTestName->Text(), "Algebra");
+    EXPECT_EQ(wizard->edtQty->Text(), "4");
+
+    Key(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+    EXPECT_EQ(wizard->Work()->N, 4);
+
+    // The point values: each editor reached with Tab, typed over, Next.
+    ASSERT_TRUE(TabTo("dbeP1"));
+    for (const char* value : {"2", "3.5", "1", "4"}) {
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Type(value);
+        Key(Qt::Key_Tab);
+    }
+    Key(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 2);
+    EXPECT_DOUBLE_EQ(wizard->Work()->TotalPossible, 10.5);
+}
+
+// The answer labels are typed row by row: Tab goes through the odd row's
+// six edits, then the even row's.
+TEST_F(WizardKeyboardTest, AnswerLabelsTabRowByRow) {
+    Open();
+    wizard->edtOdd[0]->SetFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 12; ++i) {
+        order.push_back(Focused());
+        Key(Qt::Key_Tab);
+    }
+    const std::vector<std::string> expected = {"edtOddA",  "edtOddB",  "edtOddC",  "edtOddD",  "edtOddE",  "edtOddF",
+                                               "edtEvenA", "edtEvenB", "edtEvenC", "edtEvenD", "edtEvenE", "edtEvenF"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(Focused(), "BitBtn4");
+}
+
+// Alt+N means Next on the configuration and output pages; the names-file
+// boxes answer their own key.
+TEST_F(WizardKeyboardTest, AltNIsNextAndTheNamesBoxHasAKeyOfItsOwn) {
+    Open();
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0503");
+    Key(Qt::Key_M, Qt::AltModifier);
+    EXPECT_TRUE(wizard->cbNamesC->Checked());
+    EXPECT_TRUE(wizard->cbNames->Checked());
+    EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 0);
+    Key(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+}

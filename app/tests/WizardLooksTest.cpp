@@ -1,0 +1,189 @@
+// The wizard's window as it looks: stretched with its frame, its edits in
+// the palette's colours, the Veltrane brand's texts and pictures, and the
+// About buttons that open the box without a log entry.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+#include <fstream>
+#include <sstream>
+
+#include "app/fmAbout.h"
+#include "app/fmTestWork.h"
+#include "app/uLogFileOq.h"
+#include "app/tests/ScannerTestSupport.h"
+#include "app/tests/WindowTestSupport.h"
+#include "app/tests/WizardTestSupport.h"
+#include "tools/scansim/SimScript.h"
+
+namespace {
+
+class WizardLooksTest : public WindowTest {
+protected:
+    void TearDown() override {
+        if (wizard) {
+            wizard->Close();
+            delete wizard;
+        }
+        WindowTest::TearDown();
+    }
+    TfrmTestWork* Open() {
+        wizard = new TfrmTestWork(Application);
+        wizard->Show();
+        return wizard;
+    }
+    std::string Frame(const std::string& id, const std::string& answers) const {
+        TSimScript script;
+        script.Questions = wizard->Work()->Q;
+        script.IdDigits = wizard->Work()->D;
+        TSimSheet sheet;
+        sheet.Id = id;
+        sheet.Answers = answers;
+        return EncodeSimFrame(script, sheet, false);
+    }
+    // From the configuration page to the Scan Tests page with one student
+    // scanned: `questions` questions on one sheet.
+    void ScanOneStudent(int questions) {
+        wizard->edtTestName->SetText("Algebra");
+        const std::string form = (questions < 10 ? "0" : "") + std::to_string(questions) + "03";
+        wizard->edtFormNo->SetText(form);
+        wizard->btnNext[0]->Click();
+        wizard->btnNext[1]->Click();
+        const std::string answers(static_cast<std::size_t>(questions), 'A');
+        wizard->Work()->ReceiveBytes(Frame("", answers));
+        wizard->btnNext[2]->Click();
+        wizard->Work()->ReceiveBytes(Frame("7", answers));
+        ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    }
+    // Where a control is in the window's client area, as Qt placed it.
+    static QRect InWindow(TControl* control) {
+        QWidget* w = control->Widget();
+        return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    }
+    // The colour the window system shows in the middle of a control.
+    static QColor MiddleColour(TControl* control) {
+        const QImage image = control->Widget()->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+
+    TfrmTestWork* wizard = nullptr;
+};
+
+}  // namespace
+
+// Enlarged to 1200 x 900, the page buttons keep to the bottom corners and
+// the grids fill the room; the students' ID stays in view while the
+// answers scroll.
+TEST_F(WizardLooksTest, TheWizardStretchesWithItsWindow) {
+    Open();
+    QWidget* window = wizard->Widget();
+    const QSize design = window->size();
+    const QRect nextBefore = InWindow(wizard->btnNext[0]);
+    const QRect exitBefore = InWindow(wizard->btnExit[0]);
+    window->resize(1200, 900);
+    QApplication::processEvents();
+    const int dx = 1200 - design.width(), dy = 900 - design.height();
+    EXPECT_EQ(InWindow(wizard->btnNext[0]), nextBefore.translated(dx, dy));
+    EXPECT_EQ(InWindow(wizard->btnExit[0]), exitBefore.translated(0, dy));
+
+    ScanOneStudent(40);
+    TControl* data = AsControl(wizard->dbgData);
+    TControl* errors = AsControl(wizard->dbgErrors);
+    const QRect grid = InWindow(data);
+    EXPECT_GT(grid.width(), 1000);
+    EXPECT_GT(grid.height(), 650);
+    EXPECT_LT(InWindow(errors).bottom(), InWindow(wizard->btnNext[3]).top());
+    EXPECT_GT(InWindow(errors).height(), 600);
+    // Back to the design size: everything where the design put it.
+    window->resize(design);
+    QApplication::processEvents();
+    EXPECT_EQ(InWindow(wizard->btnNext[3]).topLeft(), nextBefore.topLeft());
+    EXPECT_LT(InWindow(data).right(), design.width());
+
+    // The answers paged through with the grid's horizontal scroll bar: the
+    // ID is still the first column shown.
+    EXPECT_EQ(FieldShownAt(wizard->dbgData, 30), "IDNo");
+    QWidget* bar = data->Widget();
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - ScrollBarThickness - 30, bar->height() - 6));
+    EXPECT_GT(LeftColumn(wizard->dbgData), 40);
+    EXPECT_EQ(FieldShownAt(wizard->dbgData, 30), "IDNo");
+}
+
+// Enabled edits show the palette's base colour, disabled ones the
+// palette's disabled look.
+TEST_F(WizardLooksTest, EditsTakeThePalettesColours) {
+    Open();
+    const QPalette palette = QApplication::palette();
+    for (TEdit* edit : {wizard->edtTestID, wizard->edtQty, wizard->edtOdd[2]}) {
+        edit->SetText("");
+        EXPECT_EQ(MiddleColour(edit), palette.color(QPalette::Active, QPalette::Base)) << edit->Name();
+    }
+    // The names file unticked: its box is disabled.
+    ASSERT_FALSE(wizard->edtNamesC->Enabled());
+    EXPECT_EQ(MiddleColour(wizard->edtNamesC), palette.color(QPalette::Disabled, QPalette::Base));
+    wizard->cbNamesC->SetChecked(true);
+    EXPECT_EQ(MiddleColour(wizard->edtNamesC), palette.color(QPalette::Active, QPalette::Base));
+}
+
+// The Veltrane brand: the finished page thanks the user for the machine,
+// and the scan pages show the Veltrane scanner, not the Ombrix one.
+TEST_F(WizardLooksTest, VeltraneTextsAndPictures) {
+    Open();
+    EXPECT_EQ(wizard->lblTitle->Caption(), "Thank you for using the Veltrane machine.");
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0503");
+    wizard->btnNext[0]->Click();
+    wizard->btnNext[1]->Click();
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 2);
+    EXPECT_FALSE(wizard->imgMaster->Showing());
+    ASSERT_TRUE(wizard->imgMaster2->Showing());
+    EXPECT_EQ(InWindow(wizard->imgMaster2), InWindow(wizard->imgMaster));
+    const QImage veltrane = wizard->imgMaster2->Widget()->grab().toImage();
+    const QImage ombrix = wizard->imgMaster->Widget()->grab().toImage();
+    EXPECT_NE(veltrane, ombrix);
+    // The key sheet replaces the picture with the grid, and the picture of
+    // the students' page follows the brand too.
+    wizard->Work()->ReceiveBytes(Frame("", "ABCDE"));
+    EXPECT_FALSE(wizard->imgMaster2->Visible());
+    wizard->btnNext[2]->Click();
+    EXPECT_TRUE(wizard->imgTests2->Showing());
+    EXPECT_FALSE(wizard->imgTests->Visible());
+    EXPECT_NE(wizard->imgTests2->Widget()->grab().toImage(), veltrane);
+    wizard->Work()->ReceiveBytes(Frame("7", "ABCDE"));
+    EXPECT_FALSE(wizard->imgTests2->Visible());
+}
+
+TEST_F(WizardLooksTest, OmbrixKeepsItsOwnTextsAndPictures) {
+    RunAs("OMBXScore");
+    Open();
+    EXPECT_EQ(wizard->lblTitle->Caption(), "Thank you for using Ombrix.");
+    EXPECT_TRUE(wizard->imgMaster->Visible());
+    EXPECT_FALSE(wizard->imgMaster2->Visible());
+}
+
+// The About buttons of the wizard open the box and write nothing to the
+// diagnostic log (the welcome window's button does).
+TEST_F(WizardLooksTest, AboutButtonsOpenTheBoxWithoutALogEntry) {
+    Arguments("TRACE");
+    InitializeLogModule();
+    Open();
+    bool shown = false;
+    IdleDriver driver([&] {
+        if (auto* about = ActiveAs<TfrmAbout>()) {
+            shown = true;
+            about->Close();
+        }
+    });
+    QTest::mouseClick(wizard->btnAbout[0]->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    FinalizeLogModule();
+    std::ifstream in(home.Dir() + "SIOUSR.LOG");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_EQ(log.str().find("Click About"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("Close About Window"), std::string::npos) << log.str();
+}

@@ -1,0 +1,117 @@
+// What the wizard tells the user when something is wrong: a names file
+// with lines that are not students, a sheet scanned before the test is set
+// up, a program folder the database cannot be made in. Each message says
+// what to do.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/AppSettings.h"
+#include "app/fmTestMain.h"
+#include "app/fmTestWork.h"
+#include "app/tests/WindowTestSupport.h"
+#include "tools/scansim/SimScript.h"
+
+namespace {
+
+class WizardMessagesTest : public WindowTest {
+protected:
+    void TearDown() override {
+        if (wizard) {
+            wizard->Close();
+            delete wizard;
+        }
+        WindowTest::TearDown();
+    }
+    TfrmTestWork* Open() {
+        wizard = new TfrmTestWork(Application);
+        wizard->Show();
+        return wizard;
+    }
+    void Click(TControl* control) { QTest::mouseClick(control->Widget(), Qt::LeftButton); }
+
+    TfrmTestWork* wizard = nullptr;
+};
+
+}  // namespace
+
+// A names file with a heading, commas in place of the TAB and binary bytes:
+// the students load, the other lines are counted once in one message.
+TEST_F(WizardMessagesTest, ABadNamesFileLoadsItsStudentsAndSaysWhatWasLeft) {
+    const std::string file = home.Dir() + "class.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "ID\tName\r\n"
+            << "101\tAda Byron\r\n"
+            << "102,Alan Turing\r\n"
+            << std::string("\x00\x01\xff\x7f\t\x03", 6) << "\r\n"
+            << "\r\n"
+            << "103\tGrace Hopper\n";
+    }
+    Open();
+    Click(wizard->cbNamesC);
+    ASSERT_TRUE(wizard->btnNamesC->Enabled());
+    script.AnswerFile(file);
+    script.Answer(mrOk, "3 lines of " + file + " were not read: line 1: the ID \"ID\" is not a number");
+    Click(wizard->btnNamesC);
+    EXPECT_EQ(script.Transcript().back().Request.Type, mtWarning);
+    EXPECT_EQ(wizard->edtNamesC->Text(), file);
+    TDataSet* names = wizard->Work()->qmtNames;
+    ASSERT_EQ(names->RecordCount(), 2);
+    names->First();
+    EXPECT_EQ(names->FieldByName("ID")->AsString(), "101");
+    EXPECT_EQ(names->FieldByName("Name")->AsString(), "Ada Byron");
+    names->Next();
+    EXPECT_EQ(names->FieldByName("Name")->AsString(), "Grace Hopper");
+
+    // A good file says nothing.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "0042\tZoe Quinn\r\n";
+    }
+    script.AnswerFile(file);
+    Click(wizard->btnNamesC);
+    EXPECT_EQ(names->RecordCount(), 1);
+}
+
+// A sheet dropped through the scanner before Configuration Next is not
+// read; the message says what to do first, and Next works afterwards.
+TEST_F(WizardMessagesTest, ASheetBeforeTheTestIsSetUpSaysWhatToDo) {
+    Open();
+    TSimScript sim;
+    sim.Questions = 5;
+    sim.IdDigits = 3;
+    TSimSheet sheet;
+    sheet.Id = "7";
+    sheet.Answers = "ABCDE";
+    script.Answer(mrOk,
+                  "A sheet came through the scanner before the test was set up, so it was not read.\r\n"
+                  "Fill in the Configuration page and click Next, then scan the sheet again.");
+    EXPECT_NO_THROW(wizard->Work()->ReceiveBytes(EncodeSimFrame(sim, sheet, false)));
+    EXPECT_EQ(script.Transcript().back().Request.Type, mtWarning);
+    EXPECT_FALSE(wizard->Work()->qmtData->Active());
+
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0503");
+    Click(wizard->btnNext[0]);
+    EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+}
+
+// A program folder nobody can write to: Start keeps the platform's message
+// and adds the folder and the two remedies.
+TEST_F(WizardMessagesTest, AReadOnlyProgramFolderIsNamedWithItsRemedy) {
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    // /proc/sys takes no new files, whoever runs the test.
+    setenv("OMR_HOME", "/proc/sys", 1);
+    script.Answer(mrOk, "Cannot create the database file \"/proc/sys/DataDB.ldd\".\r\n"
+                        "The program folder \"/proc/sys/\" cannot be written. Give your user write permission "
+                        "on it, or set OMR_HOME to a folder you can write to before starting the program.");
+    Click(main->btnStart);
+    setenv("OMR_HOME", home.Dir().c_str(), 1);
+    EXPECT_EQ(script.Transcript().size(), 1u);
+}
