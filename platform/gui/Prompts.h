@@ -85,6 +85,20 @@ struct PromptRequest {
     int Copies = 1;
     int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
     TPrintRange PrintRange = prAllPages;
+    // Printer set-up: the printers to choose from and, for the chosen one,
+    // its papers and paper sources by name, the current choices, and the
+    // copy limit. RefillForPrinter fills the printer-dependent lists again
+    // for the printer now named in PrinterName.
+    std::vector<std::string> Printers;
+    std::vector<std::string> Papers;
+    std::string Paper;
+    std::vector<std::string> Sources;
+    std::string Source;
+    int Orientation = 0;  // 0 portrait, 1 landscape
+    bool CanDuplex = false;
+    int Duplex = 0;       // 0 one-sided, 1 long edge, 2 short edge
+    int MaxCopies = 1;
+    std::function<void(PromptRequest&)> RefillForPrinter;
 };
 
 struct PromptAnswer {
@@ -98,6 +112,11 @@ struct PromptAnswer {
     int Copies = 0;                  // 0: unchanged
     int FromPage = 0, ToPage = 0;
     TPrintRange PrintRange = prAllPages;
+    // Printer set-up: empty texts and -1 leave a setting unchanged.
+    std::string Paper;
+    std::string Source;
+    int Orientation = -1;
+    int Duplex = -1;
 
     bool Accepted() const { return Result == mrOk || Result == mrYes; }
 };
