@@ -8,6 +8,7 @@
 #include "platform/gui/Prompts.h"
 #include "report/RenderCanvas.h"
 #include "report/ReportSystem.h"
+#include "report/SetupForm.h"
 
 namespace {
 
@@ -249,16 +250,7 @@ void TfrmOmbxVPSetupForm::FileNameSBClick() {
 void TfrmOmbxVPSetupForm::cboxFormatChange() { dlogSave->FilterIndex = cboxFormat->ItemIndex() + 1; }
 
 void TfrmOmbxVPSetupForm::SetupBBClick() {
-    TVpPrinterDevice* device = GetPrinterDevice();
-    if (!device) return;
-    TPrinterSettings* mode = device->GetDevMode();
-    const int before = mode ? mode->DefaultSource : 0;
-    if (device->PrinterSetupDialog()) {
-        mode = device->GetDevMode();
-        const int after = mode ? mode->DefaultSource : 0;
-        device->SetupBinChosen = after != before;
-        if (device->SetupBinChosen) device->SetupBin = SmallInt(after);
-    }
+    RunPrinterSetup(ReportSystem, CopiesED, CollateCK, DuplexCK);
     ShowPrinter();
 }
 

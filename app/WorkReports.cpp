@@ -33,6 +33,9 @@ constexpr Byte kHeadingShade = 10;
 // A new group starts in the same column only when more lines than this
 // are left; otherwise in the next column or on a new page.
 constexpr int kGroupStartLines = 9;
+// The four columns of a student report's question lines (inches).
+constexpr double kQuestionTabLeft = 0.25;
+constexpr double kQuestionTabWidth = 0.5;
 
 TBaseReport* Report(TObject* sender) {
     auto* report = dynamic_cast<TBaseReport*>(sender);
@@ -374,9 +377,17 @@ void TWorkReports::rsSummaryNewColumn(TObject* sender) {
     report->PrintTab(GroupPrefix() + work_->qmtGroupsGGroupDesc->AsString());
     report->CRLF();
     report->ClearTabs();
-    const double widths[] = {1.0, 1.55, 0.75, 0.7};
-    for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? 0.25 : -1, widths[i]);
     report->SetFont("Arial", 10);
+    // The score and percentage columns are at least as wide as their widest
+    // value at the chosen decimals (all points, and 100 %); the name column
+    // gives up what they need beyond their usual width.
+    const double margins = 2 * kTabMargin / 100.0 + 0.02;
+    double widths[] = {1.0, 1.55, 0.75, 0.7};
+    const double table = widths[0] + widths[1] + widths[2] + widths[3];
+    widths[2] = std::max(widths[2], report->TextWidth(work_->F(work_->TotalPossiblePoints())) + margins);
+    widths[3] = std::max(widths[3], report->TextWidth(work_->F(100) + "%") + margins);
+    widths[1] = table - widths[0] - widths[2] - widths[3];
+    for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? 0.25 : -1, widths[i]);
     report->AdjustLine();
     for (const char* heading : {"ID", "Name", "Score", "Pct"}) report->PrintTab(heading);
     report->CRLF();
@@ -465,20 +476,43 @@ void TWorkReports::rsReportsNewColumn(TObject* sender) {
     if (!GroupsLeft()) return;
     PrintGroupTitle(GroupPrefix(), report);
     report->ClearTabs();
-    for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? 0.25 : -1, 0.5);
+    for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? kQuestionTabLeft : -1, kQuestionTabWidth);
     report->SetFont("Arial", 10);
     report->AdjustLine();
     for (const char* heading : {"Q", "A", " ", "Pt"}) report->PrintTab(heading);
     report->CRLF();
     report->ClearTabs();
-    for (int i = 0; i < 4; ++i) SetBodyTab(report, i == 0 ? 0.25 : -1, 0.5, i == 0 ? kHeadingShade : 0);
+    for (int i = 0; i < 4; ++i)
+        SetBodyTab(report, i == 0 ? kQuestionTabLeft : -1, kQuestionTabWidth, i == 0 ? kHeadingShade : 0);
 }
 
 void TWorkReports::PrintStudentTotal(TBaseReport* report, double earned, double possible) {
-    report->PrintTab("Ttl->");
-    report->PrintTab(work_->F(work_->P(earned, possible)) + "%");
-    report->PrintTab(work_->F(possible));
-    report->PrintTab(work_->F(earned));
+    const std::string texts[] = {"Ttl->", work_->F(work_->P(earned, possible)) + "%", work_->F(possible),
+                                 work_->F(earned)};
+    // At more decimals the totals are wider than the question columns: the
+    // line gets tabs of its own, each as wide as its text and the rest of
+    // the four columns' width shared out, in a smaller font when even that
+    // would not hold them. Nothing is cut, and nothing reaches the next
+    // column of questions.
+    constexpr double kRoom = 4 * kQuestionTabWidth;
+    constexpr double kMinFontSize = 6;
+    const double margins = 2 * kTabMargin / 100.0 + 0.02;
+    report->PushFont();
+    auto needed = [&](std::size_t i) { return report->TextWidth(texts[i]) + margins; };
+    auto total = [&] {
+        double sum = 0;
+        for (std::size_t i = 0; i < std::size(texts); ++i) sum += needed(i);
+        return sum;
+    };
+    while (total() > kRoom && report->GetFontSize() > kMinFontSize) report->SetFontSize(report->GetFontSize() - 0.5);
+    const double spare = std::max(0.0, kRoom - total()) / double(std::size(texts));
+    report->PushTabs();
+    report->ClearTabs();
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        SetBodyTab(report, i == 0 ? kQuestionTabLeft : -1, needed(i) + spare, i == 0 ? kHeadingShade : 0);
+    for (const std::string& text : texts) report->PrintTab(text);
+    report->PopFont();
+    report->PopTabs();
     report->CRLF();
 }
 

@@ -163,22 +163,20 @@ TRect TBaseReport::UnitsToDeviceRect(double x1, double y1, double x2, double y2)
 // ----------------------------------------------------------- page geometry
 
 double TBaseReport::PageWidthIn() {
-    if (NoPrinter()) return UnitsToInchesX(noPrinterPageWidth_);
+    if (NoPrinter()) return noPrinterPageWidth_;
     return double(OutputDevice()->GetPageWidth()) / xdpi_ + leftWaste_ + rightWaste_;
 }
 
 double TBaseReport::PageHeightIn() {
-    if (NoPrinter()) return UnitsToInchesY(noPrinterPageHeight_);
+    if (NoPrinter()) return noPrinterPageHeight_;
     return double(OutputDevice()->GetPageHeight()) / ydpi_ + topWaste_ + bottomWaste_;
 }
 
 double TBaseReport::GetPageWidth() {
-    if (NoPrinter()) return noPrinterPageWidth_;
     return InchesToUnitsX(PageWidthIn());
 }
 
 double TBaseReport::GetPageHeight() {
-    if (NoPrinter()) return noPrinterPageHeight_;
     return InchesToUnitsY(PageHeightIn());
 }
 

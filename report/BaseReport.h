@@ -102,10 +102,13 @@ public:
     double GetRightWaste() const { return InchesToUnitsX(rightWaste_); }
     double GetTopWaste() const { return InchesToUnitsY(topWaste_); }
     double GetBottomWaste() const { return InchesToUnitsY(bottomWaste_); }
-    double NoPrinterPageWidth() const { return noPrinterPageWidth_; }
-    double NoPrinterPageHeight() const { return noPrinterPageHeight_; }
-    void SetNoPrinterPageWidth(double v) { noPrinterPageWidth_ = v; }
-    void SetNoPrinterPageHeight(double v) { noPrinterPageHeight_ = v; }
+    // The page size used without a printer, in user units. It is kept in
+    // inches, so a change of units later keeps the paper the same size
+    // (8.5 x 11 inches unless set).
+    double NoPrinterPageWidth() const { return InchesToUnitsX(noPrinterPageWidth_); }
+    double NoPrinterPageHeight() const { return InchesToUnitsY(noPrinterPageHeight_); }
+    void SetNoPrinterPageWidth(double v) { noPrinterPageWidth_ = UnitsToInchesX(v); }
+    void SetNoPrinterPageHeight(double v) { noPrinterPageHeight_ = UnitsToInchesY(v); }
 
     double MarginLeft() const { return marginLeft_; }
     double MarginRight() const { return marginRight_; }
@@ -478,7 +481,7 @@ protected:
     TOrientation appliedOrientation_ = poPortrait;
     bool collate_ = false;
     TDuplex duplex_ = dupSimplex;
-    double noPrinterPageWidth_ = 8.5, noPrinterPageHeight_ = 11.0;
+    double noPrinterPageWidth_ = 8.5, noPrinterPageHeight_ = 11.0;  // inches
     TControl* statusLabel_ = nullptr;
     std::unique_ptr<std::vector<TPosition>> posStack_;
     std::array<std::optional<TPosition>, 10> posSlots_;

@@ -518,14 +518,18 @@ void TVpPrinterDevice::BeginDoc() {
 
 void TVpPrinterDevice::EndDoc() {
     CheckPrinting();
-    if (PageStarted) EndPage();
+    // The device is ready for the next job also when this one fails to
+    // reach the printer.
+    std::unique_ptr<TPrintJob> job = std::move(job_);
+    bool aborted = Aborted, pageStarted = PageStarted;
+    GetCanvas()->SetSurface(&measureImage_);
     PageStarted = false;
-    if (job_ && !Aborted) job_->EndDoc();
-    job_.reset();
     SetContextKind(0);
     Printing = false;
     Aborted = false;
     outputName_.clear();
+    if (job && pageStarted) job->EndPage();
+    if (job && !aborted) job->EndDoc();
 }
 
 void TVpPrinterDevice::AbortDoc() {
@@ -556,12 +560,18 @@ void TVpPrinterDevice::ClosePage(bool startNext) {
 
 bool TVpPrinterDevice::PrinterSetupDialog() {
     SetContextKind(1);
-    std::string before = deviceName_;
+    // The dialog opens on this device's printer and settings, and gives
+    // back everything chosen there (for the printer chosen there).
+    if (!deviceName_.empty()) Printer()->SelectPrinter(deviceName_);
     TPrinterSetupDialog dialog(nullptr);
+    if (devMode_)
+        dialog.Settings = *devMode_;
+    else if (driver_)
+        dialog.Settings = driver_->DefaultSettings();
     bool ok = dialog.Execute();
     if (ok) {
-        // Settings stay with the printer they were made for.
-        KeepDevMode = Printer()->PrinterName() == before;
+        devMode_ = dialog.Settings;
+        KeepDevMode = true;
         SelectPrinter(Printer()->PrinterName(), true);
         KeepDevMode = false;
     }

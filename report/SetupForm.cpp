@@ -233,17 +233,32 @@ void TVPSetupForm::FormShow() {
     }
 }
 
-void TVPSetupForm::SetupClick() {
+bool RunPrinterSetup(TVzSystem* system, TEdit* copies, TCheckBox* collate, TCheckBox* duplex) {
     TVpPrinterDevice* d = GetPrinterDevice();
-    if (!d) return;
+    if (!d) return false;
     TPrinterSettings* dm = d->GetDevMode();
     int before = dm ? dm->DefaultSource : 0;
-    if (d->PrinterSetupDialog()) {
-        dm = d->GetDevMode();
-        int after = dm ? dm->DefaultSource : 0;
-        d->SetupBinChosen = after != before;
-        if (d->SetupBinChosen) d->SetupBin = SmallInt(after);
+    if (!d->PrinterSetupDialog()) return false;
+    dm = d->GetDevMode();
+    int after = dm ? dm->DefaultSource : 0;
+    d->SetupBinChosen = after != before;
+    if (d->SetupBinChosen) d->SetupBin = SmallInt(after);
+    if (!dm) return true;
+    if (system) {
+        TSystemPrinter& settings = system->SystemPrinter;
+        settings.Orientation = d->GetOrientation();
+        settings.Copies = d->GetCopies();
+        settings.Collate = d->GetCollate();
+        settings.Duplex = d->GetDuplex();
     }
+    if (copies) copies->SetText(std::to_string(d->GetCopies()));
+    if (collate) collate->SetChecked(d->GetCollate());
+    if (duplex) duplex->SetChecked(d->GetDuplex() != dupSimplex);
+    return true;
+}
+
+void TVPSetupForm::SetupClick() {
+    RunPrinterSetup(ReportSystem, CopiesEdit, CollateCheck, DuplexCheck);
     UpdatePrinterLabel();
 }
 

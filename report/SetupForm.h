@@ -15,6 +15,13 @@ class TVzSystem;
 inline constexpr const char* FormatSnapshotText = "Vize Snapshot File (VSF)";
 inline constexpr const char* FormatPrinterText = "Native Printer Output (PRN)";
 
+// The printer set-up dialog of the printer device, run from an
+// output-options window: on OK a paper source that changed is marked for
+// the printer renderer, the report system's printer settings take the
+// orientation, copies, collation and two-sided printing chosen, and the
+// window's copies edit and check boxes show them. Answers whether OK.
+bool RunPrinterSetup(TVzSystem* system, TEdit* copies, TCheckBox* collate, TCheckBox* duplex);
+
 class TVPSetupForm : public TForm {
 public:
     explicit TVPSetupForm(TComponent* owner);

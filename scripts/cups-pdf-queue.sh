@@ -10,6 +10,10 @@
 #
 # The queue is named "replib-pdf"; clients reach the daemon by setting
 # CUPS_SERVER to the socket. The system's own CUPS daemon is not touched.
+# The queue offers three paper sources ("auto", "top", "manual") and
+# two-sided printing, the daemon allows at most 42 copies, keeps the
+# documents of finished jobs in its spool and cancels a job that fails
+# (raw data the PDF backend cannot read) instead of stopping the queue.
 set -e
 ACTION=${1:-start}
 DIR=${2:-/tmp/replib-cups}
@@ -52,6 +56,9 @@ chmod 1777 "$DIR/spool/tmp"
 cat > "$DIR/etc/cupsd.conf" <<CONF
 LogLevel warn
 Listen $SOCK
+MaxCopies 42
+PreserveJobFiles Yes
+ErrorPolicy abort-job
 Browsing No
 WebInterface No
 DefaultAuthType None
@@ -102,8 +109,27 @@ if [ ! -S "$SOCK" ]; then
     echo "the CUPS daemon did not start; see $DIR/log/error_log" >&2
     exit 1
 fi
-PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-[ -f "$PPD" ] || PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
+BASEPPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+[ -f "$BASEPPD" ] || BASEPPD=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
+# The PDF printer's description with paper sources and two-sided printing
+# added, so tests see them as on an office printer.
+PPD="$DIR/etc/replib-pdf.ppd"
+cat "$BASEPPD" - > "$PPD" <<'OPTIONS'
+*OpenUI *InputSlot/Paper Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatically Select: ""
+*InputSlot Upper/Upper Tray: "<</MediaPosition 1>>setpagedevice"
+*InputSlot Manual/Manual Feed: "<</ManualFeed true>>setpagedevice"
+*CloseUI: *InputSlot
+*OpenUI *Duplex/Two-Sided: PickOne
+*OrderDependency: 20 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+OPTIONS
 # The queue turns the PDF it receives into PostScript for the backend; the
 # cairo renderer keeps the text readable in the PDF that comes out (the
 # others lose the fonts' character mapping).

@@ -4,9 +4,15 @@
 
 #include "app/tests/ReportTestSupport.h"
 
+#include <QTest>
+#include <QTimer>
+
 #include "app/OmbxVpFormSetup.h"
+#include "docexport/deDocDlg.h"
+#include "platform/print/Printers.h"
 #include "report/RenderCanvas.h"
 #include "report/ReportSystem.h"
+#include "report/tests/ReportTestSupport.h"
 
 namespace {
 
@@ -20,6 +26,19 @@ TEST(RendererExtensionTest, TheFirstPatternGivesTheExtension) {
 
 class OutputOptionsTest : public ReportClassFixture {
 protected:
+    // Clicks OK in a document format's settings window when it shows,
+    // looking every 50 ms.
+    static void ClickSettingsOk(int turns) {
+        QTimer::singleShot(50, [turns] {
+            auto* settings = dynamic_cast<TdeDocumentDlg*>(Screen->ActiveForm());
+            if (settings)
+                QTest::mouseClick(settings->OKBtn->Widget(), Qt::LeftButton);
+            else if (turns > 0)
+                ClickSettingsOk(turns - 1);
+            else
+                ADD_FAILURE() << "the format's settings window did not show";
+        });
+    }
     std::unique_ptr<TfrmOmbxVPSetupForm> Shown(TVzSystem* system) {
         auto dialog = std::make_unique<TfrmOmbxVPSetupForm>(nullptr);
         dialog->ReportSystem = system;
@@ -115,6 +134,82 @@ TEST_F(OutputOptionsTest, WithoutPrintersOnlyThePreviewIsOffered) {
     auto without = Shown(&system);
     EXPECT_FALSE(without->PreviewRB->Enabled());
     EXPECT_FALSE(without->PreviewRB->Checked());
+}
+
+// A desktop without any printer queue: the window offers the printer (the
+// PDF-file printer) and files, and the summary is saved as PDF on the
+// paper of that printer, as HTML, RTF and a workbook, each read back by
+// its own reader with every student in it.
+TEST_F(OutputOptionsTest, WithoutAPrinterQueueTheSummaryIsSavedInEveryFormat) {
+    for (const char* tool : {"pdfinfo", "pdftotext", "xmllint", "unrtf", "/usr/bin/python3"})
+        ASSERT_TRUE(HaveTool(tool)) << tool << " is not installed (scripts/deps.sh)";
+    ASSERT_EQ(RunTool("/usr/bin/python3 -c 'import xlrd'").Exit, 0) << "python3-xlrd is not installed";
+    ScanClass();
+    TNoPrintQueue noQueue;
+    TVzSystem* system = reports->rsSummary;
+    system->SystemOptions &= ~(1u << soShowStatus);
+    const struct {
+        const char* Format;
+        const char* Name;
+        const char* Written;
+        bool Engine;
+        std::string Reader;
+    } cases[] = {
+        {"Adobe Acrobat (PDF)", "saved-pdf", "saved-pdf.pdf", false, "pdftotext -layout '%s' -"},
+        {"Web Page (HTML)", "saved-html", "saved-html1.html", false, "xmllint --html --xpath 'string(//body)' '%s'"},
+        {"Rich Text Format", "saved-rtf", "saved-rtf.rtf", true, "unrtf --text '%s'"},
+        {"Microsoft Excel Workbook", "saved-xls", "saved-xls.xls", true,
+         "/usr/bin/python3 -c \"import sys, xlrd\n"
+         "for s in xlrd.open_workbook(sys.argv[1]).sheets():\n"
+         "    for r in range(s.nrows): print(' '.join(str(v) for v in s.row_values(r)))\" '%s'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format);
+        UiQueue::Post([&] {
+            auto* dialog = dynamic_cast<TfrmOmbxVPSetupForm*>(Screen->ActiveForm());
+            if (!dialog) {
+                ADD_FAILURE() << "the output options window is not showing";
+                return;
+            }
+            EXPECT_EQ(dialog->PrinterLabel->Caption(), PdfFilePrinterName);
+            EXPECT_TRUE(dialog->PrinterRB->Enabled());
+            EXPECT_TRUE(dialog->FileRB->Enabled());
+            // On the button's circle: a radio button takes clicks on its
+            // circle and caption only.
+            QWidget* file = dialog->FileRB->Widget();
+            QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(6, file->height() / 2));
+            EXPECT_TRUE(dialog->FileRB->Checked());
+            QTest::keyClicks(dialog->editFileName->Widget(), QString::fromStdString(home.Dir() + c.Name));
+            dialog->cboxFormat->SetItemIndex(dialog->cboxFormat->Items()->IndexOf(c.Format));
+            QTest::mouseClick(dialog->bbtnOK->Widget(), Qt::LeftButton);
+            // The document formats ask for their own settings once the
+            // report is generated.
+            if (c.Engine) ClickSettingsOk(400);
+        });
+        reports->btnSummaryClick();
+        const std::string file = home.Dir() + c.Written;
+        ASSERT_TRUE(FileExists(file));
+        std::string command = c.Reader;
+        command.replace(command.find("%s"), 2, file);
+        const TToolResult read = RunTool(command);
+        EXPECT_EQ(read.Exit, 0) << read.Output;
+        // Web pages place words (and letters) apart, with breaking and
+        // non-breaking blanks: blanks are no evidence.
+        std::string words;
+        for (std::size_t i = 0; i < read.Output.size(); ++i) {
+            if (read.Output.compare(i, 2, "\xC2\xA0") == 0) {
+                ++i;
+                continue;
+            }
+            if (!std::isspace(static_cast<unsigned char>(read.Output[i]))) words += read.Output[i];
+        }
+        for (const char* student : {"123", "321", "456", "789", "Ann", "Bob", "Cy", "GroupTotal"})
+            EXPECT_NE(words.find(student), std::string::npos) << student << "\n" << read.Output;
+    }
+    const auto size = PdfPageSize(home.Dir() + "saved-pdf.pdf");
+    const auto paper = LocalePaperPoints();
+    EXPECT_NEAR(size.first, paper.first, 1);
+    EXPECT_NEAR(size.second, paper.second, 1);
 }
 
 TEST_F(OutputOptionsTest, PrintRangePageStoresTheRangeOnThePrinterRenderer) {

@@ -51,6 +51,43 @@ TEST_F(WorkReportsTest, StudentReportsWithoutCorrectAnswers) {
         EXPECT_TRUE(HasLine(text, expected)) << expected << "\n" << text;
 }
 
+// A full score at every precision: the student report's total line and
+// the summary's student and total lines keep every digit and the percent
+// sign ("Ttl-> 100.0 20.00 20.00" was cut from the tabs).
+TEST_F(WorkReportsTest, TotalLinesKeepEveryDigitAtEveryPrecision) {
+    const struct {
+        int Decimals;
+        const char* Line;
+        const char* Summary;
+    } cases[] = {{1, "Ttl-> 100% 20 20", "Group Total 20 100%"},
+                 {2, "Ttl-> 100.00% 20.00 20.00", "Group Total 20.00 100.00%"},
+                 {3, "Ttl-> 100.000% 20.000 20.000", "Group Total 20.000 100.000%"},
+                 {4, "Ttl-> 100.0000% 20.0000 20.0000", "Group Total 20.0000 100.0000%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Decimals);
+        Configure(3, 5, 3);
+        work->Decimals = c.Decimals;
+        SetKey("ABC", {"10", "5", "5"});
+        AddStudent(5, "ABC");
+        reports = std::make_unique<TWorkReports>(work.get());
+        const std::string pdf = home.Dir() + "total-" + std::to_string(c.Decimals) + ".pdf";
+        RunToPdf(reports->rsReports, pdf);
+        const std::string text = CheckedPdfText(pdf);
+        if (missingTool) GTEST_SKIP() << "qpdf or pdftotext is missing";
+        EXPECT_TRUE(HasLine(text, c.Line)) << c.Line << "\n" << text;
+        const std::string summaryPdf = home.Dir() + "summary-" + std::to_string(c.Decimals) + ".pdf";
+        RunToPdf(reports->rsSummary, summaryPdf);
+        const std::string summary = CheckedPdfText(summaryPdf);
+        EXPECT_TRUE(HasLine(summary, c.Summary)) << c.Summary << "\n" << summary;
+        // The student's line and the total line, each with the whole percentage.
+        const std::string percent = std::string(c.Summary).substr(std::string(c.Summary).rfind(' ') + 1);
+        std::size_t found = 0;
+        for (std::size_t at = summary.find(percent); at != std::string::npos; at = summary.find(percent, at + 1))
+            ++found;
+        EXPECT_EQ(found, 2u) << summary;
+    }
+}
+
 TEST_F(WorkReportsTest, OverallGroupAloneAndUntickedPrintsNoGroups) {
     Configure(3, 5, 3);
     SetKey("ABC");

@@ -153,6 +153,44 @@ TEST_F(DBGridReport, ARecordsOwnFontPrintsForThatRecordOnly) {
     EXPECT_NE(Capture("pdftotext -layout '" + file + "' -").find("Student 005"), std::string::npos);
 }
 
+// A machine without any printer queue: the grid saved as PDF, and printed
+// on the PDF-file printer (which asks for the file), has pages of that
+// printer's paper in landscape, and every record.
+TEST_F(DBGridReport, WithoutAPrinterQueueTheGridGoesToPdfOnFullPages) {
+    ASSERT_TRUE(HaveTool("pdfinfo") && HaveTool("pdftotext")) << "pdfinfo or pdftotext is not installed";
+    TNoPrintQueue noQueue;
+    const std::string printed = (dir / "printed.pdf").string();
+    prompts->AnswerWith([&](const PromptRequest& r) {
+        EXPECT_EQ(r.Kind, PromptKind::SaveFile);
+        PromptAnswer a;
+        a.Result = mrOk;
+        a.Value = printed;
+        return a;
+    });
+    std::string saved = PrintToPdf("saved");
+    TVzSystem& s = System();
+    s.SetFileRenderer(nullptr);
+    s.OutputFileName.clear();
+    s.DefaultDest = rdPrinter;
+    grid->PrintGrid();
+    EXPECT_EQ(prompts->Pending(), 0u);
+    const auto paper = LocalePaperPoints();
+    for (const std::string& file : {saved, printed}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        const auto size = PdfPageSize(file);
+        EXPECT_NEAR(size.first, paper.second, 1);  // landscape
+        EXPECT_NEAR(size.second, paper.first, 1);
+        std::string text = Capture("pdftotext -layout '" + file + "' -");
+        for (int i = 1; i <= 120; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Student %03d", i);
+            EXPECT_NE(text.find(name), std::string::npos) << name;
+        }
+        EXPECT_NE(text.find("$1,205.50"), std::string::npos);
+    }
+}
+
 TEST_F(DBGridReport, PrinterAndPreviewGoThroughTheReportSystem) {
     System().DefaultDest = rdPrinter;
     grid->PrintGrid();

@@ -88,6 +88,20 @@ struct PromptRequest {
     TPrintRange PrintRange = prAllPages;
     // Colour dialogs: the colour shown first (a TColor, red in the low byte).
     std::int32_t Color = 0;
+    // Printer set-up: the printers to choose from and, for the chosen one,
+    // its papers and paper sources by name, the current choices, and the
+    // copy limit. RefillForPrinter fills the printer-dependent lists again
+    // for the printer now named in PrinterName.
+    std::vector<std::string> Printers;
+    std::vector<std::string> Papers;
+    std::string Paper;
+    std::vector<std::string> Sources;
+    std::string Source;
+    int Orientation = 0;  // 0 portrait, 1 landscape
+    bool CanDuplex = false;
+    int Duplex = 0;       // 0 one-sided, 1 long edge, 2 short edge
+    int MaxCopies = 1;
+    std::function<void(PromptRequest&)> RefillForPrinter;
 };
 
 struct PromptAnswer {
@@ -102,6 +116,11 @@ struct PromptAnswer {
     int FromPage = 0, ToPage = 0;
     TPrintRange PrintRange = prAllPages;
     std::int32_t Color = 0;  // colour dialogs: the colour chosen
+    // Printer set-up: empty texts and -1 leave a setting unchanged.
+    std::string Paper;
+    std::string Source;
+    int Orientation = -1;
+    int Duplex = -1;
 
     bool Accepted() const { return Result == mrOk || Result == mrYes; }
 };

@@ -4,6 +4,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -131,7 +139,6 @@ PromptAnswer AskPrint(const PromptRequest& r) {
     QPrintDialog dlg(&printer);
     dlg.setWindowTitle(QString::fromStdString(r.Caption));
     if (r.MaxPage > 0) dlg.setMinMax(std::max(1, r.MinPage), r.MaxPage);
-    if (r.Kind == PromptKind::PrinterSetup) dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     PromptAnswer a;
     a.Result = mrCancel;
     if (dlg.exec() == QDialog::Accepted) {
@@ -145,6 +152,78 @@ PromptAnswer AskPrint(const PromptRequest& r) {
             case QPrinter::PageRange: a.PrintRange = prPageNums; break;
             default: a.PrintRange = prAllPages; break;
         }
+    }
+    return a;
+}
+
+// The printer set-up window: printer, paper size and source, orientation,
+// two-sided printing and copies. The lists follow the printer chosen.
+PromptAnswer AskPrinterSetup(PromptRequest r) {
+    QDialog dlg;
+    dlg.setWindowTitle(QString::fromStdString(r.Caption));
+    auto* form = new QFormLayout;
+    auto* printer = new QComboBox;
+    auto* paper = new QComboBox;
+    auto* source = new QComboBox;
+    auto* portrait = new QRadioButton("P&ortrait");
+    auto* landscape = new QRadioButton("&Landscape");
+    auto* sides = new QComboBox;
+    auto* copies = new QSpinBox;
+    printer->setObjectName("printer");
+    paper->setObjectName("paper");
+    source->setObjectName("source");
+    sides->setObjectName("sides");
+    copies->setObjectName("copies");
+    for (const auto& name : r.Printers) printer->addItem(QString::fromStdString(name));
+    printer->setCurrentText(QString::fromStdString(r.PrinterName));
+    sides->addItems({"One-sided", "Two-sided, long edge", "Two-sided, short edge"});
+    auto fill = [&] {
+        paper->clear();
+        for (const auto& name : r.Papers) paper->addItem(QString::fromStdString(name));
+        paper->setCurrentText(QString::fromStdString(r.Paper));
+        source->clear();
+        for (const auto& name : r.Sources) source->addItem(QString::fromStdString(name));
+        source->setCurrentText(QString::fromStdString(r.Source));
+        source->setEnabled(!r.Sources.empty());
+        sides->setEnabled(r.CanDuplex);
+        if (!r.CanDuplex) sides->setCurrentIndex(0);
+        copies->setRange(1, std::max(1, r.MaxCopies));
+    };
+    (r.Orientation == 1 ? landscape : portrait)->setChecked(true);
+    sides->setCurrentIndex(std::clamp(r.Duplex, 0, 2));
+    fill();
+    copies->setValue(std::max(1, r.Copies));
+    QObject::connect(printer, &QComboBox::currentTextChanged, &dlg, [&](const QString& name) {
+        if (!r.RefillForPrinter) return;
+        r.PrinterName = name.toStdString();
+        r.RefillForPrinter(r);
+        fill();
+    });
+    auto* orientation = new QHBoxLayout;
+    orientation->addWidget(portrait);
+    orientation->addWidget(landscape);
+    form->addRow("&Printer:", printer);
+    form->addRow("Paper si&ze:", paper);
+    form->addRow("Paper so&urce:", source);
+    form->addRow("Orientation:", orientation);
+    form->addRow("&Two-sided:", sides);
+    form->addRow("&Copies:", copies);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    PromptAnswer a;
+    a.Result = mrCancel;
+    if (dlg.exec() == QDialog::Accepted) {
+        a.Result = mrOk;
+        a.PrinterName = printer->currentText().toStdString();
+        a.Paper = paper->currentText().toStdString();
+        a.Source = source->currentText().toStdString();
+        a.Orientation = landscape->isChecked() ? 1 : 0;
+        a.Duplex = sides->currentIndex();
+        a.Copies = copies->value();
     }
     return a;
 }
@@ -166,8 +245,8 @@ public:
                 case PromptKind::Input: a = AskInput(r); break;
                 case PromptKind::OpenFile:
                 case PromptKind::SaveFile: a = AskFile(r); break;
-                case PromptKind::Print:
-                case PromptKind::PrinterSetup: a = AskPrint(r); break;
+                case PromptKind::Print: a = AskPrint(r); break;
+                case PromptKind::PrinterSetup: a = AskPrinterSetup(r); break;
                 case PromptKind::Color: a = AskColor(r); break;
             }
         } catch (...) {

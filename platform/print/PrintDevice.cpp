@@ -1,7 +1,16 @@
 #include "platform/print/PrintDevice.h"
 
-#include <cmath>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -9,6 +18,8 @@
 #include <QPrinterInfo>
 
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Prompts.h"
+#include "platform/print/CupsQueue.h"
 
 namespace {
 
@@ -114,20 +125,33 @@ QRect InkBounds(const QImage& image) {
 // of megabytes.
 constexpr int kRasterDpi = 300;
 
+// Hands a finished document to the print system: the settings of its
+// first page, the raw printer data of the job, and whether any page was
+// printed.
+using TJobFinish = std::function<void(const TPrinterSettings&, const std::vector<std::string>&, bool)>;
+// The page layout (paper, orientation, unprintable borders) of settings.
+using TJobLayout = std::function<QPageLayout(const TPrinterSettings&)>;
+
 class TQtJob : public TPrintJob {
 public:
-    TQtJob(std::unique_ptr<QPrinter> printer, const TPrinterSettings& settings)
-        : printer_(std::move(printer)), settings_(settings) {}
+    TQtJob(std::unique_ptr<QPrinter> printer, const TPrinterSettings& settings, TJobLayout layout = {},
+           TJobFinish finish = {}, std::string tempFile = {})
+        : printer_(std::move(printer)), settings_(settings), layout_(std::move(layout)), finish_(std::move(finish)),
+          tempFile_(std::move(tempFile)) {}
     ~TQtJob() override {
         if (painter_.isActive()) painter_.end();
+        if (!tempFile_.empty()) std::remove(tempFile_.c_str());
     }
     TCanvas* StartPage(const TPrinterSettings& settings) override {
         if (!started_) {
+            first_ = settings;
             ApplySettings(*printer_, settings);
+            if (layout_) printer_->setPageLayout(layout_(settings));
+            if (finish_) printer_->setCopyCount(1);  // the print system makes the copies
             if (!painter_.begin(printer_.get())) throw EPrinter("The printer could not start the print job");
             started_ = true;
         } else {
-            if (!(settings == settings_)) printer_->setPageLayout(LayoutFor(settings));
+            if (!(settings == settings_)) printer_->setPageLayout(layout_ ? layout_(settings) : LayoutFor(settings));
             printer_->newPage();
         }
         settings_ = settings;
@@ -165,11 +189,22 @@ public:
     void EndDoc() override {
         if (canvas_) EndPage();
         if (painter_.isActive()) painter_.end();
+        if (finish_) {
+            TJobFinish finish = std::move(finish_);
+            finish_ = nullptr;
+            finish(started_ ? first_ : settings_, raw_, started_);
+        }
     }
     void Abort() override {
         canvas_.reset();
+        finish_ = nullptr;
         printer_->abort();
         if (painter_.isActive()) painter_.end();
+    }
+    // Raw data is kept for a job of its own when the document is handed
+    // to the print system; a file has no place for it.
+    void PassThrough(const std::string& data) override {
+        if (finish_) raw_.push_back(data);
     }
 
 private:
@@ -180,16 +215,41 @@ private:
     std::vector<TPrintText> texts_;
     std::unique_ptr<TCanvas> canvas_;
     bool started_ = false;
+    TPrinterSettings first_;
+    TJobLayout layout_;
+    TJobFinish finish_;
+    std::vector<std::string> raw_;
+    std::string tempFile_;
 };
+
+// A new empty file for a job's document; its path.
+std::string NewJobFile() {
+    std::string path = (std::filesystem::temp_directory_path() / "print-job-XXXXXX.pdf").string();
+    int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) throw EPrinter("No temporary file for the print job: " + std::string(std::strerror(errno)));
+    ::close(fd);
+    return path;
+}
+
+// The print system's name of a paper.
+std::string MediaName(const TPrinterSettings& s) {
+    if (s.PaperSize == DMPAPER_USER && s.PaperWidth > 0 && s.PaperLength > 0)
+        return "Custom." + QString::number(s.PaperWidth / 10.0).toStdString() + "x" +
+               QString::number(s.PaperLength / 10.0).toStdString() + "mm";
+    QPageSize size(QPageSize::id(s.PaperSize));
+    return size.isValid() ? size.key().toStdString() : std::string();
+}
 
 class TQtPrinterDriver : public TPrinterDriver {
 public:
-    explicit TQtPrinterDriver(QPrinterInfo info) : info_(std::move(info)) {}
+    explicit TQtPrinterDriver(QPrinterInfo info) : info_(std::move(info)), queue_(ReadCupsQueue(Name())) {}
     std::string Name() const override { return info_.printerName().toStdString(); }
     TPrinterSettings DefaultSettings() override {
         TPrinterSettings s;
         s.Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_COLLATE;
-        if (info_.supportedDuplexModes().size() > 1) s.Fields |= DM_DUPLEX;
+        if (queue_.TwoSided || info_.supportedDuplexModes().size() > 1) s.Fields |= DM_DUPLEX;
+        if (!queue_.Sources.empty()) s.Fields |= DM_DEFAULTSOURCE;
+        s.DefaultSource = queue_.DefaultSource;
         int id = info_.defaultPageSize().windowsId();
         s.PaperSize = id > 0 ? id : DMPAPER_LETTER;
         s.Duplex = DMDUP_SIMPLEX;
@@ -212,7 +272,12 @@ public:
         m.PrintableHeight = paint.height();
         return m;
     }
-    std::vector<TPrinterBin> Bins() override { return {{7, "Automatically Select"}}; }
+    // Paper sources and the copy limit as the print system reports them.
+    std::vector<TPrinterBin> Bins() override {
+        std::vector<TPrinterBin> list;
+        for (const TCupsSource& source : queue_.Sources) list.push_back({source.Number, source.Name});
+        return list;
+    }
     std::vector<TPrinterPaper> Papers() override {
         std::vector<TPrinterPaper> list;
         for (const QPageSize& size : info_.supportedPageSizes()) {
@@ -222,7 +287,7 @@ public:
         }
         return list;
     }
-    int MaxCopies() override { return 999; }
+    int MaxCopies() override { return queue_.MaxCopies; }
     bool PaperExtents(TSize& minSize, TSize& maxSize) override {
         if (!info_.supportsCustomPageSizes()) return false;
         QSizeF mn = info_.minimumPhysicalPageSize().size(QPageSize::Millimeter);
@@ -234,19 +299,129 @@ public:
     }
     std::unique_ptr<TPrintJob> StartJob(const std::string& title, const std::string& outputName,
                                         const TPrinterSettings& settings) override {
-        auto p = std::make_unique<QPrinter>(info_, QPrinter::HighResolution);
+        if (!outputName.empty()) {
+            // A printer file: the document goes into the file, not to the queue.
+            auto p = std::make_unique<QPrinter>(info_, QPrinter::HighResolution);
+            p->setResolution(kRasterDpi);
+            p->setDocName(QString::fromStdString(title));
+            p->setOutputFileName(QString::fromStdString(outputName));
+            ApplySettings(*p, settings);
+            return std::make_unique<TQtJob>(std::move(p), settings);
+        }
+        // The document is written as PDF and handed to the print system with
+        // every setting of the job, the paper source included; raw printer
+        // data goes ahead of it as a job of its own.
+        std::string file = NewJobFile();
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
         p->setResolution(kRasterDpi);
         p->setDocName(QString::fromStdString(title));
-        if (!outputName.empty()) p->setOutputFileName(QString::fromStdString(outputName));
+        p->setOutputFileName(QString::fromStdString(file));
         ApplySettings(*p, settings);
-        return std::make_unique<TQtJob>(std::move(p), settings);
+        std::string queue = Name();
+        std::vector<TCupsSource> sources = queue_.Sources;
+        TJobFinish finish = [queue, title, file, sources](const TPrinterSettings& s, const std::vector<std::string>& raw,
+                                                          bool pages) {
+            if (!raw.empty()) SubmitCupsRaw(queue, title, raw);
+            if (!pages) return;
+            TCupsJobOptions o;
+            o.Copies = s.Copies;
+            o.Collate = s.Collate == 1;
+            o.Duplex = (s.Fields & DM_DUPLEX) ? s.Duplex : 0;
+            o.Media = MediaName(s);
+            for (const TCupsSource& source : sources)
+                if (source.Number == s.DefaultSource) o.Source = source.Keyword;
+            SubmitCupsPdf(queue, title, file, o);
+        };
+        // The pages keep the printer's unprintable borders, as measured.
+        QPrinterInfo info = info_;
+        TJobLayout layout = [info](const TPrinterSettings& s) {
+            QPrinter q(info, QPrinter::HighResolution);
+            ApplySettings(q, s);
+            return q.pageLayout();
+        };
+        return std::make_unique<TQtJob>(std::move(p), settings, std::move(layout), std::move(finish), file);
     }
 
 private:
     QPrinterInfo info_;
+    TCupsQueueInfo queue_;
+};
+
+// The PDF-file printer: every page size Qt knows, no unprintable border,
+// no paper bins, one copy (a file); the job writes a PDF file, named by
+// the job's output name or asked for when there is none.
+class TPdfFilePrinterDriver : public TPrinterDriver {
+public:
+    std::string Name() const override { return PdfFilePrinterName; }
+    TPrinterSettings DefaultSettings() override {
+        TPrinterSettings s;
+        s.Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+        s.PaperSize = LocalePaperId();
+        return s;
+    }
+    TPageMetrics Metrics(const TPrinterSettings& s) override {
+        QPageLayout layout = LayoutFor(s);
+        QRect full = layout.fullRectPixels(kRasterDpi);
+        TPageMetrics m;
+        m.XDPI = m.YDPI = kRasterDpi;
+        m.PhysicalWidth = m.PrintableWidth = full.width();
+        m.PhysicalHeight = m.PrintableHeight = full.height();
+        return m;
+    }
+    std::vector<TPrinterBin> Bins() override { return {}; }
+    std::vector<TPrinterPaper> Papers() override {
+        std::vector<TPrinterPaper> list;
+        for (QPageSize::PageSizeId id : {QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid,
+                                         QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5,
+                                         QPageSize::Envelope10, QPageSize::EnvelopeDL}) {
+            QPageSize size(id);
+            QSizeF mm = size.size(QPageSize::Millimeter);
+            list.push_back({size.windowsId(), size.name().toStdString(), int(std::lround(mm.width() * 10)),
+                            int(std::lround(mm.height() * 10))});
+        }
+        return list;
+    }
+    int MaxCopies() override { return 1; }
+    bool PaperExtents(TSize& minSize, TSize& maxSize) override {
+        minSize = TSize(254, 254);        // one inch
+        maxSize = TSize(50000, 50000);    // five metres
+        return true;
+    }
+    std::unique_ptr<TPrintJob> StartJob(const std::string& title, const std::string& outputName,
+                                        const TPrinterSettings& settings) override {
+        std::string file = outputName;
+        if (file.empty()) {
+            PromptRequest r;
+            r.Kind = PromptKind::SaveFile;
+            r.Caption = "Print to File";
+            r.Text = "Print to File";
+            r.Filter = "PDF files (*.pdf)|*.pdf";
+            r.DefaultExt = "pdf";
+            r.Value = "report.pdf";
+            PromptAnswer a = PromptService().Ask(r);
+            // Cancelled: the job prints nothing.
+            if (!a.Accepted() || a.Value.empty()) return nullptr;
+            file = a.Value;
+        }
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setResolution(kRasterDpi);
+        p->setDocName(QString::fromStdString(title));
+        p->setOutputFileName(QString::fromStdString(file));
+        ApplySettings(*p, settings);
+        return std::make_unique<TQtJob>(std::move(p), settings, LayoutFor);
+    }
+
+    // Letter where the locale measures in US units, else A4.
+    static int LocalePaperId() {
+        return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? DMPAPER_LETTER : DMPAPER_A4;
+    }
 };
 
 }  // namespace
+
+int DefaultPaperForLocale() { return TPdfFilePrinterDriver::LocalePaperId(); }
 
 TRecordingPrinterDriver::TRecordingPrinterDriver(std::string name, TRecordingPrinterSpec spec)
     : name_(std::move(name)), spec_(std::move(spec)) {}
@@ -300,6 +475,87 @@ std::unique_ptr<TPrinterDriver> OpenPrinterDriver(const std::string& name) {
     if (Factory()) return Factory()(name);
     EnsureGuiApplication();
     QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
+    if (info.isNull() && name == PdfFilePrinterName) return std::make_unique<TPdfFilePrinterDriver>();
     if (info.isNull()) return nullptr;
     return std::make_unique<TQtPrinterDriver>(info);
+}
+
+// ------------------------------------------------------------ set-up dialog
+
+namespace {
+
+// The choices that depend on the printer: its papers and paper sources by
+// name with the current ones, two-sided printing and the copy limit.
+void FillSetupChoices(PromptRequest& r, TPrinterDriver* driver, const TPrinterSettings& s) {
+    r.Papers.clear();
+    r.Sources.clear();
+    r.Paper.clear();
+    r.Source.clear();
+    r.CanDuplex = false;
+    r.MaxCopies = 1;
+    if (!driver) return;
+    for (const TPrinterPaper& paper : driver->Papers()) {
+        r.Papers.push_back(paper.Name);
+        if (paper.Id == s.PaperSize) r.Paper = paper.Name;
+    }
+    for (const TPrinterBin& bin : driver->Bins()) {
+        r.Sources.push_back(bin.Name);
+        if (bin.Number == s.DefaultSource) r.Source = bin.Name;
+    }
+    r.CanDuplex = (s.Fields & DM_DUPLEX) != 0;
+    r.MaxCopies = std::max(1, driver->MaxCopies());
+}
+
+}  // namespace
+
+bool TPrinterSetupDialog::Execute() {
+    PromptRequest r;
+    r.Kind = PromptKind::PrinterSetup;
+    r.Caption = "Print Setup";
+    r.Text = "Print Setup";
+    const TStringList& names = Printer()->Printers();
+    for (int i = 0; i < names.Count(); ++i) r.Printers.push_back(names[i]);
+    const std::string shown = Printer()->PrinterName();
+    r.PrinterName = shown;
+    std::unique_ptr<TPrinterDriver> driver = shown.empty() ? nullptr : OpenPrinterDriver(shown);
+    r.Orientation = Settings.Orientation == DMORIENT_LANDSCAPE ? 1 : 0;
+    r.Duplex = std::clamp(Settings.Duplex - 1, 0, 2);
+    r.Copies = std::max(1, Settings.Copies);
+    FillSetupChoices(r, driver.get(), Settings);
+    const TPrinterSettings current = Settings;
+    r.RefillForPrinter = [shown, current](PromptRequest& request) {
+        std::unique_ptr<TPrinterDriver> other = OpenPrinterDriver(request.PrinterName);
+        TPrinterSettings s = request.PrinterName == shown ? current : other ? other->DefaultSettings() : TPrinterSettings{};
+        FillSetupChoices(request, other.get(), s);
+    };
+    PromptAnswer a = PromptService().Ask(r);
+    if (!a.Accepted()) return false;
+    if (!a.PrinterName.empty() && a.PrinterName != shown && Printer()->SelectPrinter(a.PrinterName)) {
+        // Another printer starts from its own settings.
+        driver = OpenPrinterDriver(a.PrinterName);
+        Settings = driver ? driver->DefaultSettings() : TPrinterSettings{};
+    }
+    if (driver) {
+        for (const TPrinterPaper& paper : driver->Papers())
+            if (!a.Paper.empty() && paper.Name == a.Paper) {
+                Settings.PaperSize = paper.Id;
+                Settings.PaperWidth = Settings.PaperLength = 0;
+                Settings.Fields |= DM_PAPERSIZE;
+            }
+        for (const TPrinterBin& bin : driver->Bins())
+            if (!a.Source.empty() && bin.Name == a.Source) {
+                Settings.DefaultSource = bin.Number;
+                Settings.Fields |= DM_DEFAULTSOURCE;
+            }
+        if (a.Copies > 0) {
+            Settings.Copies = std::clamp(a.Copies, 1, std::max(1, driver->MaxCopies()));
+            Settings.Fields |= DM_COPIES;
+        }
+        if (a.Duplex >= 0 && (Settings.Fields & DM_DUPLEX)) Settings.Duplex = std::clamp(a.Duplex, 0, 2) + 1;
+    }
+    if (a.Orientation >= 0) {
+        Settings.Orientation = a.Orientation == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        Settings.Fields |= DM_ORIENTATION;
+    }
+    return true;
 }

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QImage>
 
+#include "platform/core/Component.h"
 #include "platform/gui/Canvas.h"
 #include "platform/print/Printers.h"
 
@@ -30,6 +31,7 @@ inline constexpr unsigned DM_COLLATE = 0x00008000;
 inline constexpr int DMORIENT_PORTRAIT = 1;
 inline constexpr int DMORIENT_LANDSCAPE = 2;
 inline constexpr int DMPAPER_LETTER = 1;
+inline constexpr int DMPAPER_A4 = 9;
 inline constexpr int DMPAPER_USER = 256;
 inline constexpr int DMDUP_SIMPLEX = 1;
 
@@ -120,8 +122,24 @@ public:
                                                 const TPrinterSettings& settings) = 0;
 };
 
-// The driver of the named printer, or null when the printer cannot be used.
+// The driver of the named printer (a print system queue, or the PDF-file
+// printer), or null when the printer cannot be used.
 std::unique_ptr<TPrinterDriver> OpenPrinterDriver(const std::string& name);
+
+// The paper id of the locale: Letter where it measures in US units, else A4.
+int DefaultPaperForLocale();
+
+// The printer set-up dialog (through the prompt service): the printer and,
+// for it, paper, paper source, orientation, two-sided printing and copies,
+// the lists coming from the printer's driver. Settings holds the settings
+// shown and, after OK, everything chosen (for the printer then selected in
+// Printer()); a printer that cannot be opened offers no lists.
+class TPrinterSetupDialog : public TComponent {
+public:
+    explicit TPrinterSetupDialog(TComponent* owner) : TComponent(owner) {}
+    bool Execute();
+    TPrinterSettings Settings;
+};
 
 // A simulated printer for tests: fixed capabilities, pages recorded as
 // images at the printer's resolution.

@@ -39,6 +39,7 @@ void TPrinter::Load() {
         EnsureGuiApplication();
         for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) printers_.Add(info.printerName().toStdString());
         defaultName = QPrinterInfo::defaultPrinterName().toStdString();
+        if (printers_.IndexOf(PdfFilePrinterName) < 0) printers_.Add(PdfFilePrinterName);
     }
     for (int i = 0; i < printers_.Count(); ++i)
         if (printers_[i] == defaultName) defaultIndex_ = i;
@@ -108,17 +109,5 @@ bool TPrintDialog::Execute() {
     if (a.FromPage > 0) FromPage = a.FromPage;
     if (a.ToPage > 0) ToPage = a.ToPage;
     PrintRange = a.PrintRange;
-    return true;
-}
-
-bool TPrinterSetupDialog::Execute() {
-    PromptRequest r;
-    r.Kind = PromptKind::PrinterSetup;
-    r.Caption = "Print Setup";
-    r.Text = "Print Setup";
-    r.PrinterName = Printer()->PrinterName();
-    PromptAnswer a = PromptService().Ask(r);
-    if (!a.Accepted()) return false;
-    if (!a.PrinterName.empty()) Printer()->SelectPrinter(a.PrinterName);
     return true;
 }

@@ -16,10 +16,15 @@ class EPrinter : public Exception { using Exception::Exception; };
 // poLandScape serve the report library, which shares these names.
 enum TPrinterOrientation { poPortrait, poLandscape, poDefault, poLandScape = poLandscape };
 
+// The printer that writes PDF files, always in the list after the print
+// system's queues (as desktop print dialogs offer printing to a file), so
+// reports can be printed and saved on a machine without a printer queue.
+inline constexpr const char* PdfFilePrinterName = "Print to File (PDF)";
+
 class TPrinter {
 public:
     TPrinter();
-    // Installed printers, by name.
+    // Installed printers, by name, followed by the PDF-file printer.
     const TStringList& Printers();
     // The selected printer: -1 selects the default printer. An index
     // outside the list raises EPrinter "Printer selected is not valid".
@@ -55,11 +60,15 @@ private:
 // The process's printer object.
 TPrinter* Printer();
 
-// Replaces the system's printer list (tests): names and the default one.
-// An empty default with names means no default printer. Calling with
-// `use` false returns to the system's list.
+// Replaces the system's printer list (tests): names and the default one,
+// exactly as given (the PDF-file printer only when named; an empty list is
+// a machine without any printer). An empty default with names means no
+// default printer. Calling with `use` false returns to the system's list.
 void SetPrinterListForTesting(bool use, const std::vector<std::string>& names = {},
                               const std::string& defaultName = {});
+
+// The printer set-up dialog is TPrinterSetupDialog (PrintDevice.h): it
+// works on a printer's settings.
 
 class TPrintDialog : public TComponent {
 public:
@@ -71,8 +80,3 @@ public:
     TPrintRange PrintRange = prAllPages;
 };
 
-class TPrinterSetupDialog : public TComponent {
-public:
-    explicit TPrinterSetupDialog(TComponent* owner) : TComponent(owner) {}
-    bool Execute();
-};

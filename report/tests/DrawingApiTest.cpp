@@ -38,9 +38,19 @@ TEST_F(DrawingApiTest, UnitsFollowTheFactor) {
 
 TEST_F(DrawingApiTest, PageWithoutPrinterAndOrientationSwap) {
     TVzVSFWriter w(nullptr);
+    // The paper stays 8.5 x 11 inches whatever the units (a report in
+    // 1/96-inch units once printed on 8 x 6 point pages).
     w.SetUnits(unMM);
-    EXPECT_DOUBLE_EQ(w.GetPageWidth(), 8.5);  // kept as given, whatever the units
+    EXPECT_DOUBLE_EQ(w.GetPageWidth(), 215.9);
+    w.SetUnitsFactor(96);
+    EXPECT_DOUBLE_EQ(w.GetPageWidth(), 816);
+    EXPECT_DOUBLE_EQ(w.GetPageHeight(), 1056);
+    w.SetMarginRight(24);
+    EXPECT_DOUBLE_EQ(w.SectionRight(), 792);
+    w.SetNoPrinterPageWidth(96 * 5);  // set in the units in force
     w.SetUnits(unInch);
+    EXPECT_DOUBLE_EQ(w.GetPageWidth(), 5);
+    w.SetNoPrinterPageWidth(8.5);
     w.SetOrientation(poLandScape);
     EXPECT_DOUBLE_EQ(w.GetPageWidth(), 11);
     EXPECT_DOUBLE_EQ(w.GetPageHeight(), 8.5);

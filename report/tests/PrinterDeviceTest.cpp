@@ -142,6 +142,52 @@ TEST_F(PrinterDeviceTest, SetupDialogSelectsTheChosenPrinter) {
     EXPECT_EQ(d->GetCopies(), 1);
 }
 
+// The set-up dialog offers the printer's own papers, sources and copy
+// limit, and keeps every choice (not only the printer), up to the pages of
+// the next job.
+TEST_F(PrinterDeviceTest, SetupDialogKeepsEveryChoiceForTheJob) {
+    UsePrinters({"Office", "Lab"}, "Office");
+    TVpPrinterDevice* d = GetPrinterDevice();
+    TScriptedPrompts script;
+    script.AnswerWith([](const PromptRequest& r) {
+        EXPECT_EQ(r.Printers, (std::vector<std::string>{"Office", "Lab"}));
+        EXPECT_EQ(r.PrinterName, "Office");
+        EXPECT_EQ(r.Papers, (std::vector<std::string>{"Letter", "Legal", "A4"}));
+        EXPECT_EQ(r.Paper, "Letter");
+        EXPECT_EQ(r.Sources, (std::vector<std::string>{"Upper tray", "Manual feed", "Automatically select"}));
+        EXPECT_EQ(r.MaxCopies, 99);
+        EXPECT_TRUE(r.CanDuplex);
+        PromptAnswer a;
+        a.Result = mrOk;
+        a.PrinterName = "Office";
+        a.Paper = "A4";
+        a.Source = "Manual feed";
+        a.Orientation = 1;
+        a.Duplex = 2;
+        a.Copies = 5;
+        return a;
+    });
+    ASSERT_TRUE(d->PrinterSetupDialog());
+    EXPECT_EQ(d->GetCopies(), 5);
+    EXPECT_EQ(d->GetOrientation(), poLandScape);
+    EXPECT_EQ(d->GetDuplex(), dupHorizontal);
+    ASSERT_NE(d->GetDevMode(), nullptr);
+    EXPECT_EQ(d->GetDevMode()->PaperSize, 9);
+    EXPECT_EQ(d->GetDevMode()->DefaultSource, 4);
+    d->BeginDoc();
+    d->EndDoc();
+    ASSERT_EQ(RecordedPrintJobs().size(), 1u);
+    ASSERT_EQ(RecordedPrintJobs()[0].Pages.size(), 1u);
+    const TPrinterSettings& page = RecordedPrintJobs()[0].Pages[0].Settings;
+    EXPECT_EQ(page.PaperSize, 9);
+    EXPECT_EQ(page.DefaultSource, 4);
+    EXPECT_EQ(page.Orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(page.Duplex, 3);
+    EXPECT_EQ(page.Copies, 5);
+    // A4 landscape at 100 dpi, less the borders.
+    EXPECT_EQ(RecordedPrintJobs()[0].Pages[0].Image.width(), 1169 - 50);
+}
+
 TEST_F(PrinterDeviceTest, RenderDeviceMeasuresAt600Dpi) {
     TVPRenderDevice r;
     EXPECT_TRUE(r.Printing);

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "platform/gui/Metafile.h"
+#include "platform/print/CupsQueue.h"
 #include "platform/print/PrintDevice.h"
 #include "report/BaseReport.h"
 #include "report/PrinterDevice.h"
@@ -79,4 +84,45 @@ inline ColourCounts CountColours(const QImage& image, int left, int top, int rig
             else if (r && g && b) ++c.white;
         }
     return c;
+// The machine's own printers with no print system to ask (its client
+// pointed at a socket that does not exist), as on a desktop without any
+// printer queue: the list holds only the PDF-file printer.
+class TNoPrintQueue {
+public:
+    TNoPrintQueue() {
+        UsePrintServer("/nonexistent/print-server.sock");
+        SetPrinterDriverFactoryForTesting(nullptr);
+        SetPrinterListForTesting(false);
+        ResetPrinterDeviceForTesting();
+    }
+    ~TNoPrintQueue() {
+        UsePrintServer("");
+        ResetPrinterDeviceForTesting();
+        SetPrinterListForTesting(false);
+    }
+    TNoPrintQueue(const TNoPrintQueue&) = delete;
+    TNoPrintQueue& operator=(const TNoPrintQueue&) = delete;
+};
+
+// The page size pdfinfo reads from the first page of a PDF file, in
+// points; (0, 0) when it reads none.
+inline std::pair<double, double> PdfPageSize(const std::string& pdf) {
+    std::pair<double, double> size{0, 0};
+    std::string out;
+    if (FILE* p = ::popen(("pdfinfo '" + pdf + "' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    std::size_t at = out.find("Page size:");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "Page size: %lf x %lf", &size.first, &size.second);
+    return size;
+}
+
+// The paper of the locale (what the PDF-file printer starts with), in
+// points, portrait.
+inline std::pair<double, double> LocalePaperPoints() {
+    return DefaultPaperForLocale() == DMPAPER_A4 ? std::pair<double, double>{595.28, 841.89}
+                                                 : std::pair<double, double>{612, 792};
 }

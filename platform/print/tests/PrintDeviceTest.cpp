@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "platform/print/CupsQueue.h"
 #include "platform/print/PrintDevice.h"
 
 namespace {
@@ -63,4 +66,55 @@ TEST_F(PrintDeviceTest, JobRecordsEveryPageAsAnImage) {
     EXPECT_EQ(rec.Pages[0].Image.pixel(15, 15) & 0xFFFFFF, 0u);
     EXPECT_EQ(rec.Pages[0].Image.pixel(25, 25) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(rec.Pages[1].Image.width(), 1050);
+}
+
+// With no print system to ask (no queue on the machine), the list still
+// holds the PDF-file printer: the locale's paper, no unprintable border,
+// and a job that writes a PDF file keeping its texts.
+TEST(PdfFilePrinterTest, AlwaysListedAndWritesPdfFiles) {
+    UsePrintServer("/nonexistent/print-server.sock");
+    SetPrinterListForTesting(false);
+    EXPECT_EQ(Printer()->Printers().Count(), 1);
+    EXPECT_EQ(Printer()->PrinterName(), PdfFilePrinterName);
+    auto driver = OpenPrinterDriver(PdfFilePrinterName);
+    ASSERT_TRUE(driver);
+    TPrinterSettings s = driver->DefaultSettings();
+    EXPECT_EQ(s.PaperSize, DefaultPaperForLocale());
+    s.PaperSize = DMPAPER_LETTER;
+    s.Orientation = DMORIENT_LANDSCAPE;
+    TPageMetrics m = driver->Metrics(s);
+    EXPECT_EQ(m.XDPI, 300);
+    EXPECT_EQ(m.PhysicalWidth, 3300);
+    EXPECT_EQ(m.PhysicalHeight, 2550);
+    EXPECT_EQ(m.PrintableWidth, 3300);
+    EXPECT_EQ(m.OffsetX, 0);
+    EXPECT_EQ(driver->MaxCopies(), 1);
+
+    std::string file = std::string(::testing::TempDir()) + "pdf-printer.pdf";
+    auto job = driver->StartJob("check", file, s);
+    ASSERT_TRUE(job);
+    TCanvas* page = job->StartPage(s);
+    page->Rectangle(100, 100, 400, 400);
+    TPrintText text;
+    text.X = 300;
+    text.Y = 300;
+    text.Font = QFont("Liberation Sans");
+    text.Font.setPixelSize(50);
+    text.Color = Qt::black;
+    text.Text = "Printed to a file";
+    EXPECT_TRUE(job->DrawText(text));
+    job->EndPage();
+    job->EndDoc();
+    std::string out;
+    if (FILE* p = ::popen(("pdfinfo '" + file + "' 2>&1; pdftotext '" + file + "' - 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(out.find("792 x 612"), std::string::npos) << out;
+    EXPECT_NE(out.find("Printed to a file"), std::string::npos) << out;
+    std::remove(file.c_str());
+    UsePrintServer("");
+    SetPrinterListForTesting(false);
 }

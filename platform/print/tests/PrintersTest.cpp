@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/print/Printers.h"
+#include "platform/print/PrintDevice.h"
 
 namespace {
 class PrintersTest : public ::testing::Test {
