@@ -23,7 +23,6 @@ std::unique_ptr<std::vector<std::pair<std::string, TVPRender*>>>& Registry() {
     static std::unique_ptr<std::vector<std::pair<std::string, TVPRender*>>> list;
     return list;
 }
-constexpr double Pi = 3.14159265358979323846;
 
 // Length of the placeholder marker that starts at i, 0 when there is none:
 // a macro "\xFD$VPCM" and its two digits, or a variable "\xFD$VPCV\xFC".
@@ -197,6 +196,39 @@ void TVPRender::AdvanceByAngle(double& x, double& y, double distance) {
         y -= distance * std::sin(a * Pi / 180);
     } else {
         x += distance;
+    }
+}
+
+void TVPRender::LayOutBlock(const std::string& text, double x, double y, double width, bool countLeading,
+                            const TMeasureText& measure, const TPrintFirstWord& printFirst,
+                            const TPrintNextWord& printNext) {
+    std::string t = text;
+    size_t lead = t.find_first_not_of(' ');
+    int n = CountInnerSpaces(t) + (countLeading ? int(lead == std::string::npos ? t.size() : lead) : 0);
+    if (n == 0) {
+        // One word: a blank between every two neighbouring characters that
+        // are not blanks, never inside a multi-byte character.
+        std::string spread;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (i > 0 && (Byte(t[i]) & 0xC0) != 0x80 && t[i] != ' ' && t[i - 1] != ' ') {
+                spread += ' ';
+                ++n;
+            }
+            spread += t[i];
+        }
+        t = spread;
+    }
+    if (n < 1) n = 1;
+    double gap = (width - measure(t)) / n + measure(" ");
+    std::string word;
+    SplitFirstWord(t, word);
+    printFirst(word, x, y);
+    AdvanceByAngle(x, y, measure(word));
+    while (!t.empty()) {
+        std::string blanks;
+        SplitLeadingSpaces(t, blanks);
+        SplitFirstWord(t, word);
+        printNext(x, y, measure(word) + double(blanks.size()) * gap, blanks, word);
     }
 }
 

@@ -6,11 +6,7 @@
 #include "platform/core/Strings.h"
 #include "report/BaseReport.h"
 #include "report/FormatCodes.h"
-
-namespace {
-int RoundInt(double v) { return int(std::nearbyint(v)); }
-constexpr double Pi = 3.14159265358979323846;
-}  // namespace
+#include "report/ReportNumbers.h"
 
 // -------------------------------------------------------------------- text
 
