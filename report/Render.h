@@ -209,6 +209,15 @@ private:
     std::string Expand(const std::string& text);
     std::string MacroValue(int n);
     void ReadPageRecord();
+    std::vector<std::pair<double, double>> ReadPoints(int count);
+    // The steps of playing a page, one per kind of record; each answers
+    // whether the code was one of its records.
+    bool PlayShapeRecord(Byte code);
+    bool PlayPictureRecord(Byte code);
+    bool PlayTextRecord(Byte code);
+    bool PlayFontRecord(Byte code);
+    bool PlayBrushPenRecord(Byte code);
+    bool PlayStateRecord(Byte code);
     // The page numbers of the page records the stream holds, ascending.
     std::vector<int> PageNumbersInStream();
     std::unique_ptr<TGraphic> ReadGraphic();
