@@ -601,15 +601,12 @@ std::string TVPConverter::ReadVariableValue(int depth) {
 }
 
 void TVPConverter::ApplyRunCodes(const std::string& codes) {
-    int pos = 1;
-    while (pos <= int(codes.size())) {
-        char code;
-        std::string p;
-        NextFormatCode(codes, pos, code, p);
-        bool on = p == "1";
+    ForEachFormatCode(codes, [this](const TFormatCode& c) {
+        const std::string& p = c.Parameter;
+        bool on = c.On();
         TFontStyles st = Font.Style();
         auto style = [&](TFontStyle s, bool v) { st = v ? (st | s) : (st & ~unsigned(s)); };
-        switch (code) {
+        switch (c.Code) {
             case 'A': render_->SetHyperlink(p); break;
             case 'B': style(fsBold, on); FontData.Bold = on; break;
             case 'I': style(fsItalic, on); FontData.Italic = on; break;
@@ -617,16 +614,14 @@ void TVPConverter::ApplyRunCodes(const std::string& codes) {
             case 'U': style(fsUnderline, on); FontData.Underline = on; break;
             case 'P': FontData.Superscript = on; break;
             case 'S': FontData.Subscript = on; break;
-            case 'C': FontData.Color = TColor(StrToInt64Def(Trim(p), 0)); Font.SetColor(FontData.Color); break;
-            case 'H': {
-                TFontPitch pitch = p.empty() ? fpDefault : p[0] == 'F' ? fpFixed : p[0] == 'V' ? fpVariable : fpDefault;
-                FontData.Pitch = pitch;
-                Font.SetPitch(pitch);
+            case 'C': FontData.Color = c.Color(); Font.SetColor(FontData.Color); break;
+            case 'H':
+                FontData.Pitch = c.Pitch();
+                Font.SetPitch(FontData.Pitch);
                 break;
-            }
             case 'N': FontData.Name = p.substr(0, 60); Font.SetName(FontData.Name); break;
             case 'Z': {
-                int size = SafeRound(ClampReal(StrToFloatDef(Trim(p), 12), MaxFontInches * 72));
+                int size = SafeRound(ClampReal(c.Number(12), MaxFontInches * 72));
                 if (size > 0) {
                     FontData.Size = size;
                     FontData.Height = size / 72.0;
@@ -653,7 +648,7 @@ void TVPConverter::ApplyRunCodes(const std::string& codes) {
             default: break;
         }
         Font.SetStyle(st);
-    }
+    });
 }
 
 double TVPConverter::RunWidth(const std::string& text) {
