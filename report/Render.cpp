@@ -730,7 +730,8 @@ std::vector<std::pair<double, double>> TVPConverter::ReadPoints(int count) {
     return pts;
 }
 
-// Lines, shapes and fills: the current point moves with MoveTo and LineTo. False when the code is none of these records.
+// Lines, shapes and fills: the current point moves with MoveTo and LineTo.
+// False when the code is none of these records.
 bool TVPConverter::PlayShapeRecord(Byte code) {
     switch (code) {
         case vsf::Arc: case vsf::Chord: case vsf::Pie: {
@@ -817,7 +818,8 @@ bool TVPConverter::PlayShapeRecord(Byte code) {
     return true;
 }
 
-// Pictures and copies of bitmaps. False when the code is none of these records.
+// Pictures and copies of bitmaps. False when the code is none of these
+// records.
 bool TVPConverter::PlayPictureRecord(Byte code) {
     switch (code) {
         case vsf::BrushCopy: {
@@ -869,7 +871,8 @@ bool TVPConverter::PlayPictureRecord(Byte code) {
     return true;
 }
 
-// Texts: aligned, justified and clipped, with their embedded format codes. False when the code is none of these records.
+// Texts: aligned, justified and clipped, with their embedded format codes.
+// False when the code is none of these records.
 bool TVPConverter::PlayTextRecord(Byte code) {
     switch (code) {
         case vsf::TextRect: {
@@ -911,7 +914,8 @@ bool TVPConverter::PlayTextRecord(Byte code) {
     return true;
 }
 
-// The current font record and the font it describes; the line metrics. False when the code is none of these records.
+// The current font record and the font it describes; the line metrics. False
+// when the code is none of these records.
 bool TVPConverter::PlayFontRecord(Byte code) {
     switch (code) {
         case vsf::Font: {
@@ -987,7 +991,8 @@ bool TVPConverter::PlayFontRecord(Byte code) {
     return true;
 }
 
-// The brush (with its picture) and the pen. False when the code is none of these records.
+// The brush (with its picture) and the pen. False when the code is none of
+// these records.
 bool TVPConverter::PlayBrushPenRecord(Byte code) {
     switch (code) {
         case vsf::Brush: {
@@ -1035,7 +1040,9 @@ bool TVPConverter::PlayBrushPenRecord(Byte code) {
     return true;
 }
 
-// Page state: text background, background colour, scales, transparency, frame mode, variables, hyperlinks, output-kind restrictions, orientation, bin and raw printer data. False when the code is none of these records.
+// Page state: text background, background colour, scales, transparency, frame
+// mode, variables, hyperlinks, output-kind restrictions, orientation, bin and
+// raw printer data. False when the code is none of these records.
 bool TVPConverter::PlayStateRecord(Byte code) {
     switch (code) {
         case vsf::BKMode: render_->TextBKMode = ReadByte(); break;

@@ -80,3 +80,15 @@ inline ColourCounts CountColours(const QImage& image, int left, int top, int rig
         }
     return c;
 }
+
+// What DrawBrushPatterns shows on a canvas output, counted over the inside
+// of each box: blue lines on a yellow background, and the picture's red
+// and green with none of the brush's own black.
+inline void ExpectBrushPatterns(const ColourCounts& hatch, const ColourCounts& picture) {
+    EXPECT_GT(hatch.blue, 500);
+    EXPECT_GT(hatch.yellow, 4 * hatch.blue);
+    EXPECT_EQ(hatch.white, 0);
+    EXPECT_GT(picture.red, 3000);
+    EXPECT_GT(picture.lime, 3000);
+    EXPECT_EQ(picture.black, 0);
+}
