@@ -219,7 +219,10 @@ void TVPRender::LayOutBlock(const std::string& text, double x, double y, double 
         t = spread;
     }
     if (n < 1) n = 1;
-    double gap = (width - measure(t)) / n + measure(" ");
+    // A blank is never narrower than a blank: where the words are wider
+    // than the room (a screen font hinted at a small zoom is), the line
+    // runs a little long instead of closing the gaps between its words.
+    double gap = std::max((width - measure(t)) / n + measure(" "), measure(" "));
     std::string word;
     SplitFirstWord(t, word);
     printFirst(word, x, y);

@@ -79,8 +79,9 @@ public:
     virtual void AdvanceByAngle(double& x, double& y, double distance);
     // Justified text, as every renderer lays it out: the blanks between the
     // words (with countLeading also the blanks before the first word) share
-    // the room the words leave in width; a text without such blanks is
-    // spread letter by letter (whole UTF-8 characters). The first word goes
+    // the room the words leave in width, each at least as wide as a blank;
+    // a text without such blanks is spread letter by letter (whole UTF-8
+    // characters). The first word goes
     // to printFirst at (x, y); each further word goes, with the blanks
     // before it, to printNext, which advances the point by the distance
     // along the text angle and prints the piece so that it ends there.

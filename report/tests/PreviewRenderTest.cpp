@@ -235,27 +235,30 @@ TEST_F(PreviewRenderTest, BackgroundColourAndPictureBrushes) {
 }
 
 // Two words keep a blank gap between them at every zoom at which the text
-// can be read (at 10 percent a 10-point line is a pixel high).
+// can be read (at 10 percent a 10-point line is a pixel high), and the same
+// words justified over their own width keep at least that gap, although
+// the screen font is hinted wider or narrower at each size.
 TEST_F(PreviewRenderTest, WordsKeepTheirSpacesAtEveryZoom) {
-    Record([](TVzVSFWriter& w) {
+    const std::string name = "Chlo\xC3\xA9 Dubois";
+    Record([&](TVzVSFWriter& w) {
         w.SetFont("Arial", 10);
-        w.PrintXY(1, 1, "Chlo\xC3\xA9 Dubois");
+        w.PrintXY(1, 1, name);
+        w.GotoXY(1, 1.5);
+        w.PrintBlock(name, 1, w.TextWidth(name));
     });
-    for (int zoom : {15, 25, 35, 40, 50, 75, 85, 90, 100, 125, 150, 200}) {
-        preview_->SetZoomFactor(zoom);
-        preview_->Render(&stream_);
-        QImage img = Page();
-        int top = preview_->YToDevice(0.8), bottom = preview_->YToDevice(1.05);
+    // The widest blank run of columns between the first and the last
+    // inked column of a line of text, and the inked width.
+    auto gap = [&](const QImage& img, double baseline, int& inked) {
+        int top = preview_->YToDevice(baseline - 0.2), bottom = preview_->YToDevice(baseline + 0.05);
         std::vector<bool> ink;
         for (int x = preview_->XToDevice(0.95); x < preview_->XToDevice(2.2); ++x) {
             bool any = false;
             for (int y = top; y < bottom && !any; ++y) any = qGray(img.pixel(x, y)) < 160;
             ink.push_back(any);
         }
-        // The widest blank run between the first and the last inked column.
         int first = -1, last = -1, widest = 0, run = 0;
         for (int i = 0; i < int(ink.size()); ++i)
-            if (ink[i]) {
+            if (ink[size_t(i)]) {
                 if (first < 0) first = i;
                 last = i;
             }
@@ -263,7 +266,17 @@ TEST_F(PreviewRenderTest, WordsKeepTheirSpacesAtEveryZoom) {
             run = ink[size_t(i)] ? 0 : run + 1;
             widest = std::max(widest, run);
         }
-        EXPECT_GE(widest, 1) << "zoom " << zoom;
-        EXPECT_GT(last - first, zoom / 3) << "zoom " << zoom;  // the whole name is drawn
+        inked = last - first;
+        return widest;
+    };
+    for (int zoom : {15, 25, 35, 40, 50, 75, 85, 90, 100, 125, 150, 200}) {
+        preview_->SetZoomFactor(zoom);
+        preview_->Render(&stream_);
+        QImage img = Page();
+        int inked = 0, blockInked = 0;
+        int plain = gap(img, 1, inked), block = gap(img, 1.5, blockInked);
+        EXPECT_GE(plain, 1) << "zoom " << zoom;
+        EXPECT_GT(inked, zoom / 3) << "zoom " << zoom;  // the whole name is drawn
+        EXPECT_GE(block, plain) << "zoom " << zoom;
     }
 }

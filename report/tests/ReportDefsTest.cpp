@@ -126,6 +126,11 @@ TEST(ReportDefsTest, BlockLayoutSharesTheRoomBetweenTheWords) {
     pieces.clear();
     render.LayOutBlock("\xC3\xA4" "bc", 0, 0, 1, false, measure, first, next);
     EXPECT_EQ(pieces, (std::vector<std::string>{"\xC3\xA4@0", "[ ]b@55", "[ ]c@100"}));
+    // Words wider than the room keep a blank's width between them; the
+    // line runs long.
+    pieces.clear();
+    render.LayOutBlock("ab cd", 0, 0, 0.3, false, measure, first, next);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"ab@0", "[ ]cd@50"}));
     // Leading blanks count as gaps when asked (the web page writer).
     pieces.clear();
     render.LayOutBlock(" ab", 0, 0, 1, true, measure, first, next);
