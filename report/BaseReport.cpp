@@ -6,10 +6,7 @@
 #include "platform/core/MathUtils.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UiQueue.h"
-
-namespace {
-int RoundInt(double v) { return int(std::nearbyint(v)); }  // default rounding mode: halves to even
-}  // namespace
+#include "report/ReportNumbers.h"
 
 TBaseReport::TBaseReport(TComponent* owner) : TVpComponent(owner) {
     font_ = InitialReportFont();

@@ -13,13 +13,35 @@ std::string Number(double v) {
     return FloatToStr(v, fs);
 }
 
-double ToNumber(const std::string& s) {
-    TFormatSettings fs = DefaultFormatSettings();
-    fs.DecimalSeparator = '.';
-    return StrToFloatDef(Trim(s), 0, fs);
+}  // namespace
+
+TColor TFormatCode::Color() const { return TColor(StrToInt64Def(Trim(Parameter), 0)); }
+
+TFontPitch TFormatCode::Pitch() const {
+    if (Parameter.empty()) return fpDefault;
+    return Parameter[0] == 'V' ? fpVariable : Parameter[0] == 'F' ? fpFixed : fpDefault;
 }
 
-}  // namespace
+TPrintJustify TFormatCode::Justify(TPrintJustify current) const {
+    if (Parameter.empty()) return current;
+    char c = Parameter[0];
+    return c == 'C' ? pjCenter : c == 'R' ? pjRight : c == 'B' ? pjBlock : pjLeft;
+}
+
+double TFormatCode::Number(double fallback) const {
+    TFormatSettings fs = DefaultFormatSettings();
+    fs.DecimalSeparator = '.';
+    return StrToFloatDef(Trim(Parameter), fallback, fs);
+}
+
+void ForEachFormatCode(const std::string& text, const std::function<void(const TFormatCode& code)>& f) {
+    int pos = 1;
+    while (pos <= int(text.size())) {
+        TFormatCode code;
+        NextFormatCode(text, pos, code.Code, code.Parameter);
+        if (code.Code != ' ') f(code);
+    }
+}
 
 bool HasFormatCodes(const std::string& text) { return text.find(FormatBlockStart) != std::string::npos; }
 
@@ -74,13 +96,8 @@ int CodeFreeLength(const std::string& text) {
 }
 
 void ApplyFormatCodes(TFormatState& state, const std::string& text) {
-    int pos = 1;
-    while (pos <= int(text.size())) {
-        char code;
-        std::string p;
-        NextFormatCode(text, pos, code, p);
-        bool on = p == "1";
-        switch (code) {
+    ForEachFormatCode(text, [&](const TFormatCode& c) {
+        switch (c.Code) {
             case 'R': state = TFormatState(); [[fallthrough]];
             case 'r':
                 state.Bold = state.Italic = state.Underline = state.StrikeOut = false;
@@ -88,28 +105,23 @@ void ApplyFormatCodes(TFormatState& state, const std::string& text) {
                 state.Pitch = 0;
                 state.Color = 0;
                 break;
-            case 'N': state.Name = p.substr(0, 40); break;
-            case 'Z': state.Size = ToNumber(p); break;
-            case 'B': state.Bold = on; break;
-            case 'I': state.Italic = on; break;
-            case 'U': state.Underline = on; break;
-            case 'K': state.StrikeOut = on; break;
-            case 'S': state.Subscript = on; break;
-            case 'P': state.Superscript = on; break;
-            case 'C': state.Color = TColor(StrToInt64Def(Trim(p), 0)); break;
-            case 'H':
-                state.Pitch = p.empty() ? 0 : p[0] == 'V' ? 1 : p[0] == 'F' ? 2 : 0;
-                break;
-            case 'J':
-                if (!p.empty())
-                    state.Justify = p[0] == 'C' ? pjCenter : p[0] == 'R' ? pjRight : p[0] == 'B' ? pjBlock : pjLeft;
-                break;
-            case 'F': state.FirstIndent = ToNumber(p); break;
-            case 'L': state.LeftIndent = ToNumber(p); break;
-            case 'G': state.RightIndent = ToNumber(p); break;
+            case 'N': state.Name = c.Parameter.substr(0, 40); break;
+            case 'Z': state.Size = c.Number(0); break;
+            case 'B': state.Bold = c.On(); break;
+            case 'I': state.Italic = c.On(); break;
+            case 'U': state.Underline = c.On(); break;
+            case 'K': state.StrikeOut = c.On(); break;
+            case 'S': state.Subscript = c.On(); break;
+            case 'P': state.Superscript = c.On(); break;
+            case 'C': state.Color = c.Color(); break;
+            case 'H': state.Pitch = Byte(c.Pitch()); break;
+            case 'J': state.Justify = c.Justify(state.Justify); break;
+            case 'F': state.FirstIndent = c.Number(0); break;
+            case 'L': state.LeftIndent = c.Number(0); break;
+            case 'G': state.RightIndent = c.Number(0); break;
             default: break;
         }
-    }
+    });
 }
 
 void AppendFormatCode(std::string& block, const std::string& code) {
@@ -149,14 +161,14 @@ std::string FormatStateCode(const TFormatState& state) {
 
 TPrintJustify JustifyOfCodes(const std::string& text, TPrintJustify defaultJustify) {
     TPrintJustify answer = defaultJustify;
-    int pos = 1;
-    while (pos <= int(text.size())) {
-        char code;
-        std::string p;
-        NextFormatCode(text, pos, code, p);
-        if (code == 'R') answer = pjLeft;
-        if (code == 'J' && !p.empty())
-            return p[0] == 'C' ? pjCenter : p[0] == 'R' ? pjRight : p[0] == 'B' ? pjBlock : pjLeft;
-    }
+    bool found = false;  // the first justification code decides
+    ForEachFormatCode(text, [&](const TFormatCode& c) {
+        if (found) return;
+        if (c.Code == 'R') answer = pjLeft;
+        if (c.Code == 'J' && !c.Parameter.empty()) {
+            answer = c.Justify(answer);
+            found = true;
+        }
+    });
     return answer;
 }

@@ -5,8 +5,10 @@
 // or attach a hyperlink. A block is byte 1, a code, (byte 2, code)..., byte
 // 4; a code is one letter and its parameter.
 
+#include <functional>
 #include <string>
 
+#include "platform/gui/Graphics.h"
 #include "report/ReportDefs.h"
 
 inline constexpr char FormatBlockStart = '\x01';
@@ -24,6 +26,25 @@ struct TFormatState {
     TPrintJustify Justify = pjLeft;
     double FirstIndent = 0, LeftIndent = 0, RightIndent = 0;
 };
+
+// One code of a block, its parameter read the one way every user of codes
+// reads it.
+struct TFormatCode {
+    char Code = ' ';
+    std::string Parameter;
+    // "B", "I", "U", "K", "S", "P": switched on by "1", off otherwise.
+    bool On() const { return Parameter == "1"; }
+    // "C": the colour as a decimal number (0 when it is none).
+    TColor Color() const;
+    // "H": "V" variable, "F" fixed, else the default pitch.
+    TFontPitch Pitch() const;
+    // "J": "C", "R", "B" or left; the current one for an empty parameter.
+    TPrintJustify Justify(TPrintJustify current) const;
+    // "Z", "F", "L", "G": a number with "." as the decimal separator.
+    double Number(double fallback) const;
+};
+// Calls f for every code of the blocks in text, in their order.
+void ForEachFormatCode(const std::string& text, const std::function<void(const TFormatCode& code)>& f);
 
 bool HasFormatCodes(const std::string& text);
 // Reads the next code at or after position (1-based); code is ' ' at the end.

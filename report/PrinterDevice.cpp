@@ -8,10 +8,10 @@
 #include "platform/core/Strings.h"
 #include "platform/gui/Prompts.h"
 #include "report/FontMetrics.h"
+#include "report/ReportNumbers.h"
 
 namespace {
 
-int RoundInt(double v) { return int(RoundHalfEven(v)); }
 
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     return AnsiUpperCase(text).find(AnsiUpperCase(part)) != std::string::npos;

@@ -23,7 +23,6 @@ std::unique_ptr<std::vector<std::pair<std::string, TVPRender*>>>& Registry() {
     static std::unique_ptr<std::vector<std::pair<std::string, TVPRender*>>> list;
     return list;
 }
-constexpr double Pi = 3.14159265358979323846;
 
 // Length of the placeholder marker that starts at i, 0 when there is none:
 // a macro "\xFD$VPCM" and its two digits, or a variable "\xFD$VPCV\xFC".
@@ -209,6 +208,42 @@ void TVPRender::AdvanceByAngle(double& x, double& y, double distance) {
         y -= distance * std::sin(a * Pi / 180);
     } else {
         x += distance;
+    }
+}
+
+void TVPRender::LayOutBlock(const std::string& text, double x, double y, double width, bool countLeading,
+                            const TMeasureText& measure, const TPrintFirstWord& printFirst,
+                            const TPrintNextWord& printNext) {
+    std::string t = text;
+    size_t lead = t.find_first_not_of(' ');
+    int n = CountInnerSpaces(t) + (countLeading ? int(lead == std::string::npos ? t.size() : lead) : 0);
+    if (n == 0) {
+        // One word: a blank between every two neighbouring characters that
+        // are not blanks, never inside a multi-byte character.
+        std::string spread;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (i > 0 && (Byte(t[i]) & 0xC0) != 0x80 && t[i] != ' ' && t[i - 1] != ' ') {
+                spread += ' ';
+                ++n;
+            }
+            spread += t[i];
+        }
+        t = spread;
+    }
+    if (n < 1) n = 1;
+    // A blank is never narrower than a blank: where the words are wider
+    // than the room (a screen font hinted at a small zoom is), the line
+    // runs a little long instead of closing the gaps between its words.
+    double gap = std::max((width - measure(t)) / n + measure(" "), measure(" "));
+    std::string word;
+    SplitFirstWord(t, word);
+    printFirst(word, x, y);
+    AdvanceByAngle(x, y, measure(word));
+    while (!t.empty()) {
+        std::string blanks;
+        SplitLeadingSpaces(t, blanks);
+        SplitFirstWord(t, word);
+        printNext(x, y, measure(word) + double(blanks.size()) * gap, blanks, word);
     }
 }
 
@@ -581,15 +616,12 @@ std::string TVPConverter::ReadVariableValue(int depth) {
 }
 
 void TVPConverter::ApplyRunCodes(const std::string& codes) {
-    int pos = 1;
-    while (pos <= int(codes.size())) {
-        char code;
-        std::string p;
-        NextFormatCode(codes, pos, code, p);
-        bool on = p == "1";
+    ForEachFormatCode(codes, [this](const TFormatCode& c) {
+        const std::string& p = c.Parameter;
+        bool on = c.On();
         TFontStyles st = Font.Style();
         auto style = [&](TFontStyle s, bool v) { st = v ? (st | s) : (st & ~unsigned(s)); };
-        switch (code) {
+        switch (c.Code) {
             case 'A': render_->SetHyperlink(p); break;
             case 'B': style(fsBold, on); FontData.Bold = on; break;
             case 'I': style(fsItalic, on); FontData.Italic = on; break;
@@ -597,16 +629,14 @@ void TVPConverter::ApplyRunCodes(const std::string& codes) {
             case 'U': style(fsUnderline, on); FontData.Underline = on; break;
             case 'P': FontData.Superscript = on; break;
             case 'S': FontData.Subscript = on; break;
-            case 'C': FontData.Color = TColor(StrToInt64Def(Trim(p), 0)); Font.SetColor(FontData.Color); break;
-            case 'H': {
-                TFontPitch pitch = p.empty() ? fpDefault : p[0] == 'F' ? fpFixed : p[0] == 'V' ? fpVariable : fpDefault;
-                FontData.Pitch = pitch;
-                Font.SetPitch(pitch);
+            case 'C': FontData.Color = c.Color(); Font.SetColor(FontData.Color); break;
+            case 'H':
+                FontData.Pitch = c.Pitch();
+                Font.SetPitch(FontData.Pitch);
                 break;
-            }
             case 'N': FontData.Name = p.substr(0, 60); Font.SetName(FontData.Name); break;
             case 'Z': {
-                int size = SafeRound(ClampReal(StrToFloatDef(Trim(p), 12), MaxFontInches * 72));
+                int size = SafeRound(ClampReal(c.Number(12), MaxFontInches * 72));
                 if (size > 0) {
                     FontData.Size = size;
                     FontData.Height = size / 72.0;
@@ -633,7 +663,7 @@ void TVPConverter::ApplyRunCodes(const std::string& codes) {
             default: break;
         }
         Font.SetStyle(st);
-    }
+    });
 }
 
 double TVPConverter::RunWidth(const std::string& text) {
@@ -705,320 +735,376 @@ void TVPConverter::PrintJustifiedRuns(const std::string& text, double x, double 
     }
 }
 
+std::vector<std::pair<double, double>> TVPConverter::ReadPoints(int count) {
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < count; ++i) {
+        double x = ReadReal();
+        double y = ReadReal();
+        pts.emplace_back(x, y);
+    }
+    return pts;
+}
+
+// Lines, shapes and fills: the current point moves with MoveTo and LineTo.
+// False when the code is none of these records.
+bool TVPConverter::PlayShapeRecord(Byte code) {
+    switch (code) {
+        case vsf::Arc: case vsf::Chord: case vsf::Pie: {
+            auto p = ReadPoints(4);
+            if (!Played()) break;
+            auto f = code == vsf::Arc ? &TVPRender::Arc : code == vsf::Chord ? &TVPRender::Chord : &TVPRender::Pie;
+            (render_->*f)(p[0].first, p[0].second, p[1].first, p[1].second, p[2].first, p[2].second,
+                          p[3].first, p[3].second);
+            break;
+        }
+        case vsf::CopyRect: {
+            TRect d = ReadRect();
+            int v = ReadInt32();
+            TRect s = ReadRect();
+            if (Played()) render_->CopyRect(d, v, s);
+            break;
+        }
+        case vsf::DrawFocusRect: case vsf::FillRect: case vsf::FrameRect: {
+            TRect r = ReadRect();
+            if (!Played()) break;
+            if (code == vsf::DrawFocusRect) render_->DrawFocusRect(r);
+            if (code == vsf::FillRect) render_->FillRect(r);
+            if (code == vsf::FrameRect) render_->FrameRect(r);
+            break;
+        }
+        case vsf::Ellipse: {
+            auto p = ReadPoints(2);
+            if (Played()) render_->Ellipse(p[0].first, p[0].second, p[1].first, p[1].second);
+            break;
+        }
+        case vsf::FloodFill: {
+            double x = ReadReal(), y = ReadReal();
+            TColor c = ReadInt32();
+            int style = ReadInt32();
+            if (Played()) render_->FloodFill(x, y, c, style);
+            break;
+        }
+        case vsf::LineTo: {
+            double x = ReadReal(), y = ReadReal();
+            if (Played()) {
+                TColor color = Brush.Color();
+                TBrushStyle style = Brush.Style();
+                Brush.SetStyle(bsClear);
+                render_->SetBrush(&Brush);
+                render_->MoveTo(CurrentX, CurrentY);
+                render_->LineTo(x, y);
+                Brush.SetColor(color);
+                Brush.SetStyle(style);
+                render_->SetBrush(&Brush);
+            }
+            CurrentX = x;
+            CurrentY = y;
+            break;
+        }
+        case vsf::MoveTo:
+            CurrentX = ReadReal();
+            CurrentY = ReadReal();
+            break;
+        case vsf::Polygon: case vsf::PolyLine: {
+            int last = ReadInt16();
+            if (last < 0) throw EReportPrinter(Format(Trans("Unexpected code [%d] found in report file."), {int(code)}));
+            auto p = ReadPoints(last + 1);
+            render_->MoveTo(p[0].first, p[0].second);
+            if (!Played()) break;
+            if (code == vsf::Polygon)
+                render_->Polygon(p);
+            else
+                render_->PolyLine(p);
+            break;
+        }
+        case vsf::Rectangle: case vsf::TabRectangle: {
+            auto p = ReadPoints(2);
+            if (Played()) render_->Rectangle(p[0].first, p[0].second, p[1].first, p[1].second);
+            break;
+        }
+        case vsf::RoundRect: {
+            auto p = ReadPoints(2);
+            double cw = ReadReal(), ch = ReadReal();
+            if (Played()) render_->RoundRect(p[0].first, p[0].second, p[1].first, p[1].second, cw, ch);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+// Pictures and copies of bitmaps. False when the code is none of these
+// records.
+bool TVPConverter::PlayPictureRecord(Byte code) {
+    switch (code) {
+        case vsf::BrushCopy: {
+            auto g = ReadGraphic();
+            TRect d = ReadRect(), s = ReadRect();
+            TColor c = ReadInt32();
+            if (Played()) render_->BrushCopy(d, dynamic_cast<TBitmap*>(g.get()), s, c);
+            break;
+        }
+        case vsf::Draw: {
+            auto g = ReadGraphic();
+            double x = ReadReal(), y = ReadReal();
+            if (Played() && g) render_->Draw(x, y, g.get());
+            break;
+        }
+        case vsf::PrintBitmap: {
+            auto g = ReadGraphic();
+            double x = ReadReal(), y = ReadReal(), sx = ReadReal(), sy = ReadReal();
+            if (Played() && g) render_->PrintBitmap(x, y, sx, sy, dynamic_cast<TBitmap*>(g.get()));
+            break;
+        }
+        case vsf::PrintBitmapRect: {
+            auto g = ReadGraphic();
+            auto p = ReadPoints(2);
+            if (Played() && g)
+                render_->PrintBitmapRect(p[0].first, p[0].second, p[1].first, p[1].second,
+                                         dynamic_cast<TBitmap*>(g.get()));
+            break;
+        }
+        case vsf::StretchDraw: {
+            auto g = ReadGraphic();
+            TRect r = ReadRect();
+            if (Played() && g) render_->StretchDraw(r, g.get());
+            break;
+        }
+        case vsf::PrintImageRect: {
+            std::int32_t n = ReadInt32();
+            if (n < 0 || n > stream_->Size() - stream_->Position()) throw EReadError("Stream read error");
+            TMemoryStream image;
+            if (n > 0) image.CopyFrom(*stream_, n);
+            image.SetPosition(0);
+            std::string type = ReadText();
+            auto p = ReadPoints(2);
+            if (Played()) render_->PrintImageRect(p[0].first, p[0].second, p[1].first, p[1].second, &image, type);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+// Texts: aligned, justified and clipped, with their embedded format codes.
+// False when the code is none of these records.
+bool TVPConverter::PlayTextRecord(Byte code) {
+    switch (code) {
+        case vsf::TextRect: {
+            TRect r = ReadRect();
+            double x = ReadReal(), y = ReadReal();
+            std::string t = ReadText();
+            if (Played()) render_->TextRect(r, x, y, t);
+            break;
+        }
+        case vsf::CenterText: case vsf::LeftText: case vsf::RightText: {
+            double y = ReadReal();
+            std::string t = ReadText();
+            double x = ReadReal();
+            if (t.empty() || !Played()) break;
+            TPrintJustify j = code == vsf::CenterText ? pjCenter : code == vsf::LeftText ? pjLeft : pjRight;
+            if (HasFormatCodes(t))
+                PrintRuns(t, x, y, j);
+            else if (j == pjCenter)
+                render_->PrintCenter(t, x, y);
+            else if (j == pjLeft)
+                render_->PrintLeft(t, x, y);
+            else
+                render_->PrintRight(t, x, y);
+            break;
+        }
+        case vsf::BlockTextOld: case vsf::BlockText: {
+            double y = ReadReal();
+            std::string t = ReadText();
+            double x = ReadReal(), w = ReadReal();
+            if (t.empty() || !Played()) break;
+            if (HasFormatCodes(t))
+                PrintJustifiedRuns(t, x, y, w);
+            else
+                render_->PrintBlock(t, x, y, w);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+// The current font record and the font it describes; the line metrics. False
+// when the code is none of these records.
+bool TVPConverter::PlayFontRecord(Byte code) {
+    switch (code) {
+        case vsf::Font: {
+            FontData.Name = ReadRawText().substr(0, 60);
+            Font.SetName(FontData.Name);
+            FontData.Color = ReadInt32();
+            Font.SetColor(FontData.Color);
+            FontData.Pitch = TFontPitch(ReadByte() % 3);
+            Font.SetPitch(FontData.Pitch);
+            FontData.CharSet = Version >= 2018 ? ReadByte() : 1;
+            Font.SetCharset(FontData.CharSet);
+            FontData.Height = ClampReal(ReadReal(), MaxFontInches);
+            Font.SetSize(SafeRound(render_->GetXDPI() * FontData.Height));
+            TFontStyles st = 0;
+            if (ReadByte()) st |= fsBold;
+            if (ReadByte()) st |= fsItalic;
+            if (ReadByte()) st |= fsStrikeOut;
+            Font.SetStyle(st);
+            ReadByte();
+            FontData.Rotation = Version >= 2000 ? ReadInt16() : 0;
+            break;
+        }
+        case vsf::FontName:
+            FontData.Name = ReadRawText().substr(0, 60);
+            Font.SetName(FontData.Name);
+            render_->FontChanged(&Font);
+            break;
+        case vsf::FontColor:
+            FontData.Color = ReadInt32();
+            Font.SetColor(FontData.Color);
+            render_->FontChanged(&Font);
+            break;
+        case vsf::FontPitch:
+            FontData.Pitch = TFontPitch(ReadByte() % 3);
+            Font.SetPitch(FontData.Pitch);
+            render_->FontChanged(&Font);
+            break;
+        case vsf::FontHeight:
+            FontData.Height = ClampReal(ReadReal(), MaxFontInches);
+            if (Version >= 2000) FontData.Width = ClampReal(ReadReal(), MaxFontInches);
+            FontData.Size = FontData.Height * 72;
+            Font.SetSize(SafeRound(FontData.Size));
+            render_->FontChanged(&Font);
+            break;
+        case vsf::FontBold: case vsf::FontUnderline: case vsf::FontItalic: case vsf::FontStrikeout: {
+            bool on = ReadByte() != 0;
+            TFontStyle s = code == vsf::FontBold ? fsBold : code == vsf::FontUnderline ? fsUnderline
+                           : code == vsf::FontItalic ? fsItalic : fsStrikeOut;
+            if (code == vsf::FontBold) FontData.Bold = on;
+            if (code == vsf::FontUnderline) FontData.Underline = on;
+            if (code == vsf::FontItalic) FontData.Italic = on;
+            if (code == vsf::FontStrikeout) FontData.Strikeout = on;
+            Font.SetStyle(on ? (Font.Style() | s) : (Font.Style() & ~unsigned(s)));
+            render_->FontChanged(&Font);
+            break;
+        }
+        case vsf::FontSuperscript: FontData.Superscript = ReadByte() != 0; render_->FontChanged(&Font); break;
+        case vsf::FontSubscript: FontData.Subscript = ReadByte() != 0; render_->FontChanged(&Font); break;
+        case vsf::FontRotation: FontData.Rotation = ReadInt16(); render_->FontChanged(&Font); break;
+        case vsf::FontAlign: FontData.Align = ReadByte(); render_->FontChanged(&Font); break;
+        case vsf::FontCharset:
+            FontData.CharSet = ReadByte();
+            Font.SetCharset(FontData.CharSet);
+            render_->FontChanged(&Font);
+            break;
+        case vsf::ResetLineHeight:
+            FontData.Ascent = ReadReal();
+            FontData.Descent = ReadReal();
+            LineHeight = ReadReal();
+            break;
+        default: return false;
+    }
+    return true;
+}
+
+// The brush (with its picture) and the pen. False when the code is none of
+// these records.
+bool TVPConverter::PlayBrushPenRecord(Byte code) {
+    switch (code) {
+        case vsf::Brush: {
+            Brush.SetColor(ReadInt32());
+            Brush.SetStyle(TBrushStyle(ReadByte() % 8));
+            if (ReadByte()) {
+                auto g = ReadGraphic();
+                BrushBitmap.reset(dynamic_cast<TBitmap*>(g.release()));
+            }
+            render_->SetBrush(&Brush);
+            break;
+        }
+        case vsf::BrushColor:
+            BrushBitmap.reset();
+            Brush.SetColor(ReadInt32());
+            render_->SetBrush(&Brush);
+            break;
+        case vsf::BrushStyle:
+            Brush.SetStyle(TBrushStyle(ReadByte() % 8));
+            render_->SetBrush(&Brush);
+            break;
+        case vsf::BrushBitmap:
+            if (ReadByte()) {
+                auto g = ReadGraphic();
+                BrushBitmap.reset(dynamic_cast<TBitmap*>(g.release()));
+            } else {
+                BrushBitmap.reset();
+            }
+            render_->SetBrush(&Brush);
+            break;
+        case vsf::Pen: {
+            Pen.SetColor(ReadInt32());
+            Pen.SetMode(TPenMode(ReadByte() & 15));
+            Pen.SetStyle(TPenStyle(ReadByte() % 7));
+            Pen.SetWidth(SafeRound(ClampReal(ReadReal() / 10000, MaxRasterSide)));
+            render_->SetPen(&Pen);
+            break;
+        }
+        case vsf::PenColor: Pen.SetColor(ReadInt32()); render_->SetPen(&Pen); break;
+        case vsf::PenMode: Pen.SetMode(TPenMode(ReadByte() & 15)); render_->SetPen(&Pen); break;
+        case vsf::PenStyle: Pen.SetStyle(TPenStyle(ReadByte() % 7)); render_->SetPen(&Pen); break;
+        case vsf::PenWidth: render_->PenWidth = ReadReal(); render_->SetPen(&Pen); break;
+        default: return false;
+    }
+    return true;
+}
+
+// Page state: text background, background colour, scales, transparency, frame
+// mode, variables, hyperlinks, output-kind restrictions, orientation, bin and
+// raw printer data. False when the code is none of these records.
+bool TVPConverter::PlayStateRecord(Byte code) {
+    switch (code) {
+        case vsf::BKMode: render_->TextBKMode = ReadByte(); break;
+        case vsf::BKColor: render_->SetBKColor(ReadInt32()); break;
+        case vsf::ScaleX: case vsf::ScaleY: ReadReal(); break;
+        case vsf::PrintData: {
+            std::string t = ReadText();
+            if (Played()) render_->PrintData(t);
+            break;
+        }
+        case vsf::PrintDataStream: {
+            std::int32_t n = ReadInt32();
+            if (n < 0 || n > stream_->Size() - stream_->Position()) throw EReadError("Stream read error");
+            Int64 after = stream_->Position() + n;
+            if (Played()) render_->PrintDataStream(stream_, n);
+            stream_->SetPosition(after);
+            break;
+        }
+        case vsf::TransparentPrefix: render_->TransparentBitmaps = ReadByte() != 0; break;
+        case vsf::FrameMode: render_->FrameMode = ReadByte(); break;
+        case vsf::Variable: {
+            std::string name = ReadRawText();
+            Variables[AnsiUpperCase(name)] = SnapshotTextToUtf8(ReadVariableValue(0));
+            break;
+        }
+        case vsf::Hyperlink: render_->SetHyperlink(ReadText()); break;
+        case vsf::AllowPreviewOnly: render_->AllowPreviewOnly(); break;
+        case vsf::AllowPrinterOnly: render_->AllowPrinterOnly(); break;
+        case vsf::AllowAll: render_->AllowAll(); break;
+        case vsf::Orientation: OrientationRequest = ReadByte(); break;
+        case vsf::Bin: render_->SelectBin(ReadText()); break;
+        default: return false;
+    }
+    return true;
+}
+
+// Plays the records of one page, each through the step of its kind, up to
+// the page's end record.
 void TVPConverter::PlayPage() {
     ReadPageRecord();
     CurrentPage = PageRecord.PageNum;
     render_->BeginPage();
-    auto points = [this](int count) {
-        std::vector<std::pair<double, double>> pts;
-        for (int i = 0; i < count; ++i) {
-            double x = ReadReal();
-            double y = ReadReal();
-            pts.emplace_back(x, y);
-        }
-        return pts;
-    };
-    while (true) {
-        Byte code = ReadByte();
-        if (code == vsf::EndPage) break;
-        switch (code) {
-            case vsf::Arc: case vsf::Chord: case vsf::Pie: {
-                auto p = points(4);
-                if (!Played()) break;
-                auto f = code == vsf::Arc ? &TVPRender::Arc : code == vsf::Chord ? &TVPRender::Chord : &TVPRender::Pie;
-                (render_->*f)(p[0].first, p[0].second, p[1].first, p[1].second, p[2].first, p[2].second,
-                              p[3].first, p[3].second);
-                break;
-            }
-            case vsf::BrushCopy: {
-                auto g = ReadGraphic();
-                TRect d = ReadRect(), s = ReadRect();
-                TColor c = ReadInt32();
-                if (Played()) render_->BrushCopy(d, dynamic_cast<TBitmap*>(g.get()), s, c);
-                break;
-            }
-            case vsf::CopyRect: {
-                TRect d = ReadRect();
-                int v = ReadInt32();
-                TRect s = ReadRect();
-                if (Played()) render_->CopyRect(d, v, s);
-                break;
-            }
-            case vsf::Draw: {
-                auto g = ReadGraphic();
-                double x = ReadReal(), y = ReadReal();
-                if (Played() && g) render_->Draw(x, y, g.get());
-                break;
-            }
-            case vsf::DrawFocusRect: case vsf::FillRect: case vsf::FrameRect: {
-                TRect r = ReadRect();
-                if (!Played()) break;
-                if (code == vsf::DrawFocusRect) render_->DrawFocusRect(r);
-                if (code == vsf::FillRect) render_->FillRect(r);
-                if (code == vsf::FrameRect) render_->FrameRect(r);
-                break;
-            }
-            case vsf::Ellipse: {
-                auto p = points(2);
-                if (Played()) render_->Ellipse(p[0].first, p[0].second, p[1].first, p[1].second);
-                break;
-            }
-            case vsf::FloodFill: {
-                double x = ReadReal(), y = ReadReal();
-                TColor c = ReadInt32();
-                int style = ReadInt32();
-                if (Played()) render_->FloodFill(x, y, c, style);
-                break;
-            }
-            case vsf::LineTo: {
-                double x = ReadReal(), y = ReadReal();
-                if (Played()) {
-                    TColor color = Brush.Color();
-                    TBrushStyle style = Brush.Style();
-                    Brush.SetStyle(bsClear);
-                    render_->SetBrush(&Brush);
-                    render_->MoveTo(CurrentX, CurrentY);
-                    render_->LineTo(x, y);
-                    Brush.SetColor(color);
-                    Brush.SetStyle(style);
-                    render_->SetBrush(&Brush);
-                }
-                CurrentX = x;
-                CurrentY = y;
-                break;
-            }
-            case vsf::MoveTo:
-                CurrentX = ReadReal();
-                CurrentY = ReadReal();
-                break;
-            case vsf::Polygon: case vsf::PolyLine: {
-                int last = ReadInt16();
-                if (last < 0) throw EReportPrinter(Format(Trans("Unexpected code [%d] found in report file."), {int(code)}));
-                auto p = points(last + 1);
-                render_->MoveTo(p[0].first, p[0].second);
-                if (!Played()) break;
-                if (code == vsf::Polygon)
-                    render_->Polygon(p);
-                else
-                    render_->PolyLine(p);
-                break;
-            }
-            case vsf::PrintBitmap: {
-                auto g = ReadGraphic();
-                double x = ReadReal(), y = ReadReal(), sx = ReadReal(), sy = ReadReal();
-                if (Played() && g) render_->PrintBitmap(x, y, sx, sy, dynamic_cast<TBitmap*>(g.get()));
-                break;
-            }
-            case vsf::PrintBitmapRect: {
-                auto g = ReadGraphic();
-                auto p = points(2);
-                if (Played() && g)
-                    render_->PrintBitmapRect(p[0].first, p[0].second, p[1].first, p[1].second,
-                                             dynamic_cast<TBitmap*>(g.get()));
-                break;
-            }
-            case vsf::Rectangle: case vsf::TabRectangle: {
-                auto p = points(2);
-                if (Played()) render_->Rectangle(p[0].first, p[0].second, p[1].first, p[1].second);
-                break;
-            }
-            case vsf::RoundRect: {
-                auto p = points(2);
-                double cw = ReadReal(), ch = ReadReal();
-                if (Played()) render_->RoundRect(p[0].first, p[0].second, p[1].first, p[1].second, cw, ch);
-                break;
-            }
-            case vsf::StretchDraw: {
-                auto g = ReadGraphic();
-                TRect r = ReadRect();
-                if (Played() && g) render_->StretchDraw(r, g.get());
-                break;
-            }
-            case vsf::TextRect: {
-                TRect r = ReadRect();
-                double x = ReadReal(), y = ReadReal();
-                std::string t = ReadText();
-                if (Played()) render_->TextRect(r, x, y, t);
-                break;
-            }
-            case vsf::CenterText: case vsf::LeftText: case vsf::RightText: {
-                double y = ReadReal();
-                std::string t = ReadText();
-                double x = ReadReal();
-                if (t.empty() || !Played()) break;
-                TPrintJustify j = code == vsf::CenterText ? pjCenter : code == vsf::LeftText ? pjLeft : pjRight;
-                if (HasFormatCodes(t))
-                    PrintRuns(t, x, y, j);
-                else if (j == pjCenter)
-                    render_->PrintCenter(t, x, y);
-                else if (j == pjLeft)
-                    render_->PrintLeft(t, x, y);
-                else
-                    render_->PrintRight(t, x, y);
-                break;
-            }
-            case vsf::BKMode: render_->TextBKMode = ReadByte(); break;
-            case vsf::BKColor: render_->SetBKColor(ReadInt32()); break;
-            case vsf::ScaleX: case vsf::ScaleY: ReadReal(); break;
-            case vsf::PrintData: {
-                std::string t = ReadText();
-                if (Played()) render_->PrintData(t);
-                break;
-            }
-            case vsf::PrintDataStream: {
-                std::int32_t n = ReadInt32();
-                if (n < 0 || n > stream_->Size() - stream_->Position()) throw EReadError("Stream read error");
-                Int64 after = stream_->Position() + n;
-                if (Played()) render_->PrintDataStream(stream_, n);
-                stream_->SetPosition(after);
-                break;
-            }
-            case vsf::BlockTextOld: case vsf::BlockText: {
-                double y = ReadReal();
-                std::string t = ReadText();
-                double x = ReadReal(), w = ReadReal();
-                if (t.empty() || !Played()) break;
-                if (HasFormatCodes(t))
-                    PrintJustifiedRuns(t, x, y, w);
-                else
-                    render_->PrintBlock(t, x, y, w);
-                break;
-            }
-            case vsf::TransparentPrefix: render_->TransparentBitmaps = ReadByte() != 0; break;
-            case vsf::FrameMode: render_->FrameMode = ReadByte(); break;
-            case vsf::PrintImageRect: {
-                std::int32_t n = ReadInt32();
-                if (n < 0 || n > stream_->Size() - stream_->Position()) throw EReadError("Stream read error");
-                TMemoryStream image;
-                if (n > 0) image.CopyFrom(*stream_, n);
-                image.SetPosition(0);
-                std::string type = ReadText();
-                auto p = points(2);
-                if (Played()) render_->PrintImageRect(p[0].first, p[0].second, p[1].first, p[1].second, &image, type);
-                break;
-            }
-            case vsf::Variable: {
-                std::string name = ReadRawText();
-                Variables[AnsiUpperCase(name)] = SnapshotTextToUtf8(ReadVariableValue(0));
-                break;
-            }
-            case vsf::Hyperlink: render_->SetHyperlink(ReadText()); break;
-            case vsf::Brush: {
-                Brush.SetColor(ReadInt32());
-                Brush.SetStyle(TBrushStyle(ReadByte() % 8));
-                if (ReadByte()) {
-                    auto g = ReadGraphic();
-                    BrushBitmap.reset(dynamic_cast<TBitmap*>(g.release()));
-                }
-                render_->SetBrush(&Brush);
-                break;
-            }
-            case vsf::BrushColor:
-                BrushBitmap.reset();
-                Brush.SetColor(ReadInt32());
-                render_->SetBrush(&Brush);
-                break;
-            case vsf::BrushStyle:
-                Brush.SetStyle(TBrushStyle(ReadByte() % 8));
-                render_->SetBrush(&Brush);
-                break;
-            case vsf::BrushBitmap:
-                if (ReadByte()) {
-                    auto g = ReadGraphic();
-                    BrushBitmap.reset(dynamic_cast<TBitmap*>(g.release()));
-                } else {
-                    BrushBitmap.reset();
-                }
-                render_->SetBrush(&Brush);
-                break;
-            case vsf::Font: {
-                FontData.Name = ReadRawText().substr(0, 60);
-                Font.SetName(FontData.Name);
-                FontData.Color = ReadInt32();
-                Font.SetColor(FontData.Color);
-                FontData.Pitch = TFontPitch(ReadByte() % 3);
-                Font.SetPitch(FontData.Pitch);
-                FontData.CharSet = Version >= 2018 ? ReadByte() : 1;
-                Font.SetCharset(FontData.CharSet);
-                FontData.Height = ClampReal(ReadReal(), MaxFontInches);
-                Font.SetSize(SafeRound(render_->GetXDPI() * FontData.Height));
-                TFontStyles st = 0;
-                if (ReadByte()) st |= fsBold;
-                if (ReadByte()) st |= fsItalic;
-                if (ReadByte()) st |= fsStrikeOut;
-                Font.SetStyle(st);
-                ReadByte();
-                FontData.Rotation = Version >= 2000 ? ReadInt16() : 0;
-                break;
-            }
-            case vsf::FontName:
-                FontData.Name = ReadRawText().substr(0, 60);
-                Font.SetName(FontData.Name);
-                render_->FontChanged(&Font);
-                break;
-            case vsf::FontColor:
-                FontData.Color = ReadInt32();
-                Font.SetColor(FontData.Color);
-                render_->FontChanged(&Font);
-                break;
-            case vsf::FontPitch:
-                FontData.Pitch = TFontPitch(ReadByte() % 3);
-                Font.SetPitch(FontData.Pitch);
-                render_->FontChanged(&Font);
-                break;
-            case vsf::FontHeight:
-                FontData.Height = ClampReal(ReadReal(), MaxFontInches);
-                if (Version >= 2000) FontData.Width = ClampReal(ReadReal(), MaxFontInches);
-                FontData.Size = FontData.Height * 72;
-                Font.SetSize(SafeRound(FontData.Size));
-                render_->FontChanged(&Font);
-                break;
-            case vsf::FontBold: case vsf::FontUnderline: case vsf::FontItalic: case vsf::FontStrikeout: {
-                bool on = ReadByte() != 0;
-                TFontStyle s = code == vsf::FontBold ? fsBold : code == vsf::FontUnderline ? fsUnderline
-                               : code == vsf::FontItalic ? fsItalic : fsStrikeOut;
-                if (code == vsf::FontBold) FontData.Bold = on;
-                if (code == vsf::FontUnderline) FontData.Underline = on;
-                if (code == vsf::FontItalic) FontData.Italic = on;
-                if (code == vsf::FontStrikeout) FontData.Strikeout = on;
-                Font.SetStyle(on ? (Font.Style() | s) : (Font.Style() & ~unsigned(s)));
-                render_->FontChanged(&Font);
-                break;
-            }
-            case vsf::FontSuperscript: FontData.Superscript = ReadByte() != 0; render_->FontChanged(&Font); break;
-            case vsf::FontSubscript: FontData.Subscript = ReadByte() != 0; render_->FontChanged(&Font); break;
-            case vsf::FontRotation: FontData.Rotation = ReadInt16(); render_->FontChanged(&Font); break;
-            case vsf::FontAlign: FontData.Align = ReadByte(); render_->FontChanged(&Font); break;
-            case vsf::FontCharset:
-                FontData.CharSet = ReadByte();
-                Font.SetCharset(FontData.CharSet);
-                render_->FontChanged(&Font);
-                break;
-            case vsf::Pen: {
-                Pen.SetColor(ReadInt32());
-                Pen.SetMode(TPenMode(ReadByte() & 15));
-                Pen.SetStyle(TPenStyle(ReadByte() % 7));
-                Pen.SetWidth(SafeRound(ClampReal(ReadReal() / 10000, MaxRasterSide)));
-                render_->SetPen(&Pen);
-                break;
-            }
-            case vsf::PenColor: Pen.SetColor(ReadInt32()); render_->SetPen(&Pen); break;
-            case vsf::PenMode: Pen.SetMode(TPenMode(ReadByte() & 15)); render_->SetPen(&Pen); break;
-            case vsf::PenStyle: Pen.SetStyle(TPenStyle(ReadByte() % 7)); render_->SetPen(&Pen); break;
-            case vsf::PenWidth: render_->PenWidth = ReadReal(); render_->SetPen(&Pen); break;
-            case vsf::ResetLineHeight:
-                FontData.Ascent = ReadReal();
-                FontData.Descent = ReadReal();
-                LineHeight = ReadReal();
-                break;
-            case vsf::AllowPreviewOnly: render_->AllowPreviewOnly(); break;
-            case vsf::AllowPrinterOnly: render_->AllowPrinterOnly(); break;
-            case vsf::AllowAll: render_->AllowAll(); break;
-            case vsf::Orientation: OrientationRequest = ReadByte(); break;
-            case vsf::Bin: render_->SelectBin(ReadText()); break;
-            default:
-                throw EReportPrinter(Format(Trans("Unexpected code [%d] found in report file."), {int(code)}));
-        }
+    for (Byte code = ReadByte(); code != vsf::EndPage; code = ReadByte()) {
+        if (PlayShapeRecord(code) || PlayPictureRecord(code) || PlayTextRecord(code) || PlayFontRecord(code) ||
+            PlayBrushPenRecord(code) || PlayStateRecord(code))
+            continue;
+        throw EReportPrinter(Format(Trans("Unexpected code [%d] found in report file."), {int(code)}));
     }
     render_->EndPage();
 }

@@ -5,6 +5,7 @@
 // which output formats and file filters are offered.
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,20 @@ public:
     virtual void SplitFirstWord(std::string& text, std::string& word);
     virtual void SplitLeadingSpaces(std::string& text, std::string& spaces);
     virtual void AdvanceByAngle(double& x, double& y, double distance);
+    // Justified text, as every renderer lays it out: the blanks between the
+    // words (with countLeading also the blanks before the first word) share
+    // the room the words leave in width, each at least as wide as a blank;
+    // a text without such blanks is spread letter by letter (whole UTF-8
+    // characters). The first word goes
+    // to printFirst at (x, y); each further word goes, with the blanks
+    // before it, to printNext, which advances the point by the distance
+    // along the text angle and prints the piece so that it ends there.
+    using TMeasureText = std::function<double(const std::string& text)>;
+    using TPrintFirstWord = std::function<void(const std::string& word, double x, double y)>;
+    using TPrintNextWord =
+        std::function<void(double& x, double& y, double distance, const std::string& blanks, const std::string& word)>;
+    void LayOutBlock(const std::string& text, double x, double y, double width, bool countLeading,
+                     const TMeasureText& measure, const TPrintFirstWord& printFirst, const TPrintNextWord& printNext);
     virtual void AdvanceAndPrint() {}
     virtual void SelectBin(const std::string& name) {}
     virtual void SetBin(int bin) {}
@@ -197,6 +212,15 @@ private:
     std::string Expand(const std::string& text);
     std::string MacroValue(int n);
     void ReadPageRecord();
+    std::vector<std::pair<double, double>> ReadPoints(int count);
+    // The steps of playing a page, one per kind of record; each answers
+    // whether the code was one of its records.
+    bool PlayShapeRecord(Byte code);
+    bool PlayPictureRecord(Byte code);
+    bool PlayTextRecord(Byte code);
+    bool PlayFontRecord(Byte code);
+    bool PlayBrushPenRecord(Byte code);
+    bool PlayStateRecord(Byte code);
     // The page numbers of the page records the stream holds, ascending.
     std::vector<int> PageNumbersInStream();
     std::unique_ptr<TGraphic> ReadGraphic();

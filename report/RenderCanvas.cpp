@@ -9,10 +9,6 @@
 #include "report/ReportNumbers.h"
 #include "report/VSFWriter.h"
 
-namespace {
-int RoundInt(double v) { return SafeRound(v); }
-}  // namespace
-
 // ---------------------------------------------------------- canvas renderer
 
 double TVzRenderCanvas::TextWidth(const std::string& text) {
@@ -117,39 +113,12 @@ void TVzRenderCanvas::AdvanceAndPrint(double& x, double& y, double distance, con
 }
 
 void TVzRenderCanvas::PrintBlock(const std::string& text, double x, double y, double width) {
-    std::string t = text;
-    int n = CountInnerSpaces(t);
-    if (n == 0) {
-        // One word: its characters are spread over the width.
-        std::string spread;
-        size_t i = 0;
-        while (i < t.size()) {
-            size_t len = 1;
-            unsigned char c = static_cast<unsigned char>(t[i]);
-            if (c >= 0xC0) {
-                while (i + len < t.size() && (static_cast<unsigned char>(t[i + len]) & 0xC0) == 0x80) ++len;
-            }
-            spread += t.substr(i, len);
-            i += len;
-            if (i < t.size() && t[i - len] != ' ' && t[i] != ' ') {
-                spread += ' ';
-                ++n;
-            }
-        }
-        t = spread;
-    }
-    if (n < 1) n = 1;
-    double gap = (width - TextWidth(t)) / n + TextWidth(" ");
-    std::string word;
-    SplitFirstWord(t, word);
-    PrintAligned(word, x, y, TA_LEFT);
-    AdvanceByAngle(x, y, TextWidth(word));
-    while (!t.empty()) {
-        std::string spaces;
-        SplitLeadingSpaces(t, spaces);
-        SplitFirstWord(t, word);
-        AdvanceAndPrint(x, y, TextWidth(word) + double(spaces.size()) * gap, spaces + word);
-    }
+    LayOutBlock(
+        text, x, y, width, false, [this](const std::string& t) { return TextWidth(t); },
+        [this](const std::string& word, double wx, double wy) { PrintAligned(word, wx, wy, TA_LEFT); },
+        [this](double& px, double& py, double distance, const std::string& blanks, const std::string& word) {
+            AdvanceAndPrint(px, py, distance, blanks + word);
+        });
 }
 
 void TVzRenderCanvas::TextRect(const TRect& r, double x, double y, const std::string& text) {

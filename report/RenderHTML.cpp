@@ -312,36 +312,15 @@ void TVzRenderHTML::AdvanceAndPrint(TPosition& position, double distance, const 
 }
 
 void TVzRenderHTML::PrintBlock(const std::string& text, double x, double y, double width) {
-    auto measure = [this](const std::string& t) { return converter_ ? converter_->TextWidth(t) : 0.0; };
-    std::string t = text;
-    size_t lead = t.find_first_not_of(' ');
-    int n = CountInnerSpaces(t) + int(lead == std::string::npos ? t.size() : lead);
-    if (n == 0) {
-        // One word: spread its characters (whole UTF-8 characters) instead.
-        std::string spread;
-        for (size_t i = 0; i < t.size(); ++i) {
-            if (i > 0 && !IsUtf8Continuation(t[i]) && t[i] != ' ' && t[i - 1] != ' ') {
-                spread += ' ';
-                ++n;
-            }
-            spread += t[i];
-        }
-        t = spread;
-    }
-    if (n < 1) n = 1;
-    double gap = (width - measure(t)) / n + measure(" ");
-    std::string word;
-    SplitFirstWord(t, word);
-    TPosition pos{x, y};
-    PrintLeft(word, pos.X, pos.Y);
-    AdvanceByAngle(pos.X, pos.Y, measure(word));
-    while (!t.empty()) {
-        std::string spaces;
-        SplitLeadingSpaces(t, spaces);
-        SplitFirstWord(t, word);
-        double l = double(spaces.size());
-        AdvanceAndPrint(pos, measure(word) + l * gap, spaces + word);
-    }
+    LayOutBlock(
+        text, x, y, width, true, [this](const std::string& t) { return converter_ ? converter_->TextWidth(t) : 0.0; },
+        [this](const std::string& word, double wx, double wy) { PrintLeft(word, wx, wy); },
+        [this](double& px, double& py, double distance, const std::string& blanks, const std::string& word) {
+            TPosition pos{px, py};
+            AdvanceAndPrint(pos, distance, blanks + word);
+            px = pos.X;
+            py = pos.Y;
+        });
 }
 
 void TVzRenderHTML::MoveTo(double x, double y) {

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kCurve = 0.5522847498307935;  // 4/3 (sqrt 2 - 1)
-constexpr double Pi = 3.14159265358979323846;
 
 std::string Num4(double v) { return TVzRenderPDF::FormatNumber("%.4f", {v}); }
 
@@ -660,33 +659,13 @@ void TVzRenderPDF::AdvanceAndPrint(double& x, double& y, double distance, const 
 }
 
 void TVzRenderPDF::PrintBlock(const std::string& text, double x, double y, double width) {
-    std::string rest = text, word;
-    int count = CountInnerSpaces(rest);
-    if (count == 0) {
-        // No spaces: the gaps are between the characters.
-        std::string spaced;
-        size_t i = 0;
-        while (i < rest.size()) {
-            size_t n = std::max<size_t>(1, Utf8CharSize(rest, i));
-            if (!spaced.empty()) spaced += ' ';
-            spaced += rest.substr(i, n);
-            i += n;
-        }
-        rest = spaced;
-        count = CountInnerSpaces(rest);
-    }
-    count = std::max(1, count);
-    double gap = (width - TextWidthInches(rest)) / count + TextWidthInches(" ");
-    SplitFirstWord(rest, word);
-    WritePdfText(word, x, y);
-    AdvanceByAngle(x, y, TextWidthInches(word));
-    while (!rest.empty()) {
-        std::string spaces;
-        SplitLeadingSpaces(rest, spaces);
-        SplitFirstWord(rest, word);
-        if (word.empty()) break;
-        AdvanceAndPrint(x, y, TextWidthInches(word) + double(spaces.size()) * gap, word);
-    }
+    LayOutBlock(
+        text, x, y, width, false, [this](const std::string& t) { return TextWidthInches(t); },
+        [this](const std::string& word, double wx, double wy) { WritePdfText(word, wx, wy); },
+        [this](double& px, double& py, double distance, const std::string&, const std::string& word) {
+            // The blanks are room, not text: only the word is written.
+            if (!word.empty()) AdvanceAndPrint(px, py, distance, word);
+        });
 }
 
 // The clipped text sits between q and Q: what it sets is undone by Q, so the

@@ -10,8 +10,6 @@
 
 namespace {
 
-int Round(double v) { return SafeRound(v); }
-
 bool HasLeftRuler(TRulerType t) { return t == rtVertCm || t == rtBothCm || t == rtVertIn || t == rtBothIn; }
 bool HasTopRuler(TRulerType t) { return t == rtHorizCm || t == rtBothCm || t == rtHorizIn || t == rtBothIn; }
 bool Metric(TRulerType t) { return t == rtHorizCm || t == rtVertCm || t == rtBothCm; }
@@ -57,8 +55,8 @@ TCanvas* TVzRenderPreview::GetCanvas() {
 
 int TVzRenderPreview::GetXDPI() { return Screen->PixelsPerInch(); }
 int TVzRenderPreview::GetYDPI() { return Screen->PixelsPerInch(); }
-int TVzRenderPreview::XToDevice(double x) { return Round(GetXDPI() * x * zoom_ / 100) + leftRuler_; }
-int TVzRenderPreview::YToDevice(double y) { return Round(GetYDPI() * y * zoom_ / 100) + topRuler_; }
+int TVzRenderPreview::XToDevice(double x) { return RoundInt(GetXDPI() * x * zoom_ / 100) + leftRuler_; }
+int TVzRenderPreview::YToDevice(double y) { return RoundInt(GetYDPI() * y * zoom_ / 100) + topRuler_; }
 
 double TVzRenderPreview::TextWidth(const std::string& text) {
     return TVzRenderCanvas::TextWidth(text) * 100 / zoom_;
@@ -165,7 +163,7 @@ double TVzRenderPreview::ZoomPageFactor() {
     double ah = ScrollBox->Height() - shadow_ - tr - 4;
     double zx, zy;
     if (MarginMethod == mmFixed) {
-        double m = 2 * Round(xd * pw * mp / 100);
+        double m = 2 * RoundInt(xd * pw * mp / 100);
         zx = (aw - m) / (xd * pw);
         zy = (ah - m) / (yd * ph);
     } else {
@@ -181,12 +179,12 @@ double TVzRenderPreview::ZoomPageWidthFactor() {
     int lr = HasLeftRuler(RulerType) ? 20 : 0, tr = HasTopRuler(RulerType) ? 20 : 0;
     double xd = GetXDPI(), yd = GetYDPI(), pw = PageW(), ph = PageH(), mp = MarginPercent;
     auto factor = [&](double b) {
-        if (MarginMethod == mmFixed) return (b - (borderW_ + 2 * Round(xd * pw * mp / 100))) / (xd * pw);
+        if (MarginMethod == mmFixed) return (b - (borderW_ + 2 * RoundInt(xd * pw * mp / 100))) / (xd * pw);
         return (b - borderW_) / (xd * pw * (mp / 50 + 1));
     };
     double b = ScrollBox->Width() - shadow_ - lr;
     double z = factor(b);
-    double g = MarginMethod == mmFixed ? Round(xd * pw * mp / 100) : Round(xd * pw * mp / 100 * z);
+    double g = MarginMethod == mmFixed ? RoundInt(xd * pw * mp / 100) : RoundInt(xd * pw * mp / 100 * z);
     if (ScrollBox->Height() - shadow_ - tr - borderH_ < z * yd * ph + 2 * g) z = factor(b - vBar_);
     return 100 * z;
 }
@@ -219,7 +217,7 @@ void TVzRenderPreview::BeginPage() {
     }
     int xd = GetXDPI(), yd = GetYDPI();
     double pw = PageW(), ph = PageH();
-    int pageW = Round(xd * pw * zoom_ / 100), pageH = Round(yd * ph * zoom_ / 100);
+    int pageW = RoundInt(xd * pw * zoom_ / 100), pageH = RoundInt(yd * ph * zoom_ / 100);
     int w = pageW + shadow_ + leftRuler_, h = pageH + shadow_ + topRuler_;
     bmp->SetSize(0, 0);
     bmp->SetSize(w, h);
@@ -255,21 +253,21 @@ void TVzRenderPreview::BeginPage() {
     if (GridHoriz > 0) {
         double step = yd * GridHoriz * zoom_ / 100;
         for (double y = topRuler_ + step; y < h - shadow_ - 1; y += step) {
-            c->MoveTo(leftRuler_ + 1, Round(y));
-            c->LineTo(w - shadow_ - 1, Round(y));
+            c->MoveTo(leftRuler_ + 1, RoundInt(y));
+            c->LineTo(w - shadow_ - 1, RoundInt(y));
         }
     }
     if (GridVert > 0) {
         double step = xd * GridVert * zoom_ / 100;
         for (double x = leftRuler_ + step; x < w - shadow_ - 1; x += step) {
-            c->MoveTo(Round(x), topRuler_ + 1);
-            c->LineTo(Round(x), h - shadow_ - 1);
+            c->MoveTo(RoundInt(x), topRuler_ + 1);
+            c->LineTo(RoundInt(x), h - shadow_ - 1);
         }
     }
     c->Pen()->Assign(savedPen);
     c->Brush()->Assign(savedBrush);
-    margin_ = MarginMethod == mmFixed ? Round(xd * pw * MarginPercent / 100)
-                                      : Round(xd * pw * MarginPercent / 100 * zoom_ / 100);
+    margin_ = MarginMethod == mmFixed ? RoundInt(xd * pw * MarginPercent / 100)
+                                      : RoundInt(xd * pw * MarginPercent / 100 * zoom_ / 100);
     image_->SetBounds(margin_, margin_, w, h);
     ScrollBox->SetScrollAreaSize(w + 2 * margin_, h + 2 * margin_);
     if (a) {
@@ -316,7 +314,7 @@ void TVzRenderPreview::DrawRulers(TCanvas* c, int pageW, int pageH) {
         for (int i = 1; i * step < pageW; ++i) {
             bool number;
             int len = tickLength(i, number);
-            int x = leftRuler_ + Round(i * step);
+            int x = leftRuler_ + RoundInt(i * step);
             c->MoveTo(x, topRuler_ - 1);
             c->LineTo(x, topRuler_ - 1 - len);
             if (number) {
@@ -335,7 +333,7 @@ void TVzRenderPreview::DrawRulers(TCanvas* c, int pageW, int pageH) {
         for (int i = 1; i * step < pageH; ++i) {
             bool number;
             int len = tickLength(i, number);
-            int y = topRuler_ + Round(i * step);
+            int y = topRuler_ + RoundInt(i * step);
             c->MoveTo(leftRuler_ - 1, y);
             c->LineTo(leftRuler_ - 1 - len, y);
             if (number) {

@@ -1,8 +1,8 @@
 #pragma once
-// Numbers read from a report snapshot come from outside: a damaged or
-// hostile file may hold NaN, infinities or values far beyond any page. Every
-// conversion of such a number to an integer goes through these helpers, so
-// it can never overflow.
+// The report library's numeric helpers. Numbers read from a report snapshot
+// come from outside: a damaged or hostile file may hold NaN, infinities or
+// values far beyond any page. Every conversion of such a number to an
+// integer goes through these helpers, so it can never overflow.
 
 #include <cmath>
 
@@ -26,3 +26,9 @@ inline int SafeRound(double value) {
     constexpr double limit = 1'000'000'000.0;
     return int(std::nearbyint(ClampReal(value, limit)));
 }
+
+// The library's rounding to an integer: nearest, halves to even, clamped as
+// SafeRound is.
+inline int RoundInt(double value) { return SafeRound(value); }
+
+inline constexpr double Pi = 3.14159265358979323846;

@@ -6,11 +6,7 @@
 #include "platform/core/Strings.h"
 #include "report/BaseReport.h"
 #include "report/FormatCodes.h"
-
-namespace {
-int RoundInt(double v) { return int(std::nearbyint(v)); }
-constexpr double Pi = 3.14159265358979323846;
-}  // namespace
+#include "report/ReportNumbers.h"
 
 // -------------------------------------------------------------------- text
 
@@ -585,13 +581,10 @@ void TBaseReport::SelectRpFont() {
 // ------------------------------------------------------------ format codes
 
 void TBaseReport::ApplyCodesToFont(const std::string& codes) {
-    int pos = 1;
-    while (pos <= int(codes.size())) {
-        char code;
-        std::string p;
-        NextFormatCode(codes, pos, code, p);
-        bool on = p == "1";
-        switch (code) {
+    ForEachFormatCode(codes, [this](const TFormatCode& c) {
+        const std::string& p = c.Parameter;
+        bool on = c.On();
+        switch (c.Code) {
             case 'R':
                 font_.Name = "Arial";
                 font_.Size = 12;
@@ -613,15 +606,11 @@ void TBaseReport::ApplyCodesToFont(const std::string& codes) {
             case 'K': font_.Strikeout = on; break;
             case 'S': font_.Subscript = on; break;
             case 'P': font_.Superscript = on; break;
-            case 'C': font_.Color = TColor(StrToInt64Def(Trim(p), 0)); break;
-            case 'H':
-                font_.Pitch = p.empty() ? fpDefault : p[0] == 'V' ? fpVariable : p[0] == 'F' ? fpFixed : fpDefault;
-                break;
+            case 'C': font_.Color = c.Color(); break;
+            case 'H': font_.Pitch = c.Pitch(); break;
             case 'N': font_.Name = p.substr(0, 60); break;
             case 'Z': {
-                TFormatSettings fs = DefaultFormatSettings();
-                fs.DecimalSeparator = '.';
-                double size = StrToFloatDef(Trim(p), font_.Size, fs);
+                double size = c.Number(font_.Size);
                 if (size > 0) {
                     font_.Size = size;
                     font_.Height = size / 72.0;
@@ -631,7 +620,7 @@ void TBaseReport::ApplyCodesToFont(const std::string& codes) {
             case 'A': SetHyperlink(p); break;
             default: break;
         }
-    }
+    });
     FontChanged();
     SelectRpFont();
 }

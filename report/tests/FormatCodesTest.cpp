@@ -75,3 +75,41 @@ TEST(FormatCodesTest, RtfToCodes) {
     EXPECT_EQ(ReadRTF(""), "");
     EXPECT_EQ(ReadRTF("{\\rtf1 \\qc\\li1440 x}"), S + "R" + Sep + "L1" + Sep + "JC" + E + "x");
 }
+
+// Every user of codes reads them through one decoder: the codes of all
+// blocks in order, ignored bytes left out of parameters, and the
+// parameters read the one way.
+TEST(FormatCodesTest, CodesAreDecodedInOrder) {
+    const std::string text = "a" + S + "B1" + Sep + "C25" + std::string(1, '\x03') + "5" + E + "b" + S + "HF" + Sep +
+                             "Z9.5" + Sep + "JB" + Sep + "Nx" + E;
+    std::vector<std::string> seen;
+    ForEachFormatCode(text, [&](const TFormatCode& c) { seen.push_back(std::string(1, c.Code) + c.Parameter); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"B1", "C255", "HF", "Z9.5", "JB", "Nx"}));
+    struct Case {
+        std::string parameter;
+        bool on;
+        TColor color;
+        TFontPitch pitch;
+        TPrintJustify justify;
+        double number;
+    } cases[] = {
+        {"1", true, 1, fpDefault, pjLeft, 1},
+        {"0", false, 0, fpDefault, pjLeft, 0},
+        {" 255 ", false, 255, fpDefault, pjLeft, 255},
+        {"V", false, 0, fpVariable, pjLeft, -1},
+        {"F", false, 0, fpFixed, pjLeft, -1},
+        {"C", false, 0, fpDefault, pjCenter, -1},
+        {"R", false, 0, fpDefault, pjRight, -1},
+        {"B", false, 0, fpDefault, pjBlock, -1},
+        {"", false, 0, fpDefault, pjRight, -1},  // an empty justification keeps the current one
+        {"9.5", false, 0, fpDefault, pjLeft, 9.5},
+    };
+    for (const Case& c : cases) {
+        TFormatCode code{'X', c.parameter};
+        EXPECT_EQ(code.On(), c.on) << c.parameter;
+        EXPECT_EQ(code.Color(), c.color) << c.parameter;
+        EXPECT_EQ(code.Pitch(), c.pitch) << c.parameter;
+        EXPECT_EQ(code.Justify(pjRight == c.justify && c.parameter.empty() ? pjRight : pjLeft), c.justify) << c.parameter;
+        EXPECT_DOUBLE_EQ(code.Number(-1), c.number) << c.parameter;
+    }
+}

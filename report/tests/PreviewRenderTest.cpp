@@ -44,6 +44,15 @@ protected:
         };
         w.Execute();
     }
+    // Records a one-page snapshot drawn by body.
+    void Record(const std::function<void(TVzVSFWriter&)>& body) {
+        stream_.SetSize(0);
+        TVzVSFWriter w(nullptr);
+        w.StreamMode = smUser;
+        w.Stream = &stream_;
+        w.OnPrint = [&](TObject*) { body(w); };
+        w.Execute();
+    }
     static bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 100; }
     QImage Page() { return preview_->PageBitmap()->Image(); }
     int Marks() {
@@ -210,25 +219,14 @@ TEST_F(PreviewRenderTest, PreviewOnlyContentAndMissingScrollBox) {
 // The background colour fills the gaps of a hatched brush, and a picture
 // brush fills with its picture, not with its colour.
 TEST_F(PreviewRenderTest, BackgroundColourAndPictureBrushes) {
-    stream_.SetSize(0);
-    TVzVSFWriter w(nullptr);
-    w.StreamMode = smUser;
-    w.Stream = &stream_;
-    w.OnPrint = [&](TObject*) { DrawBrushPatterns(w); };
-    w.Execute();
+    Record([](TVzVSFWriter& w) { DrawBrushPatterns(w); });
     preview_->Render(&stream_);
     QImage img = Page();
     auto box = [&](double x1, double x2) {
         return CountColours(img, preview_->XToDevice(x1) + 2, preview_->YToDevice(1) + 2, preview_->XToDevice(x2) - 2,
                             preview_->YToDevice(2) - 2);
     };
-    ColourCounts hatch = box(1, 2), picture = box(3, 4);
-    EXPECT_GT(hatch.blue, 500);
-    EXPECT_GT(hatch.yellow, 4 * hatch.blue);
-    EXPECT_EQ(hatch.white, 0);
-    EXPECT_GT(picture.red, 3000);
-    EXPECT_GT(picture.lime, 3000);
-    EXPECT_EQ(picture.black, 0);
+    ExpectBrushPatterns(box(1, 2), box(3, 4));
     // 2-pixel squares: a red pixel's right neighbour two along is green.
     int x = preview_->XToDevice(3.5), y = preview_->YToDevice(1.5);
     QRgb here = img.pixel(x, y), across = img.pixel(x + 2, y), below = img.pixel(x, y + 2);
@@ -237,32 +235,30 @@ TEST_F(PreviewRenderTest, BackgroundColourAndPictureBrushes) {
 }
 
 // Two words keep a blank gap between them at every zoom at which the text
-// can be read (at 10 percent a 10-point line is a pixel high).
+// can be read (at 10 percent a 10-point line is a pixel high), and the same
+// words justified over their own width keep at least that gap, although
+// the screen font is hinted wider or narrower at each size.
 TEST_F(PreviewRenderTest, WordsKeepTheirSpacesAtEveryZoom) {
-    stream_.SetSize(0);
-    TVzVSFWriter w(nullptr);
-    w.StreamMode = smUser;
-    w.Stream = &stream_;
-    w.OnPrint = [&](TObject*) {
+    const std::string name = "Chlo\xC3\xA9 Dubois";
+    Record([&](TVzVSFWriter& w) {
         w.SetFont("Arial", 10);
-        w.PrintXY(1, 1, "Chlo\xC3\xA9 Dubois");
-    };
-    w.Execute();
-    for (int zoom : {15, 25, 35, 40, 50, 75, 85, 90, 100, 125, 150, 200}) {
-        preview_->SetZoomFactor(zoom);
-        preview_->Render(&stream_);
-        QImage img = Page();
-        int top = preview_->YToDevice(0.8), bottom = preview_->YToDevice(1.05);
+        w.PrintXY(1, 1, name);
+        w.GotoXY(1, 1.5);
+        w.PrintBlock(name, 1, w.TextWidth(name));
+    });
+    // The widest blank run of columns between the first and the last
+    // inked column of a line of text, and the inked width.
+    auto gap = [&](const QImage& img, double baseline, int& inked) {
+        int top = preview_->YToDevice(baseline - 0.2), bottom = preview_->YToDevice(baseline + 0.05);
         std::vector<bool> ink;
         for (int x = preview_->XToDevice(0.95); x < preview_->XToDevice(2.2); ++x) {
             bool any = false;
             for (int y = top; y < bottom && !any; ++y) any = qGray(img.pixel(x, y)) < 160;
             ink.push_back(any);
         }
-        // The widest blank run between the first and the last inked column.
         int first = -1, last = -1, widest = 0, run = 0;
         for (int i = 0; i < int(ink.size()); ++i)
-            if (ink[i]) {
+            if (ink[size_t(i)]) {
                 if (first < 0) first = i;
                 last = i;
             }
@@ -270,7 +266,17 @@ TEST_F(PreviewRenderTest, WordsKeepTheirSpacesAtEveryZoom) {
             run = ink[size_t(i)] ? 0 : run + 1;
             widest = std::max(widest, run);
         }
-        EXPECT_GE(widest, 1) << "zoom " << zoom;
-        EXPECT_GT(last - first, zoom / 3) << "zoom " << zoom;  // the whole name is drawn
+        inked = last - first;
+        return widest;
+    };
+    for (int zoom : {15, 25, 35, 40, 50, 75, 85, 90, 100, 125, 150, 200}) {
+        preview_->SetZoomFactor(zoom);
+        preview_->Render(&stream_);
+        QImage img = Page();
+        int inked = 0, blockInked = 0;
+        int plain = gap(img, 1, inked), block = gap(img, 1.5, blockInked);
+        EXPECT_GE(plain, 1) << "zoom " << zoom;
+        EXPECT_GT(inked, zoom / 3) << "zoom " << zoom;  // the whole name is drawn
+        EXPECT_GE(block, plain) << "zoom " << zoom;
     }
 }

@@ -234,11 +234,5 @@ TEST_F(PrinterRenderTest, BackgroundColourAndPictureBrushes) {
     ASSERT_EQ(job.Pages.size(), 1u);
     const QImage& page = job.Pages[0].Image;
     // One inch is 100 pixels, less the 25 x 20 unprintable border.
-    ColourCounts hatch = CountColours(page, 80, 85, 170, 175), picture = CountColours(page, 280, 85, 370, 175);
-    EXPECT_GT(hatch.blue, 500);
-    EXPECT_GT(hatch.yellow, 4 * hatch.blue);
-    EXPECT_EQ(hatch.white, 0);
-    EXPECT_GT(picture.red, 3000);
-    EXPECT_GT(picture.lime, 3000);
-    EXPECT_EQ(picture.black, 0);
+    ExpectBrushPatterns(CountColours(page, 80, 85, 170, 175), CountColours(page, 280, 85, 370, 175));
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/MathUtils.h"
+#include "platform/core/Strings.h"
 #include "report/FontMetrics.h"
 #include "report/ReportDefs.h"
+#include "report/ReportNumbers.h"
+#include "report/tests/RecordingRender.h"
+
+#include <cmath>
 
 TEST(ReportDefsTest, ShadeColorLightensTowardWhite) {
     EXPECT_EQ(ShadeColor(clRed, 20), RGB(255, 204, 204));
@@ -87,4 +92,47 @@ TEST(FontMetricsTest, FixedPitchFaceUsesTheWidthOfA) {
     int expected = int(RoundHalfEven(5 * handler->Width() * points * 600 / 43200.0));
     EXPECT_EQ(manager.TextWidth(f, 600, "iiiii"), expected);
     EXPECT_EQ(manager.TextWidth(f, 600, "WWWWW"), expected);
+}
+
+// The numeric helpers every part of the library rounds with.
+TEST(ReportDefsTest, RoundingHalvesToEvenAndClamps) {
+    struct Case {
+        double value;
+        int rounded;
+    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {1e300, 1'000'000'000},
+                 {-1e300, -1'000'000'000}, {std::nan(""), 0}};
+    for (const Case& c : cases) EXPECT_EQ(RoundInt(c.value), c.rounded) << c.value;
+    EXPECT_DOUBLE_EQ(std::sin(Pi / 2), 1.0);
+}
+
+// Justified text as the renderers lay it out, measured at a tenth of an
+// inch per character: the blanks share the room the words leave.
+TEST(ReportDefsTest, BlockLayoutSharesTheRoomBetweenTheWords) {
+    TRecordingRender render;
+    auto measure = [](const std::string& t) { return 0.1 * double(Utf8Length(t)); };
+    std::vector<std::string> pieces;
+    auto first = [&](const std::string& word, double x, double) {
+        pieces.push_back(word + "@" + std::to_string(int(std::lround(x * 100))));
+    };
+    auto next = [&](double& x, double&, double distance, const std::string& blanks, const std::string& word) {
+        x += distance;
+        pieces.push_back("[" + blanks + "]" + word + "@" + std::to_string(int(std::lround(x * 100))));
+    };
+    // 14 characters in 2 inches: the three blanks share 0.6 inch beyond
+    // their own 0.3, 0.3 inch each; each word ends where its distance says.
+    render.LayOutBlock("one two  three", 1, 1, 2, false, measure, first, next);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"one@100", "[ ]two@190", "[  ]three@300"}));
+    // One word: its characters are spread, whole UTF-8 characters only.
+    pieces.clear();
+    render.LayOutBlock("\xC3\xA4" "bc", 0, 0, 1, false, measure, first, next);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"\xC3\xA4@0", "[ ]b@55", "[ ]c@100"}));
+    // Words wider than the room keep a blank's width between them; the
+    // line runs long.
+    pieces.clear();
+    render.LayOutBlock("ab cd", 0, 0, 0.3, false, measure, first, next);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"ab@0", "[ ]cd@50"}));
+    // Leading blanks count as gaps when asked (the web page writer).
+    pieces.clear();
+    render.LayOutBlock(" ab", 0, 0, 1, true, measure, first, next);
+    EXPECT_EQ(pieces, (std::vector<std::string>{" ab@0"}));
 }

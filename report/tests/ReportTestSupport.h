@@ -126,3 +126,15 @@ inline std::pair<double, double> LocalePaperPoints() {
     return DefaultPaperForLocale() == DMPAPER_A4 ? std::pair<double, double>{595.28, 841.89}
                                                  : std::pair<double, double>{612, 792};
 }
+
+// What DrawBrushPatterns shows on a canvas output, counted over the inside
+// of each box: blue lines on a yellow background, and the picture's red
+// and green with none of the brush's own black.
+inline void ExpectBrushPatterns(const ColourCounts& hatch, const ColourCounts& picture) {
+    EXPECT_GT(hatch.blue, 500);
+    EXPECT_GT(hatch.yellow, 4 * hatch.blue);
+    EXPECT_EQ(hatch.white, 0);
+    EXPECT_GT(picture.red, 3000);
+    EXPECT_GT(picture.lime, 3000);
+    EXPECT_EQ(picture.black, 0);
+}
