@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -355,6 +356,34 @@ void TdeCustomSpreadSheetEngine::SeparateSharedCells(std::vector<std::vector<Tde
     }
 }
 
+void TdeCustomSpreadSheetEngine::PlaceCentredOverData(const std::vector<TdeFmTextItem*>& items,
+                                                      std::vector<std::vector<TdeFmTextItem*>>& cols,
+                                                      const std::function<double(const TdeTextItem*)>& width) {
+    std::map<Integer, std::vector<TdeFmTextItem*>> rows;
+    for (auto* i : items)
+        if (!FirstLine(i).empty()) rows[i->Row].push_back(i);
+    // Lower rows first, so a title over centred headings follows them.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const auto below = rows.upper_bound(row->first);
+        if (below == rows.end()) continue;
+        for (auto* h : row->second) {
+            if (h->Alignment != haCenter) continue;
+            const double centre = h->X + width(h) / 2;
+            TdeFmTextItem* over = nullptr;
+            for (auto* d : below->second)
+                if (d->X <= centre && (!over || d->X > over->X)) over = d;
+            if (!over || over->Column == h->Column) continue;
+            bool taken = false;
+            for (auto* o : row->second) taken |= o != h && o->Column == over->Column;
+            if (taken) continue;
+            auto& from = cols[static_cast<std::size_t>(h->Column)];
+            from.erase(std::remove(from.begin(), from.end(), h), from.end());
+            h->Column = over->Column;
+            cols[static_cast<std::size_t>(h->Column)].push_back(h);
+        }
+    }
+}
+
 double TdeCustomSpreadSheetEngine::TextWidth(const TdeTextItem* item) const {
     const std::string t = FirstLine(item);
     return t.empty() ? 0 : TextExtent(t, item->Font).cx;
@@ -582,6 +611,13 @@ void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
             }
         }
     }
+
+    // Centred texts (headings over tab columns) take the column of the text
+    // they stand over in the next row holding texts: the one starting
+    // furthest right at or left of their centre. A heading centred over a
+    // left-aligned column starts right of its data and would otherwise
+    // stand a column beside it.
+    PlaceCentredOverData(free, cols, width);
 
     // 7. Texts still sharing a cell: the right one moves a column right, the
     // lower one a row down. Two records for one cell would lose a text in

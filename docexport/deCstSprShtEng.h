@@ -142,6 +142,12 @@ protected:
     // cell the leftmost (then topmost) keeps it, texts further right move a
     // column right (a column is inserted when that one holds a text on the
     // row) and texts at the same x move a row down.
+    // Centred texts take the column of the text they stand over in the next
+    // row (the one starting furthest right at or left of their centre),
+    // unless a text of their own row holds that cell.
+    void PlaceCentredOverData(const std::vector<TdeFmTextItem*>& items,
+                              std::vector<std::vector<TdeFmTextItem*>>& cols,
+                              const std::function<double(const TdeTextItem*)>& width);
     void SeparateSharedCells(std::vector<std::vector<TdeFmTextItem*>>& cols,
                              const std::function<void(std::size_t)>& insertColumnAt);
 

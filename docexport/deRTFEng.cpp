@@ -586,11 +586,36 @@ void TdeRTFEngine::RenderText(TdeTextItem* item) {
             }
             text = ConvertLinks(SubstituteVariables(RTFEscape(shown), true));
         }
-        WriteToBand(s + text + "\\par}");
+        WriteToBand(TransparentTextBox(item, text, s + text + "\\par}"));
     }
     lastText_ = recorded;
     lastX_ = item->X;
     lastY_ = item->Y;
+}
+
+std::string TdeRTFEngine::TransparentTextBox(const TdeTextItem* item, const std::string& text,
+                                             const std::string& frame) {
+    // Word processors give a positioned frame a white fill, which would hide
+    // the box lines and shading the report drew under its texts. A text box
+    // without fill or outline shows only the text; readers that know no
+    // shapes take the frame kept as the shape's result.
+    const double width = (item->Clipped() ? item->ClipRect.Width() + 10 : TextExtent(item->Lines[0], item->Font).cx) +
+                         TextExtent("W", item->Font).cx;
+    const double height = TextExtent("W", item->Font).cy * 1.25;
+    const Integer band = CurrentBand();
+    const bool inBand = band == bdHeader || band == bdUnderlay || band == bdFooter;
+    std::string s = "{\\shp{\\*\\shpinst\\shpleft" + Num(Twips(item->X)) + "\\shptop" + Num(Twips(item->Y)) +
+                    "\\shpright" + Num(Twips(item->X + width)) + "\\shpbottom" + Num(Twips(item->Y + height)) +
+                    "\\shpfhdr" + (inBand ? "1" : "0") +
+                    "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt0";
+    for (const char* property : {"shapeType 202", "fFilled 0", "fLine 0", "dxTextLeft 0", "dyTextTop 0",
+                                 "dxTextRight 0", "dyTextBottom 0", "WrapText 2"}) {
+        const std::string p = property;
+        const std::size_t blank = p.find(' ');
+        s += "{\\sp{\\sn " + p.substr(0, blank) + "}{\\sv " + p.substr(blank + 1) + "}}";
+    }
+    s += "{\\shptxt \\pard\\plain" + FontSpec(item->Font) + CharShading(item->Brush) + " " + text + "\\par}}";
+    return s + "{\\shprslt " + frame + "}}";
 }
 
 void TdeRTFEngine::SortTextItems(TdeItemList& list) {

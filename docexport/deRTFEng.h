@@ -118,6 +118,9 @@ private:
     // aside until the file is written, so that the code-page conversion of
     // the text never touches them).
     std::string PictureData(const std::vector<std::uint8_t>& bytes, bool binaryAllowed);
+    // A positioned text written as a text box without fill or outline, with
+    // the positioned frame as its result for readers without shapes.
+    std::string TransparentTextBox(const TdeTextItem* item, const std::string& text, const std::string& frame);
     // The document with every reference to raw picture bytes replaced by
     // those bytes.
     std::string InsertBinaryData(const std::string& document) const;

@@ -293,7 +293,12 @@ void TdeVizeXport::AdvanceAndPrint(double& x, double& y, double distance, const 
 void TdeVizeXport::PrintBlock(const std::string& text, double x, double y, double width) {
     if (!Ready()) return;
     PrepareText(y, haLeft, false, true);
-    std::string wide = JustifyText(text, converter_->Font, ScreenPPI() * width);
+    // The block's width was measured with the report's metrics. Only the
+    // room beyond the text's own width there becomes blanks: a text
+    // recorded at its own width keeps its single blanks, however the screen
+    // measure rounds its width.
+    const double room = ScreenPPI() * (width - converter_->TextWidth(text));
+    std::string wide = JustifyText(text, converter_->Font, TextSize(text, converter_->Font).cx + room);
     Intf()->TextOut(wide, x, y - converter_->FontData.Height);
 }
 

@@ -516,4 +516,62 @@ TEST_F(ExportBridgeTest, LongSummaryReportSavedAsWorkbookKeepsEveryText) {
         << "lost: " << testing::PrintToString(lost) << "\nextra: " << testing::PrintToString(extra) << "\n" << cells;
     checkers::RemoveTree(folder);
 }
+
+// A triangle drawn by a report reaches the document as a polygon of three
+// points at their places (not squeezed into a line and a dot), and the
+// RTF drawing object spans it.
+TEST_F(ExportBridgeTest, PolygonKeepsItsPoints) {
+    Generate([](TVzVSFWriter& w) {
+        w.SetBrush(clRed, bsSolid, nullptr);
+        w.Polygon({TPoint(w.XI2D(1), w.YI2D(1)), TPoint(w.XI2D(3), w.YI2D(1)), TPoint(w.XI2D(2), w.YI2D(2))});
+    });
+    TQuietRtf rtf;
+    TdeVizeExportInterface bridge(nullptr);
+    TMemoryStream out;
+    PlayInto(rtf, bridge, out);
+    ASSERT_TRUE(rtf.Started());
+    auto* shape = FirstOf<TdeShapeItem>(rtf.PageItem(1)->GraphicItems);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->PointCount(), 3);
+    const double want[3][2] = {{96, 96}, {288, 96}, {192, 192}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(shape->Points[i].X, want[i][0], 1) << i;
+        EXPECT_NEAR(shape->Points[i].Y, want[i][1], 1) << i;
+    }
+    rtf.EndDoc();
+    const std::string text(out.Memory(), std::size_t(out.Size()));
+    EXPECT_NE(text.find("\\dppolygon\\dppolycount3"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\dpxsize2880\\dpysize1440"), std::string::npos) << text;
+}
+
+// Texts a report records at their own measured width (block texts) keep
+// their single blanks, however the screen measures them; a block wider
+// than its text is still filled out with blanks.
+TEST_F(ExportBridgeTest, BlockTextsKeepSingleBlanksUnlessWider) {
+    const std::vector<std::string> names = {"Tara Underwood", "Sub Group: Algebra", "Group Total",
+                                            "Willemijn van der Berg-Oosterhout"};
+    Generate([&](TVzVSFWriter& w) {
+        w.AccuracyMethod = amPositioning;
+        w.SetFont("Arial", 10);
+        double y = 1;
+        for (const auto& n : names) w.PrintXY(1, y += 0.3, n);
+        w.SetFont("Arial", 10);
+        w.SetYPos(y + 0.5);
+        w.PrintBlock("wide block", 1, 3);
+    });
+    TQuietRtf rtf;
+    TdeVizeExportInterface bridge(nullptr);
+    TMemoryStream out;
+    PlayInto(rtf, bridge, out);
+    ASSERT_TRUE(rtf.Started());
+    std::vector<std::string> lines;
+    for (auto* list : {&rtf.PageItem(1)->TextItems, &rtf.PageItem(1)->GraphicItems})
+        for (auto* item : *list)
+            if (auto* t = dynamic_cast<TdeTextItem*>(item)) lines.push_back(t->Lines[0]);
+    for (const auto& n : names) EXPECT_NE(std::find(lines.begin(), lines.end(), n), lines.end()) << n;
+    bool widened = false;
+    for (const auto& l : lines) widened |= l.rfind("wide", 0) == 0 && l.find("    ") != std::string::npos;
+    EXPECT_TRUE(widened) << testing::PrintToString(lines);
+    rtf.EndDoc();
+}
 }  // namespace

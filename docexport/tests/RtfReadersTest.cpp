@@ -213,3 +213,43 @@ TEST(RtfReaders, UnrtfReadsTheDocument) {
         checkers::RemoveTree(folder);
     }
 }
+
+// Texts placed over a shaded box and a line, as a report's boxed headings
+// are: LibreOffice shows the shade and the line right beside the text
+// (nothing paints white around it) and the text itself, once.
+TEST(RtfReaders, TextsOverShadedBoxesLeaveTheShadeAndLinesShowing) {
+    TFileRtf e;
+    e.BeginDoc();
+    e.Brush()->SetColor(clSilver);
+    e.Pen()->SetStyle(psClear);
+    e.Rectangle(50, 50, 450, 110, true);
+    e.Pen()->SetStyle(psSolid);
+    e.Pen()->SetWidth(2);
+    e.Line(50, 80, 450, 80);
+    e.Brush()->SetStyle(bsClear);
+    e.TextOut("Overall Group", 100, 60);
+    e.EndDoc();
+    ASSERT_EQ(checkers::MissingReaders({"soffice", "pdftotext", "pdftoppm"}), "");
+    const std::string folder = checkers::TempFolder("rtf-shade");
+    checkers::WriteBytes(folder + "/shade.rtf", e.Text());
+    const std::string pdf = checkers::LibreOfficeConvert(folder + "/shade.rtf", "pdf", folder);
+    ASSERT_FALSE(pdf.empty()) << "LibreOffice did not convert the document";
+    const std::string text = checkers::Run("pdftotext '" + pdf + "' -");
+    EXPECT_EQ(text.find("Overall Group"), text.rfind("Overall Group")) << text;
+    EXPECT_NE(text.find("Overall Group"), std::string::npos) << text;
+    checkers::Run("pdftoppm -r 96 -f 1 -l 1 -png '" + pdf + "' '" + folder + "/p'");
+    QImage img((folder + "/p-1.png").c_str());
+    ASSERT_FALSE(img.isNull());
+    // Just below the text's top, left of it, and right after its end: the
+    // shade; the line runs on under and beside the text.
+    const int end = 100 + e.TextExtent("Overall Group", *e.Font()).cx;
+    int white = 0;
+    for (int y = 61; y < 74; ++y)
+        for (int x = 100; x < end; ++x) white += qGray(img.pixel(x, y)) > 240;
+    EXPECT_EQ(white, 0) << "white painted behind the text";
+    EXPECT_TRUE(Near(img.pixel(95, 63), 192, 192, 192)) << "shade left of the text";
+    EXPECT_TRUE(Near(img.pixel(end + 4, 63), 192, 192, 192)) << "shade right after the text";
+    EXPECT_TRUE(Near(img.pixel(end + 4, 66), 192, 192, 192)) << "shade right after the text";
+    EXPECT_GT(DarkPixels(img, end + 2, 78, end + 20, 83), 10) << "the line beside the text";
+    checkers::RemoveTree(folder);
+}

@@ -297,7 +297,7 @@ TEST(RtfWriter, SameTextAtTheSamePlaceOnTheNextPageIsKept) {
     e.NewPage();
     e.TextOut("Heading", 10, 10);
     e.EndDoc();
-    EXPECT_EQ(Count(e.Text(), " Heading\\par}"), 2);
+    EXPECT_EQ(Count(e.Text(), "\\shptxt \\pard\\plain\\f0\\cf1\\fs20 Heading\\par}"), 2);
 }
 
 TEST(RtfWriter, ClippedTextIsCutToItsBox) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -303,4 +304,36 @@ TEST(SpreadSheetLayout, SplittingAColumnBesideAFilledOneInsertsAColumn) {
         }
         EXPECT_EQ(columns.size(), texts.size());
     }
+}
+
+TEST(SpreadSheetLayout, CentredHeadingsStandOverTheirData) {
+    // Boxed tab columns as reports print them: headings centred in their
+    // boxes, data left-aligned at the boxes' left edges. Each heading takes
+    // its data's column; a title centred over the headings follows them.
+    TCellLog e;
+    e.BeginDoc();
+    const double cw = e.ColumnWidth(), rh = e.RowHeight();
+    struct Box {
+        double Left, Width;
+        const char* Heading;
+        const char* Data;
+    };
+    const std::vector<Box> boxes = {
+        {0, 1.6, "ID", "123"}, {1.6, 2.5, "Name", "Tara Underwood"}, {4.1, 1.2, "Score", "48.75"}, {5.3, 1.1, "Pct", "88.9%"}};
+    auto centred = [&](const std::string& text, double centre, double row) {
+        e.SetTextAlignment(haCenter);
+        e.TextOut(text, centre - e.TextExtent(text, *e.Font()).cx / 2.0, row * rh);
+    };
+    centred("Overall Group", 3.2 * cw, 0);
+    for (const auto& b : boxes) centred(b.Heading, (b.Left + b.Width / 2) * cw, 1);
+    e.SetTextAlignment(haLeft);
+    for (int r = 2; r < 5; ++r)
+        for (const auto& b : boxes) e.TextOut(b.Data, b.Left * cw + 3, r * rh);
+    e.EndDoc();
+    std::map<std::string, Integer> column;
+    for (const auto& c : e.Cells) column[c.Text] = c.Column;
+    for (const auto& b : boxes) EXPECT_EQ(column[b.Heading], column[b.Data]) << b.Heading;
+    EXPECT_EQ(column["Overall Group"], column["Tara Underwood"]);
+    std::set<std::pair<Integer, Integer>> cells;
+    for (const auto& c : e.Cells) EXPECT_TRUE(cells.insert({c.Row, c.Column}).second) << c;
 }
