@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reportproject/VizeException.h"
+#include "reportproject/VzStream.h"
 
 class TModuleReader {
 public:
@@ -41,18 +42,7 @@ public:
         return d;
     }
     std::uint32_t Index() {
-        const std::uint8_t b = Byte();
-        if (b < 0x80) return b;
-        if (b < 0xC0) return (std::uint32_t(b & 0x3F) << 8) | Byte();
-        if (b < 0xE0) {
-            std::uint32_t v = std::uint32_t(b & 0x1F) << 16;
-            v |= std::uint32_t(Byte()) << 8;
-            return v | Byte();
-        }
-        std::uint32_t v = std::uint32_t(b & 0x1F) << 24;
-        v |= std::uint32_t(Byte()) << 16;
-        v |= std::uint32_t(Byte()) << 8;
-        return v | Byte();
+        return DecodeVizeIndex([this] { return Byte(); });
     }
     // A count of records that each take at least minBytes of the file.
     std::uint32_t Count(const char* what, std::size_t minBytes = 1) {
@@ -97,21 +87,8 @@ public:
         Out.insert(Out.end(), b, b + 8);
     }
     void Index(std::uint32_t u) {
-        if (u < 0x80) {
-            Byte(std::uint8_t(u));
-        } else if (u < 0x4000) {
-            Byte(std::uint8_t(0x80 | (u >> 8)));
-            Byte(std::uint8_t(u));
-        } else if (u < 0x200000) {
-            Byte(std::uint8_t(0xC0 | (u >> 16)));
-            Byte(std::uint8_t(u >> 8));
-            Byte(std::uint8_t(u));
-        } else {
-            Byte(std::uint8_t(0xE0 | ((u >> 24) & 0x1F)));
-            Byte(std::uint8_t(u >> 16));
-            Byte(std::uint8_t(u >> 8));
-            Byte(std::uint8_t(u));
-        }
+        std::uint8_t bytes[4];
+        Out.insert(Out.end(), bytes, bytes + EncodeVizeIndex(u, bytes));
     }
     void String(const std::string& s) {
         Index(std::uint32_t(s.size()));

@@ -10,6 +10,7 @@
 #include "report/ReportDefs.h"
 #include "reportproject/VzLEModule.h"
 #include "reportproject/VzLEString.h"
+#include "reportproject/VzStream.h"
 
 static_assert(LDBL_MANT_DIG == 64, "the extended kind is stored as the x87 80-bit format");
 
@@ -204,18 +205,7 @@ struct TRCPURunner::Impl {
         return CodeP[CodeOffset++];
     }
     std::uint32_t Index() {
-        const std::uint8_t b = Fetch();
-        if (b < 0x80) return b;
-        if (b < 0xC0) return (std::uint32_t(b & 0x3F) << 8) | Fetch();
-        if (b < 0xE0) {
-            std::uint32_t v = std::uint32_t(b & 0x1F) << 16;
-            v |= std::uint32_t(Fetch()) << 8;
-            return v | Fetch();
-        }
-        std::uint32_t v = std::uint32_t(b & 0x1F) << 24;
-        v |= std::uint32_t(Fetch()) << 16;
-        v |= std::uint32_t(Fetch()) << 8;
-        return v | Fetch();
+        return DecodeVizeIndex([this] { return Fetch(); });
     }
     std::int32_t Signed() { return ZigZag(Index()); }
     std::uint32_t Raw4() {

@@ -75,22 +75,8 @@ void TStreamHelper::WriteFloat(double v) {
 }
 
 void TStreamHelper::WriteIndex(Integer v) {
-    auto u = std::uint32_t(v) & 0x1FFFFFFFu;
-    if (u < 0x80) {
-        WriteByte(Byte(u));
-    } else if (u < 0x4000) {
-        WriteByte(Byte(0x80 + (u >> 8)));
-        WriteByte(Byte(u));
-    } else if (u < 0x200000) {
-        WriteByte(Byte(0xC0 + (u >> 16)));
-        WriteByte(Byte(u >> 8));
-        WriteByte(Byte(u));
-    } else {
-        WriteByte(Byte(0xE0 + (u >> 24)));
-        WriteByte(Byte(u >> 16));
-        WriteByte(Byte(u >> 8));
-        WriteByte(Byte(u));
-    }
+    std::uint8_t bytes[4];
+    WriteBuf(bytes, EncodeVizeIndex(std::uint32_t(v) & 0x1FFFFFFFu, bytes));
 }
 
 void TStreamHelper::WriteString(const std::string& s) {
@@ -115,16 +101,7 @@ double TStreamHelper::ReadFloat() {
 }
 
 Integer TStreamHelper::ReadIndex() {
-    Byte m = ReadByte();
-    if (m < 0x80) return m;
-    if (m < 0xC0) return Integer(((m - 0x80) << 8) | ReadByte());
-    if (m < 0xE0) {
-        Integer hi = ReadByte();
-        return Integer(((m - 0xC0) << 16) | (hi << 8) | ReadByte());
-    }
-    Integer v = m - 0xE0;
-    for (int k = 0; k < 3; ++k) v = (v << 8) | ReadByte();
-    return v;
+    return Integer(DecodeVizeIndex([this] { return ReadByte(); }));
 }
 
 std::string TStreamHelper::ReadString() {

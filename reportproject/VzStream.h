@@ -3,12 +3,60 @@
 // little-endian primitives, the 1-to-4-byte index, counted strings, size
 // placeholders and length-prefixed blocks that may be compressed.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Streams.h"
 #include "platform/core/Types.h"
+
+// The 1-to-4-byte index of project streams, module files and byte code,
+// for values 0 to 0x1FFFFFFF: below 0x80 one byte; below 0x4000 0x80 + the
+// high byte, then the low byte; below 0x200000 0xC0 + the top byte and two
+// more; else 0xE0 + the top five bits and three more, high to low. Bits
+// above the 29th are dropped.
+// Puts the bytes of v in out and returns their number.
+inline int EncodeVizeIndex(std::uint32_t v, std::uint8_t out[4]) {
+    if (v < 0x80) {
+        out[0] = std::uint8_t(v);
+        return 1;
+    }
+    if (v < 0x4000) {
+        out[0] = std::uint8_t(0x80 | (v >> 8));
+        out[1] = std::uint8_t(v);
+        return 2;
+    }
+    if (v < 0x200000) {
+        out[0] = std::uint8_t(0xC0 | (v >> 16));
+        out[1] = std::uint8_t(v >> 8);
+        out[2] = std::uint8_t(v);
+        return 3;
+    }
+    out[0] = std::uint8_t(0xE0 | ((v >> 24) & 0x1F));
+    out[1] = std::uint8_t(v >> 16);
+    out[2] = std::uint8_t(v >> 8);
+    out[3] = std::uint8_t(v);
+    return 4;
+}
+
+// Reads an index; nextByte() hands over the next byte of the input (and
+// raises its reader's error at the end of it).
+template <class NextByte>
+std::uint32_t DecodeVizeIndex(NextByte&& nextByte) {
+    const std::uint32_t first = nextByte();
+    if (first < 0x80) return first;
+    int more = 3;
+    std::uint32_t v = first & 0x1F;
+    if (first < 0xC0) {
+        more = 1;
+        v = first & 0x3F;
+    } else if (first < 0xE0) {
+        more = 2;
+    }
+    for (int k = 0; k < more; ++k) v = (v << 8) | std::uint32_t(nextByte());
+    return v;
+}
 
 // Compression method new helpers start with.
 Byte& DefaultCompressionMethod();

@@ -9,6 +9,7 @@
 
 #include "reportproject/VzCmHuff.h"
 #include "reportproject/VzFiler.h"
+#include "reportproject/VzLEBytes.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST(StreamHelper, IndexEncoding) {
                                {0x1FFFFF, "\xDF\xFF\xFF"},
                                {0x200000, std::string("\xE0\x20\x00\x00", 4)},
                                {0x1FFFFFFF, "\xFF\xFF\xFF\xFF"}};
+    // Project streams and module files share the encoding.
     for (const Case& c : cases) {
         TMemoryStream m;
         TStreamHelper h(m);
@@ -122,7 +124,21 @@ TEST(StreamHelper, IndexEncoding) {
         EXPECT_EQ(Bytes(m), c.bytes) << c.value;
         m.SetPosition(0);
         EXPECT_EQ(h.ReadIndex(), c.value);
+        TModuleWriter w;
+        w.Index(std::uint32_t(c.value));
+        EXPECT_EQ(std::string(w.Out.begin(), w.Out.end()), c.bytes) << c.value;
+        TModuleReader r(w.Out.data(), w.Out.size());
+        EXPECT_EQ(r.Index(), std::uint32_t(c.value));
+        EXPECT_EQ(r.Remaining(), 0u);
     }
+    // An index cut short is the reader's own error.
+    TModuleReader cut(reinterpret_cast<const std::uint8_t*>("\xC0\x40"), 2);
+    EXPECT_THROW(cut.Index(), EVizeException);
+    TMemoryStream shortStream;
+    shortStream.WriteBuffer("\xE0\x20", 2);
+    shortStream.SetPosition(0);
+    TStreamHelper sh(shortStream);
+    EXPECT_THROW(sh.ReadIndex(), EReadError);
 }
 
 TEST(StreamHelper, PrimitivesBlocksAndShortStreams) {
