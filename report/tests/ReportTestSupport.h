@@ -84,6 +84,8 @@ inline ColourCounts CountColours(const QImage& image, int left, int top, int rig
             else if (r && g && b) ++c.white;
         }
     return c;
+}
+
 // The machine's own printers with no print system to ask (its client
 // pointed at a socket that does not exist), as on a desktop without any
 // printer queue: the list holds only the PDF-file printer.
