@@ -12,38 +12,15 @@
 #include <sstream>
 
 #include "app/fmAbout.h"
-#include "app/fmTestWork.h"
 #include "app/uLogFileOq.h"
 #include "app/tests/ScannerTestSupport.h"
-#include "app/tests/WindowTestSupport.h"
+#include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
-#include "tools/scansim/SimScript.h"
 
 namespace {
 
-class WizardLooksTest : public WindowTest {
+class WizardLooksTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        if (wizard) {
-            wizard->Close();
-            delete wizard;
-        }
-        WindowTest::TearDown();
-    }
-    TfrmTestWork* Open() {
-        wizard = new TfrmTestWork(Application);
-        wizard->Show();
-        return wizard;
-    }
-    std::string Frame(const std::string& id, const std::string& answers) const {
-        TSimScript script;
-        script.Questions = wizard->Work()->Q;
-        script.IdDigits = wizard->Work()->D;
-        TSimSheet sheet;
-        sheet.Id = id;
-        sheet.Answers = answers;
-        return EncodeSimFrame(script, sheet, false);
-    }
     // From the configuration page to the Scan Tests page with one student
     // scanned: `questions` questions on one sheet.
     void ScanOneStudent(int questions) {
@@ -69,7 +46,6 @@ protected:
         return image.pixelColor(image.width() / 2, image.height() / 2);
     }
 
-    TfrmTestWork* wizard = nullptr;
 };
 
 }  // namespace
