@@ -6,6 +6,7 @@
 #include "app/fmTestWorkControls.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <memory>
 
 #include "app/AppSettings.h"
@@ -31,8 +32,12 @@ using namespace testwork_controls;
 namespace {
 
 // The bottom row of every page: Exit and About on the left, Back and Next
-// on the right.
-constexpr int kRowTop = 388;
+// on the right. Placed at the design size of the window, then kept at
+// these distances from the page's bottom and right edges.
+constexpr int kRowTop = 388, kBackLeft = 430, kNextLeft = 528;
+constexpr int kRowBottomGap = 40;
+constexpr int kBackRightGap = 202;
+constexpr int kNextRightGap = 104;
 
 }  // namespace
 
@@ -94,11 +99,11 @@ void TfrmTestWork::CreatePages() {
         btnAbout[i]->SetHint("About");
         btnAbout[i]->SetShowHint(true);
         btnAbout[i]->OnClick = [this](TObject*) { ShowAbout(); };
-        btnBack[i] = MakeButton(this, sheet, "btnBack" + no, 430, kRowTop, 90, "  &Back");
+        btnBack[i] = MakeButton(this, sheet, "btnBack" + no, kBackLeft, kRowTop, 90, "  &Back");
         if (i < 5) {
-            btnNext[i] = MakeButton(this, sheet, "btnNext" + no, 528, kRowTop, 90, "&Next  ");
+            btnNext[i] = MakeButton(this, sheet, "btnNext" + no, kNextLeft, kRowTop, 90, "&Next  ");
         } else {
-            btnDone = MakeButton(this, sheet, "btnDone", 528, kRowTop, 90, "&Done  ");
+            btnDone = MakeButton(this, sheet, "btnDone", kNextLeft, kRowTop, 90, "&Done  ");
         }
     }
     btnNext[0]->OnClick = [this](TObject*) { btnNext0Click(); };
@@ -120,26 +125,38 @@ void TfrmTestWork::CreatePages() {
     CreateScanPages();
     CreateOutputPage();
     CreateFinishedPage();
-    AnchorControls();
+    for (int i = 0; i < 6; ++i) {
+        (*sheets[i])->OnResize = [this, i](TObject*) { LayoutPage(i); };
+        LayoutPage(i);
+    }
 }
 
-void TfrmTestWork::AnchorControls() {
-    // The window stretches: the bottom row of every page keeps to the
-    // bottom edge (Back, Next and Done to the right one), the editors' box
-    // and the grids grow with the page. The key's and the students' grids
-    // are anchored again where they are placed for their page.
-    for (int i = 0; i < 6; ++i) {
-        btnExit[i]->SetAnchors(akLeft | akBottom);
-        btnAbout[i]->SetAnchors(akLeft | akBottom);
-        btnBack[i]->SetAnchors(akRight | akBottom);
-        if (i < 5) btnNext[i]->SetAnchors(akRight | akBottom);
+void TfrmTestWork::LayoutPage(int index) {
+    // The window stretches: the bottom row keeps to the page's bottom edge
+    // (Back, Next and Done to its right edge), and the point editors' box
+    // and the errors grid grow with the page. Worked out from the page's
+    // size whenever it changes, so it holds whenever the window system
+    // first lays the pages out. The key's and the students' grids are
+    // anchored where they are placed for their page.
+    TTabSheet* sheets[] = {TabSheet1, tsPoints, TabSheet2, TabSheet3, TabSheet4, TabSheet5};
+    const int width = sheets[index]->ClientWidth(), height = sheets[index]->ClientHeight();
+    if (width <= 0 || height <= 0) return;
+    // Never above or left of where the design puts them: a window smaller
+    // than the design keeps the design's places.
+    const int top = std::max(kRowTop, height - kRowBottomGap);
+    btnExit[index]->SetTop(top);
+    btnAbout[index]->SetTop(top - 2);
+    btnBack[index]->SetLeft(std::max(kBackLeft, width - kBackRightGap));
+    btnBack[index]->SetTop(top);
+    TButton* forward = index < 5 ? btnNext[index] : btnDone;
+    forward->SetLeft(std::max(kNextLeft, width - kNextRightGap));
+    forward->SetTop(top);
+    if (index == 1) sbPoints->SetBounds(8, 74, std::max(0, width - 20), std::max(0, top - 14 - 74));
+    if (index == 2) btnClear2->SetTop(top);
+    if (index == 3) {
+        for (TControl* c : std::vector<TControl*>{btnClear3, BitBtn5, btnTestSets}) c->SetTop(top);
+        dbgErrors->SetHeight(std::max(0, top - 28 - dbgErrors->Top()));
     }
-    btnDone->SetAnchors(akRight | akBottom);
-    for (TControl* c : std::vector<TControl*>{btnClear2, btnClear3, BitBtn5, btnTestSets})
-        c->SetAnchors(akLeft | akBottom);
-    sbPoints->SetAnchors(akLeft | akTop | akRight | akBottom);
-    dbgErrors->SetAnchors(akLeft | akTop | akBottom);
-    for (TControl* grid : std::vector<TControl*>{dbgMaster, dbgData}) grid->SetAnchors(akLeft | akTop | akRight | akBottom);
 }
 
 void TfrmTestWork::CreateConfigurationPage() {

@@ -196,7 +196,7 @@ private:
     void CreateScanPages();
     void CreateOutputPage();
     void CreateFinishedPage();
-    void AnchorControls();
+    void LayoutPage(int index);
     void CreateDatabase();
     void BindWorkFields();
     void BindGrids();

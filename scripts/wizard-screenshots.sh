@@ -6,8 +6,8 @@
 # 1200 x 900 (wizard-enlarged-page-<n>.png); and the configuration page after
 # Tab presses typed with xdotool, the focus on the first answer label
 # (wizard-page-0-tabs.png).
-# Uses the X display $DISPLAY when set; otherwise starts Xvfb on :14 with
-# openbox for the run. Needs the desktop packages (scripts/packages/desktop.txt)
+# Uses the X display $DISPLAY when set; otherwise starts Xvfb with openbox
+# for the run on a display number nobody else holds. Needs the desktop packages (scripts/packages/desktop.txt)
 # and a built build/bin/wizard_pages.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +19,10 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:14
-  Xvfb :14 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  n=$((50 + RANDOM % 50))
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n % 99 + 1)); done
+  export DISPLAY=:$n
+  Xvfb "$DISPLAY" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   openbox >/dev/null 2>&1 &

@@ -109,6 +109,20 @@ def about_glyph(path, colour):
     img.save(path)
 
 
+def answer_sheet(img, x0, y0, w, h, colour, rows, marked):
+    """One answer sheet: a grey edge, a coloured heading bar and `rows` rows
+    of five bubbles, those for which marked(row, col) holds filled in."""
+    img.rect(x0, y0, x0 + w, y0 + h, GRAY)
+    img.rect(x0 + 1, y0 + 1, x0 + w - 1, y0 + h - 1, WHITE)
+    img.rect(x0 + 6, y0 + 6, x0 + 22, y0 + 9, colour)
+    for row in range(rows):
+        for col in range(5):
+            cx, cy = x0 + 10 + 10 * col, y0 + 18 + 7 * row
+            img.ring(cx, cy, 3, 1, SILVER)
+            if marked(row, col):
+                img.disc(cx, cy, 2.5, BLACK)
+
+
 def scan_picture(path, colour, sheets, veltrane=False):
     """A scanner with sheets going in: the Scan Master page shows one key
     sheet, the Scan Tests page a stack of students' sheets. The Veltrane
@@ -120,16 +134,8 @@ def scan_picture(path, colour, sheets, veltrane=False):
     img = Image(160, 120, WHITE)
     # Sheets, fanned above the feed slot, each with rows of bubbles.
     for k in range(sheets):
-        x0, y0 = 46 + 8 * k, 6 + 6 * k
-        img.rect(x0, y0, x0 + 60, y0 + 64, GRAY)
-        img.rect(x0 + 1, y0 + 1, x0 + 59, y0 + 63, WHITE)
-        img.rect(x0 + 6, y0 + 6, x0 + 22, y0 + 9, colour)
-        for row in range(6):
-            for col in range(5):
-                cx, cy = x0 + 10 + 10 * col, y0 + 18 + 7 * row
-                img.ring(cx, cy, 3, 1, SILVER)
-                if (row * 2 + col + k) % 5 == 0:
-                    img.disc(cx, cy, 2.5, BLACK)
+        answer_sheet(img, 46 + 8 * k, 6 + 6 * k, 60, 64, colour, 6,
+                     lambda row, col, k=k: (row * 2 + col + k) % 5 == 0)
     # The scanner's body, its slot and its lamp.
     img.rect(20, 72, 140, 110, colour)
     img.rect(36, 78, 124, 82, BLACK)
@@ -142,16 +148,8 @@ def veltrane_scan_picture(path, sheets):
     img = Image(160, 120, WHITE)
     # Sheets lying on the feed tray on the left, each with a row of marks.
     for k in range(sheets):
-        x0, y0 = 6 + 5 * k, 34 - 7 * k
-        img.rect(x0, y0, x0 + 58, y0 + 46, GRAY)
-        img.rect(x0 + 1, y0 + 1, x0 + 57, y0 + 45, WHITE)
-        img.rect(x0 + 5, y0 + 5, x0 + 19, y0 + 8, GREEN)
-        for row in range(4):
-            for col in range(5):
-                cx, cy = x0 + 10 + 10 * col, y0 + 16 + 7 * row
-                img.ring(cx, cy, 3, 1, SILVER)
-                if (row + 2 * col + k) % 4 == 0:
-                    img.disc(cx, cy, 2.5, BLACK)
+        answer_sheet(img, 6 + 5 * k, 34 - 7 * k, 58, 46, GREEN, 4,
+                     lambda row, col, k=k: (row + 2 * col + k) % 4 == 0)
     # The tray, the machine's body with its slot facing the tray, its badge.
     img.rect(2, 82, 70, 86, SILVER)
     img.rect(66, 52, 154, 104, GREEN)

@@ -285,11 +285,16 @@ TEST_F(StoreDialogsTest, EscInAGridCancelsTheDialog) {
                       }),
                   mrCancel);
     }
+    auto keyEditor = [&] {
+        auto window = std::make_unique<TfrmEditMasterData>(nullptr);
+        window->SetMasterTable(work->qmtMaster);
+        window->AllowedLabels = "ABCDEFABCDEF";
+        window->QtyQuestions = 3;
+        return window;
+    };
     {
-        TfrmEditMasterData window(nullptr);
-        window.SetMasterTable(work->qmtMaster);
-        window.AllowedLabels = "ABCDEFABCDEF";
-        window.QtyQuestions = 3;
+        auto editor = keyEditor();
+        TfrmEditMasterData& window = *editor;
         EXPECT_EQ(Run(window,
                       [&] {
                           escape(window, window.dbgMaster->Control());
@@ -298,10 +303,8 @@ TEST_F(StoreDialogsTest, EscInAGridCancelsTheDialog) {
                   mrCancel);
     }
     {
-        TfrmEditMasterData window(nullptr);
-        window.SetMasterTable(work->qmtMaster);
-        window.AllowedLabels = "ABCDEFABCDEF";
-        window.QtyQuestions = 3;
+        auto editor = keyEditor();
+        TfrmEditMasterData& window = *editor;
         EXPECT_EQ(Run(window,
                       [&] {
                           TWinControl* grid = window.dbgMaster->Control();

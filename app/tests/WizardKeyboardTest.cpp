@@ -11,23 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/fmTestWork.h"
-#include "app/tests/WindowTestSupport.h"
+#include "app/tests/WizardFixture.h"
 
 namespace {
 
-class WizardKeyboardTest : public WindowTest {
+class WizardKeyboardTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        if (wizard) {
-            wizard->Close();
-            delete wizard;
-        }
-        WindowTest::TearDown();
-    }
-    TfrmTestWork* Open() {
-        wizard = new TfrmTestWork(Application);
-        wizard->Show();
+    TfrmTestWork* OpenActive() {
+        Open();
         EXPECT_TRUE(ActivateWindow(wizard));
         return wizard;
     }
@@ -59,7 +50,6 @@ protected:
         return Focused() == name;
     }
 
-    TfrmTestWork* wizard = nullptr;
 };
 
 }  // namespace
@@ -68,7 +58,7 @@ protected:
 // typing over, and the whole configuration page is filled from the keys;
 // Alt+N is Next.
 TEST_F(WizardKeyboardTest, TheConfigurationPageIsFilledWithKeysAlone) {
-    Open();
+    OpenActive();
     ASSERT_EQ(Focused(), "edtTestName");
     Type("Alg/ebra");
     Key(Qt::Key_Tab);
@@ -117,7 +107,7 @@ TEST_F(WizardKeyboardTest, TheConfigurationPageIsFilledWithKeysAlone) {
 // The answer labels are typed row by row: Tab goes through the odd row's
 // six edits, then the even row's.
 TEST_F(WizardKeyboardTest, AnswerLabelsTabRowByRow) {
-    Open();
+    OpenActive();
     wizard->edtOdd[0]->SetFocus();
     std::vector<std::string> order;
     for (int i = 0; i < 12; ++i) {
@@ -133,7 +123,7 @@ TEST_F(WizardKeyboardTest, AnswerLabelsTabRowByRow) {
 // Alt+N means Next on the configuration and output pages; the names-file
 // boxes answer their own key.
 TEST_F(WizardKeyboardTest, AltNIsNextAndTheNamesBoxHasAKeyOfItsOwn) {
-    Open();
+    OpenActive();
     wizard->edtTestName->SetText("Algebra");
     wizard->edtFormNo->SetText("0503");
     Key(Qt::Key_M, Qt::AltModifier);

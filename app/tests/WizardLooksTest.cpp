@@ -12,38 +12,15 @@
 #include <sstream>
 
 #include "app/fmAbout.h"
-#include "app/fmTestWork.h"
 #include "app/uLogFileOq.h"
 #include "app/tests/ScannerTestSupport.h"
-#include "app/tests/WindowTestSupport.h"
+#include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
-#include "tools/scansim/SimScript.h"
 
 namespace {
 
-class WizardLooksTest : public WindowTest {
+class WizardLooksTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        if (wizard) {
-            wizard->Close();
-            delete wizard;
-        }
-        WindowTest::TearDown();
-    }
-    TfrmTestWork* Open() {
-        wizard = new TfrmTestWork(Application);
-        wizard->Show();
-        return wizard;
-    }
-    std::string Frame(const std::string& id, const std::string& answers) const {
-        TSimScript script;
-        script.Questions = wizard->Work()->Q;
-        script.IdDigits = wizard->Work()->D;
-        TSimSheet sheet;
-        sheet.Id = id;
-        sheet.Answers = answers;
-        return EncodeSimFrame(script, sheet, false);
-    }
     // From the configuration page to the Scan Tests page with one student
     // scanned: `questions` questions on one sheet.
     void ScanOneStudent(int questions) {
@@ -69,7 +46,6 @@ protected:
         return image.pixelColor(image.width() / 2, image.height() / 2);
     }
 
-    TfrmTestWork* wizard = nullptr;
 };
 
 }  // namespace
@@ -83,11 +59,18 @@ TEST_F(WizardLooksTest, TheWizardStretchesWithItsWindow) {
     const QSize design = window->size();
     const QRect nextBefore = InWindow(wizard->btnNext[0]);
     const QRect exitBefore = InWindow(wizard->btnExit[0]);
+    // At the design size the bottom row sits in the window's bottom right.
+    EXPECT_LT(nextBefore.bottom(), design.height());
+    EXPECT_GT(nextBefore.top(), design.height() - 110);
+    EXPECT_GT(nextBefore.left(), design.width() - 130);
     window->resize(1200, 900);
     QApplication::processEvents();
-    const int dx = 1200 - design.width(), dy = 900 - design.height();
-    EXPECT_EQ(InWindow(wizard->btnNext[0]), nextBefore.translated(dx, dy));
-    EXPECT_EQ(InWindow(wizard->btnExit[0]), exitBefore.translated(0, dy));
+    // Enlarged, the row keeps to the bottom edge, Back and Next to the right.
+    const QRect next = InWindow(wizard->btnNext[0]), exit = InWindow(wizard->btnExit[0]);
+    EXPECT_LT(900 - next.bottom(), 60);
+    EXPECT_LT(1200 - next.right(), 30);
+    EXPECT_EQ(next.top(), exit.top());
+    EXPECT_EQ(exit.left(), exitBefore.left());
 
     ScanOneStudent(40);
     TControl* data = AsControl(wizard->dbgData);

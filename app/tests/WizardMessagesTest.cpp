@@ -11,29 +11,13 @@
 
 #include "app/AppSettings.h"
 #include "app/fmTestMain.h"
-#include "app/fmTestWork.h"
-#include "app/tests/WindowTestSupport.h"
-#include "tools/scansim/SimScript.h"
+#include "app/tests/WizardFixture.h"
 
 namespace {
 
-class WizardMessagesTest : public WindowTest {
+class WizardMessagesTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        if (wizard) {
-            wizard->Close();
-            delete wizard;
-        }
-        WindowTest::TearDown();
-    }
-    TfrmTestWork* Open() {
-        wizard = new TfrmTestWork(Application);
-        wizard->Show();
-        return wizard;
-    }
     void Click(TControl* control) { QTest::mouseClick(control->Widget(), Qt::LeftButton); }
-
-    TfrmTestWork* wizard = nullptr;
 };
 
 }  // namespace
@@ -81,21 +65,15 @@ TEST_F(WizardMessagesTest, ABadNamesFileLoadsItsStudentsAndSaysWhatWasLeft) {
 // read; the message says what to do first, and Next works afterwards.
 TEST_F(WizardMessagesTest, ASheetBeforeTheTestIsSetUpSaysWhatToDo) {
     Open();
-    TSimScript sim;
-    sim.Questions = 5;
-    sim.IdDigits = 3;
-    TSimSheet sheet;
-    sheet.Id = "7";
-    sheet.Answers = "ABCDE";
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0503");
     script.Answer(mrOk,
                   "A sheet came through the scanner before the test was set up, so it was not read.\r\n"
                   "Fill in the Configuration page and click Next, then scan the sheet again.");
-    EXPECT_NO_THROW(wizard->Work()->ReceiveBytes(EncodeSimFrame(sim, sheet, false)));
+    EXPECT_NO_THROW(wizard->Work()->ReceiveBytes(Frame("7", "ABCDE")));
     EXPECT_EQ(script.Transcript().back().Request.Type, mtWarning);
     EXPECT_FALSE(wizard->Work()->qmtData->Active());
 
-    wizard->edtTestName->SetText("Algebra");
-    wizard->edtFormNo->SetText("0503");
     Click(wizard->btnNext[0]);
     EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
 }

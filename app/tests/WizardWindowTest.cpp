@@ -18,32 +18,15 @@
 #include "app/fmProfile.h"
 #include "app/fmTestWork.h"
 #include "app/tests/ScannerTestSupport.h"
-#include "app/tests/WindowTestSupport.h"
+#include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
 #include "platform/data/DB.h"
 #include "tools/scansim/SimScript.h"
 
 namespace {
 
-class WizardWindowTest : public WindowTest {
+class WizardWindowTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        if (wizard) {
-            wizard->Close();
-            delete wizard;
-        }
-        WindowTest::TearDown();
-    }
-    TfrmTestWork* Open() {
-        wizard = new TfrmTestWork(Application);
-        wizard->Show();
-        return wizard;
-    }
-    void CloseWizard() {
-        wizard->Close();
-        delete wizard;
-        wizard = nullptr;
-    }
     // The configuration page filled in; Next leaves it.
     void Configure(const std::string& formNo, const std::string& qty) {
         wizard->edtTestName->SetText("Algebra");
@@ -52,15 +35,6 @@ protected:
         wizard->edtQty->SetText(qty);
         wizard->btnNext[0]->Click();
         ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
-    }
-    std::string Frame(const std::string& id, const std::string& answers) const {
-        TSimScript script;
-        script.Questions = wizard->Work()->Q;
-        script.IdDigits = wizard->Work()->D;
-        TSimSheet sheet;
-        sheet.Id = id;
-        sheet.Answers = answers;
-        return EncodeSimFrame(script, sheet, false);
     }
     std::string Setting(const std::string& key) {
         std::ifstream in(home.Dir() + "VeltmachSettings.ini");
@@ -73,7 +47,6 @@ protected:
         return "<none>";
     }
 
-    TfrmTestWork* wizard = nullptr;
 };
 
 }  // namespace

@@ -146,6 +146,8 @@ TEST_F(ConverterTest, BrushBitmapComesAndGoes) {
     EXPECT_EQ(seen[seen.size() - 2], "SetBrush 0");
 }
 
+// The registry lists its formats in registration order, each name once: a
+// second active renderer of a name stands for it at the first one's place.
 TEST_F(ConverterTest, RegistryKeepsRegistrationOrder) {
     int before = RegisteredRendererCount();
     {
@@ -164,7 +166,11 @@ TEST_F(ConverterTest, RegistryKeepsRegistrationOrder) {
         EXPECT_EQ(list[before + 1].second, &b);
         EXPECT_EQ(BuildRendererFilter(), "Adobe PDF|*.pdf|Web page|*.htm");
         c.Active = true;
-        EXPECT_EQ(BuildRendererFilter(), "Adobe PDF|*.pdf|Web page|*.htm|Adobe PDF|*.pdf");
+        c.FileExtension = "*.PDF";
+        EXPECT_EQ(BuildRendererFilter(), "Adobe PDF|*.PDF|Web page|*.htm");
+        ListRendererNames(list);
+        ASSERT_EQ(list.size(), size_t(before) + 2);
+        EXPECT_EQ(list[before].second, &c);
     }
     EXPECT_EQ(RegisteredRendererCount(), before);
     EXPECT_EQ(BuildRendererFilter(), "");

@@ -95,7 +95,11 @@ int main(int argc, char** argv) {
     Application->OnIdle = [&](TObject*, bool&) {
         if (filled || !wizard->Visible()) return;
         filled = true;
-        if (width > 0) wizard->Widget()->resize(width, height);
+        if (width > 0) {
+            // Moved to the screen's corner so that the whole frame stays on it.
+            wizard->Widget()->move(0, 0);
+            wizard->Widget()->resize(width, height);
+        }
         FillTo(wizard, page, home);
         std::printf("page %d shown\n", page);
         std::fflush(stdout);

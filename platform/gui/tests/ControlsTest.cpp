@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
@@ -151,6 +152,63 @@ TEST_F(ControlsTest, EditLimitsLengthAndReadOnlyBlocksTyping) {
     };
     QTest::keyClicks(e->Widget(), "axb");
     EXPECT_EQ(e->Text(), "AB");
+}
+
+// A digit filter sees typed characters only: Tab moves on, Ctrl+A and
+// Ctrl+V reach the edit, Enter and Esc press the form's default and cancel
+// buttons. Edits in a coloured group keep the palette's base colour.
+TEST_F(ControlsTest, CharacterFiltersLeaveControlKeysAlone) {
+    auto* group = Make<TGroupBox>();
+    group->SetBounds(0, 0, 300, 200);
+    group->SetColor(clBtnFace);
+    auto* digits = new TEdit(form);
+    digits->SetParent(group);
+    digits->SetBounds(10, 20, 100, 22);
+    std::vector<char> seen;
+    digits->OnKeyPress = [&](TObject*, char& k) {
+        seen.push_back(k);
+        if (!(k >= '0' && k <= '9') && k != '\b') k = 0;
+    };
+    auto* other = new TEdit(form);
+    other->SetParent(group);
+    other->SetBounds(10, 60, 100, 22);
+    auto* ok = Make<TButton>();
+    ok->SetBounds(10, 220, 75, 25);
+    ok->SetDefault(true);
+    auto* cancel = Make<TButton>();
+    cancel->SetBounds(100, 220, 75, 25);
+    cancel->SetCancel(true);
+    std::string clicked;
+    ok->OnClick = [&](TObject*) { clicked += "ok "; };
+    cancel->OnClick = [&](TObject*) { clicked += "cancel "; };
+    form->Show();
+    form->Widget()->activateWindow();
+    QApplication::setActiveWindow(form->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    digits->SetFocus();
+    QTest::keyClicks(digits->Widget(), "4x2");
+    EXPECT_EQ(digits->Text(), "42");
+    QTest::keyClick(digits->Widget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(digits->SelText(), "42");
+    QTest::keyClick(digits->Widget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(digits->Widget(), Qt::Key_Tab);
+    EXPECT_TRUE(other->Focused());
+    QTest::keyClick(other->Widget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(other->Text(), "42");
+    QTest::keyClick(other->Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(digits->Focused());
+    QTest::keyClick(digits->Widget(), Qt::Key_Return);
+    QTest::keyClick(digits->Widget(), Qt::Key_Escape);
+    EXPECT_EQ(clicked, "ok cancel ");
+    EXPECT_EQ(seen, (std::vector<char>{'4', 'x', '2'}));
+
+    const QPalette palette = QApplication::palette();
+    const QImage image = digits->Widget()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2), palette.color(QPalette::Active, QPalette::Base));
+    other->SetEnabled(false);
+    const QImage disabled = other->Widget()->grab().toImage();
+    EXPECT_EQ(disabled.pixelColor(disabled.width() / 2, disabled.height() / 2),
+              palette.color(QPalette::Disabled, QPalette::Base));
 }
 
 TEST_F(ControlsTest, ListBoxAndMemoLines) {

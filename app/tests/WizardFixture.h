@@ -1,0 +1,40 @@
+#pragma once
+// The fixture of the wizard's window tests: a wizard made and shown on the
+// welcome window's behalf, freed after the test, and the sheet frames the
+// scanner would send for its current form.
+
+#include <string>
+
+#include "app/fmTestWork.h"
+#include "app/tests/WindowTestSupport.h"
+#include "tools/scansim/SimScript.h"
+
+class WizardFixture : public WindowTest {
+protected:
+    void TearDown() override {
+        if (wizard) CloseWizard();
+        WindowTest::TearDown();
+    }
+    TfrmTestWork* Open() {
+        wizard = new TfrmTestWork(Application);
+        wizard->Show();
+        return wizard;
+    }
+    void CloseWizard() {
+        wizard->Close();
+        delete wizard;
+        wizard = nullptr;
+    }
+    // A sheet of the wizard's form (its questions and ID digits).
+    std::string Frame(const std::string& id, const std::string& answers) const {
+        TSimScript sim;
+        sim.Questions = wizard->Work()->Q;
+        sim.IdDigits = wizard->Work()->D;
+        TSimSheet sheet;
+        sheet.Id = id;
+        sheet.Answers = answers;
+        return EncodeSimFrame(sim, sheet, false);
+    }
+
+    TfrmTestWork* wizard = nullptr;
+};
