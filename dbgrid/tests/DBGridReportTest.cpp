@@ -86,6 +86,7 @@ protected:
     struct Printers : ReportPrinterFixture {
         void TestBody() override {}
         void UseLab() { UsePrinters({"Lab"}, "Lab"); }
+        void UseNone() { UsePrinters({}, ""); }
         void Done() { TearDown(); }
     } printers;
     TqmtMemTable* amounts = nullptr;
@@ -189,6 +190,20 @@ TEST_F(DBGridReport, WithoutAPrinterQueueTheGridGoesToPdfOnFullPages) {
         }
         EXPECT_NE(text.find("$1,205.50"), std::string::npos);
     }
+}
+
+// Not even the PDF-file printer: the report's pages are 8.5 x 11 inches in
+// landscape, though the banded print measures in 1/96 inch (they were
+// 8.5 x 11 of those units: 8 x 6 points).
+TEST_F(DBGridReport, WithoutAnyPrinterTheGridPdfHasLetterPages) {
+    ASSERT_TRUE(HaveTool("pdfinfo") && HaveTool("pdftotext")) << "pdfinfo or pdftotext is not installed";
+    printers.UseNone();
+    std::string file = PrintToPdf("no-printer");
+    const auto size = PdfPageSize(file);
+    EXPECT_NEAR(size.first, 792, 1);
+    EXPECT_NEAR(size.second, 612, 1);
+    std::string text = Capture("pdftotext -layout '" + file + "' -");
+    EXPECT_NE(text.find("Student 120"), std::string::npos) << text;
 }
 
 TEST_F(DBGridReport, PrinterAndPreviewGoThroughTheReportSystem) {

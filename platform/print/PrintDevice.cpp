@@ -222,6 +222,17 @@ private:
     std::string tempFile_;
 };
 
+// Qt's PDF writer for a job's pages, into the file given.
+std::unique_ptr<QPrinter> PdfWriter(const std::string& title, const std::string& file, const TPrinterSettings& s) {
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setResolution(kRasterDpi);
+    p->setDocName(QString::fromStdString(title));
+    p->setOutputFileName(QString::fromStdString(file));
+    ApplySettings(*p, s);
+    return p;
+}
+
 // A new empty file for a job's document; its path.
 std::string NewJobFile() {
     std::string path = (std::filesystem::temp_directory_path() / "print-job-XXXXXX.pdf").string();
@@ -312,12 +323,7 @@ public:
         // every setting of the job, the paper source included; raw printer
         // data goes ahead of it as a job of its own.
         std::string file = NewJobFile();
-        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        p->setOutputFormat(QPrinter::PdfFormat);
-        p->setResolution(kRasterDpi);
-        p->setDocName(QString::fromStdString(title));
-        p->setOutputFileName(QString::fromStdString(file));
-        ApplySettings(*p, settings);
+        std::unique_ptr<QPrinter> p = PdfWriter(title, file, settings);
         std::string queue = Name();
         std::vector<TCupsSource> sources = queue_.Sources;
         TJobFinish finish = [queue, title, file, sources](const TPrinterSettings& s, const std::vector<std::string>& raw,
@@ -404,13 +410,7 @@ public:
             if (!a.Accepted() || a.Value.empty()) return nullptr;
             file = a.Value;
         }
-        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        p->setOutputFormat(QPrinter::PdfFormat);
-        p->setResolution(kRasterDpi);
-        p->setDocName(QString::fromStdString(title));
-        p->setOutputFileName(QString::fromStdString(file));
-        ApplySettings(*p, settings);
-        return std::make_unique<TQtJob>(std::move(p), settings, LayoutFor);
+        return std::make_unique<TQtJob>(PdfWriter(title, file, settings), settings, LayoutFor);
     }
 
     // Letter where the locale measures in US units, else A4.

@@ -239,15 +239,7 @@ TEST_F(CupsPrintTest, EverySetupChoiceReachesTheJobAndRawDataIsAJobOfItsOwn) {
         EXPECT_NE(std::find(r.Papers.begin(), r.Papers.end(), "A4"), r.Papers.end());
         EXPECT_EQ(r.MaxCopies, 42);
         EXPECT_TRUE(r.CanDuplex);
-        PromptAnswer a;
-        a.Result = mrOk;
-        a.PrinterName = kQueue;
-        a.Paper = "A4";
-        a.Source = "Manual Feed";
-        a.Orientation = 1;
-        a.Duplex = 1;
-        a.Copies = 3;
-        return a;
+        return SetupAnswer(kQueue, "A4", "Manual Feed", 1, 1, 3);
     });
 
     const std::string raw = "\x1B%-12345X@PJL JOB NAME=\"scores\"\r\n\x1B%-12345X";

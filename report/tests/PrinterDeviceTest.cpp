@@ -157,15 +157,7 @@ TEST_F(PrinterDeviceTest, SetupDialogKeepsEveryChoiceForTheJob) {
         EXPECT_EQ(r.Sources, (std::vector<std::string>{"Upper tray", "Manual feed", "Automatically select"}));
         EXPECT_EQ(r.MaxCopies, 99);
         EXPECT_TRUE(r.CanDuplex);
-        PromptAnswer a;
-        a.Result = mrOk;
-        a.PrinterName = "Office";
-        a.Paper = "A4";
-        a.Source = "Manual feed";
-        a.Orientation = 1;
-        a.Duplex = 2;
-        a.Copies = 5;
-        return a;
+        return SetupAnswer("Office", "A4", "Manual feed", 1, 2, 5);
     });
     ASSERT_TRUE(d->PrinterSetupDialog());
     EXPECT_EQ(d->GetCopies(), 5);

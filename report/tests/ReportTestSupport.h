@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/gui/Metafile.h"
+#include "platform/gui/Prompts.h"
 #include "platform/print/CupsQueue.h"
 #include "platform/print/PrintDevice.h"
 #include "report/BaseReport.h"
@@ -139,4 +140,20 @@ inline void ExpectBrushPatterns(const ColourCounts& hatch, const ColourCounts& p
     EXPECT_GT(picture.red, 3000);
     EXPECT_GT(picture.lime, 3000);
     EXPECT_EQ(picture.black, 0);
+}
+
+// The answer of a printer set-up dialog closed with OK: the printer, paper
+// and source by name, orientation (1 landscape), two-sided printing (1 long
+// edge, 2 short edge) and copies.
+inline PromptAnswer SetupAnswer(const std::string& printer, const std::string& paper, const std::string& source,
+                                int orientation, int duplex, int copies) {
+    PromptAnswer a;
+    a.Result = mrOk;
+    a.PrinterName = printer;
+    a.Paper = paper;
+    a.Source = source;
+    a.Orientation = orientation;
+    a.Duplex = duplex;
+    a.Copies = copies;
+    return a;
 }
