@@ -21,6 +21,7 @@
 #include "docexport/deRTFEng.h"
 #include "docexport/deRTFEngDlg.h"
 #include "docexport/deSprShtDlg.h"
+#include "docexport/tests/CheckerSupport.h"
 #include "report/SetupForm.h"
 
 namespace {
@@ -32,21 +33,25 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-std::string Python() { return std::ifstream("/usr/bin/python3").good() ? "/usr/bin/python3" : "python3"; }
+std::string Python() { return checkers::Python(); }
 
 // Every non-empty cell of the workbook as "type<TAB>text" lines (xlrd's
-// cell types: 1 text, 2 number), numbers written as Python writes them.
+// cell types: 1 text, 2 number), from the cells as Python writes them:
+// texts quoted, numbers bare.
 std::string XlrdTypedCells(const std::string& path) {
-    return RunTool(Python() +
-                   " -c \"import sys, xlrd\n"
-                   "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                   "for s in b.sheets():\n"
-                   "  for r in range(s.nrows):\n"
-                   "    for c in range(s.ncols):\n"
-                   "      v = s.cell_value(r, c)\n"
-                   "      if v != '': print('%d\\t%s' % (s.cell_type(r, c), v))\n\" '" +
-                   path + "'")
-        .Output;
+    std::istringstream in(checkers::XlrdCells(path));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            out += "?\t" + line + "\n";  // not a cell: xlrd's complaint
+            continue;
+        }
+        const std::string v = line.substr(eq + 1);
+        const bool quoted = v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front();
+        out += quoted ? "1\t" + v.substr(1, v.size() - 2) + "\n" : "2\t" + v + "\n";
+    }
+    return out;
 }
 
 class ReportExportTest : public ReportClassFixture {
@@ -210,19 +215,7 @@ protected:
     }
 
     std::unique_ptr<TfrmAReport> AnalysisDialog() {
-        auto dialog = std::make_unique<TfrmAReport>(nullptr);
-        dialog->MasterTable = work->qmtMaster;
-        dialog->DataTable = work->qmtData;
-        dialog->TotalPoints = work->TotalPossiblePoints();
-        dialog->TestName = work->TestName;
-        dialog->TestID = work->TestID;
-        dialog->TestDate = reports->TestDate;
-        dialog->FormNo = reports->FormNo;
-        dialog->QtyQuestions = work->N;
-        dialog->LogoImage = &reports->imgLogo;
-        dialog->OddLabels = work->OddLabels;
-        dialog->EvenLabels = work->EvenLabels;
-        dialog->FormShow();
+        auto dialog = OpenAnalysisDialog();
         dialog->rsAnalysis->SystemOptions &= ~(1u << soShowStatus);
         return dialog;
     }
