@@ -61,6 +61,15 @@ std::vector<Record> Records(const std::string& book, std::size_t at) {
 }
 
 
+// The records of the workbook's first sheet (the file's Book stream starts
+// at its first sector).
+std::vector<Record> FirstSheetRecords(const std::string& file) {
+    const std::string book = file.substr(512);
+    for (const auto& r : Records(book, 0))
+        if (r.Id == 0x0085) return Records(book, U32(r.Data, 0));
+    return {};
+}
+
 // Every cell xlrd reads ("sheet!row,col=value" lines, formatting
 // information on); the container must also open in olefile's strict mode.
 std::string ReadWithXlrd(const std::string& bytes) {
@@ -477,14 +486,8 @@ TEST(ExcelWriter, FilledBoxesGoBehindTheirTexts) {
     e.At(0.1, 3, "Plain");
     e.EndDoc();
     const std::string f = e.Bytes();
-    const std::string book = f.substr(512);
-    const Record* bound = nullptr;
-    auto globals = Records(book, 0);
-    for (const auto& r : globals)
-        if (r.Id == 0x0085) bound = &r;
-    ASSERT_NE(bound, nullptr);
     std::vector<Record> objs;
-    for (const auto& r : Records(book, U32(bound->Data, 0)))
+    for (const auto& r : FirstSheetRecords(f))
         if (r.Id == 0x005D) objs.push_back(r);
     ASSERT_EQ(objs.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(objs[0].Data[36]), 0u) << "the box under the heading has no fill";
