@@ -200,8 +200,27 @@ void TdeExExcelEngine::RenderLine(const TPen& pen, double x1, double y1, double 
     WriteShape(1, pen, nullptr, x1, y1, x2, y2, 0);
 }
 
+bool TdeExExcelEngine::FillBehindTexts(const TBrush& brush, double x1, double y1, double x2, double y2) {
+    const TdePageItem* page = PageItem(CurrentPage());
+    if (!page || CurrentBand() != bdBody) return false;
+    const double l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    bool any = false;
+    for (auto* item : page->TextItems) {
+        auto* text = dynamic_cast<TdeTextItem*>(item);
+        if (!text || text->Lines.Count() == 0 || Trim(text->Lines[0]).empty()) continue;
+        if (text->X < l || text->X >= r || text->Y < t || text->Y >= b) continue;
+        text->Brush.Assign(brush);
+        any = true;
+    }
+    return any;
+}
+
 void TdeExExcelEngine::RenderRectangle(const TPen& pen, const TBrush* brush, double x1, double y1, double x2,
                                        double y2) {
+    // Drawing objects float over the cells, so a filled box under texts
+    // would hide them: its fill becomes the fill of those texts' cells and
+    // the object keeps only its outline.
+    if (brush && brush->Style() != bsClear && FillBehindTexts(*brush, x1, y1, x2, y2)) brush = nullptr;
     WriteShape(2, pen, brush, x1, y1, x2, y2, 0);
 }
 

@@ -50,6 +50,9 @@ private:
     double ColumnPixels(Integer column) const;
     double RowPixels(Integer row) const;
     void WriteCommon(TStream& s, Word length, Word type, const TAnchor& a, Byte byte30 = 0);
+    // Gives the brush to the page's texts that start inside the rectangle;
+    // whether there were any.
+    bool FillBehindTexts(const TBrush& brush, double x1, double y1, double x2, double y2);
     void WriteShape(Word type, const TPen& pen, const TBrush* brush, double x1, double y1, double x2, double y2,
                     Word roundness);
     // OBJ, IMDATA and CONTINUE records of a picture (the bitmap's pixels).

@@ -236,7 +236,34 @@ void TdeRTFEngine::RenderPolygon(const TdePoints& points, const TBrush* brush, c
     for (const TdePoint& p : points) s += "\\dpptx" + Num(Twips(p.X - minX)) + "\\dppty" + Num(Twips(p.Y - minY));
     s += DrawingCorners(minX, minY, maxX, maxY) + LineAttributes(pen);
     if (brush) s += FillAttributes(*brush);
-    WriteBody(s + "}}");
+    s += "}}";
+    // Word processors of today read the old drawing object's points badly
+    // (a triangle comes out as a line): a freeform shape carries the same
+    // points, with the drawing object as its result for older readers.
+    const long w = std::max(1L, Twips(maxX - minX)), h = std::max(1L, Twips(maxY - minY));
+    std::string shape = "{\\shp{\\*\\shpinst\\shpleft" + Num(Twips(minX)) + "\\shptop" + Num(Twips(minY)) +
+                        "\\shpright" + Num(Twips(minX) + w) + "\\shpbottom" + Num(Twips(minY) + h) +
+                        "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt1";
+    auto property = [&](const std::string& name, const std::string& value) {
+        shape += "{\\sp{\\sn " + name + "}{\\sv " + value + "}}";
+    };
+    property("shapeType", "0");
+    property("geoRight", Num(w));
+    property("geoBottom", Num(h));
+    std::string vertices = "8;" + Num(static_cast<long>(points.size()));
+    for (const TdePoint& p : points) vertices += ";(" + Num(Twips(p.X - minX)) + "," + Num(Twips(p.Y - minY)) + ")";
+    property("pVerticies", vertices);
+    // Move to the first point, lines to the others, close when closed, end.
+    const long lines = static_cast<long>(points.size()) - 1;
+    property("pSegmentInfo", std::string("2;") + (closed ? "4" : "3") + ";16384;" + Num(lines) +
+                                 (closed ? ";24577" : "") + ";32768");
+    const bool filled = closed && brush && brush->Style() != bsClear;
+    property("fFilled", filled ? "1" : "0");
+    if (filled) property("fillColor", Num(ColorToRGB(brush->Color())));
+    property("fLine", pen.Style() == psClear ? "0" : "1");
+    property("lineColor", Num(ColorToRGB(pen.Color())));
+    property("lineWidth", Num(Twips(pen.Width()) * 635));
+    WriteBody(shape + "}{\\shprslt " + s + "}}");
 }
 
 void TdeRTFEngine::RenderTable(TdeTableItem* table) {

@@ -297,8 +297,22 @@ void TdeVizeXport::PrintBlock(const std::string& text, double x, double y, doubl
     // room beyond the text's own width there becomes blanks: a text
     // recorded at its own width keeps its single blanks, however the screen
     // measure rounds its width.
+    // The blanks go to every gap alike or to none, so that a measuring
+    // difference of a blank or two never doubles a single blank.
     const double room = ScreenPPI() * (width - converter_->TextWidth(text));
-    std::string wide = JustifyText(text, converter_->Font, TextSize(text, converter_->Font).cx + room);
+    const double own = TextSize(text, converter_->Font).cx, blank = TextSize(" ", converter_->Font).cx;
+    // The places JustifyText puts blanks: between its words (each ending at
+    // a blank), or between the characters of a single word.
+    long pieces = 0, chars = 0;
+    const std::size_t first = text.find_first_not_of(' ');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
+        if (first != std::string::npos && i >= first && (text[i] == ' ' || i + 1 == text.size())) ++pieces;
+    }
+    const long gaps = pieces > 1 ? pieces - 1 : std::max(chars, 1L) - 1;
+    long extra = blank > 0 && room > 0 ? long(room / blank) : 0;
+    extra = gaps > 0 ? extra / gaps * gaps : 0;
+    std::string wide = JustifyText(text, converter_->Font, own + extra * blank + blank / 2);
     Intf()->TextOut(wide, x, y - converter_->FontData.Height);
 }
 

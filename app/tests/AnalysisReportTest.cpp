@@ -21,23 +21,7 @@ namespace {
 
 class AnalysisReportTest : public ReportClassFixture {
 protected:
-    // The dialog as the wizard hands the class to it, shown.
-    std::unique_ptr<TfrmAReport> OpenDialog() {
-        auto dialog = std::make_unique<TfrmAReport>(nullptr);
-        dialog->MasterTable = work->qmtMaster;
-        dialog->DataTable = work->qmtData;
-        dialog->TotalPoints = work->TotalPossiblePoints();
-        dialog->TestName = work->TestName;
-        dialog->TestID = work->TestID;
-        dialog->TestDate = reports->TestDate;
-        dialog->FormNo = reports->FormNo;
-        dialog->QtyQuestions = work->N;
-        dialog->LogoImage = &reports->imgLogo;
-        dialog->OddLabels = work->OddLabels;
-        dialog->EvenLabels = work->EvenLabels;
-        dialog->FormShow();
-        return dialog;
-    }
+    std::unique_ptr<TfrmAReport> OpenDialog() { return OpenAnalysisDialog(); }
     std::string File(const std::string& suffix) const { return home.Dir() + "class" + suffix; }
 };
 

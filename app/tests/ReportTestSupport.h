@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/WorkReports.h"
+#include "app/fmAReport.h"
 #include "app/tests/WorkTestSupport.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FileUtils.h"
@@ -155,6 +156,24 @@ protected:
         const TToolResult text = RunTool("pdftotext -layout '" + fileName + "' -");
         EXPECT_EQ(text.Exit, 0) << text.Output;
         return text.Output;
+    }
+
+    // The analysis report dialog as the wizard hands the class to it, shown.
+    std::unique_ptr<TfrmAReport> OpenAnalysisDialog() {
+        auto dialog = std::make_unique<TfrmAReport>(nullptr);
+        dialog->MasterTable = work->qmtMaster;
+        dialog->DataTable = work->qmtData;
+        dialog->TotalPoints = work->TotalPossiblePoints();
+        dialog->TestName = work->TestName;
+        dialog->TestID = work->TestID;
+        dialog->TestDate = reports->TestDate;
+        dialog->FormNo = reports->FormNo;
+        dialog->QtyQuestions = work->N;
+        dialog->LogoImage = &reports->imgLogo;
+        dialog->OddLabels = work->OddLabels;
+        dialog->EvenLabels = work->EvenLabels;
+        dialog->FormShow();
+        return dialog;
     }
 
     std::string Golden(const std::string& name) const {

@@ -61,6 +61,15 @@ std::vector<Record> Records(const std::string& book, std::size_t at) {
 }
 
 
+// The records of the workbook's first sheet (the file's Book stream starts
+// at its first sector).
+std::vector<Record> FirstSheetRecords(const std::string& file) {
+    const std::string book = file.substr(512);
+    for (const auto& r : Records(book, 0))
+        if (r.Id == 0x0085) return Records(book, U32(r.Data, 0));
+    return {};
+}
+
 // Every cell xlrd reads ("sheet!row,col=value" lines, formatting
 // information on); the container must also open in olefile's strict mode.
 std::string ReadWithXlrd(const std::string& bytes) {
@@ -457,4 +466,48 @@ TEST(ExcelWriter, OnlyBmpAndMetafileImageFormats) {
     EXPECT_TRUE(e.CheckImageFormat(ifMetafile, message));
     EXPECT_FALSE(e.CheckImageFormat(ifJPEG, message));
     EXPECT_EQ(message, "The Excel Engine supports only  BMP and Metafile image formats");
+}
+
+// With shapes rendered, a filled box under a text would float over the
+// cell and hide it: the text's cell takes the box's fill (xlrd reads it as
+// the cell's background) and the box keeps only its outline; a filled box
+// without texts keeps its fill.
+TEST(ExcelWriter, FilledBoxesGoBehindTheirTexts) {
+    TMemExcel e;
+    e.SetItemsToRender(ItemBit(irText) | ItemBit(irShape));
+    e.BeginDoc();
+    const double cw = e.ColumnWidth(), rh = e.RowHeight();
+    e.Brush()->SetColor(clSilver);
+    e.Rectangle(0, 0, 3 * cw, 2 * rh, true);       // under the heading
+    e.Brush()->SetColor(clRed);
+    e.Rectangle(0, 5 * rh, cw, 6 * rh, true);      // no text in it
+    e.Brush()->SetStyle(bsClear);
+    e.At(0.1, 0.2, "Heading");
+    e.At(0.1, 3, "Plain");
+    e.EndDoc();
+    const std::string f = e.Bytes();
+    std::vector<Record> objs;
+    for (const auto& r : FirstSheetRecords(f))
+        if (r.Id == 0x005D) objs.push_back(r);
+    ASSERT_EQ(objs.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(objs[0].Data[36]), 0u) << "the box under the heading has no fill";
+    EXPECT_EQ(static_cast<unsigned char>(objs[1].Data[36]), 1u) << "the box without texts keeps its fill";
+
+    ASSERT_EQ(checkers::MissingReaders({"python3-xlrd"}), "");
+    const std::string folder = checkers::TempFolder("xls-fill");
+    checkers::WriteBytes(folder + "/book.xls", f);
+    const std::string fills = checkers::Run(
+        checkers::Python() +
+        " -c \"import sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+        "s = b.sheet_by_index(0)\n"
+        "for r in range(s.nrows):\n"
+        "  for c in range(s.ncols):\n"
+        "    if s.cell_value(r, c) != '':\n"
+        "      bg = b.xf_list[s.cell_xf_index(r, c)].background\n"
+        "      print(s.cell_value(r, c), bg.fill_pattern, b.colour_map.get(bg.pattern_colour_index))\n\" '" +
+        folder + "/book.xls'");
+    checkers::RemoveTree(folder);
+    EXPECT_NE(fills.find("Heading 1 (192, 192, 192)"), std::string::npos) << fills;
+    EXPECT_NE(fills.find("Plain 0"), std::string::npos) << fills;
 }

@@ -542,6 +542,7 @@ TEST_F(ExportBridgeTest, PolygonKeepsItsPoints) {
     const std::string text(out.Memory(), std::size_t(out.Size()));
     EXPECT_NE(text.find("\\dppolygon\\dppolycount3"), std::string::npos) << text;
     EXPECT_NE(text.find("\\dpxsize2880\\dpysize1440"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\\sv 8;3;(0,0);(2880,0);(1440,1440)}"), std::string::npos) << text;
 }
 
 // Texts a report records at their own measured width (block texts) keep
