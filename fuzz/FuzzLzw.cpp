@@ -1,19 +1,20 @@
-// The block compression codec: any bytes expand or are refused with the
-// project's error and without unbounded output, and any bytes compress and
-// expand back to themselves.
+// The block compression codec: any bytes, read as the body of a compressed
+// block of a project stream, expand or are refused with the system's error
+// and never beyond the block's cap; and any bytes compress and expand back
+// to themselves.
 #include "fuzz/FuzzTargets.h"
 
 #include <algorithm>
 
-#include "reportproject/VizeException.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Streams.h"
 #include "reportproject/VzCmHuff.h"
+#include "reportproject/VzStream.h"
 
 namespace {
 constexpr const char* kTarget = "lzw";
-// Far beyond what a block expands to; a decoder writing more is looping.
-constexpr std::size_t kOutputLimit = 64u << 20;
 
-std::string Run(bool compress, const std::string& input, int symbolBits, int maxBits) {
+std::string Run(bool compress, const std::string& input) {
     std::size_t pos = 0;
     std::string out;
     auto read = [&](void* buffer, Integer count) -> Integer {
@@ -24,20 +25,35 @@ std::string Run(bool compress, const std::string& input, int symbolBits, int max
     };
     auto write = [&](const void* buffer, Integer count) {
         out.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        FUZZ_CHECK(kTarget, out.size() <= kOutputLimit);
     };
     if (compress)
-        Compress(symbolBits, maxBits, read, write);
+        Compress(8, 13, read, write);
     else
-        Expand(symbolBits, maxBits, read, write);
+        Expand(8, 13, read, write);
     return out;
+}
+
+// The input as a compressed block (method, size, bytes) read back through
+// the stream helper.
+void ReadAsBlock(const std::string& input) {
+    TMemoryStream m;
+    TStreamHelper h(m);
+    h.WriteByte(cmCompressed);
+    h.WriteInteger(Integer(input.size()));
+    h.WriteBuf(input.data(), Integer(input.size()));
+    m.SetPosition(0);
+    try {
+        h.BeginReadBlock();
+    } catch (const Exception&) {
+        return;
+    }
+    FUZZ_CHECK(kTarget, h.Stream().Size() <= VizeMaxExpandedBlock);
+    h.EndReadBlock();
+    FUZZ_CHECK(kTarget, h.AtEnd());
 }
 }  // namespace
 
 void FuzzLzw(const std::string& input) {
-    try {
-        Run(false, input, 8, 13);
-    } catch (const EVizeException&) {
-    }
-    FUZZ_CHECK(kTarget, Run(false, Run(true, input, 8, 13), 8, 13) == input);
+    ReadAsBlock(input);
+    FUZZ_CHECK(kTarget, Run(false, Run(true, input)) == input);
 }

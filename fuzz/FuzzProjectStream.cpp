@@ -1,13 +1,20 @@
-// A report project component record read into a small component with a
-// property of each kind the records carry, including a link to another
-// component. Whether the read succeeds or fails part-way, every component
-// still in the tree and every link it holds can be used afterwards.
+// Report project streams. An input that begins with the project file's
+// signature is loaded as a whole project file (script modules, items in
+// blocks that may be compressed, reports and their pages) into a project
+// of the engine's registered classes; the project is walked, and saved when
+// it loaded. Any other input is one component record read into a small
+// component with a property of each kind the records carry, including a
+// link to another component. Whether the read succeeds or fails part-way,
+// every component still in the tree and every link it holds can be used
+// afterwards.
 #include "fuzz/FuzzTargets.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
 #include "reportproject/VizeException.h"
 #include "reportproject/VzFiler.h"
+#include "reportproject/VzInit.h"
+#include "reportproject/VzProj.h"
 
 namespace {
 constexpr const char* kTarget = "project";
@@ -70,9 +77,42 @@ std::size_t Walk(TVizeComponent* item, int depth) {
             names += Walk(owned, depth + 1);
     return names;
 }
+
+// Touches every component a project owns, the owned components of those
+// that are not in a layout tree included.
+std::size_t WalkOwned(TComponent* owner, int depth) {
+    FUZZ_CHECK(kTarget, depth < 10000);
+    std::size_t names = owner->Name().size();
+    for (int i = 0; i < owner->ComponentCount(); ++i) names += WalkOwned(owner->Components(i), depth + 1);
+    return names;
+}
+
+void LoadProjectFile(const std::string& input) {
+    InitializeReportProject();
+    TVizeProjectManager project(nullptr);
+    TMemoryStream m;
+    m.WriteBuffer(input.data(), Integer(input.size()));
+    m.SetPosition(0);
+    bool loaded = false;
+    try {
+        project.LoadFromStream(m);
+        loaded = true;
+    } catch (const Exception&) {
+    }
+    WalkOwned(&project, 0);
+    if (!loaded) return;
+    TMemoryStream saved;
+    try {
+        project.SaveToStream(saved);
+    } catch (const Exception&) {
+    }
+}
 }  // namespace
 
 void FuzzProjectStream(const std::string& input) {
+    // Messages about unknown classes are answered, never shown.
+    TFuzzPrompts prompts(false);
+    if (input.rfind(std::string("DUD\x1A", 4), 0) == 0) return LoadProjectFile(input);
     TFuzzBox::StaticClass();
     TVizeContainerComponent owner(nullptr);
     owner.SetName("Report1");

@@ -33,8 +33,8 @@ void FuzzSettings(const std::string& input);      // the settings file
 void FuzzCsv(const std::string& input);           // CSV loading into the memory table
 void FuzzFilter(const std::string& input);        // filter expressions over a table
 void FuzzSnapshot(const std::string& input);      // report snapshot: converter and renderers
-void FuzzProjectStream(const std::string& input); // report project component records
-void FuzzLzw(const std::string& input);           // the block compression codec
+void FuzzProjectStream(const std::string& input); // report project files and component records
+void FuzzLzw(const std::string& input);           // compressed blocks and the codec's round trip
 void FuzzGridCells(const std::string& input);     // the grid's cell-data stream
 void FuzzGridLayout(const std::string& input);    // grid layout streams and files
 void FuzzIndexKeys(const std::string& input);     // raw index keys handed to the database engine

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/Exception.h"
 #include "reportproject/VzDLBase.h"
@@ -59,6 +60,20 @@ public:
     }
 };
 
+// Every row from First to the end, as the driver handed them over.
+std::vector<std::vector<std::uint8_t>> ReadRows(TDataResultSet& rs) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    rs.First();
+    for (std::vector<std::uint8_t> row; !rs.Eof(); rs.Next()) {
+        if (!rs.GetRow(row)) {
+            ADD_FAILURE() << "no row before the end";
+            break;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 struct DataLink : ::testing::Test {
     std::shared_ptr<FakeDriver> Driver = std::make_shared<FakeDriver>();
     std::vector<std::pair<std::string, std::string>> Logged;
@@ -90,15 +105,9 @@ TEST_F(DataLink, RowsFlowThroughAnOpenResultSet) {
         EXPECT_EQ(rs.Fields[1].Description, "the name");
         EXPECT_EQ(rs.Fields[1].Size, 20);
         EXPECT_EQ(rs.Transfer, std::vector<std::uint8_t>(2, 1));
-        rs.First();
-        std::vector<std::uint8_t> row;
-        int seen = 0;
-        while (!rs.Eof()) {
-            ASSERT_TRUE(rs.GetRow(row));
-            EXPECT_EQ(row[0], seen++);
-            rs.Next();
-        }
-        EXPECT_EQ(seen, 2);
+        const auto rows = ReadRows(rs);
+        ASSERT_EQ(rows.size(), 2u);
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], i);
     }
     EXPECT_EQ(Driver->ResultSetsClosed, std::vector<std::int32_t>{11});
     c.reset();
@@ -186,15 +195,10 @@ TEST_F(DataLink, ADriverLoadedFromItsFileAnswersThroughItsEntryPoints) {
         EXPECT_EQ(rs.Fields[0].Name, "Name");
         EXPECT_EQ(rs.Fields[0].FullName, "People.Name");
         EXPECT_EQ(rs.Fields[1].DataType, 1);
-        rs.First();
-        std::vector<std::uint8_t> row;
-        int rows = 0;
-        for (; !rs.Eof(); rs.Next()) {
-            ASSERT_TRUE(rs.GetRow(row));
-            ++rows;
-        }
-        EXPECT_EQ(rows, 3);
+        const auto rows = ReadRows(rs);
+        ASSERT_EQ(rows.size(), 3u);
         // The last row: "Cleo", 27, in the data-row layout.
+        const std::vector<std::uint8_t>& row = rows.back();
         ASSERT_GE(row.size(), 16u);
         EXPECT_EQ(std::string(row.begin() + 24, row.begin() + 28), "Cleo");
         EXPECT_EQ(row[row.size() - 4], 27);
