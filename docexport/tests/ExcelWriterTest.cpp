@@ -511,3 +511,45 @@ TEST(ExcelWriter, FilledBoxesGoBehindTheirTexts) {
     EXPECT_NE(fills.find("Heading 1 (192, 192, 192)"), std::string::npos) << fills;
     EXPECT_NE(fills.find("Plain 0"), std::string::npos) << fills;
 }
+
+// A filled triangle shows as a triangle in LibreOffice (not a dot in its
+// corner): the red area has the drawn proportions and narrows towards its
+// apex.
+TEST(ExcelWriter, PolygonsShowTheirShapeInLibreOffice) {
+    TMemExcel e;
+    e.SetItemsToRender(deAllItems);
+    e.BeginDoc();
+    e.At(0, 0, "x");
+    e.Brush()->SetColor(clRed);
+    e.Polygon({{100, 100}, {300, 100}, {200, 200}}, true);
+    e.EndDoc();
+    ASSERT_EQ(checkers::MissingReaders({"soffice", "pdftoppm"}), "");
+    const std::string folder = checkers::TempFolder("xls-poly");
+    checkers::WriteBytes(folder + "/poly.xls", e.Bytes());
+    const std::string pdf = checkers::LibreOfficeConvert(folder + "/poly.xls", "pdf", folder);
+    ASSERT_FALSE(pdf.empty()) << "LibreOffice did not convert the workbook";
+    checkers::Run("pdftoppm -r 96 -f 1 -l 1 -png '" + pdf + "' '" + folder + "/p'");
+    QImage img((folder + "/p-1.png").c_str());
+    checkers::RemoveTree(folder);
+    ASSERT_FALSE(img.isNull());
+    int top = img.height(), bottom = -1, left = img.width(), right = -1;
+    std::vector<int> widths(std::size_t(img.height()), 0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) < 200 || qGreen(p) > 80 || qBlue(p) > 80) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            ++widths[std::size_t(y)];
+        }
+    ASSERT_GE(bottom, 0) << "no red on the page";
+    // The sheet is printed at the office suite's own scale: the size is
+    // checked through the figure's proportions.
+    EXPECT_GT(right - left, 100);
+    EXPECT_GT(bottom - top, 50);
+    EXPECT_NEAR(double(right - left) / std::max(1, bottom - top), 2.0, 0.5);
+    const int h = bottom - top;
+    EXPECT_GT(widths[std::size_t(top + h / 4)], widths[std::size_t(top + 3 * h / 4)] + 40);
+}
