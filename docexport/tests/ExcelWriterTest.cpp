@@ -517,21 +517,10 @@ TEST(ExcelWriter, FilledBoxesGoBehindTheirTexts) {
 // apex.
 TEST(ExcelWriter, PolygonsShowTheirShapeInLibreOffice) {
     TMemExcel e;
-    e.SetItemsToRender(deAllItems);
-    e.BeginDoc();
-    e.At(0, 0, "x");
-    e.Brush()->SetColor(clRed);
-    e.Polygon({{100, 100}, {300, 100}, {200, 200}}, true);
-    e.EndDoc();
+    WriteRedTriangle(e, [&] { e.At(0, 0, "x"); });
     ASSERT_EQ(checkers::MissingReaders({"soffice", "pdftoppm"}), "");
-    const std::string folder = checkers::TempFolder("xls-poly");
-    checkers::WriteBytes(folder + "/poly.xls", e.Bytes());
-    const std::string pdf = checkers::LibreOfficeConvert(folder + "/poly.xls", "pdf", folder);
-    ASSERT_FALSE(pdf.empty()) << "LibreOffice did not convert the workbook";
-    checkers::Run("pdftoppm -r 96 -f 1 -l 1 -png '" + pdf + "' '" + folder + "/p'");
-    QImage img((folder + "/p-1.png").c_str());
-    checkers::RemoveTree(folder);
-    ASSERT_FALSE(img.isNull());
+    const QImage img = checkers::LibreOfficeFirstPage(e.Bytes(), "poly.xls");
+    ASSERT_FALSE(img.isNull()) << "LibreOffice did not print the workbook";
     int top = img.height(), bottom = -1, left = img.width(), right = -1;
     std::vector<int> widths(std::size_t(img.height()), 0);
     for (int y = 0; y < img.height(); ++y)
