@@ -262,9 +262,15 @@ void TdeExExcelEngine::RenderPolygon(const TdePoints& points, const TBrush* brus
     Put16(s, Word(count));  // bytes 56-57
     Zeros(s, 8);
     WriteBiffRecord(kCoordList, Word(4 * count), s);
+    // Readers take the points as fractions of the object's box in steps of
+    // 1/16384; offsets in pixels shrank a figure to a dot in its corner.
+    const double w = maxX - minX, h = maxY - minY;
+    auto scaled = [](double offset, double extent) {
+        return Word(extent > 0 ? std::nearbyint(std::clamp(offset / extent, 0.0, 1.0) * 16384) : 0);
+    };
     auto put = [&](const TdePoint& p) {
-        Put16(s, Word(std::int16_t(std::nearbyint(p.X - minX))));
-        Put16(s, Word(std::int16_t(std::nearbyint(p.Y - minY))));
+        Put16(s, scaled(p.X - minX, w));
+        Put16(s, scaled(p.Y - minY, h));
     };
     for (const TdePoint& p : points) put(p);
     if (filled) put(points[0]);

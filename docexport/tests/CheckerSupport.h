@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <QImage>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +121,23 @@ inline std::string LibreOfficeConvert(const std::string& input, const std::strin
     std::string ext = toFormat.substr(0, toFormat.find(':'));
     std::string out = folder + "/" + base + "." + ext;
     return std::ifstream(out).good() ? out : std::string();
+}
+
+// The first page of a document as LibreOffice prints it, at 96 pixels per
+// inch: the file written with the bytes is converted to PDF and the page
+// rendered by pdftoppm. A null image when either step failed; the folder
+// is removed.
+inline QImage LibreOfficeFirstPage(const std::string& bytes, const std::string& fileName) {
+    const std::string folder = TempFolder("lo-page");
+    WriteBytes(folder + "/" + fileName, bytes);
+    const std::string pdf = LibreOfficeConvert(folder + "/" + fileName, "pdf", folder);
+    QImage page;
+    if (!pdf.empty()) {
+        Run("pdftoppm -r 96 -f 1 -l 1 -png '" + pdf + "' '" + folder + "/p'");
+        page = QImage((folder + "/p-1.png").c_str());
+    }
+    RemoveTree(folder);
+    return page;
 }
 
 }  // namespace checkers

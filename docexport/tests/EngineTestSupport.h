@@ -2,6 +2,7 @@
 // A small engine that logs what the base class asks of a format, and a
 // prompt service that records message boxes.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,4 +127,15 @@ inline void WriteIntoMemory(TdeCustomDocumentEngine& engine, TMemoryStream& out,
     engine.Font()->SetName("Arial");
     engine.Font()->SetSize(fontSize);
     engine.Font()->SetColor(clBlack);
+}
+
+// A one-page document of a red filled triangle (100, 100), (300, 100),
+// (200, 200) in pixels, shapes rendered; `before` places more on the page.
+inline void WriteRedTriangle(TdeCustomDocumentEngine& engine, const std::function<void()>& before = {}) {
+    engine.SetItemsToRender(deAllItems);
+    engine.BeginDoc();
+    if (before) before();
+    engine.Brush()->SetColor(clRed);
+    engine.Polygon({{100, 100}, {300, 100}, {200, 200}}, true);
+    engine.EndDoc();
 }

@@ -511,3 +511,34 @@ TEST(ExcelWriter, FilledBoxesGoBehindTheirTexts) {
     EXPECT_NE(fills.find("Heading 1 (192, 192, 192)"), std::string::npos) << fills;
     EXPECT_NE(fills.find("Plain 0"), std::string::npos) << fills;
 }
+
+// A filled triangle shows as a triangle in LibreOffice (not a dot in its
+// corner): the red area has the drawn proportions and narrows towards its
+// apex.
+TEST(ExcelWriter, PolygonsShowTheirShapeInLibreOffice) {
+    TMemExcel e;
+    WriteRedTriangle(e, [&] { e.At(0, 0, "x"); });
+    ASSERT_EQ(checkers::MissingReaders({"soffice", "pdftoppm"}), "");
+    const QImage img = checkers::LibreOfficeFirstPage(e.Bytes(), "poly.xls");
+    ASSERT_FALSE(img.isNull()) << "LibreOffice did not print the workbook";
+    int top = img.height(), bottom = -1, left = img.width(), right = -1;
+    std::vector<int> widths(std::size_t(img.height()), 0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) < 200 || qGreen(p) > 80 || qBlue(p) > 80) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            ++widths[std::size_t(y)];
+        }
+    ASSERT_GE(bottom, 0) << "no red on the page";
+    // The sheet is printed at the office suite's own scale: the size is
+    // checked through the figure's proportions.
+    EXPECT_GT(right - left, 100);
+    EXPECT_GT(bottom - top, 50);
+    EXPECT_NEAR(double(right - left) / std::max(1, bottom - top), 2.0, 0.5);
+    const int h = bottom - top;
+    EXPECT_GT(widths[std::size_t(top + h / 4)], widths[std::size_t(top + 3 * h / 4)] + 40);
+}

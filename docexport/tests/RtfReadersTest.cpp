@@ -258,21 +258,11 @@ TEST(RtfReaders, TextsOverShadedBoxesLeaveTheShadeAndLinesShowing) {
 // apex below its top edge (not a line and a dot).
 TEST(RtfReaders, PolygonsShowTheirShape) {
     TFileRtf e;
-    e.SetItemsToRender(deAllItems);
-    e.BeginDoc();
-    e.Brush()->SetColor(clRed);
-    e.Polygon({{100, 100}, {300, 100}, {200, 200}}, true);
-    e.EndDoc();
+    WriteRedTriangle(e);
     ASSERT_EQ(checkers::MissingReaders({"soffice", "pdftoppm"}), "");
-    const std::string folder = checkers::TempFolder("rtf-poly");
-    checkers::WriteBytes(folder + "/poly.rtf", e.Text());
-    const std::string pdf = checkers::LibreOfficeConvert(folder + "/poly.rtf", "pdf", folder);
-    ASSERT_FALSE(pdf.empty()) << "LibreOffice did not convert the document";
-    checkers::Run("pdftoppm -r 96 -f 1 -l 1 -png '" + pdf + "' '" + folder + "/p'");
-    QImage img((folder + "/p-1.png").c_str());
-    ASSERT_FALSE(img.isNull());
+    const QImage img = checkers::LibreOfficeFirstPage(e.Text(), "poly.rtf");
+    ASSERT_FALSE(img.isNull()) << "LibreOffice did not print the document";
     EXPECT_TRUE(Near(img.pixel(200, 130), 255, 0, 0)) << "inside the triangle";
     EXPECT_TRUE(Near(img.pixel(200, 190), 255, 0, 0)) << "near the apex";
     EXPECT_TRUE(Near(img.pixel(120, 180), 255, 255, 255)) << "outside the triangle";
-    checkers::RemoveTree(folder);
 }
