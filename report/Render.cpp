@@ -217,7 +217,8 @@ void TVPRender::LayOutBlock(const std::string& text, double x, double y, double 
     std::string t = text;
     size_t lead = t.find_first_not_of(' ');
     int n = CountInnerSpaces(t) + (countLeading ? int(lead == std::string::npos ? t.size() : lead) : 0);
-    if (n == 0) {
+    const bool spread = n == 0;
+    if (spread) {
         // One word: a blank between every two neighbouring characters that
         // are not blanks, never inside a multi-byte character.
         std::string spread;
@@ -234,7 +235,10 @@ void TVPRender::LayOutBlock(const std::string& text, double x, double y, double 
     // A blank is never narrower than a blank: where the words are wider
     // than the room (a screen font hinted at a small zoom is), the line
     // runs a little long instead of closing the gaps between its words.
-    double gap = std::max((width - measure(t)) / n + measure(" "), measure(" "));
+    // The gaps of a word spread over its room are not blanks of the text:
+    // at its own width the letters stand as they always do.
+    const double narrowest = spread ? 0.0 : measure(" ");
+    double gap = std::max((width - measure(t)) / n + measure(" "), narrowest);
     std::string word;
     SplitFirstWord(t, word);
     printFirst(word, x, y);

@@ -126,6 +126,12 @@ TEST(ReportDefsTest, BlockLayoutSharesTheRoomBetweenTheWords) {
     pieces.clear();
     render.LayOutBlock("\xC3\xA4" "bc", 0, 0, 1, false, measure, first, next);
     EXPECT_EQ(pieces, (std::vector<std::string>{"\xC3\xA4@0", "[ ]b@55", "[ ]c@100"}));
+    // One word in a room no wider than itself: its letters stand as they
+    // are, not a blank apart (a heading such as "Questions:" must not run
+    // into the value printed after it).
+    pieces.clear();
+    render.LayOutBlock("abc", 0, 0, 0.3, false, measure, first, next);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a@0", "[ ]b@20", "[ ]c@30"}));
     // Words wider than the room keep a blank's width between them; the
     // line runs long.
     pieces.clear();
