@@ -421,6 +421,11 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
     EXPECT_TRUE(InvalidAt(students, at8));
     AsControl(wizard->dbgData)->Update();
     EXPECT_EQ(PaintedColorAt(students, at7), ColorToRGB(clWindow));
+    // The current cell (student 8's first answer, the first column beside
+    // the fixed ID column) is drawn in the focus style; with student 7
+    // current, student 8's answer shows its colour.
+    w->qmtData->First();
+    AsControl(wizard->dbgData)->Update();
     EXPECT_EQ(PaintedColorAt(students, at8), kColorWrong);
 
     // A correction the key table refuses: the message, the dialog stays;
