@@ -18,6 +18,9 @@ namespace {
 constexpr int kHeaderRow = 4;
 constexpr int kFirstQuestionRow = 10;
 constexpr int kColumnBeforeFirst = 5;
+// Cells held before they are sent in one call: a class of a few hundred
+// students goes in one or two calls, and no call grows without bound.
+constexpr std::size_t kCellsPerCall = 20000;
 }  // namespace
 
 TCTAPIV_Export::TCTAPIV_Export(TComponent* owner) : TComponent(owner) {}
@@ -45,21 +48,27 @@ void TCTAPIV_Export::WriteStudentColumn(const std::string& id, const std::string
     if (!ExcelApp) throw EOleError("The spreadsheet export has no open workbook.");
     ++StudentCount;
     const int column = StudentCount + kColumnBeforeFirst;
-    const TCalcSheet sheet = ExcelApp->ActiveWorkbook().Sheets().Item(kCtapivSheet);
-    // The student's whole column goes in one call: the header and the
-    // answers that differ from the key; the other cells stay untouched.
-    std::vector<TCalcSheet::TCellText> cells{{kHeaderRow, column, id + "-" + name}};
+    // The student's column: the header and the answers that differ from
+    // the key; the other cells stay untouched.
+    pending_.push_back({kHeaderRow, column, id + "-" + name});
     for (int q = 1; q <= n; ++q) {
         const std::string field = "Q" + std::to_string(q);
         const std::string answer = PadLeft(' ', 1, data->FieldByName(field)->AsString());
         if (answer != key->FieldByName(field)->AsString())
-            cells.push_back({q + kFirstQuestionRow - 1, column, answer});
+            pending_.push_back({q + kFirstQuestionRow - 1, column, answer});
     }
-    sheet.SetCells(cells);
+    if (pending_.size() >= kCellsPerCall) WritePending();
+}
+
+void TCTAPIV_Export::WritePending() {
+    if (pending_.empty()) return;
+    ExcelApp->ActiveWorkbook().Sheets().Item(kCtapivSheet).SetCells(pending_);
+    pending_.clear();
 }
 
 void TCTAPIV_Export::CloseWorkbook() {
     if (!ExcelApp) throw EOleError("The spreadsheet export has no open workbook.");
+    WritePending();
     TCalcSheet sheet = WorkbookSheets->Item(kCtapivSheet);
     if (!sheet.ProtectionMode()) WorkbookSheets->Item(kCtapivSheet).Protect(kCtapivSheetPassword);
     ExcelApp->Save();

@@ -37,6 +37,14 @@ public:
     // Writes the next student's column from the students' table `data`
     // positioned on the student and the answer-key table `key`.
     void WriteStudentColumn(const std::string& id, const std::string& name, TDataSet* data, TDataSet* key, int n);
-    // Protects the tenth sheet again, saves and ends the application.
+    // Writes the columns still held, protects the tenth sheet again, saves
+    // and ends the application.
     void CloseWorkbook();
+
+private:
+    // The students' cells not yet written: the columns go to the
+    // application together, a batch at a time, since every call across the
+    // bridge costs more than the cells it carries.
+    std::vector<TCalcSheet::TCellText> pending_;
+    void WritePending();
 };

@@ -99,6 +99,8 @@ void Report(const char* name, const std::string& fileName, Clock::time_point sta
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The reports are drawn off screen: the benchmark needs no display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application->Initialize();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "reports-bench";
     std::filesystem::create_directories(dir);
@@ -164,12 +166,12 @@ int main(int argc, char** argv) {
         start = Clock::now();
         small.ExportCtapivExcel((dir / "filled.xls").string(), templ);
         const double seconds = Seconds(start);
-        std::printf("format 10, %d students  %8.3f s  %8.2f ms per student (one call per student column)\n",
+        std::printf("format 10, %d students  %8.3f s  %8.2f ms per student (the students' columns in one call)\n",
                     kSpreadsheetStudents, seconds, 1000.0 * seconds / kSpreadsheetStudents);
         {
             // The same export in its three parts: starting the spreadsheet
-            // application with the copy open, the students' columns, and
-            // protecting, saving and quitting.
+            // application with the copy open, gathering the students'
+            // columns, and writing them, protecting, saving and quitting.
             TCTAPIV_Export parts(nullptr);
             parts.TemplateFile = templ;
             start = Clock::now();
@@ -182,8 +184,8 @@ int main(int argc, char** argv) {
             const double write = Seconds(start);
             start = Clock::now();
             parts.CloseWorkbook();
-            std::printf("  of which: start and open %8.3f s, %d student columns %8.3f s (%.2f ms each), "
-                        "protect, save and quit %8.3f s\n",
+            std::printf("  of which: start and open %8.3f s, %d student columns gathered %8.3f s (%.2f ms each), "
+                        "written in one call, protected, saved and quit %8.3f s\n",
                         open, kSpreadsheetStudents, write, 1000.0 * write / kSpreadsheetStudents, Seconds(start));
         }
 
