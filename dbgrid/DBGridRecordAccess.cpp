@@ -165,7 +165,10 @@ TgrDBCellElement* TgrCustomDBGrid::FindCellElement(Integer dataCol, const Varian
     if (cellProps_.Count() == 0) return nullptr;
     std::pair<Integer, std::string> key{dataCol, dataRow.IsNull() ? std::string() : VarToStr(dataRow)};
     auto known = cellLookups_.find(key);
-    if (known != cellLookups_.end() && SameDataRow(known->second.Row, dataRow)) return known->second.Element;
+    // Two texts under one key are the same text; other kinds are compared.
+    if (known != cellLookups_.end() &&
+        ((dataRow.IsString() && known->second.Row.IsString()) || SameDataRow(known->second.Row, dataRow)))
+        return known->second.Element;
     TgrDBCellElement* found = cellProps_.FindCell(dataCol, dataRow);
     // Bounded: a scroll through a large table looks up many cells.
     if (cellLookups_.size() >= 8192) cellLookups_.clear();
