@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dbgrid/DBGridData.h"
@@ -1446,10 +1447,19 @@ private:
     // The last record row and record cell looked up.
     Variant rowLookupKey_;
     TgrDBRowElement* rowLookup_ = nullptr;
-    bool cellLookupValid_ = false;
-    Integer cellLookupCol_ = 0;
-    Variant cellLookupRow_;
-    TgrDBCellElement* cellLookup_ = nullptr;
+    // The record cells looked up since a cell record was last made or
+    // freed, by data column and record text: a paint asks for each cell's
+    // record several times, and the store grows with the records.
+    struct TCellLookup {
+        Variant Row;
+        TgrDBCellElement* Element;
+    };
+    struct TCellLookupHash {
+        std::size_t operator()(const std::pair<Integer, std::string>& k) const {
+            return std::hash<std::string>()(k.second) * 31u + std::size_t(k.first);
+        }
+    };
+    std::unordered_map<std::pair<Integer, std::string>, TCellLookup, TCellLookupHash> cellLookups_;
 
     bool useRecordIds_ = false;
     TgrDBGetRecordIDEvent onGetRecordID_;

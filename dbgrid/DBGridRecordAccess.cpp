@@ -163,12 +163,17 @@ void TgrCustomDBGrid::RollUpRecordRowCombo(const Variant& dataRow) {
 TgrDBCellElement* TgrCustomDBGrid::FindCellElement(Integer dataCol, const Variant& dataRow, bool check) {
     if (check && (!CheckColRowIndex(1, dataCol, Cols(), 1) || !CheckDataRow(dataRow))) return nullptr;
     if (cellProps_.Count() == 0) return nullptr;
-    if (cellLookupValid_ && cellLookupCol_ == dataCol && SameDataRow(cellLookupRow_, dataRow)) return cellLookup_;
-    cellLookup_ = cellProps_.FindCell(dataCol, dataRow);
-    cellLookupCol_ = dataCol;
-    cellLookupRow_ = dataRow;
-    cellLookupValid_ = true;
-    return cellLookup_;
+    std::pair<Integer, std::string> key{dataCol, dataRow.IsNull() ? std::string() : VarToStr(dataRow)};
+    auto known = cellLookups_.find(key);
+    // Two texts under one key are the same text; other kinds are compared.
+    if (known != cellLookups_.end() &&
+        ((dataRow.IsString() && known->second.Row.IsString()) || SameDataRow(known->second.Row, dataRow)))
+        return known->second.Element;
+    TgrDBCellElement* found = cellProps_.FindCell(dataCol, dataRow);
+    // Bounded: a scroll through a large table looks up many cells.
+    if (cellLookups_.size() >= 8192) cellLookups_.clear();
+    cellLookups_[std::move(key)] = {dataRow, found};
+    return found;
 }
 
 TgrCustomPropElement* TgrCustomDBGrid::FindCellElement(Integer dataCol, Integer dataRow, bool checkIndexes) {
@@ -188,8 +193,7 @@ TgrCustomPropElement* TgrCustomDBGrid::CreateCellElement(Integer dataCol, Intege
 }
 
 void TgrCustomDBGrid::ClearCellElementCache() {
-    cellLookupValid_ = false;
-    cellLookup_ = nullptr;
+    cellLookups_.clear();
     TgrBaseGrid::ClearCellElementCache();
 }
 

@@ -1759,8 +1759,9 @@ public:
     // paint) and holds one use of it until it is destroyed.
     bool UsesMemoryCanvas() const { return memCanvasRegistered_; }
     bool PaintedOnce() const { return paintedOnce_; }
-    // Draws the scroll bars that are shown into the non-client strips.
-    void PaintScrollBars(TCanvas* canvas);
+    // Draws the scroll bars that are shown into the non-client strips,
+    // unless they stand as drawn and `force` is off.
+    void PaintScrollBars(TCanvas* canvas, bool force = false);
     // The heading kind of a display column: its own HeadingButton, cbGrid
     // taking the grid's (hbButton a button, hbCell a cell, hbNone none).
     TgrColHeadingButton EffectiveHeadingButton(Integer displayCol);
@@ -2834,6 +2835,10 @@ private:
     bool memCanvasRegistered_ = false, canvasNeedsPriming_ = true, paintedOnce_ = false;
     bool scrollBarsPending_ = false, scrollBarsRerun_ = false, scrollBarsRunning_ = false;
     bool scrollPosPending_ = false, invalidatePending_ = false;
+    // What the scroll bars were last drawn from (shown bars, client size,
+    // direction, each bar's state and the surface): bars whose picture
+    // would come out the same are not drawn again.
+    std::vector<Int64> barsDrawn_;
     // edit life cycle
     Variant undoValue_;
     Integer undoCol_ = 0, undoRow_ = 0;

@@ -235,11 +235,24 @@ void TgrBaseGrid::ThumbSpan(Integer length, const TScrollInfo& info, Integer& po
     pos = steps > 0 ? Integer(Int64(span - thumb) * std::clamp<Int64>(Int64(info.Pos) - info.Min, 0, steps) / steps) : 0;
 }
 
-void TgrBaseGrid::PaintScrollBars(TCanvas* c) {
+void TgrBaseGrid::PaintScrollBars(TCanvas* c, bool force) {
     bool vert = ScrollBarShown(sbVertical), horz = ScrollBarShown(sbHorizontal);
-    if (!vert && !horz) return;
     Integer cw = ClientWidth(), ch = ClientHeight();
     constexpr int t = ScrollBarThickness;
+    // Everything the bars' pixels follow; the strips are drawn nowhere else,
+    // so bars drawn from the same state onto the same surface still stand.
+    std::vector<Int64> state{vert, horz, cw, ch, MirroredX(TRect(0, 0, 1, 1)).Left,
+                             Int64(reinterpret_cast<std::uintptr_t>(c->Surface()))};
+    for (TScrollBarKind kind : {sbVertical, sbHorizontal}) {
+        TScrollInfo info = GetScrollInfo(kind);
+        state.insert(state.end(), {ScrollBarEnabled(kind), info.Min, info.Max, info.Page, info.Pos});
+    }
+    if (!vert && !horz) {
+        barsDrawn_.clear();
+        return;
+    }
+    if (!force && state == barsDrawn_) return;
+    barsDrawn_ = std::move(state);
     TRect savedClip = c->ClipRect();
     c->ResetClip();
     // One bar: arrow buttons at the ends, the track, and the thumb; a

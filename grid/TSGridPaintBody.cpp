@@ -119,7 +119,7 @@ void TgrBaseGrid::Paint() {
         PaintBody();
         DoPaint();
         paintedOnce_ = true;
-        PaintScrollBars(window);
+        PaintScrollBars(window, true);
         return;
     }
     memory->Lock(this);
@@ -151,7 +151,9 @@ void TgrBaseGrid::Paint() {
         window->SetCopyMode(mode);
     }
     memory->Unlock();
-    PaintScrollBars(window);
+    // A paint that reaches into the bars' strips draws them again; one
+    // within the cells leaves them as they stand unless they changed.
+    PaintScrollBars(window, clip.Right > ClientWidth() || clip.Bottom > ClientHeight());
 }
 
 void TgrBaseGrid::PrepareMemoryCanvas(TCanvas* windowCanvas) {

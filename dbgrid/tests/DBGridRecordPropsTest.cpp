@@ -5,6 +5,9 @@
 
 #include <QImage>
 
+#include <map>
+#include <tuple>
+
 #include "dbgrid/DBGridRecordFacades.h"
 #include "grid/GridCombo.h"
 #include "grid/TSDateTimeDef.h"
@@ -276,6 +279,40 @@ TEST_F(DBGridRecordProps, ResetsDeselectEveryRecordAndDropCellsOnlyColoured) {
     EXPECT_EQ(grid->GetCellMaskName(3, r11), "Digits");
     grid->ResetRowProperties({gpColor});
     EXPECT_EQ(grid->RecordRowProps().Count(), 0);
+}
+
+// Each cell's record is looked up many times per paint and kept between
+// lookups: records made, reset and freed between the reads are seen at
+// once, for every cell, as the store holds them.
+TEST_F(DBGridRecordProps, CellRecordLookupsFollowRecordsMadeAndFreed) {
+    Fill(6);
+    Bind();
+    std::map<std::pair<Integer, int>, TColor> expected;
+    auto checkAll = [&](const char* step) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (int id = 1; id <= 6; ++id)
+                for (Integer col = 1; col <= 3; ++col) {
+                    auto it = expected.find({col, id});
+                    TColor want = it == expected.end() ? TColor(grColorNotSet) : it->second;
+                    EXPECT_EQ(grid->GetCellColor(col, Variant(BookmarkOf(id))), want)
+                        << step << ": col " << col << " record " << id;
+                }
+    };
+    checkAll("none");
+    for (auto [col, id, color] : {std::tuple{1, 2, kRed}, {3, 2, kBlue}, {2, 5, kLime}, {1, 6, kRed}}) {
+        grid->SetCellColor(col, Variant(BookmarkOf(id)), color);
+        expected[{col, id}] = color;
+        checkAll("made");
+    }
+    grid->SetCellColor(3, Variant(BookmarkOf(2)), grColorNotSet);
+    expected.erase({3, 2});
+    checkAll("freed");
+    grid->SetCellColor(3, Variant(BookmarkOf(2)), kLime);
+    expected[{3, 2}] = kLime;
+    checkAll("made again");
+    grid->ResetCellProperties({gpColor});
+    expected.clear();
+    checkAll("reset");
 }
 
 TEST_F(DBGridRecordProps, ScalingChangesTheRowHeightAndTheRecordsOwnFonts) {

@@ -338,6 +338,39 @@ TEST_F(GridPaintBody, InvalidatingARowOrColumnCoversItsCellsInView) {
     EXPECT_FALSE(grid->IsCellOnScreen(2, 90));
 }
 
+// The scroll bars are drawn again only by a paint that reaches their
+// strip or when what they show changed: a paint of one row leaves them
+// standing, a scroll draws the moved thumb, and each picture equals a
+// paint of the whole grid.
+TEST_F(GridPaintBody, ScrollBarsAreDrawnAgainOnlyWhenTheyChangedOrTheirStripIsPainted) {
+    grid->SetRows(100);
+    Paint();
+    ASSERT_TRUE(grid->ScrollBarShown(TCustomControl::sbVertical));
+    const int stripX = grid->ClientWidth() + 2, stripY = grid->ClientHeight() / 2;
+    // The window painted whole, bars included.
+    auto wholePicture = [&] {
+        grid->InvalidateRect(TRect(0, 0, grid->Width(), grid->Height()));
+        grid->Update();
+        return grid->Surface().copy();
+    };
+    // A mark in the strip shows whether the bars were drawn again.
+    const TColor mark = TColor(0x0000FF);
+    grid->Canvas()->SetPixel(stripX, stripY, mark);
+    grid->TgrBaseGrid::InvalidateRow(3);
+    EXPECT_FALSE(grid->IsInvalid(stripX, stripY));
+    grid->Update();
+    EXPECT_EQ(grid->Canvas()->GetPixel(stripX, stripY), mark);
+    // The thumb moves: the bar is drawn although only cells were invalid.
+    grid->SetTopRow(40);
+    grid->Update();
+    EXPECT_NE(grid->Canvas()->GetPixel(stripX, stripY), mark);
+    QImage partial = grid->Surface().copy();
+    EXPECT_EQ(partial, wholePicture());
+    // A paint that reaches the strip draws the bars whatever they show.
+    grid->Canvas()->SetPixel(stripX, stripY, mark);
+    EXPECT_EQ(wholePicture(), partial);
+}
+
 TEST_F(GridPaintBody, ARangeIsPaintedOnAGivenCanvasInTheGivenStateOutsideTheExclusion) {
     grid->SetSelectionType(sltColor);
     grid->SetSelectionColor(TColor(0x0000FF));

@@ -289,6 +289,34 @@ void TCanvas::StyledLine(int x0, int y0, int x1, int y1, int& patternPos,
 
 void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed) {
     if (!Ready() || pts.size() < 2 || pen_.Style() == psClear) return;
+    if (pen_.Width() <= 1 && pts.size() == 2 && !closed && StylePattern(pen_.Style()).empty() &&
+        (pts[0].X == pts[1].X || pts[0].Y == pts[1].Y)) {
+        // A solid one-pixel line along an axis (a grid draws hundreds per
+        // paint): the pixels from the start up to, not including, the end,
+        // as the walk below gives them, written span by span.
+        const TPoint a = pts[0], b = pts[1];
+        const bool across = a.Y == b.Y;
+        const int from = across ? a.X : a.Y, to = across ? b.X : b.Y;
+        if (from == to) return;
+        const int low = from < to ? from : to + 1, high = from < to ? to - 1 : from;  // inclusive
+        const TRect clip = EffectiveClip();
+        const std::uint32_t pc = ToSurface(pen_.Color());
+        const TPenMode mode = pen_.Mode();
+        auto put = [&](int x, int y) {
+            QRgb* line = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+            line[x] = 0xFF000000u | ApplyPenMode(mode, pc, line[x] & 0xFFFFFF);
+        };
+        if (across) {
+            if (a.Y < clip.Top || a.Y >= clip.Bottom) return;
+            const int l = std::max(low, clip.Left), r = std::min(high, clip.Right - 1);
+            for (int x = l; x <= r; ++x) put(x, a.Y);
+        } else {
+            if (a.X < clip.Left || a.X >= clip.Right) return;
+            const int t = std::max(low, clip.Top), btm = std::min(high, clip.Bottom - 1);
+            for (int y = t; y <= btm; ++y) put(a.X, y);
+        }
+        return;
+    }
     std::vector<TPoint> path = pts;
     if (closed && !(path.front() == path.back())) path.push_back(path.front());
     if (pen_.Width() <= 1) {

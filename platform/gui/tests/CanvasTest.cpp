@@ -220,6 +220,32 @@ TEST(Canvas, FarLinesDrawTheirVisiblePartInPattern) {
     EXPECT_EQ(n.Count(clWhite), 400);
 }
 
+// Lines along an axis under a clip, in every direction and partly off the
+// surface, give the pixels the general walk gives (a path that ends on
+// its end point again takes the walk).
+TEST(Canvas, AxisLinesUnderAClipMatchTheGeneralWalk) {
+    struct Case { int x0, y0, x1, y1; };
+    const Case cases[] = {
+        {-5, 7, 35, 7}, {35, 7, -5, 7}, {12, -4, 12, 40}, {12, 40, 12, -4},
+        {3, 2, 9, 2},   {9, 20, 9, 21}, {30, 9, 29, 9},   {4, 50, 20, 50},
+    };
+    for (const auto& k : cases) {
+        Surface line, walk;
+        for (Surface* s : {&line, &walk}) {
+            s->c()->SetClipRect(Rect(4, 3, 30, 25));
+            s->c()->Pen()->SetColor(clRed);
+            s->c()->Pen()->SetMode(pmXor);
+        }
+        line.c()->MoveTo(k.x0, k.y0);
+        line.c()->LineTo(k.x1, k.y1);
+        walk.c()->Polyline({TPoint(k.x0, k.y0), TPoint(k.x1, k.y1), TPoint(k.x1, k.y1)});
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(line.at(x, y), walk.at(x, y)) << k.x0 << "," << k.y0 << "->" << k.x1 << "," << k.y1
+                                                         << " at " << x << "," << y;
+    }
+}
+
 TEST(Canvas, RasterOperationsOfThePenMode) {
     struct Case { TPenMode mode; TColor pen, dest, expect; };
     const Case cases[] = {
