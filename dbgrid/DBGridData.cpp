@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridGuard.h"
 #include "dbgrid/DBGridSelection.h"
 #include "platform/data/DataSet.h"
 
@@ -84,33 +85,10 @@ int TgrGridData::CompareBookmarks(const std::string& a, const std::string& b) {
 
 namespace {
 
-// Restores the dataset's record and its controls when a walk ends, also
-// when an exception passes.
-class TDataSetWalk {
-public:
-    explicit TDataSetWalk(TDataSet* ds) : ds_(ds), back_(ds->IsEmpty() ? std::string() : ds->GetBookmark()) {
-        ds_->DisableControls();
-    }
-    ~TDataSetWalk() {
-        try {
-            if (!back_.empty() && ds_->BookmarkValid(back_)) ds_->GotoBookmark(back_);
-        } catch (...) {
-            // The record is gone; the dataset stays where the walk left it.
-        }
-        ds_->EnableControls();
-    }
-    TDataSetWalk(const TDataSetWalk&) = delete;
-    TDataSetWalk& operator=(const TDataSetWalk&) = delete;
-
-private:
-    TDataSet* ds_;
-    std::string back_;
-};
-
 // One step of the dataset from a bookmark's record; "" when it cannot go.
 std::string StepByDataset(TDataSet* ds, const std::string& bookmark, int distance) {
     if (!ds || !ds->Active() || bookmark.empty() || !ds->BookmarkValid(bookmark)) return std::string();
-    TDataSetWalk walk(ds);
+    TDataSetRecordGuard walk(ds);
     ds->GotoBookmark(bookmark);
     return ds->MoveBy(distance) == distance ? ds->GetBookmark() : std::string();
 }
@@ -118,7 +96,7 @@ std::string StepByDataset(TDataSet* ds, const std::string& bookmark, int distanc
 // The bookmark of the first (last) record, "" for an empty dataset.
 std::string EndBookmark(TDataSet* ds, bool last) {
     if (!ds || ds->IsEmpty()) return std::string();
-    TDataSetWalk walk(ds);
+    TDataSetRecordGuard walk(ds);
     if (last) ds->Last();
     else ds->First();
     return ds->IsEmpty() ? std::string() : ds->GetBookmark();
@@ -144,7 +122,7 @@ std::string TgrGridData::ScanForValue(const std::string& start, const std::strin
     if (!IsActive() || !ds) return std::string();
     std::string best;
     std::size_t bestLen = 0;
-    TDataSetWalk walk(ds);
+    TDataSetRecordGuard walk(ds);
     try {
         if (start.empty() || !ds->BookmarkValid(start)) ds->First();
         else ds->GotoBookmark(start);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridGuard.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
@@ -78,22 +79,9 @@ std::vector<Integer> TgrCustomDBGrid::ExportedCols(bool displayOrder) {
 
 void TgrCustomDBGrid::KeepDataSetRecord(const std::function<void(TDataSet*)>& work) {
     TDataSet* ds = DataSet();
-    std::string back = ds->IsEmpty() ? std::string() : ds->GetBookmark();
-    ds->DisableControls();
-    auto restore = [&] {
-        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
-        ds->EnableControls();
-    };
-    try {
-        work(ds);
-    } catch (...) {
-        try {
-            restore();
-        } catch (...) {
-        }
-        throw;
-    }
-    restore();
+    TDataSetRecordGuard keep(ds);
+    work(ds);
+    keep.Restore();
 }
 
 void TgrCustomDBGrid::ForEachRecord(const std::function<void(const Variant& dataRow)>& visit) {

@@ -1,8 +1,12 @@
 #pragma once
 // Nesting counters and scoped locks of the data-aware grid's files.
 
+#include <string>
+
 #include "grid/TSGrid.h"
 #include "platform/core/Types.h"
+
+class TDataSet;
 
 // Raises a counter for a scope and lowers it again, also when an
 // exception passes; the counter never goes below 0.
@@ -44,4 +48,26 @@ public:
 
 private:
     TgrBaseGrid* grid_;
+};
+
+// Keeps a dataset's current record for a scope that walks the dataset:
+// the dataset's controls are disabled meanwhile, and at the end the record
+// it stood on is current again and the controls are enabled, also when an
+// exception passes. A record deleted meanwhile, or a dataset that was
+// empty, leaves the dataset where the walk ended.
+class TDataSetRecordGuard {
+public:
+    explicit TDataSetRecordGuard(TDataSet* ds);
+    // Goes back now; an error on the way back reaches the caller, with the
+    // controls enabled all the same.
+    void Restore();
+    // Goes back unless Restore did; an error on the way back is dropped
+    // (another may be on its way).
+    ~TDataSetRecordGuard();
+    TDataSetRecordGuard(const TDataSetRecordGuard&) = delete;
+    TDataSetRecordGuard& operator=(const TDataSetRecordGuard&) = delete;
+
+private:
+    TDataSet* ds_;
+    std::string back_;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dbgrid/DBGrid.h"
+#include "dbgrid/DBGridGuard.h"
 #include "dbgrid/DBGridData.h"
 #include "platform/data/DataSet.h"
 
@@ -14,8 +15,7 @@ bool TgrStandardDataset::FindKey(const std::string& text, Integer dataCol, const
     TField* field = Grid()->FieldOfCol(dataCol);
     if (!IsActive() || !ds || !IsTable() || !field || field->Calculated() || field->Lookup() || text.empty())
         return false;
-    std::string back = ds->IsEmpty() ? std::string() : ds->GetBookmark();
-    ds->DisableControls();
+    TDataSetRecordGuard keep(ds);
     try {
         // Ignoring case finds a superset of every comparison's matches; the
         // caller's comparison decides on the record reached.
@@ -25,12 +25,6 @@ bool TgrStandardDataset::FindKey(const std::string& text, Integer dataCol, const
     } catch (const std::exception&) {
         bookmark.clear();
     }
-    try {
-        if (!back.empty() && ds->BookmarkValid(back)) ds->GotoBookmark(back);
-    } catch (...) {
-        // The record is gone; the dataset stays where the search left it.
-    }
-    ds->EnableControls();
     return !bookmark.empty();
 }
 

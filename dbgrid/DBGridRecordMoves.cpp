@@ -275,27 +275,15 @@ Variant TgrCustomDBGrid::ReadRecordCellValue(Integer dataCol, const Variant& dat
     if (row >= 1) return LoadCellValue(dataCol, row, Variant());
     std::string bookmark;
     if (!BookmarkOfDataRow(dataRow, bookmark)) return Variant();
-    Variant value;
     // The engine-cursor window reads the record itself; the dataset stays.
     if (!UsesStandardWindow()) {
         return bdeWindow_->GetCellValue(dataCol, bookmark);
     }
     TDataSet* ds = DataSet();
-    std::string back = ds->GetBookmark();
-    ds->DisableControls();
-    try {
-        ds->GotoBookmark(bookmark);
-        value = ReadActiveRecordCellValue(dataCol, dataRow);
-        ds->GotoBookmark(back);
-    } catch (...) {
-        try {
-            ds->GotoBookmark(back);
-        } catch (...) {
-        }
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
+    TDataSetRecordGuard keep(ds);
+    ds->GotoBookmark(bookmark);
+    Variant value = ReadActiveRecordCellValue(dataCol, dataRow);
+    keep.Restore();
     return value;
 }
 
