@@ -14,8 +14,22 @@
 #include "grid/TSGrid.h"
 #include "platform/gui/Forms.h"
 
-
 // ------------------------------------------------------------ button objects
+
+namespace {
+
+// The spin half of a cell's button under a point (spbNone off the button).
+TgrSpinButton SpinHalfAt(TgrBaseGrid& grid, const TgrCellPaintInfo& info, Integer x, Integer y) {
+    if (!info.HasButton || !TgrBaseGrid::IsSpinButtonType(info.ButtonType)) return spbNone;
+    TRect upper, lower;
+    grid.CalcSpinRects(info, upper, lower);
+    TPoint p{int(x), int(y)};
+    if (upper.Contains(p)) return spbUp;
+    if (lower.Contains(p)) return spbDown;
+    return spbNone;
+}
+
+}  // namespace
 
 TgrCustomButton* TgrBaseGrid::GetCellButton(Integer displayCol, TgrButtonType type) {
     auto make = [this](std::unique_ptr<TgrCustomButton>& slot, auto create) -> TgrCustomButton* {
@@ -175,20 +189,10 @@ bool TgrBaseGrid::IsOverCellButtonArea(Integer x, Integer y, Integer displayCol,
            CanShowCellButton(x, y, displayCol, displayRow, type);
 }
 
-TgrSpinButton TgrBaseGrid::SpinHalfAt(const TgrCellPaintInfo& info, Integer x, Integer y) {
-    if (!info.HasButton || !IsSpinButtonType(info.ButtonType)) return spbNone;
-    TRect upper, lower;
-    CalcSpinRects(info, upper, lower);
-    TPoint p{int(x), int(y)};
-    if (upper.Contains(p)) return spbUp;
-    if (lower.Contains(p)) return spbDown;
-    return spbNone;
-}
-
 TgrSpinButton TgrBaseGrid::HitTestSpinButton(Integer x, Integer y, Integer displayRow, Integer displayCol) {
     TgrCellPaintInfo info;
     if (displayCol < 1 || displayRow < 1 || !FillDrawInfo(displayCol, displayRow, info)) return spbNone;
-    return SpinHalfAt(info, x, y);
+    return SpinHalfAt(*this, info, x, y);
 }
 
 // ------------------------------------------------------------ pressing
@@ -228,7 +232,7 @@ bool TgrBaseGrid::PressCellButton(Integer displayCol, Integer displayRow, Intege
         }
         return true;
     }
-    TgrSpinButton half = SpinHalfAt(info, x, y);
+    TgrSpinButton half = SpinHalfAt(*this, info, x, y);
     if (half == spbNone) return false;
     SetMouseStatus(msButtonDown);
     SetMouseCapture(true);

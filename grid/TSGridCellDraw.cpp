@@ -24,6 +24,38 @@ constexpr int kTextMargin = grid_paint::kCellTextMargin;
 
 // ------------------------------------------------------------ paint information
 
+namespace {
+
+// The picture a picture cell's value names (a bitmap, or an image of the
+// image list named by text) and the image list's transparent colour.
+TBitmap* CellPicture(TgrBaseGrid& grid, const Variant& value, TColor& listTransparent) {
+    listTransparent = grColorNotSet;
+    if (value.IsEmpty() || value.IsNull()) return nullptr;
+    // A text names an image of the grid's image list.
+    if (value.IsString()) return grid.FindImageForValue(value, &listTransparent);
+    return static_cast<TBitmap*>(VariantToObject(value));
+}
+
+// A value painted by the cell's control type.
+void PaintByControlType(TgrBaseGrid& grid, TgrCellPaintInfo& info, bool selected) {
+    switch (info.ControlType) {
+    case ctCheck:
+        grid.PaintCheckBoxCell(info, selected);
+        break;
+    case ctPicture:
+        grid.PaintPictureCell(info, selected);
+        break;
+    case ctText:
+        grid.PaintTextCell(info, info.Text, selected);
+        break;
+    default:
+        grid.PaintEmptyCell(info, selected);
+        break;
+    }
+}
+
+}  // namespace
+
 void TgrBaseGrid::UpdateDrawInfo(TgrCellPaintInfo& info, bool controlShown) {
     bool was3D = info.Is3D;
     info.Is3D = EffectiveIs3D(info.DataCol, info.DataRow);
@@ -161,7 +193,7 @@ unsigned TgrBaseGrid::GetCellPaintState(Integer displayCol, Integer displayRow) 
 void TgrBaseGrid::PaintDataCell(TgrCellPaintInfo& info, bool selected) {
     lastPaintedCell_ = {-1, -1};
     if (info.ControlType == ctNone || IsInsertRow(info.DisplayRow)) PaintDefaultValueCell(info, selected);
-    else PaintByControlType(info, selected);
+    else PaintByControlType(*this, info, selected);
 }
 
 void TgrBaseGrid::PaintDefaultValueCell(TgrCellPaintInfo& info, bool selected) {
@@ -179,7 +211,7 @@ void TgrBaseGrid::PaintDefaultValueCell(TgrCellPaintInfo& info, bool selected) {
         return;
     }
     SetPaintValue(info, value);
-    PaintByControlType(info, selected);
+    PaintByControlType(*this, info, selected);
 }
 
 void TgrBaseGrid::DrawCellValue(Integer dataCol, Integer dataRow, bool selected, bool shown, const Variant& value,
@@ -190,24 +222,7 @@ void TgrBaseGrid::DrawCellValue(Integer dataCol, Integer dataRow, bool selected,
     UpdateDrawInfo(info, shown);
     SetPaintValue(info, value);
     ApplyStateColors(info);
-    PaintByControlType(info, selected);
-}
-
-void TgrBaseGrid::PaintByControlType(TgrCellPaintInfo& info, bool selected) {
-    switch (info.ControlType) {
-    case ctCheck:
-        PaintCheckBoxCell(info, selected);
-        break;
-    case ctPicture:
-        PaintPictureCell(info, selected);
-        break;
-    case ctText:
-        PaintTextCell(info, info.Text, selected);
-        break;
-    default:
-        PaintEmptyCell(info, selected);
-        break;
-    }
+    PaintByControlType(*this, info, selected);
 }
 
 void TgrBaseGrid::FinishDataCell(TgrCellPaintInfo& info) {
@@ -305,14 +320,6 @@ void TgrBaseGrid::PaintCheckBoxCell(TgrCellPaintInfo& info, bool selected) {
 
 // ------------------------------------------------------------ pictures
 
-TBitmap* TgrBaseGrid::CellPicture(const Variant& value, TColor& listTransparent) {
-    listTransparent = grColorNotSet;
-    if (value.IsEmpty() || value.IsNull()) return nullptr;
-    // A text names an image of the grid's image list.
-    if (value.IsString()) return FindImageForValue(value, &listTransparent);
-    return static_cast<TBitmap*>(VariantToObject(value));
-}
-
 TColor TgrBaseGrid::PictureTransparentColor(TColor listTransparent, TBitmap* picture) {
     if (listTransparent != grColorNotSet) return listTransparent;
     if (picture && picture->Transparent()) return picture->TransparentColor();
@@ -322,7 +329,7 @@ TColor TgrBaseGrid::PictureTransparentColor(TColor listTransparent, TBitmap* pic
 void TgrBaseGrid::PaintPictureCell(TgrCellPaintInfo& info, bool selected) {
     if (info.CellRect.IsEmpty()) return;
     TColor listTransparent = grColorNotSet;
-    TBitmap* picture = CellPicture(info.Value, listTransparent);
+    TBitmap* picture = CellPicture(*this, info.Value, listTransparent);
     if (!picture || picture->Empty()) {
         // A cell without a picture is painted as an empty cell.
         PaintEmptyCell(info, selected);

@@ -55,6 +55,44 @@ std::unique_ptr<TBitmap> MakeSortPicture(TgrSortPicture kind) {
     return b;
 }
 
+// The frame lines of a heading button, pressed and shown down or not.
+void DrawHeadingButtonDown(TgrBaseGrid& grid, TCanvas* c, const TgrCellPaintInfo& info) {
+    const TRect& b = info.ButtonRect;
+    Integer L = b.Left, T = b.Top, R = b.Right, B = b.Bottom;
+    bool right = info.HorzAlignment == htaRight;
+    bool plainPressed = info.Pressed && !grid.HasHeadingButton(info.DisplayCol);
+    Integer H = std::min<Integer>(B - T, kHeadingButtonArea);
+    Integer w13 = std::min<Integer>(R - L, 13);
+    UsePen(c, clBlack);
+    c->MoveTo(int(L + std::min<Integer>(R - L, right ? 13 : 14)), int(T - 1));
+    c->LineTo(int(L), int(T - 1));
+    c->LineTo(int(L), int(info.CellRect.Top + H));
+    UsePen(c, clBtnShadow);
+    if (right && info.CellRect.Right >= L + 13 && !plainPressed) Line(c, int(L + 13), int(T + 12), int(L + 13), int(T - 1));
+    if (T + 14 < B) Line(c, int(L + 1), int(T + 12), int(L + w13 + 1), int(T + 12));
+}
+
+void DrawHeadingButtonUp(TgrBaseGrid& grid, TCanvas* c, const TgrCellPaintInfo& info) {
+    const TRect& b = info.ButtonRect;
+    Integer L = b.Left, T = b.Top, R = b.Right, B = b.Bottom;
+    bool right = info.HorzAlignment == htaRight;
+    bool plainPressed = info.Pressed && !grid.HasHeadingButton(info.DisplayCol);
+    Integer top = info.CellRect.Top;
+    Integer H = std::min<Integer>(B - T, kHeadingButtonArea);
+    Integer w13 = std::min<Integer>(R - L, 13);
+    UsePen(c, clBtnFace);
+    if (right && R >= L + 14) Line(c, int(R - 1), int(T - 1), int(R - 1), int(top + H));
+    else Line(c, int(L - 1), int(T - 1), int(L - 1), int(top + H));
+    UsePen(c, clWhite);
+    Line(c, int(L), int(T), int(L), int(top + std::min<Integer>(B - T, 13)));
+    Line(c, int(L), int(T - 1), int(L + w13), int(T - 1));
+    if (B - T >= 3 && R - L >= 2) {
+        UsePen(c, clBtnShadow);
+        if (B - T > 13) Line(c, int(L), int(T + 12), int(L + w13), int(T + 12));
+        if (R - L >= 14 && !plainPressed) Line(c, int(L + 13), int(T + 12), int(L + 13), int(T - 1));
+    }
+}
+
 }  // namespace
 
 TBitmap* TgrBaseGrid::GetSortPictureBitmap(TgrSortPicture picture) {
@@ -178,8 +216,8 @@ void TgrBaseGrid::PaintHeadingButton(TCanvas* c, const TgrCellPaintInfo& info) {
     // The frame, in a pen given back after.
     TPen saved;
     saved.Assign(*c->Pen());
-    if (info.Pressed) DrawHeadingButtonDown(c, info);
-    else DrawHeadingButtonUp(c, info);
+    if (info.Pressed) DrawHeadingButtonDown(*this, c, info);
+    else DrawHeadingButtonUp(*this, c, info);
     c->Pen()->Assign(saved);
 }
 
@@ -206,42 +244,5 @@ void TgrBaseGrid::DrawHeadingSortPicture(TCanvas* c, const TgrCellPaintInfo& inf
             c->DrawImage(*wc->Surface(), dest, TRect(0, 0, w, h), true, kSortBackground);
             RestoreCanvasHandle();
         }
-    }
-}
-
-void TgrBaseGrid::DrawHeadingButtonDown(TCanvas* c, const TgrCellPaintInfo& info) {
-    const TRect& b = info.ButtonRect;
-    Integer L = b.Left, T = b.Top, R = b.Right, B = b.Bottom;
-    bool right = info.HorzAlignment == htaRight;
-    bool plainPressed = info.Pressed && !HasHeadingButton(info.DisplayCol);
-    Integer H = std::min<Integer>(B - T, kHeadingButtonArea);
-    Integer w13 = std::min<Integer>(R - L, 13);
-    UsePen(c, clBlack);
-    c->MoveTo(int(L + std::min<Integer>(R - L, right ? 13 : 14)), int(T - 1));
-    c->LineTo(int(L), int(T - 1));
-    c->LineTo(int(L), int(info.CellRect.Top + H));
-    UsePen(c, clBtnShadow);
-    if (right && info.CellRect.Right >= L + 13 && !plainPressed) Line(c, int(L + 13), int(T + 12), int(L + 13), int(T - 1));
-    if (T + 14 < B) Line(c, int(L + 1), int(T + 12), int(L + w13 + 1), int(T + 12));
-}
-
-void TgrBaseGrid::DrawHeadingButtonUp(TCanvas* c, const TgrCellPaintInfo& info) {
-    const TRect& b = info.ButtonRect;
-    Integer L = b.Left, T = b.Top, R = b.Right, B = b.Bottom;
-    bool right = info.HorzAlignment == htaRight;
-    bool plainPressed = info.Pressed && !HasHeadingButton(info.DisplayCol);
-    Integer top = info.CellRect.Top;
-    Integer H = std::min<Integer>(B - T, kHeadingButtonArea);
-    Integer w13 = std::min<Integer>(R - L, 13);
-    UsePen(c, clBtnFace);
-    if (right && R >= L + 14) Line(c, int(R - 1), int(T - 1), int(R - 1), int(top + H));
-    else Line(c, int(L - 1), int(T - 1), int(L - 1), int(top + H));
-    UsePen(c, clWhite);
-    Line(c, int(L), int(T), int(L), int(top + std::min<Integer>(B - T, 13)));
-    Line(c, int(L), int(T - 1), int(L + w13), int(T - 1));
-    if (B - T >= 3 && R - L >= 2) {
-        UsePen(c, clBtnShadow);
-        if (B - T > 13) Line(c, int(L), int(T + 12), int(L + w13), int(T + 12));
-        if (R - L >= 14 && !plainPressed) Line(c, int(L + 13), int(T + 12), int(L + 13), int(T - 1));
     }
 }

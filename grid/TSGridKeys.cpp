@@ -40,30 +40,7 @@ TgrKeyShift KeyShiftOf(TShiftState shift) {
 
 void TgrBaseGrid::ProcessKeyDown(Word16& key, TShiftState shift) {
     keyboardFocus_ = true;
-    if (key == 0 || key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return;
-    TgrKeyShift ks = KeyShiftOf(shift);
-    if (shift.Contains(ssAlt) && !(ks == ksAlt && (key == VK_UP || key == VK_DOWN))) return;
-    if (!KeysUnlocked()) return;
-    if (IsDateTimeDropDownShown()) {
-        DateTimeKeyDown(key, shift);
-        if (key == 0) return;
-    }
-    if (droppedCombo_) {
-        ComboKeyDown(key, shift);
-        if (key == 0) {
-            if (HasWindow()) Update();
-            return;
-        }
-    }
-    // Esc ends a mouse operation and does nothing else; other keys wait
-    // for it to end.
-    if (mouseStatus_ != msNone && mouseStatus_ != msButtonDown) {
-        if (key == VK_ESCAPE) {
-            CancelMouseAction();
-            key = 0;
-        }
-        return;
-    }
+    if (!KeyReachesGrid(key, shift)) return;
     // Whatever the key does, the selection reports and the grid status
     // follow it, also when a handler raises.
     struct AfterKey {
@@ -97,6 +74,7 @@ void TgrBaseGrid::ProcessKeyDown(Word16& key, TShiftState shift) {
             return;
         }
     }
+    TgrKeyShift ks = KeyShiftOf(shift);
     if (key == VK_ESCAPE && ks == ksNone && ResetComboSearchText()) {
         key = 0;
         return;
@@ -104,108 +82,120 @@ void TgrBaseGrid::ProcessKeyDown(Word16& key, TShiftState shift) {
     bool mayUndo = true, undoHandled = false;
     if ((key == VK_ESCAPE && ks == ksNone) || (key == 'Z' && ks == ksCtrl)) UndoCurrentEdit(mayUndo, undoHandled);
 
-    bool editOrFocus = IsEditMode() || ShowsFocus();
-    bool handled = false;
-    switch (ks) {
-        case ksNone:
-            switch (key) {
-                case VK_TAB:
-                    if (editOrFocus) {
-                        MoveToNextCell(key);
-                        handled = true;
-                    }
-                    break;
-                case VK_RETURN:
-                    if (IsEditMode()) {
-                        MoveToNextCell(key);
-                        handled = true;
-                    }
-                    break;
-                case VK_ESCAPE:
-                    if (mayUndo) handled = ExitEditMode() || undoHandled;
-                    break;
-                case VK_PRIOR:
-                    MovePageUp();
-                    handled = true;
-                    break;
-                case VK_NEXT:
-                    MovePageDown();
-                    handled = true;
-                    break;
-                case VK_LEFT:
-                    if (editOrFocus) MoveToPrevCell();
-                    else ScrollColumnByKey(false);
-                    handled = true;
-                    break;
-                case VK_RIGHT:
-                    if (editOrFocus) MoveToNextCell(key);
-                    else ScrollColumnByKey(true);
-                    handled = true;
-                    break;
-                case VK_UP:
-                    MoveUp();
-                    handled = true;
-                    break;
-                case VK_DOWN:
-                    MoveDown();
-                    handled = true;
-                    break;
-                case VK_F2:
-                    if (!editModeFlag_) {
-                        // Edit mode starts with the caret where the editor has it.
-                        if (StartEditing(2, false)) {
-                            if (activeControl_) activeControl_->SetSelLength(0);
-                            handled = true;
-                        }
-                    } else if (!IsCellEditing() && GetCurrentControlType() == ctText && BeginCellEdit()) {
-                        if (!controlShown_) RefreshCellControl();
-                        handled = true;
-                    }
-                    break;
-                case VK_SPACE:
-                    if (GetCurrentControlType() == ctCheck) handled = ToggleCurrentCheck();
-                    break;
-                case VK_F4: handled = DropDownCurrentCell(); break;
-                default: break;
-            }
-            break;
+    if (HandleGridKey(key, shift, mayUndo, undoHandled)) {
+        key = 0;
+        if (HasWindow()) Update();
+    } else {
+        ForwardKeyToEditor(key, shift);
+    }
+}
+
+bool TgrBaseGrid::KeyReachesGrid(Word16& key, TShiftState shift) {
+    if (key == 0 || key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return false;
+    TgrKeyShift ks = KeyShiftOf(shift);
+    if (shift.Contains(ssAlt) && !(ks == ksAlt && (key == VK_UP || key == VK_DOWN))) return false;
+    if (!KeysUnlocked()) return false;
+    if (IsDateTimeDropDownShown()) {
+        DateTimeKeyDown(key, shift);
+        if (key == 0) return false;
+    }
+    if (droppedCombo_) {
+        ComboKeyDown(key, shift);
+        if (key == 0) {
+            if (HasWindow()) Update();
+            return false;
+        }
+    }
+    // Esc ends a mouse operation and does nothing else; other keys wait
+    // for it to end.
+    if (mouseStatus_ != msNone && mouseStatus_ != msButtonDown) {
+        if (key == VK_ESCAPE) {
+            CancelMouseAction();
+            key = 0;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TgrBaseGrid::HandleGridKey(Word16& key, TShiftState shift, bool mayUndo, bool undoHandled) {
+    switch (KeyShiftOf(shift)) {
+        case ksNone: return HandlePlainKey(key, mayUndo, undoHandled);
         case ksShift:
-            if (key == VK_TAB && editOrFocus) {
+            if (key == VK_TAB && (IsEditMode() || ShowsFocus())) {
                 MoveToPrevCell();
-                handled = true;
-            } else if (key == VK_INSERT) {
-                handled = PasteCell();
-            } else if (key == VK_DELETE) {
-                handled = CutCell();
+                return true;
             }
-            break;
-        case ksAlt: handled = DropDownCurrentCell(); break;
+            if (key == VK_INSERT) return PasteCell();
+            if (key == VK_DELETE) return CutCell();
+            return false;
+        case ksAlt: return DropDownCurrentCell();
         case ksCtrl:
             switch (key) {
                 case 'C':
-                case VK_INSERT: handled = CopyCell(); break;
-                case 'V': handled = PasteCell(); break;
-                case 'X': handled = CutCell(); break;
-                case 'Z':
-                    if (mayUndo) handled = ExitEditMode() || undoHandled;
-                    break;
-                default: handled = CtrlArrowMove(key); break;
+                case VK_INSERT: return CopyCell();
+                case 'V': return PasteCell();
+                case 'X': return CutCell();
+                case 'Z': return mayUndo && (ExitEditMode() || undoHandled);
+                default: return CtrlArrowMove(key);
             }
-            break;
         case ksOther: break;
     }
-    if (handled) {
-        key = 0;
-        if (HasWindow()) Update();
-    } else if (cellEditing_ && editControl_ && activeControl_ == editControl_.get() && activeControl_->GetVisible()) {
-        // Keys the grid does not take edit the text.
-        forwardingKey_ = true;
-        struct Release {
-            bool& flag;
-            ~Release() { flag = false; }
-        } release{forwardingKey_};
-        editControl_->EditBox()->DoKeyDown(key, shift);
+    return false;
+}
+
+bool TgrBaseGrid::HandlePlainKey(Word16 key, bool mayUndo, bool undoHandled) {
+    bool editOrFocus = IsEditMode() || ShowsFocus();
+    switch (key) {
+        case VK_TAB:
+            if (!editOrFocus) return false;
+            MoveToNextCell(key);
+            return true;
+        case VK_RETURN:
+            if (!IsEditMode()) return false;
+            MoveToNextCell(key);
+            return true;
+        case VK_ESCAPE: return mayUndo && (ExitEditMode() || undoHandled);
+        case VK_PRIOR: MovePageUp(); return true;
+        case VK_NEXT: MovePageDown(); return true;
+        case VK_LEFT:
+            if (editOrFocus) MoveToPrevCell();
+            else ScrollColumnByKey(false);
+            return true;
+        case VK_RIGHT:
+            if (editOrFocus) MoveToNextCell(key);
+            else ScrollColumnByKey(true);
+            return true;
+        case VK_UP: MoveUp(); return true;
+        case VK_DOWN: MoveDown(); return true;
+        case VK_F2:
+            if (!editModeFlag_) {
+                // Edit mode starts with the caret where the editor has it.
+                if (!StartEditing(2, false)) return false;
+                if (activeControl_) activeControl_->SetSelLength(0);
+                return true;
+            }
+            if (!IsCellEditing() && GetCurrentControlType() == ctText && BeginCellEdit()) {
+                if (!controlShown_) RefreshCellControl();
+                return true;
+            }
+            return false;
+        case VK_SPACE: return GetCurrentControlType() == ctCheck && ToggleCurrentCheck();
+        case VK_F4: return DropDownCurrentCell();
+        default: return false;
     }
+}
+
+void TgrBaseGrid::ForwardKeyToEditor(Word16& key, TShiftState shift) {
+    if (!cellEditing_ || !editControl_ || activeControl_ != editControl_.get() || !activeControl_->GetVisible())
+        return;
+    // Keys the grid does not take edit the text.
+    forwardingKey_ = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{forwardingKey_};
+    editControl_->EditBox()->DoKeyDown(key, shift);
 }
 
 void TgrBaseGrid::KeyUp(Word16& key, TShiftState shift) {

@@ -12,6 +12,18 @@
 #include "grid/GridCursors.h"
 #include "grid/TSGrid.h"
 
+namespace {
+
+// Inverts a band of the canvas (drawing it twice removes it).
+void InvertBand(TCanvas* c, const TRect& band) {
+    TCopyMode old = c->CopyMode();
+    c->SetCopyMode(cmDstInvert);
+    c->CopyRect(band, c, band);
+    c->SetCopyMode(old);
+}
+
+}  // namespace
+
 bool TgrBaseGrid::CursorRequest(int x, int y, TCursor& cursor) {
     TCellCoord_ts cell = MouseCoord(x, y);
     return CursorForMouseStatus(x, y, cell.Row, cell.Col, cursor);
@@ -146,14 +158,6 @@ bool TgrBaseGrid::DropOntoMovedRows() {
     return true;
 }
 
-void TgrBaseGrid::InvertBand(const TRect& band) {
-    TCanvas* c = Canvas();
-    TCopyMode old = c->CopyMode();
-    c->SetCopyMode(cmDstInvert);
-    c->CopyRect(band, c, band);
-    c->SetCopyMode(old);
-}
-
 void TgrBaseGrid::ToggleColDropMarker() {
     if (!HasWindow() || moveToIndex_ < 1 || moveToIndex_ >= ColTotal()) return;
     TGridLayout_ts l;
@@ -164,7 +168,7 @@ void TgrBaseGrid::ToggleColDropMarker() {
     Integer x = moveToIndex_ > moveFromIndex_ ? r.Right : r.Left;
     TRect band(x - 1, 0, x + 1, std::min<Integer>(l.Vert.GridEnd, ClientHeight()) + 1);
     if (band.Right > ClientWidth()) return;
-    InvertBand(band);
+    InvertBand(Canvas(), band);
     dropMarkerShown_ = !dropMarkerShown_;
 }
 
@@ -178,7 +182,7 @@ void TgrBaseGrid::ToggleRowDropMarker() {
     Integer y = moveToIndex_ > moveFromIndex_ ? r.Bottom : r.Top;
     TRect band(0, y - 1, std::min<Integer>(l.Horz.GridEnd, ClientWidth()), y + 1);
     if (band.Bottom > ClientHeight() + 1) return;
-    InvertBand(band);
+    InvertBand(Canvas(), band);
     dropMarkerShown_ = !dropMarkerShown_;
 }
 

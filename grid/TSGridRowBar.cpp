@@ -70,24 +70,30 @@ TBitmap* GridRowBarBitmap(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+// The current row's picture: a changed row's pencil, the star while the
+// insert indicator shows, else the arrow.
+TgrRowIndicator CurrentRowIndicator(TgrBaseGrid& grid, Integer displayRow) {
+    if (grid.ShowsRowChanged(grid.DataRowOfDisplay(displayRow))) return triChanged;
+    if (grid.ShowsInsertIndicator()) return triInsert;
+    return triCurrent;
+}
+
+}  // namespace
+
 bool TgrBaseGrid::ShowsRowChanged(Integer dataRow) {
     if (rowChangedIndicator_ == riOff) return false;
     if (rowChangedIndicator_ == riOn && IsRowChanged(dataRow)) return true;
     return rowModified_ && dataRow == curDataRow_;
 }
 
-TgrRowIndicator TgrBaseGrid::CurrentRowIndicator(Integer displayRow) {
-    if (ShowsRowChanged(DataRowOfDisplay(displayRow))) return triChanged;
-    if (ShowsInsertIndicator()) return triInsert;
-    return triCurrent;
-}
-
 TgrRowIndicator TgrBaseGrid::RowIndicatorOf(Integer displayRow) {
     if (!rowBarIndicator_ || displayRow <= 0 || displayRow >= RowTotal() || !HasActiveData()) return triNone;
     bool current = displayRow == curDisplayRow_;
     if (IsInsertRowPos(displayRow))
-        return !current || ShowsInsertIndicator() ? triInsert : CurrentRowIndicator(displayRow);
-    if (current) return CurrentRowIndicator(displayRow);
+        return !current || ShowsInsertIndicator() ? triInsert : CurrentRowIndicator(*this, displayRow);
+    if (current) return CurrentRowIndicator(*this, displayRow);
     // A row whose edit has ended keeps its changed mark under riOn.
     return rowChangedIndicator_ == riOn && IsRowChanged(DataRowOfDisplay(displayRow)) ? triChanged : triNone;
 }
@@ -111,12 +117,12 @@ void TgrBaseGrid::PaintRowIndicator(const TgrCellPaintInfo& info) {
 
 void TgrBaseGrid::DrawRowIndicator(Integer displayRow) {
     if (!rowBarIndicator_) return;
-    DrawRowBarPicture(displayRow, PictureOf(CurrentRowIndicator(displayRow)), cmMergeCopy, true);
+    DrawRowBarPicture(displayRow, PictureOf(CurrentRowIndicator(*this, displayRow)), cmMergeCopy, true);
 }
 
 void TgrBaseGrid::DrawRowIndicatorSelected(Integer displayRow) {
     if (!rowBarIndicator_) return;
-    DrawRowBarPicture(displayRow, PictureOf(CurrentRowIndicator(displayRow)), cmMergePaint, true);
+    DrawRowBarPicture(displayRow, PictureOf(CurrentRowIndicator(*this, displayRow)), cmMergePaint, true);
 }
 
 void TgrBaseGrid::DrawInsertRowIndicator() {
