@@ -1,6 +1,6 @@
 #include "app/ComSelectWindow.h"
 
-#include "app/PlaceControl.h"
+#include "platform/gui/PlaceControl.h"
 #include "serial/ComSelectForm.h"
 #include "serial/SioComPort.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/OmbxVpFormSetup.h"
 
-#include "app/PlaceControl.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Prompts.h"
 #include "report/RenderCanvas.h"
 #include "report/ReportSystem.h"

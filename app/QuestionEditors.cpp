@@ -1,6 +1,6 @@
 #include "app/QuestionEditors.h"
 
-#include "app/PlaceControl.h"
+#include "platform/gui/PlaceControl.h"
 
 TQuestionPlace QuestionPlace(int n) {
     // Questions 1-10 in column 1, 11-20 in column 2 and so on: the ceiling

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "app/PlaceControl.h"
 #include "app/RecordWalk.h"
 #include "app/ScoreChart.h"
 #include "app/ScoringRules.h"
@@ -15,6 +14,7 @@
 #include "platform/core/Program.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Prompts.h"
 #include "report/BaseReport.h"
 #include "report/RenderHTML.h"

@@ -2,11 +2,11 @@
 
 #include "app/Brand.h"
 #include "app/BrandResources.h"
-#include "app/PlaceControl.h"
 #include "app/ProgramVersion.h"
 #include "app/uLogFileOq.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Program.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmAbout::TfrmAbout(TComponent* owner) : TForm(owner) {
     SetName("frmAbout");

@@ -1,11 +1,11 @@
 #include "app/fmCalibrate.h"
 
 #include "app/Brand.h"
-#include "app/PlaceControl.h"
 #include "app/ScannerProtocol.h"
 #include "app/UiPause.h"
 #include "app/uLogFileOq.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 
 namespace {
 std::string Instruction(const std::string& brand, int sheets) {

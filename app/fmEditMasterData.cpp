@@ -1,8 +1,8 @@
 #include "app/fmEditMasterData.h"
 
-#include "app/PlaceControl.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmEditMasterData::TfrmEditMasterData(TComponent* owner) : TForm(owner) {
     SetName("frmEditMasterData");

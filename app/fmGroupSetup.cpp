@@ -1,6 +1,6 @@
 #include "app/fmGroupSetup.h"
 
-#include "app/PlaceControl.h"
+#include "platform/gui/PlaceControl.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/PlaceControl.h"
 #include "app/QuestionEditors.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmPenaltySetup::TfrmPenaltySetup(TComponent* owner) : TForm(owner) {
     SetName("frmPenaltySetup");

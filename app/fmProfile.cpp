@@ -1,6 +1,6 @@
 #include "app/fmProfile.h"
 
-#include "app/PlaceControl.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmProfiles::TfrmProfiles(TComponent* owner) : TForm(owner), Data(new TProfilesData(this)) {
     SetName("frmProfiles");

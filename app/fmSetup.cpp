@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "app/Brand.h"
-#include "app/PlaceControl.h"
 #include "app/fmCalibrate.h"
 #include "app/uLogFileOq.h"
 #include "platform/core/Program.h"
 #include "platform/core/UiQueue.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 
 namespace {
 constexpr int kLastPort = 24;

@@ -6,13 +6,13 @@
 #include "app/AppSettings.h"
 #include "app/Brand.h"
 #include "app/BrandResources.h"
-#include "app/PlaceControl.h"
 #include "app/fmAbout.h"
 #include "app/fmSetup.h"
 #include "app/fmTestWork.h"
 #include "app/uLogFileOq.h"
 #include "platform/core/Program.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/os/SerialPorts.h"
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {

@@ -186,8 +186,7 @@ void TfrmTestWork::CreateConfigurationPage() {
     edtQty = PlaceControl<TEdit>(this, p, "edtQty", 196, 186, 50, 22);
     MakeLabel(this, p, "lblQtyRange", 254, 190, "(1-300)");
 
-    auto* labels = PlaceControl<TGroupBox>(this, p, "gbLabels", 8, 216, 330, 84);
-    labels->SetCaption(" Answer Labels ");
+    auto* labels = PlaceControl<TGroupBox>(this, p, "gbLabels", 8, 216, 330, 84, " Answer Labels ");
     MakeLabel(this, labels, "lblOdd", 8, 26, "Odd Questions");
     MakeLabel(this, labels, "lblEven", 8, 54, "Even Questions");
     // Made row by row: Tab goes along the odd row, then the even row.
@@ -216,8 +215,7 @@ void TfrmTestWork::CreateConfigurationPage() {
     btnProfile = MakeButton(this, p, "btnProfile", 12, 346, 120, "Load &Profile");
     btnProfile->OnClick = [this](TObject*) { btnProfileClick(); };
 
-    auto* print = PlaceControl<TGroupBox>(this, p, "gbPrintC", 348, 8, 276, 366);
-    print->SetCaption(" Print ");
+    auto* print = PlaceControl<TGroupBox>(this, p, "gbPrintC", 348, 8, 276, 366, " Print ");
     cbNamesC = MakeCheck(this, print, "cbNamesC", 8, 20, 250, kNamesBoxCaption, false);
     cbFieldNamesC = MakeCheck(this, print, "cbFieldNamesC", 8, 42, 260, "Field names in first record of file", false);
     cbFieldNamesC->SetEnabled(false);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/BrandResources.h"
-#include "app/PlaceControl.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace testwork_controls {

@@ -76,8 +76,7 @@ void TfrmTestWork::CreateOutputPage() {
     TTabSheet* p = TabSheet4;
     cbZeros = MakeCheck(this, p, "cbZeros", 12, 8, 290, "Use Leading Zeros for All ID Output", true);
 
-    auto* exportBox = PlaceControl<TGroupBox>(this, p, "gbExport", 8, 32, 300, 150);
-    exportBox->SetCaption(" Export ");
+    auto* exportBox = PlaceControl<TGroupBox>(this, p, "gbExport", 8, 32, 300, 150, " Export ");
     cbExport = PlaceControl<TComboBox>(this, exportBox, "cbExport", 8, 20, 284, 22);
     cbExport->SetStyle(csDropDownList);
     for (int i = 0; i < kExportFormatCount; ++i) cbExport->Items()->Add(ExportFormatCaption(i));
@@ -103,8 +102,7 @@ void TfrmTestWork::CreateOutputPage() {
     BitBtn3 = MakeButton(this, p, "BitBtn3", 160, 274, 148, "Save Profile As...");
     BitBtn3->OnClick = [this](TObject*) { BitBtn3Click(); };
 
-    auto* print = PlaceControl<TGroupBox>(this, p, "gbPrint", 316, 4, 308, 374);
-    print->SetCaption(" Print ");
+    auto* print = PlaceControl<TGroupBox>(this, p, "gbPrint", 316, 4, 308, 374, " Print ");
     BitBtn2 = MakeButton(this, print, "BitBtn2", 8, 18, 160, "Set Question &Groups");
     BitBtn2->OnClick = [this](TObject*) { btnGroupSetupClick(); };
     cbNames = MakeCheck(this, print, "cbNames", 8, 50, 290, kNamesBoxCaption, false);

@@ -1,6 +1,6 @@
 #pragma once
-// How the windows make their controls: one call gives a control its owner,
-// parent, name and bounds, and its caption where it has one.
+// How the program's windows make their controls: one call gives a control
+// its owner, parent, name and bounds, and its caption where it has one.
 
 #include <string>
 
