@@ -124,10 +124,7 @@ TfrmAReport::TfrmAReport(TComponent* owner) : TForm(owner) {
     btnClose->SetCancel(true);
     btnClose->SetModalResult(mrCancel);
 
-    dbcScores = new TScoreChart(this);
-    dbcScores->SetName("dbcScores");
-    dbcScores->SetParent(this);
-    dbcScores->SetBounds(8, 212, 744, 224);
+    dbcScores = PlaceControl<TScoreChart>(this, this, "dbcScores", 8, 212, 744, 224);
     dbcScores->SetTitle("Student Score Distribution");
     dbcScores->SetFoot("Points Earned");
 
