@@ -1,5 +1,7 @@
 #include "app/RecordWalk.h"
 
+#include <exception>
+
 #include "platform/data/DataSet.h"
 
 void KeepingPosition(TDataSet* data, const std::function<void()>& run) {
@@ -9,25 +11,23 @@ void KeepingPosition(TDataSet* data, const std::function<void()>& run) {
     }
     const TBookmark mark = data->IsEmpty() ? TBookmark() : data->GetBookmark();
     data->DisableControls();
-    // Back to the record first, then the controls: enabling them first would
-    // show them wherever the work stopped and scroll them back afterwards.
-    // Controls are let go even when going back fails.
-    auto restore = [&] {
-        try {
-            if (!mark.empty() && data->Active() && data->BookmarkValid(mark)) data->GotoBookmark(mark);
-        } catch (...) {
-            data->EnableControls();
-            throw;
-        }
-        data->EnableControls();
-    };
+    // The first failure is the one reported: a failed way back does not
+    // hide what stopped the work.
+    std::exception_ptr failure;
     try {
         run();
     } catch (...) {
-        restore();
-        throw;
+        failure = std::current_exception();
     }
-    restore();
+    // Back to the record first, then the controls: enabling them first would
+    // show them wherever the work stopped and scroll them back afterwards.
+    try {
+        if (!mark.empty() && data->Active() && data->BookmarkValid(mark)) data->GotoBookmark(mark);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    data->EnableControls();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ForEachRecord(TDataSet* data, const std::function<bool()>& visit) {

@@ -11,8 +11,9 @@ class TDataSet;
 
 // Runs `run` with `data`'s controls held still, then puts the cursor back on
 // the record it stood on and enables the controls. A record that `run`
-// deleted leaves the cursor where `run` left it. With `data` missing or
-// closed, `run` simply runs.
+// deleted leaves the cursor where `run` left it. When `run` or the way back
+// fails, the controls are enabled all the same and the first failure is
+// raised. With `data` missing or closed, `run` simply runs.
 void KeepingPosition(TDataSet* data, const std::function<void()>& run);
 
 // Visits the records of `data` from the first, keeping its position as

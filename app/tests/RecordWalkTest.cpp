@@ -11,6 +11,7 @@
 
 #include "app/RecordWalk.h"
 #include "memtable/MemTable.h"
+#include "platform/data/DBError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 
@@ -97,6 +98,29 @@ TEST_F(RecordWalk, AWalkThatThrowsComesBackAndLetsTheControlsGo) {
                  std::runtime_error);
     EXPECT_EQ(Here(), "2");
     EXPECT_FALSE(table.ControlsDisabled());
+}
+
+TEST_F(RecordWalk, AFailedWayBackLetsTheControlsGoAndHidesNoEarlierFailure) {
+    table.FieldByName("ID")->SetRequired(true);
+    // Going back posts the half-edited record, which the table refuses.
+    auto leaveUnposted = [&] {
+        table.Last();
+        table.Edit();
+        table.FieldByName("ID")->Clear();
+    };
+    EXPECT_THROW(KeepingPosition(&table, leaveUnposted), EDatabaseError);
+    EXPECT_FALSE(table.ControlsDisabled());
+    table.Cancel();
+
+    // When the work itself failed first, that failure is the one reported.
+    EXPECT_THROW(KeepingPosition(&table,
+                                 [&] {
+                                     leaveUnposted();
+                                     throw std::runtime_error("disk full");
+                                 }),
+                 std::runtime_error);
+    EXPECT_FALSE(table.ControlsDisabled());
+    table.Cancel();
 }
 
 TEST_F(RecordWalk, TheUsersRecordDeletedLeavesTheCursorWhereTheWorkLeftIt) {
