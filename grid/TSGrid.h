@@ -1957,13 +1957,6 @@ public:
     Integer CalcPageDownTop(Integer displayRow);
     // Esc and Ctrl+Z: whether the running edit may be undone, and undoes it.
     void UndoCurrentEdit(bool& mayUndo, bool& handled);
-    // The steps of a key press: whether the key gets past the filters, the
-    // open drop-downs and a running mouse operation; the grid's own keys
-    // (true when taken); and a key the grid does not take, to the editor.
-    bool KeyReachesGrid(Word16& key, TShiftState shift);
-    bool HandleGridKey(Word16& key, TShiftState shift, bool mayUndo, bool undoHandled);
-    bool HandlePlainKey(Word16 key, bool mayUndo, bool undoHandled);
-    void ForwardKeyToEditor(Word16& key, TShiftState shift);
     // A cell whose effective button is one of the types (bits by button
     // type), not read-only, in an editing grid mode (a date-time one with
     // a definition).
@@ -1989,6 +1982,13 @@ private:
     void MoveRowBy(Integer step);
     void MovePage(Integer step);
     void MoveToCorner(Integer col, Integer row, Integer scrollKind, Integer placement, bool checkReach);
+    // The steps of a key press: whether the key gets past the filters, the
+    // open drop-downs and a running mouse operation; the grid's own keys
+    // (true when taken); and a key the grid does not take, to the editor.
+    bool KeyReachesGrid(Word16& key, TShiftState shift);
+    bool HandleGridKey(Word16& key, TShiftState shift, bool mayUndo, bool undoHandled);
+    bool HandlePlainKey(Word16 key, bool mayUndo, bool undoHandled);
+    void ForwardKeyToEditor(Word16& key, TShiftState shift);
 
     // -------- TSGridEventDispatch.cpp: heading, key and combo-compare event dispatch
 protected:
