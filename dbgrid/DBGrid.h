@@ -1352,8 +1352,6 @@ private:
     Integer WindowRowOfPosition(const TgrBkmPos& pos);
     // The same in the window's rows as a drag step found them.
     Integer DragSnapshotRowOf(const TgrBkmPos& pos);
-    // The last display row shown whole (the top row when none is).
-    Integer LastWholeRow();
     // With record ids (either mode): scans the records from lo to hi, in
     // either order (every record for scanAll), and selects or deselects
     // their ids as one list; False when OnScanRecords cancelled, when hi was
@@ -1421,8 +1419,6 @@ private:
     // The value typed into the current cell: set through EditCurrentCell
     // or held by the in-cell control.
     Variant PendingValue();
-    std::string XmlFieldType(Integer dataCol);
-    std::vector<Integer> ExportedCols(bool displayOrder);
     // Reads a field through its adapter as the grid shows it.
     Variant ReadFieldValue(Integer dataCol);
     void WriteFieldValue(Integer dataCol, const Variant& value);

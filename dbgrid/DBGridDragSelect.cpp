@@ -46,6 +46,17 @@ TgrBkmPos TgrGridData::NextPositionClamped() {
 
 // ------------------------------------------------------------ drag steps
 
+namespace {
+
+// The last display row shown whole (the top row when none is).
+Integer LastWholeRow(TgrCustomDBGrid& grid) {
+    Integer last = grid.TopRow();
+    while (last < grid.Rows() && grid.CellPixels(0, last + 1).Bottom <= grid.ClientHeight()) ++last;
+    return last;
+}
+
+}  // namespace
+
 void TgrCustomDBGrid::SetMouseSelectRow(Integer displayRow) {
     TgrBaseGrid::SetMouseSelectRow(displayRow);
     if (!dataBound_) return;
@@ -166,7 +177,7 @@ void TgrCustomDBGrid::MoveDragEndTo(const TgrBkmPos& target, Integer displayRow)
     // The current record follows an end on a row shown (not one reached by
     // a step beyond it, which would scroll the view).
     bool moveCurrent = RowSelectMode() == rsMulti && UsesStandardWindow() && target.Kind == bpAt &&
-                       displayRow >= TopRow() && displayRow <= std::min(Rows(), LastWholeRow()) &&
+                       displayRow >= TopRow() && displayRow <= std::min(Rows(), LastWholeRow(*this)) &&
                        displayRow != CurrentDisplayRow();
     if (moveCurrent && !CanLeaveCell(-1, -1, true)) return;
     dragWindowRows_.clear();
@@ -341,16 +352,10 @@ void TgrCustomDBGrid::EndDragSelectRows(bool released) {
 
 // ------------------------------------------------------------ auto-scroll
 
-Integer TgrCustomDBGrid::LastWholeRow() {
-    Integer last = TopRow();
-    while (last < Rows() && CellPixels(0, last + 1).Bottom <= ClientHeight()) ++last;
-    return last;
-}
-
 bool TgrCustomDBGrid::CheckDragAutoScroll(Integer x, Integer y, Integer& col, Integer& row) {
     if (!dataBound_) return TgrBaseGrid::CheckDragAutoScroll(x, y, col, row);
     if (!dataActive_ || mouseSelectStart_.empty()) return false;
-    bool below = y >= CellPixels(0, LastWholeRow()).Bottom;
+    bool below = y >= CellPixels(0, LastWholeRow(*this)).Bottom;
     bool above = y < CellPixels(0, TopRow()).Top;
     if (!below && !above) {
         SetAutoScrollHold(false);
@@ -371,7 +376,7 @@ bool TgrCustomDBGrid::CheckDragAutoScroll(Integer x, Integer y, Integer& col, In
 
 void TgrCustomDBGrid::StartDragScrollDown() {
     TAutoScrollScope scope(autoScrollDirection_, 1);
-    Integer last = std::min(LastWholeRow(), Rows());
+    Integer last = std::min(LastWholeRow(*this), Rows());
     switch (CompareToCurrentRow(last)) {
         case 1: DragSelectRowsDown(last); break;
         case -1: DragSelectRowsUp(last + 1); break;
@@ -397,7 +402,7 @@ Integer TgrCustomDBGrid::DragScrollWindowBy(Integer distance) {
     if (UsesStandardWindow()) {
         // The dataset goes to the edge record first, so the step scrolls
         // the window by one record and the current record follows.
-        Integer visible = std::min(count, DataRowOfDisplay(LastWholeRow()));
+        Integer visible = std::min(count, DataRowOfDisplay(LastWholeRow(*this)));
         Integer row = window_->GetActiveRow();
         if (distance > 0 ? row < visible : row > 1) GoToWindowRow(row, distance > 0 ? visible : 1);
     }
@@ -437,7 +442,7 @@ bool TgrCustomDBGrid::DragSelectScrollDown(Integer x, Integer y) {
     if (!CanLeaveCell(-1, -1, true)) return false;
     bool multi = RowSelectMode() == rsMulti;
     bool stepped = DragScrollWindowBy(1) != 0;
-    Integer last = std::min(Rows(), LastWholeRow());
+    Integer last = std::min(Rows(), LastWholeRow(*this));
     if (stepped) {
         StepBySide(
             CompareToCurrentRow(last), multi, [&] { DragSelectStepDown(x, y); },
@@ -465,7 +470,7 @@ bool TgrCustomDBGrid::DragSelectScrollDown(Integer x, Integer y) {
 bool TgrCustomDBGrid::DragSelectStepDown(Integer x, Integer y) {
     if (!dataBound_) return TgrBaseGrid::DragSelectStepDown(x, y);
     if (!dataActive_) return false;
-    Integer last = std::min(Rows(), LastWholeRow());
+    Integer last = std::min(Rows(), LastWholeRow(*this));
     if (IsPendingInsertRow(last)) --last;
     std::string target = BookmarkOfDisplayRow(last);
     if (target.empty()) return false;
@@ -480,7 +485,7 @@ bool TgrCustomDBGrid::DragSelectStepDown(Integer x, Integer y) {
 bool TgrCustomDBGrid::DragSelectStepDownReverse(Integer x, Integer y) {
     if (!dataBound_) return TgrBaseGrid::DragSelectStepDownReverse(x, y);
     if (!dataActive_) return false;
-    Integer last = std::min(Rows(), LastWholeRow());
+    Integer last = std::min(Rows(), LastWholeRow(*this));
     if (IsPendingInsertRow(last)) --last;
     std::string target = BookmarkOfDisplayRow(last);
     if (target.empty()) return false;

@@ -64,18 +64,48 @@ void WriteLines(const std::string& fileName, const std::vector<std::string>& lin
     if (!out) throw EWriteError(Format("Error writing \"%s\"", {fileName}));
 }
 
-}  // namespace
-
-std::vector<Integer> TgrCustomDBGrid::ExportedCols(bool displayOrder) {
+// The exported data columns (picture columns left out), in display or in
+// data order.
+std::vector<Integer> ExportedCols(TgrCustomDBGrid& grid, bool displayOrder) {
     std::vector<Integer> cols;
-    for (Integer i = 1; i <= Cols(); ++i) {
-        Integer dataCol = displayOrder ? DataColOfDisplay(i) : i;
-        TgrCol* col = Col(dataCol);
+    for (Integer i = 1; i <= grid.Cols(); ++i) {
+        Integer dataCol = displayOrder ? grid.DataColOfDisplay(i) : i;
+        TgrCol* col = grid.Col(dataCol);
         if (col && col->ControlType() == ctPicture) continue;
         cols.push_back(dataCol);
     }
     return cols;
 }
+
+// The packet's field type of a column's field ("string" without a field).
+std::string XmlFieldType(TgrCustomDBGrid& grid, Integer dataCol) {
+    TField* f = grid.FieldOfCol(dataCol);
+    if (!f) return "\"string\"";
+    switch (f->DataType()) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftMemo:
+        case ftFmtMemo: return "\"string\" WIDTH=\"" + std::to_string(std::clamp(f->Size(), 0, 65535)) + "\"";
+        case ftSmallint:
+        case ftInteger:
+        case ftWord: return "\"i4\"";
+        case ftBoolean: return "\"boolean\"";
+        case ftFloat:
+        case ftBCD:
+        case ftFMTBcd: return "\"r8\"";
+        case ftCurrency: return "\"r8\" SUBTYPE=\"Money\"";
+        case ftDate: return "\"date\"";
+        case ftTime: return "\"time\"";
+        case ftDateTime:
+        case ftTimeStamp: return "\"datetime\"";
+        case ftAutoInc: return "\"i4\" SUBTYPE=\"Autoinc\"";
+        case ftLargeint: return "\"i8\"";
+        default: return "\"string\"";
+    }
+}
+
+}  // namespace
 
 void TgrCustomDBGrid::KeepDataSetRecord(const std::function<void(TDataSet*)>& work) {
     TDataSet* ds = DataSet();
@@ -142,13 +172,13 @@ std::string TgrCustomDBGrid::GetXmlCellText(Integer dataCol, const Variant& data
 
 std::string TgrCustomDBGrid::GetCsvHeading() {
     std::string line;
-    for (Integer c : ExportedCols(true)) line += CsvQuoted(Col(c)->GetHeading()) + ",";
+    for (Integer c : ExportedCols(*this, true)) line += CsvQuoted(Col(c)->GetHeading()) + ",";
     return line;
 }
 
 std::string TgrCustomDBGrid::GetCsvRow(const Variant& dataRow) {
     std::string line;
-    for (Integer c : ExportedCols(true)) line += CsvQuoted(GetCsvCellText(c, dataRow)) + ",";
+    for (Integer c : ExportedCols(*this, true)) line += CsvQuoted(GetCsvCellText(c, dataRow)) + ",";
     return line;
 }
 
@@ -158,46 +188,19 @@ void TgrCustomDBGrid::ExportCsv(const std::string& fileName) {
     WriteLines(fileName, lines);
 }
 
-std::string TgrCustomDBGrid::XmlFieldType(Integer dataCol) {
-    TField* f = FieldOfCol(dataCol);
-    if (!f) return "\"string\"";
-    switch (f->DataType()) {
-        case ftString:
-        case ftFixedChar:
-        case ftWideString:
-        case ftMemo:
-        case ftFmtMemo: return "\"string\" WIDTH=\"" + std::to_string(std::clamp(f->Size(), 0, 65535)) + "\"";
-        case ftSmallint:
-        case ftInteger:
-        case ftWord: return "\"i4\"";
-        case ftBoolean: return "\"boolean\"";
-        case ftFloat:
-        case ftBCD:
-        case ftFMTBcd: return "\"r8\"";
-        case ftCurrency: return "\"r8\" SUBTYPE=\"Money\"";
-        case ftDate: return "\"date\"";
-        case ftTime: return "\"time\"";
-        case ftDateTime:
-        case ftTimeStamp: return "\"datetime\"";
-        case ftAutoInc: return "\"i4\" SUBTYPE=\"Autoinc\"";
-        case ftLargeint: return "\"i8\"";
-        default: return "\"string\"";
-    }
-}
-
 std::string TgrCustomDBGrid::GetXmlMetadata() {
     std::string s = "<METADATA><FIELDS>";
-    for (Integer c : ExportedCols(false)) {
+    for (Integer c : ExportedCols(*this, false)) {
         std::string name;
         Col(c)->GetExportName(name);
-        s += "<FIELD attrname=" + XmlQuoted(name) + " fieldtype=" + XmlFieldType(c) + " />";
+        s += "<FIELD attrname=" + XmlQuoted(name) + " fieldtype=" + XmlFieldType(*this, c) + " />";
     }
     return s + "</FIELDS><PARAMS LCID=\"1033\"/></METADATA>";
 }
 
 std::string TgrCustomDBGrid::GetXmlRow(const Variant& dataRow) {
     std::string s = "<ROW ";
-    for (Integer c : ExportedCols(false)) {
+    for (Integer c : ExportedCols(*this, false)) {
         std::string name;
         Col(c)->GetExportName(name);
         s += name + "=" + XmlQuoted(GetXmlCellText(c, dataRow)) + " ";
