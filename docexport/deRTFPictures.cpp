@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string Num(long v) { return std::to_string(v); }
-
 // Little-endian hexadecimal of a value of the given number of bytes.
 std::string LeHex(std::uint32_t v, int bytes) {
     std::string out;
