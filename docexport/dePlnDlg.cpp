@@ -1,20 +1,19 @@
 #include "docexport/dePlnDlg.h"
 
 #include "docexport/deCstPlnEng.h"
+#include "docexport/deDlgUtils.h"
+#include "docexport/deDocResStrs.h"
 #include "docexport/deDocSettings.h"
 #include "platform/core/Strings.h"
 
 TdePlainSheetDlg::TdePlainSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) {
-    ActiveHyperLinksCheck = new TCheckBox(this);
-    ActiveHyperLinksCheck->SetParent(PrefPage);
-    ActiveHyperLinksCheck->SetBounds(8, 212, 250, 17);
-    ActiveHyperLinksCheck->SetCaption("Active HyperLinks");
+    ActiveHyperLinksCheck = MakeControl<TCheckBox>(PrefPage, this, SdeActiveHyperLinks, 8, 212, 250, 17);
     ImageCheck->OnClick = [this](TObject*) { ImageClick(); };
 }
 
 void TdePlainSheetDlg::LoadCaptions() {
     TdeDocumentDlg::LoadCaptions();
-    if (ActiveHyperLinksCheck) ActiveHyperLinksCheck->SetCaption("Active HyperLinks");
+    if (ActiveHyperLinksCheck) ActiveHyperLinksCheck->SetCaption(SdeActiveHyperLinks);
 }
 
 void TdePlainSheetDlg::DoShow() {
