@@ -294,6 +294,19 @@ void TdeDocumentDlg::EnablePictureControls(bool on) {
     DisplayTypeList->SetEnabled(on);
 }
 
+void TdeDocumentDlg::ShowPictureSettings(const TdeImageSettings* image) {
+    SelectValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat);
+    SourceDpiEdit->SetText(std::to_string(image->SourceDPI));
+}
+
+void TdeDocumentDlg::TakePictureSettings(TdeImageSettings* image) {
+    image->SetOutputImageFormat(
+        TdeOutputImageFormat(SelectedValue(OutputFormatList, OutputFormatValues, image->OutputImageFormat())));
+    image->ImagePixelFormat =
+        TPixelFormat(SelectedValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat));
+    image->SourceDPI = StrToInt(SourceDpiEdit->Text());
+}
+
 void TdeDocumentDlg::SelectValue(TComboBox* list, const std::vector<int>& values, int value) {
     for (std::size_t i = 0; i < values.size(); ++i)
         if (values[i] == value) {

@@ -118,8 +118,7 @@ void TdeExcelEngineDlg::DoShow() {
         if (!g || g->Empty()) ClearImageClick();
         BackgroundColorBox->SetColor(xls->BackgroundColor());
         SelectValue(OutputFormatList, OutputFormatValues, xls->ImageSettings()->OutputImageFormat());
-        SelectValue(PixelFormatList, PixelFormatValues, xls->ImageSettings()->ImagePixelFormat);
-        SourceDpiEdit->SetText(std::to_string(xls->ImageSettings()->SourceDPI));
+        ShowPictureSettings(xls->ImageSettings());
         UpdateJpegQuality();
         edPagePerWorkSheet->SetText(std::to_string(xls->Preferences()->PagesPerWorksheet));
         LoadCaptions();
@@ -150,12 +149,7 @@ void TdeExcelEngineDlg::OkClick() {
         if (ShapeCheck->Checked()) items |= ItemBit(irShape);
         if (ImageCheck->Checked()) items |= ItemBit(irImage);
         xls->SetItemsToRender(items);
-        TdeImageSettings* image = xls->ImageSettings();
-        image->SetOutputImageFormat(
-            TdeOutputImageFormat(SelectedValue(OutputFormatList, OutputFormatValues, image->OutputImageFormat())));
-        image->ImagePixelFormat =
-            TPixelFormat(SelectedValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat));
-        image->SourceDPI = StrToInt(SourceDpiEdit->Text());
+        TakePictureSettings(xls->ImageSettings());
         xls->BackgroundImage()->SetGraphic(BackgroundImage->Picture()->Graphic());
         xls->SetBackgroundColor(BackgroundColorBox->Color());
         xls->Preferences()->PagesPerWorksheet = StrToInt(edPagePerWorkSheet->Text());
