@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "docexport/deBiffBytes.h"
+#include "docexport/deDocResStrs.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
@@ -43,7 +44,7 @@ void TdeCellBorder::Assign(const TPersistent* source) {
 TdeCustomExcelEngine::TdeCustomExcelEngine(TComponent* owner) : TdeCustomSpreadSheetEngine(owner) {
     InitPreferences();
     SetFileExtension("xls");
-    SetFileDescription("Microsoft Excel Workbook");
+    SetFileDescription(SdeExcelDescription);
     SetItemsToRender(ItemBit(irText) | ItemBit(irImage));
     ImageSettings()->SetOutputImageFormat(ifMetafile);
 }

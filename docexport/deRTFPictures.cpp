@@ -372,6 +372,6 @@ void TdeRTFEngine::ProcessMetafile(const TMetafile& metafile, double x, double y
 
 bool TdeRTFEngine::CheckImageFormat(TdeOutputImageFormat format, std::string& message) {
     if (format == ifBMP || format == ifJPEG || format == ifPNG || format == ifMetafile) return true;
-    message = "The RTF Engine does not support this format";
+    message = SdeRtfUnsupportedFormat;
     return false;
 }
