@@ -1,23 +1,14 @@
 #pragma once
-// Building blocks of the engines' setup dialogs: placing a control, adding
-// a page the page list selects, and the key filter of the numeric edits.
+// Building blocks of the engines' setup dialogs: adding a page the page
+// list selects, and the key filter of the numeric edits. Controls are
+// placed with the program's one PlaceControl call.
 
 #include <cstring>
 #include <string>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Controls.h"
-
-// A control of the owner placed on the parent, with its caption (when not
-// empty) and bounds.
-template <class T>
-T* MakeControl(TWinControl* parent, TComponent* owner, const std::string& caption, int l, int t, int w, int h) {
-    auto* c = new T(owner);
-    c->SetParent(parent);
-    if (!caption.empty()) c->SetCaption(caption);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
+#include "platform/gui/PlaceControl.h"
 
 // A page of the page control without a tab: the dialog's page list
 // selects it.

@@ -23,28 +23,28 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
     Font()->SetName("Verdana");
     Font()->SetSize(8);
 
-    PageList = MakeControl<TListBox>(this, this, "", 8, 8, 121, 409);
+    PageList = PlaceControl<TListBox>(this, this, "", 8, 8, 121, 409);
     PageList->OnClick = [this](TObject*) { PageListClick(); };
-    CaptionStrip = MakeControl<TPanel>(this, this, "", 136, 8, 335, 25);
+    CaptionStrip = PlaceControl<TPanel>(this, this, "", 136, 8, 335, 25);
     CaptionStrip->Font()->SetStyle(TFontStyles{fsBold});
-    Pages = MakeControl<TPageControl>(this, this, "", 136, 36, 335, 381);
+    Pages = PlaceControl<TPageControl>(this, this, "", 136, 36, 335, 381);
     PrefPage = MakeListedPage(this, Pages, SdePreferences);
     ContentPage = MakeListedPage(this, Pages, SdeContent);
     BackgroundPage = MakeListedPage(this, Pages, SdeBackground);
     EmailPage = MakeListedPage(this, Pages, "EMail Information");
-    OKBtn = MakeControl<TButton>(this, this, SdeOK, 316, 425, 75, 25);
+    OKBtn = PlaceControl<TButton>(this, this, "", 316, 425, 75, 25, SdeOK);
     OKBtn->SetDefault(true);
     OKBtn->OnClick = [this](TObject*) { OkClick(); };
-    CancelBtn = MakeControl<TButton>(this, this, SdeCancel, 396, 425, 75, 25);
+    CancelBtn = PlaceControl<TButton>(this, this, "", 396, 425, 75, 25, SdeCancel);
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);
 
-    RangeGroup = MakeControl<TGroupBox>(PrefPage, this, SdePageRange, 8, 8, 313, 121);
-    AllPagesRadio = MakeControl<TRadioButton>(RangeGroup, this, SdeAllPages, 8, 20, 120, 17);
+    RangeGroup = PlaceControl<TGroupBox>(this, PrefPage, "", 8, 8, 313, 121, SdePageRange);
+    AllPagesRadio = PlaceControl<TRadioButton>(this, RangeGroup, "", 8, 20, 120, 17, SdeAllPages);
     AllPagesRadio->SetChecked(true);
     AllPagesRadio->OnClick = [this](TObject*) { PagesEdit->SetText(""); };
-    PagesRadio = MakeControl<TRadioButton>(RangeGroup, this, SdePages, 8, 44, 64, 17);
-    PagesEdit = MakeControl<TEdit>(RangeGroup, this, "", 76, 42, 229, 21);
+    PagesRadio = PlaceControl<TRadioButton>(this, RangeGroup, "", 8, 44, 64, 17, SdePages);
+    PagesEdit = PlaceControl<TEdit>(this, RangeGroup, "", 76, 42, 229, 21);
     PagesRadio->OnClick = [this](TObject*) {
         if (PagesEdit->CanFocus()) PagesEdit->SetFocus();
     };
@@ -57,33 +57,33 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
         else
             AllPagesRadio->SetChecked(true);
     };
-    ExampleLabel = MakeControl<TLabel>(RangeGroup, this, "", 8, 70, 297, 45);
-    UseImagesAsResourcesCheck = MakeControl<TCheckBox>(PrefPage, this, SdeUseImagesAsResources, 8, 140, 250, 17);
-    OpenAfterCreateCheck = MakeControl<TCheckBox>(PrefPage, this, SdeOpenAfterCreate, 8, 164, 250, 17);
-    ProcessAfterEachPageCheck = MakeControl<TCheckBox>(PrefPage, this, SdeProcessAfterEachPage, 8, 188, 250, 17);
+    ExampleLabel = PlaceControl<TLabel>(this, RangeGroup, "", 8, 70, 297, 45);
+    UseImagesAsResourcesCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 140, 250, 17, SdeUseImagesAsResources);
+    OpenAfterCreateCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 164, 250, 17, SdeOpenAfterCreate);
+    ProcessAfterEachPageCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 188, 250, 17, SdeProcessAfterEachPage);
 
-    ItemsGroup = MakeControl<TGroupBox>(ContentPage, this, SdeItemsToRender, 8, 8, 313, 177);
-    TextCheck = MakeControl<TCheckBox>(ItemsGroup, this, SdeText, 8, 20, 80, 17);
-    ShapeCheck = MakeControl<TCheckBox>(ItemsGroup, this, SdeShape, 100, 20, 80, 17);
-    ImageCheck = MakeControl<TCheckBox>(ItemsGroup, this, SdeImage, 200, 20, 80, 17);
-    ImageGroup = MakeControl<TGroupBox>(ItemsGroup, this, "", 8, 44, 297, 125);
-    OutputFormatLabel = MakeControl<TLabel>(ImageGroup, this, SdeOutputImageFormat, 8, 16, 140, 16);
-    OutputFormatList = MakeControl<TComboBox>(ImageGroup, this, "", 150, 12, 139, 21);
+    ItemsGroup = PlaceControl<TGroupBox>(this, ContentPage, "", 8, 8, 313, 177, SdeItemsToRender);
+    TextCheck = PlaceControl<TCheckBox>(this, ItemsGroup, "", 8, 20, 80, 17, SdeText);
+    ShapeCheck = PlaceControl<TCheckBox>(this, ItemsGroup, "", 100, 20, 80, 17, SdeShape);
+    ImageCheck = PlaceControl<TCheckBox>(this, ItemsGroup, "", 200, 20, 80, 17, SdeImage);
+    ImageGroup = PlaceControl<TGroupBox>(this, ItemsGroup, "", 8, 44, 297, 125);
+    OutputFormatLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 16, 140, 16, SdeOutputImageFormat);
+    OutputFormatList = PlaceControl<TComboBox>(this, ImageGroup, "", 150, 12, 139, 21);
     OutputFormatList->SetStyle(csDropDownList);
     OutputFormatList->OnChange = [this](TObject*) { UpdateJpegQuality(); };
-    JpegQualityLabel = MakeControl<TLabel>(ImageGroup, this, SdeJpegQuality, 8, 44, 140, 16);
-    JpegQualityEdit = MakeControl<TEdit>(ImageGroup, this, "", 150, 40, 49, 21);
+    JpegQualityLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 44, 140, 16, SdeJpegQuality);
+    JpegQualityEdit = PlaceControl<TEdit>(this, ImageGroup, "", 150, 40, 49, 21);
     JpegQualityEdit->SetMaxLength(3);
-    PixelFormatLabel = MakeControl<TLabel>(ImageGroup, this, SdeImagePixelFormat, 8, 72, 140, 16);
-    PixelFormatList = MakeControl<TComboBox>(ImageGroup, this, "", 150, 68, 139, 21);
+    PixelFormatLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 72, 140, 16, SdeImagePixelFormat);
+    PixelFormatList = PlaceControl<TComboBox>(this, ImageGroup, "", 150, 68, 139, 21);
     PixelFormatList->SetStyle(csDropDownList);
-    SourceDpiLabel = MakeControl<TLabel>(ImageGroup, this, SdeSourceDpi, 8, 100, 140, 16);
-    SourceDpiEdit = MakeControl<TEdit>(ImageGroup, this, "", 150, 96, 49, 21);
+    SourceDpiLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 100, 140, 16, SdeSourceDpi);
+    SourceDpiEdit = PlaceControl<TEdit>(this, ImageGroup, "", 150, 96, 49, 21);
     SourceDpiEdit->OnKeyPress = [](TObject*, char& key) { KeepNumberKey(key, ""); };
-    DocInfoGroup = MakeControl<TGroupBox>(ContentPage, this, SdeDocumentInformation, 8, 192, 313, 150);
+    DocInfoGroup = PlaceControl<TGroupBox>(this, ContentPage, "", 8, 192, 313, 150, SdeDocumentInformation);
     auto infoEdit = [this](const std::string& caption, int row) {
-        MakeControl<TLabel>(DocInfoGroup, this, caption, 8, 20 + row * 25, 80, 16);
-        return MakeControl<TEdit>(DocInfoGroup, this, "", 96, 16 + row * 25, 209, 21);
+        PlaceControl<TLabel>(this, DocInfoGroup, "", 8, 20 + row * 25, 80, 16, caption);
+        return PlaceControl<TEdit>(this, DocInfoGroup, "", 96, 16 + row * 25, 209, 21);
     };
     AuthorEdit = infoEdit(SdeAuthor, 0);
     CreatorEdit = infoEdit(SdeCreator, 1);
@@ -91,24 +91,24 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
     SubjectEdit = infoEdit(SdeSubject, 3);
     TitleEdit = infoEdit(SdeTitle, 4);
 
-    MakeControl<TLabel>(BackgroundPage, this, SdeBackgroundImage, 8, 8, 150, 16);
-    auto* sunken = MakeControl<TPanel>(BackgroundPage, this, "", 8, 28, 150, 150);
+    PlaceControl<TLabel>(this, BackgroundPage, "", 8, 8, 150, 16, SdeBackgroundImage);
+    auto* sunken = PlaceControl<TPanel>(this, BackgroundPage, "", 8, 28, 150, 150);
     sunken->SetBevelOuter(bvLowered);
-    BackgroundImage = MakeControl<TImage>(sunken, this, "", 2, 2, 146, 146);
+    BackgroundImage = PlaceControl<TImage>(this, sunken, "", 2, 2, 146, 146);
     BackgroundImage->SetStretch(true);
-    SelectImageBtn = MakeControl<TButton>(BackgroundPage, this, "&Select Image", 166, 28, 110, 25);
+    SelectImageBtn = PlaceControl<TButton>(this, BackgroundPage, "", 166, 28, 110, 25, "&Select Image");
     SelectImageBtn->OnClick = [this](TObject*) { SelectImageClick(); };
-    PreviewImageBtn = MakeControl<TButton>(BackgroundPage, this, "&Preview", 166, 58, 110, 25);
+    PreviewImageBtn = PlaceControl<TButton>(this, BackgroundPage, "", 166, 58, 110, 25, "&Preview");
     PreviewImageBtn->OnClick = [this](TObject*) { PreviewImageClick(); };
     OpenPictureDialog = new TOpenDialog(this);
     OpenPictureDialog->Filter = "Pictures (*.bmp;*.jpg;*.jpeg)|*.bmp;*.jpg;*.jpeg";
-    ClearImageBtn = MakeControl<TButton>(BackgroundPage, this, "C&lear", 166, 88, 110, 25);
+    ClearImageBtn = PlaceControl<TButton>(this, BackgroundPage, "", 166, 88, 110, 25, "C&lear");
     ClearImageBtn->OnClick = [this](TObject*) { ClearImageClick(); };
-    DisplayTypeLabel = MakeControl<TLabel>(BackgroundPage, this, SdeBackgroundDisplayType, 8, 188, 200, 16);
-    DisplayTypeList = MakeControl<TComboBox>(BackgroundPage, this, "", 8, 206, 150, 21);
+    DisplayTypeLabel = PlaceControl<TLabel>(this, BackgroundPage, "", 8, 188, 200, 16, SdeBackgroundDisplayType);
+    DisplayTypeList = PlaceControl<TComboBox>(this, BackgroundPage, "", 8, 206, 150, 21);
     DisplayTypeList->SetStyle(csDropDownList);
-    BackgroundColorLabel = MakeControl<TLabel>(BackgroundPage, this, SdeBackgroundColor, 8, 240, 150, 16);
-    BackgroundColorBox = MakeControl<TPanel>(BackgroundPage, this, "", 8, 258, 50, 25);
+    BackgroundColorLabel = PlaceControl<TLabel>(this, BackgroundPage, "", 8, 240, 150, 16, SdeBackgroundColor);
+    BackgroundColorBox = PlaceControl<TPanel>(this, BackgroundPage, "", 8, 258, 50, 25);
     BackgroundColorBox->SetHint("Click to Select Background Color");
     BackgroundColorBox->SetShowHint(true);
     ColorDialog = new TColorDialog(this);
@@ -125,21 +125,21 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
         if (click) BackgroundColorClick();
     };
 
-    EmailAfterCreateCheck = MakeControl<TCheckBox>(EmailPage, this, SdeEmailAfterCreate, 8, 8, 200, 17);
-    EmailGroup = MakeControl<TGroupBox>(EmailPage, this, "", 8, 30, 313, 300);
+    EmailAfterCreateCheck = PlaceControl<TCheckBox>(this, EmailPage, "", 8, 8, 200, 17, SdeEmailAfterCreate);
+    EmailGroup = PlaceControl<TGroupBox>(this, EmailPage, "", 8, 30, 313, 300);
     int row = 0;
     for (const char* caption : {"Host: ", "Port #: ", "From: ", "To: ", "CC: ", "BCC: ", "Subject: "}) {
-        MakeControl<TLabel>(EmailGroup, this, caption, 8, 18 + row * 24, 70, 16);
-        MakeControl<TEdit>(EmailGroup, this, "", 80, 14 + row * 24, 225, 21);
+        PlaceControl<TLabel>(this, EmailGroup, "", 8, 18 + row * 24, 70, 16, caption);
+        PlaceControl<TEdit>(this, EmailGroup, "", 80, 14 + row * 24, 225, 21);
         ++row;
     }
-    MakeControl<TLabel>(EmailGroup, this, "Message: ", 8, 18 + row * 24, 70, 16);
-    MakeControl<TMemo>(EmailGroup, this, "", 80, 14 + row * 24, 225, 60);
-    AuthenticationCheck = MakeControl<TCheckBox>(EmailPage, this, "Server Requires Authentication", 8, 336, 250, 17);
-    MakeControl<TLabel>(EmailPage, this, "UserID: ", 8, 356, 70, 16);
-    UserIdEdit = MakeControl<TEdit>(EmailPage, this, "", 80, 352, 100, 21);
-    MakeControl<TLabel>(EmailPage, this, "Password: ", 186, 356, 70, 16);
-    PasswordEdit = MakeControl<TEdit>(EmailPage, this, "", 250, 352, 70, 21);
+    PlaceControl<TLabel>(this, EmailGroup, "", 8, 18 + row * 24, 70, 16, "Message: ");
+    PlaceControl<TMemo>(this, EmailGroup, "", 80, 14 + row * 24, 225, 60);
+    AuthenticationCheck = PlaceControl<TCheckBox>(this, EmailPage, "", 8, 336, 250, 17, "Server Requires Authentication");
+    PlaceControl<TLabel>(this, EmailPage, "", 8, 356, 70, 16, "UserID: ");
+    UserIdEdit = PlaceControl<TEdit>(this, EmailPage, "", 80, 352, 100, 21);
+    PlaceControl<TLabel>(this, EmailPage, "", 186, 356, 70, 16, "Password: ");
+    PasswordEdit = PlaceControl<TEdit>(this, EmailPage, "", 250, 352, 70, 21);
     PasswordEdit->SetPasswordChar('*');
     EmailAfterCreateCheck->OnClick = [this](TObject*) { EnableControls(EmailGroup, UpdateEMailInfo()); };
     AuthenticationCheck->OnClick = [this](TObject*) {
@@ -268,9 +268,9 @@ TdeImgPrvwDlg::TdeImgPrvwDlg(TComponent* owner) : TForm(owner) {
     SetCaption(SdePreview);
     SetBorderStyle(bsSizeToolWin);
     SetPosition(poScreenCenter);
-    Frame = MakeControl<TPanel>(this, this, "", 0, 0, 100, 100);
+    Frame = PlaceControl<TPanel>(this, this, "", 0, 0, 100, 100);
     Frame->SetAlign(alClient);
-    Image = MakeControl<TImage>(Frame, this, "", PreviewBorder, PreviewBorder, 90, 90);
+    Image = PlaceControl<TImage>(this, Frame, "", PreviewBorder, PreviewBorder, 90, 90);
     Image->SetCenter(true);
     Image->SetStretch(true);
 }

@@ -7,7 +7,7 @@
 #include "platform/core/Strings.h"
 
 TdePlainSheetDlg::TdePlainSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) {
-    ActiveHyperLinksCheck = MakeControl<TCheckBox>(PrefPage, this, SdeActiveHyperLinks, 8, 212, 250, 17);
+    ActiveHyperLinksCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 212, 250, 17, SdeActiveHyperLinks);
     ImageCheck->OnClick = [this](TObject*) { ImageClick(); };
 }
 

@@ -6,8 +6,8 @@
 #include "docexport/deRTFEng.h"
 
 TdeRTFEngineDlg::TdeRTFEngineDlg(TComponent* owner) : TdePlainSheetDlg(owner) {
-    GraphicDataInBinaryCheck = MakeControl<TCheckBox>(PrefPage, this, "", 8, 236, 250, 17);
-    EncodingGroup = MakeControl<TRadioGroup>(PrefPage, this, "", 8, 260, 313, 45);
+    GraphicDataInBinaryCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 236, 250, 17);
+    EncodingGroup = PlaceControl<TRadioGroup>(this, PrefPage, "", 8, 260, 313, 45);
     EncodingGroup->SetColumns(2);
     LoadCaptions();
     RemoveItem(OutputFormatList, OutputFormatValues, SdeImageFormatNames[ifGIF]);

@@ -17,12 +17,12 @@ std::string FloatText(double v) { return FloatToStr(v, DefaultFormatSettings());
 // ---- spreadsheet dialog ----------------------------------------------------------------
 
 TdeSpreadSheetDlg::TdeSpreadSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) {
-    chkAutoFormatCells = MakeControl<TCheckBox>(PrefPage, this, SdeAutoFormatCells, 8, 212, 250, 17);
+    chkAutoFormatCells = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 212, 250, 17, SdeAutoFormatCells);
     tsFormatting = MakeListedPage(this, Pages, SdeFormatting);
-    gbFormattingOptions = MakeControl<TGroupBox>(tsFormatting, this, "", 8, 8, 313, 125);
+    gbFormattingOptions = PlaceControl<TGroupBox>(this, tsFormatting, "", 8, 8, 313, 125);
     auto row = [&](const std::string& caption, int r, TLabel*& label, TEdit*& edit) {
-        label = MakeControl<TLabel>(gbFormattingOptions, this, caption, 8, 20 + r * 25, 120, 16);
-        edit = MakeControl<TEdit>(gbFormattingOptions, this, "", 136, 16 + r * 25, 80, 21);
+        label = PlaceControl<TLabel>(this, gbFormattingOptions, "", 8, 20 + r * 25, 120, 16, caption);
+        edit = PlaceControl<TEdit>(this, gbFormattingOptions, "", 136, 16 + r * 25, 80, 21);
     };
     row(SdeColumnSpacing, 0, lblColumnSpacing, edColumnSpacing);
     row(SdeRowSpacing, 1, lblRowSpacing, edRowSpacing);
@@ -86,11 +86,11 @@ void TdeSpreadSheetDlg::edSpacingKeyPress(TObject*, char& key) {
 // ---- workbook dialog --------------------------------------------------------------------
 
 TdeExcelEngineDlg::TdeExcelEngineDlg(TComponent* owner) : TdeSpreadSheetDlg(owner) {
-    lblPagesPerWorkSheet = MakeControl<TLabel>(tsFormatting, this, SdePagesPerWorkSheet, 8, 144, 150, 16);
-    edPagePerWorkSheet = MakeControl<TEdit>(tsFormatting, this, "", 160, 140, 80, 21);
+    lblPagesPerWorkSheet = PlaceControl<TLabel>(this, tsFormatting, "", 8, 144, 150, 16, SdePagesPerWorkSheet);
+    edPagePerWorkSheet = PlaceControl<TEdit>(this, tsFormatting, "", 160, 140, 80, 21);
     edPagePerWorkSheet->OnKeyPress = edPagePerWorkSheetKeyPress;
-    chkPageMargins = MakeControl<TCheckBox>(tsFormatting, this, SdePageMargins, 8, 172, 250, 17);
-    chkPrintGridLines = MakeControl<TCheckBox>(tsFormatting, this, SdePrintGridLines, 8, 196, 250, 17);
+    chkPageMargins = PlaceControl<TCheckBox>(this, tsFormatting, "", 8, 172, 250, 17, SdePageMargins);
+    chkPrintGridLines = PlaceControl<TCheckBox>(this, tsFormatting, "", 8, 196, 250, 17, SdePrintGridLines);
     ImageCheck->OnClick = [this](TObject*) { chkImageClick(); };
     SelectImageBtn->OnClick = [this](TObject*) { btnSelectImageClick(); };
     DocInfoGroup->SetEnabled(false);

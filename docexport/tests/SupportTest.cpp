@@ -234,10 +234,10 @@ TEST(Dialogs, NumberKeysKeepDigitsBackspaceAndTheirExtras) {
     }
 }
 
-TEST(Dialogs, ControlsAndListedPagesAreMadeAsAsked) {
+TEST(Dialogs, ListedPagesAndPlacedControlsAreMadeAsAsked) {
     EnsureGuiApplication();
     TPanel owner(nullptr);
-    auto* pages = MakeControl<TPageControl>(&owner, &owner, "", 1, 2, 300, 200);
+    auto* pages = PlaceControl<TPageControl>(&owner, &owner, "", 1, 2, 300, 200);
     EXPECT_EQ(pages->Parent(), &owner);
     EXPECT_EQ(pages->Owner(), &owner);
     EXPECT_EQ(pages->BoundsRect(), TRect(1, 2, 301, 202));
@@ -245,7 +245,7 @@ TEST(Dialogs, ControlsAndListedPagesAreMadeAsAsked) {
     EXPECT_EQ(page->PageControl(), pages);
     EXPECT_EQ(page->Caption(), "Formatting");
     EXPECT_FALSE(page->TabVisible()) << "the page list selects the page";
-    auto* box = MakeControl<TCheckBox>(page, &owner, "Print Grid Lines", 8, 196, 250, 17);
+    auto* box = PlaceControl<TCheckBox>(&owner, page, "", 8, 196, 250, 17, "Print Grid Lines");
     EXPECT_EQ(box->Parent(), page);
     EXPECT_EQ(box->Caption(), "Print Grid Lines");
     EXPECT_EQ(box->Left(), 8);
