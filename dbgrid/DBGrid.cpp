@@ -1191,7 +1191,7 @@ void TgrCustomDBGrid::UpdateScrollBars() {
         bool scrolls = window_->GetRecordCount() > GetVisibleRecordCount();
         if (scrolls != ScrollBarEnabled(sbVertical)) {
             EnableScrollBar(sbVertical, scrolls);
-            PaintScrollBars(Canvas());
+            PaintScrollBarsSoon();
         }
     }
 }
