@@ -24,6 +24,15 @@ bool InvalidCell(TgrCustomDBGrid* grid, Integer col, Integer row) {
     return grid->IsInvalid(x, y);
 }
 
+// Paints what waits to be painted: the picture is that of a repaint of
+// every row.
+bool PaintsAsARepaintOfAll(TgrCustomDBGrid* grid) {
+    grid->Update();
+    QImage painted = grid->Surface().copy();
+    grid->Repaint();
+    return painted == grid->Surface();
+}
+
 TEST_F(DBGridRecordRepaint, ARecordChangedInPlaceRepaintsItsRowAndADatasetChangeRepaintsAll) {
     Fill(40);
     Bind();
@@ -83,10 +92,7 @@ TEST_F(DBGridRecordRepaint, ARecordChangedInPlaceRepaintsItsRowAndADatasetChange
         EXPECT_EQ(InvalidCell(grid, 2, 1), c.all);
         EXPECT_EQ(InvalidCell(grid, 2, rows), c.all);
         if (!c.all) EXPECT_EQ(grid->CurrentDisplayRow(), current);
-        grid->Update();
-        QImage painted = grid->Surface().copy();
-        grid->Repaint();
-        EXPECT_TRUE(painted == grid->Surface());
+        EXPECT_TRUE(PaintsAsARepaintOfAll(grid));
         // The record back as it was for the next case.
         if (table->Locate("Name", Variant(name), 0)) {
             table->Edit();
@@ -123,10 +129,7 @@ TEST_F(DBGridRecordRepaint, AnAppendAfterTheLastRecordScrollsTheRowsAndPaintsThe
         EXPECT_EQ(NameAt(1), "N" + std::to_string(id - rows + 1));
         EXPECT_FALSE(InvalidCell(grid, 2, 1));
         EXPECT_TRUE(InvalidCell(grid, 2, rows));
-        grid->Update();
-        QImage painted = grid->Surface().copy();
-        grid->Repaint();
-        EXPECT_TRUE(painted == grid->Surface());
+        EXPECT_TRUE(PaintsAsARepaintOfAll(grid));
         EXPECT_GT(DarkInRowBar(grid, rows), 0) << "the new record is current";
         EXPECT_EQ(DarkInRowBar(grid, rows - 1 - fromEnd), 0) << "the record left is not";
     }
@@ -147,10 +150,7 @@ TEST_F(DBGridRecordRepaint, AnEditMovedByTheTableOrderRepaintsAll) {
     table->Post();
     EXPECT_TRUE(InvalidCell(grid, 2, 1));
     EXPECT_TRUE(InvalidCell(grid, 2, rows));
-    grid->Update();
-    QImage painted = grid->Surface().copy();
-    grid->Repaint();
-    EXPECT_TRUE(painted == grid->Surface());
+    EXPECT_TRUE(PaintsAsARepaintOfAll(grid));
     // The rows close up over the record gone to the end.
     EXPECT_EQ(NameAt(2), "N3");
     EXPECT_EQ(NameAt(grid->CurrentDisplayRow()), table->FieldByName("Name")->AsString());
