@@ -1796,6 +1796,10 @@ public:
 
     // -------- TSGridScrollBars.cpp: the grid's own scroll bars
 public:
+    // Draws the bars at the end of the next paint: the bars change several
+    // times while one change of the data is handled, and only the last
+    // picture is seen.
+    void PaintScrollBarsSoon();
     // Shows each bar that ScrollBars allows while its items do not fit (or,
     // disabled, while AlwaysShowScrollBar asks for it); deferred while the
     // grid cannot paint.
@@ -3530,7 +3534,7 @@ private:
     // position update); an invalidation skipped under the update lock.
     bool memCanvasRegistered_ = false, canvasNeedsPriming_ = true, paintedOnce_ = false;
     bool scrollBarsPending_ = false, scrollBarsRerun_ = false, scrollBarsRunning_ = false;
-    bool scrollPosPending_ = false, invalidatePending_ = false;
+    bool scrollPosPending_ = false, invalidatePending_ = false, barsPaintPending_ = false;
     // What the scroll bars were last drawn from (shown bars, client size,
     // direction, each bar's state and the surface): bars whose picture
     // would come out the same are not drawn again.
