@@ -16,9 +16,9 @@
 namespace {
 
 // A fixed creation time (4 March 2026, 05:06 UTC) read in UTC.
-class FixedTime {
+class FixedRtfTime {
 public:
-    FixedTime() : clock_(0, std::chrono::system_clock::from_time_t(1772600760)) {
+    FixedRtfTime() : clock_(0, std::chrono::system_clock::from_time_t(1772600760)) {
         const char* tz = std::getenv("TZ");
         if (tz) oldTz_ = tz;
         hadTz_ = tz != nullptr;
@@ -26,7 +26,7 @@ public:
         tzset();
         SetCurrentClock(&clock_);
     }
-    ~FixedTime() {
+    ~FixedRtfTime() {
         SetCurrentClock(nullptr);
         if (hadTz_)
             setenv("TZ", oldTz_.c_str(), 1);
@@ -69,7 +69,7 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 TEST(RtfWriter, SmallDocumentMatchesTheGoldenFile) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.DocInfo()->SetTitle("Scores {2026}");
     e.DocInfo()->SetAuthor("Ann");
@@ -118,7 +118,7 @@ TEST(RtfWriter, EscapesAndEncodings) {
 }
 
 TEST(RtfWriter, FontAndColourTables) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     e.TextOut("one", 0, 0);
@@ -158,7 +158,7 @@ TEST(RtfWriter, EaseOfEditingSnapsItemsToLines) {
 }
 
 TEST(RtfWriter, EaseOfEditingWritesTabbedLines) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.SetDocumentEncodingType(etEaseOfEditing);
     e.BeginDoc();
@@ -175,7 +175,7 @@ TEST(RtfWriter, EaseOfEditingWritesTabbedLines) {
 }
 
 TEST(RtfWriter, ParagraphsAndTextBoxes) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     TdeTextFormatting fmt;
@@ -220,7 +220,7 @@ TEST(RtfWriter, BackgroundTileIsRefused) {
 }
 
 TEST(PlainSheet, TableOfContentsEntries) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     EXPECT_EQ(e.AddTOCEntry("before", -1, 1, 0, 0), -1);
     e.BeginDoc();
@@ -238,7 +238,7 @@ TEST(PlainSheet, TableOfContentsEntries) {
 }
 
 TEST(EngineInterface, EntriesReachTheEngineAndItsOverrides) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     IdeDocumentEngine* i = e.DocumentInterface();
     ASSERT_NE(i, nullptr);
@@ -289,7 +289,7 @@ TEST(RtfWriter, LinksBecomeHyperlinkFields) {
 }
 
 TEST(RtfWriter, SameTextAtTheSamePlaceOnTheNextPageIsKept) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     e.TextOut("Heading", 10, 10);
@@ -301,7 +301,7 @@ TEST(RtfWriter, SameTextAtTheSamePlaceOnTheNextPageIsKept) {
 }
 
 TEST(RtfWriter, ClippedTextIsCutToItsBox) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     e.TextRect({0, 0, 30, 20}, "abcdefghijklmnop", 0, 0);
@@ -316,7 +316,7 @@ TEST(RtfWriter, ClippedTextIsCutToItsBox) {
 }
 
 TEST(RtfWriter, EaseOfEditingKeepsALineInTheFirstGridStep) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.Page()->SetTopMargin(0);
     e.SetDocumentEncodingType(etEaseOfEditing);

@@ -8,12 +8,11 @@
 #include <QCursor>
 
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/PixelColours.h"
 #include "platform/core/Clock.h"
 #include "platform/gui/Timers.h"
 
 namespace {
-
-constexpr QRgb kLine = 0xC0C0C0, kFace = 0xF0F0F0;
 
 class GridHotButton : public ::testing::Test {
 protected:
