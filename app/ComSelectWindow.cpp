@@ -1,5 +1,6 @@
 #include "app/ComSelectWindow.h"
 
+#include "platform/gui/PlaceControl.h"
 #include "serial/ComSelectForm.h"
 #include "serial/SioComPort.h"
 
@@ -12,42 +13,22 @@ TComSelectWindow::TComSelectWindow(TComponent* owner) : TForm(owner) {
     SetClientWidth(300);
     SetClientHeight(150);
 
-    Bevel1 = new TBevel(this);
-    Bevel1->SetName("Bevel1");
-    Bevel1->SetParent(this);
-    Bevel1->SetBounds(8, 8, 284, 56);
+    Bevel1 = PlaceControl<TBevel>(this, this, "Bevel1", 8, 8, 284, 56);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
-    Label1->SetBounds(20, 16, 260, 16);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 20, 16, 260, 16);
     Label1->SetCaption("The configured serial port is not valid.");
 
-    Label2 = new TLabel(this);
-    Label2->SetName("Label2");
-    Label2->SetParent(this);
-    Label2->SetBounds(20, 38, 260, 16);
+    Label2 = PlaceControl<TLabel>(this, this, "Label2", 20, 38, 260, 16);
     Label2->SetCaption("Please choose another port.");
 
-    PortsComboBox = new TComboBox(this);
-    PortsComboBox->SetName("PortsComboBox");
-    PortsComboBox->SetParent(this);
-    PortsComboBox->SetBounds(8, 76, 120, 24);
+    PortsComboBox = PlaceControl<TComboBox>(this, this, "PortsComboBox", 8, 76, 120, 24);
     PortsComboBox->SetStyle(csDropDownList);
 
-    OkBtn = new TButton(this);
-    OkBtn->SetName("OkBtn");
-    OkBtn->SetParent(this);
-    OkBtn->SetBounds(124, 112, 80, 27);
-    OkBtn->SetCaption("OK");
+    OkBtn = PlaceControl<TButton>(this, this, "OkBtn", 124, 112, 80, 27, "OK");
     OkBtn->SetDefault(true);
     OkBtn->SetModalResult(mrOk);
 
-    AbortBtn = new TButton(this);
-    AbortBtn->SetName("AbortBtn");
-    AbortBtn->SetParent(this);
-    AbortBtn->SetBounds(212, 112, 80, 27);
-    AbortBtn->SetCaption("Cancel");
+    AbortBtn = PlaceControl<TButton>(this, this, "AbortBtn", 212, 112, 80, 27, "Cancel");
     AbortBtn->SetCancel(true);
     AbortBtn->SetModalResult(mrCancel);
     DoCreate();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/RecordWalk.h"
 #include "dbgrid/DBGrid.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -60,13 +61,12 @@ int TDialogGrid::RowCount() const {
 TBookmark TDialogGrid::BookmarkOf(int row) const {
     TDataSet* data = DataSet();
     if (!data || row < 0 || row >= RowCount()) return {};
-    const TBookmark here = data->GetBookmark();
-    data->DisableControls();
-    data->First();
-    data->MoveBy(row);
-    TBookmark mark = data->GetBookmark();
-    if (!here.empty()) data->GotoBookmark(here);
-    data->EnableControls();
+    TBookmark mark;
+    KeepingPosition(data, [&] {
+        data->First();
+        data->MoveBy(row);
+        mark = data->GetBookmark();
+    });
     return mark;
 }
 

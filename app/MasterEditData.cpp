@@ -58,11 +58,3 @@ void TPenaltySetupData::PenaltyKeyPress(char& key) {
     key = 0;
 }
 
-TPenaltySetupData::TPlace TPenaltySetupData::PlaceOf(int n) {
-    // Questions 1-10 in column 1, 11-20 in column 2 and so on: the ceiling
-    // of n / 10, in whole numbers, so no rounding mode of the processor is
-    // involved.
-    const int k = (n + 9) / 10;
-    const int r = (n - 1) % 10 + 1;
-    return {(k - 1) * 80 + 8, (r - 1) * 25 + 14, (k - 1) * 80 + 40, (r - 1) * 25 + 10};
-}

@@ -55,13 +55,4 @@ public:
     void BitBtn1Click();
     // A penalty edit takes digits, "." and backspace only.
     static void PenaltyKeyPress(char& key);
-
-    // Where question n's label and edit go in the scroll box: ten rows a
-    // column, column k = the ceiling of n / 10.
-    struct TPlace {
-        int LabelLeft, LabelTop, EditLeft, EditTop;
-    };
-    static TPlace PlaceOf(int n);
-    static constexpr int kLabelWidth = 22;
-    static constexpr int kEditWidth = 35;
 };

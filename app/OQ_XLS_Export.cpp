@@ -69,8 +69,8 @@ void TCTAPIV_Export::WritePending() {
 void TCTAPIV_Export::CloseWorkbook() {
     if (!ExcelApp) throw EOleError("The spreadsheet export has no open workbook.");
     WritePending();
-    TCalcSheet sheet = WorkbookSheets->Item(kCtapivSheet);
-    if (!sheet.ProtectionMode()) WorkbookSheets->Item(kCtapivSheet).Protect(kCtapivSheetPassword);
+    // Unprotected since the copy was opened: protected again in one call.
+    WorkbookSheets->Item(kCtapivSheet).Protect(kCtapivSheetPassword);
     ExcelApp->Save();
     ExcelApp->Quit();
     ExcelApp.reset();

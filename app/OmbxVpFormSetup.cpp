@@ -5,23 +5,13 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Prompts.h"
 #include "report/RenderCanvas.h"
 #include "report/ReportSystem.h"
 #include "report/SetupForm.h"
 
 namespace {
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, const std::string& name, const std::string& caption, int left,
-         int top, int width, int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    if (!caption.empty()) control->SetCaption(caption);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
 
 bool IsDigitKey(char key) { return key >= '0' && key <= '9'; }
 
@@ -44,21 +34,21 @@ TfrmOmbxVPSetupForm::TfrmOmbxVPSetupForm(TComponent* owner) : TForm(owner) {
     SetPosition(poScreenCenter);
     SetClientWidth(295);
     SetClientHeight(242);
-    gbPrinter = Place<TGroupBox>(this, this, "gbPrinter", "Selected Printer", 8, 4, 279, 40);
-    PrinterLabel = Place<TLabel>(gbPrinter, this, "PrinterLabel", "(none)", 8, 16, 263, 16);
-    bbtnOK = Place<TButton>(this, this, "bbtnOK", "   OK   ", 8, 210, 75, 25);
+    gbPrinter = PlaceControl<TGroupBox>(this, this, "gbPrinter", 8, 4, 279, 40, "Selected Printer");
+    PrinterLabel = PlaceControl<TLabel>(this, gbPrinter, "PrinterLabel", 8, 16, 263, 16, "(none)");
+    bbtnOK = PlaceControl<TButton>(this, this, "bbtnOK", 8, 210, 75, 25, "   OK   ");
     bbtnOK->SetDefault(true);
-    CancelBB = Place<TButton>(this, this, "CancelBB", "Cancel", 110, 210, 75, 25);
+    CancelBB = PlaceControl<TButton>(this, this, "CancelBB", 110, 210, 75, 25, "Cancel");
     CancelBB->SetCancel(true);
     CancelBB->SetModalResult(mrCancel);
-    SetupBB = Place<TButton>(this, this, "SetupBB", "&Setup", 212, 210, 75, 25);
-    gbOptions = Place<TGroupBox>(this, this, "gbOptions", "Options", 176, 48, 111, 154);
-    CopiesLabel = Place<TLabel>(gbOptions, this, "CopiesLabel", "&Copies", 8, 20, 40, 16);
-    CopiesED = Place<TEdit>(gbOptions, this, "CopiesED", "", 56, 16, 47, 21);
-    CollateCK = Place<TCheckBox>(gbOptions, this, "CollateCK", "C&ollate", 8, 48, 95, 17);
-    DuplexCK = Place<TCheckBox>(gbOptions, this, "DuplexCK", "&Duplex", 8, 72, 95, 17);
+    SetupBB = PlaceControl<TButton>(this, this, "SetupBB", 212, 210, 75, 25, "&Setup");
+    gbOptions = PlaceControl<TGroupBox>(this, this, "gbOptions", 176, 48, 111, 154, "Options");
+    CopiesLabel = PlaceControl<TLabel>(this, gbOptions, "CopiesLabel", 8, 20, 40, 16, "&Copies");
+    CopiesED = PlaceControl<TEdit>(this, gbOptions, "CopiesED", 56, 16, 47, 21);
+    CollateCK = PlaceControl<TCheckBox>(this, gbOptions, "CollateCK", 8, 48, 95, 17, "C&ollate");
+    DuplexCK = PlaceControl<TCheckBox>(this, gbOptions, "DuplexCK", 8, 72, 95, 17, "&Duplex");
 
-    PageControl1 = Place<TPageControl>(this, this, "PageControl1", "", 8, 48, 163, 154);
+    PageControl1 = PlaceControl<TPageControl>(this, this, "PageControl1", 8, 48, 163, 154);
     tsDestination = new TTabSheet(this);
     tsDestination->SetName("tsDestination");
     tsDestination->SetPageControl(PageControl1);
@@ -68,27 +58,27 @@ TfrmOmbxVPSetupForm::TfrmOmbxVPSetupForm(TComponent* owner) : TForm(owner) {
     tsRange->SetPageControl(PageControl1);
     tsRange->SetTabVisible(false);
 
-    gbDestination = Place<TGroupBox>(tsDestination, this, "gbDestination", "Report Destination", 0, 0, 161, 150);
-    PrinterRB = Place<TRadioButton>(gbDestination, this, "PrinterRB", "&Printer", 8, 16, 145, 17);
-    PreviewRB = Place<TRadioButton>(gbDestination, this, "PreviewRB", "Pre&view", 8, 36, 145, 17);
-    FileRB = Place<TRadioButton>(gbDestination, this, "FileRB", "&File", 8, 56, 145, 17);
-    editFileName = Place<TEdit>(gbDestination, this, "editFileName", "", 8, 78, 121, 21);
-    FileNameSB = Place<TButton>(gbDestination, this, "FileNameSB", "...", 132, 78, 21, 21);
-    lblFormat = Place<TLabel>(gbDestination, this, "lblFormat", "Format:", 8, 104, 60, 16);
-    cboxFormat = Place<TComboBox>(gbDestination, this, "cboxFormat", "", 8, 120, 145, 21);
+    gbDestination = PlaceControl<TGroupBox>(this, tsDestination, "gbDestination", 0, 0, 161, 150, "Report Destination");
+    PrinterRB = PlaceControl<TRadioButton>(this, gbDestination, "PrinterRB", 8, 16, 145, 17, "&Printer");
+    PreviewRB = PlaceControl<TRadioButton>(this, gbDestination, "PreviewRB", 8, 36, 145, 17, "Pre&view");
+    FileRB = PlaceControl<TRadioButton>(this, gbDestination, "FileRB", 8, 56, 145, 17, "&File");
+    editFileName = PlaceControl<TEdit>(this, gbDestination, "editFileName", 8, 78, 121, 21);
+    FileNameSB = PlaceControl<TButton>(this, gbDestination, "FileNameSB", 132, 78, 21, 21, "...");
+    lblFormat = PlaceControl<TLabel>(this, gbDestination, "lblFormat", 8, 104, 60, 16, "Format:");
+    cboxFormat = PlaceControl<TComboBox>(this, gbDestination, "cboxFormat", 8, 120, 145, 21);
     cboxFormat->SetStyle(csDropDownList);
 
-    gbRange = Place<TGroupBox>(tsRange, this, "gbRange", "Print Range", 0, 0, 161, 150);
-    AllRB = Place<TRadioButton>(gbRange, this, "AllRB", "All", 8, 16, 145, 17);
+    gbRange = PlaceControl<TGroupBox>(this, tsRange, "gbRange", 0, 0, 161, 150, "Print Range");
+    AllRB = PlaceControl<TRadioButton>(this, gbRange, "AllRB", 8, 16, 145, 17, "All");
     AllRB->SetChecked(true);
-    SelectionRB = Place<TRadioButton>(gbRange, this, "SelectionRB", "Selection", 8, 36, 145, 17);
-    PagesRB = Place<TRadioButton>(gbRange, this, "PagesRB", "Pages", 8, 56, 145, 17);
-    lblSelection = Place<TLabel>(gbRange, this, "lblSelection", "Selection", 8, 84, 50, 16);
-    SelectionED = Place<TEdit>(gbRange, this, "SelectionED", "", 60, 80, 93, 21);
-    lblFrom = Place<TLabel>(gbRange, this, "lblFrom", "From", 8, 112, 30, 16);
-    FromED = Place<TEdit>(gbRange, this, "FromED", "", 40, 108, 40, 21);
-    lblTo = Place<TLabel>(gbRange, this, "lblTo", "to", 86, 112, 16, 16);
-    ToED = Place<TEdit>(gbRange, this, "ToED", "", 104, 108, 49, 21);
+    SelectionRB = PlaceControl<TRadioButton>(this, gbRange, "SelectionRB", 8, 36, 145, 17, "Selection");
+    PagesRB = PlaceControl<TRadioButton>(this, gbRange, "PagesRB", 8, 56, 145, 17, "Pages");
+    lblSelection = PlaceControl<TLabel>(this, gbRange, "lblSelection", 8, 84, 50, 16, "Selection");
+    SelectionED = PlaceControl<TEdit>(this, gbRange, "SelectionED", 60, 80, 93, 21);
+    lblFrom = PlaceControl<TLabel>(this, gbRange, "lblFrom", 8, 112, 30, 16, "From");
+    FromED = PlaceControl<TEdit>(this, gbRange, "FromED", 40, 108, 40, 21);
+    lblTo = PlaceControl<TLabel>(this, gbRange, "lblTo", 86, 112, 16, 16, "to");
+    ToED = PlaceControl<TEdit>(this, gbRange, "ToED", 104, 108, 49, 21);
 
     dlogSave = new TSaveDialog(this);
     dlogSave->SetName("dlogSave");

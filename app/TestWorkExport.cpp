@@ -10,6 +10,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Brand.h"
+#include "app/RecordWalk.h"
 #include "app/TestWorkData.h"
 #include "app/WorkPrompts.h"
 #include "app/uLogFileOq.h"
@@ -177,22 +178,16 @@ void TTestWorkData::ForEachStudent(const std::function<void()>& writeStudent) {
     if (!qmtData->Active()) return;
     qmtData->CheckBrowseMode();
     // The walk leaves the user's current student, the errors list and the
-    // score line as they were.
-    const TBookmark mark = qmtData->IsEmpty() ? TBookmark() : qmtData->GetBookmark();
-    exporting_ = true;
-    qmtData->DisableControls();
-    auto restore = [&] {
-        qmtData->EnableControls();
-        exporting_ = false;
-        if (!mark.empty() && qmtData->BookmarkValid(mark)) qmtData->GotoBookmark(mark);
-    };
-    try {
+    // score line as they were: the students passed on the way are not
+    // scored on screen, the one returned to is.
+    KeepingPosition(qmtData, [&] {
+        struct TExporting {
+            bool& flag;
+            explicit TExporting(bool& f) : flag(f) { flag = true; }
+            ~TExporting() { flag = false; }
+        } exporting(exporting_);
         for (qmtData->First(); !qmtData->Eof(); qmtData->Next()) writeStudent();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
 }
 
 namespace {

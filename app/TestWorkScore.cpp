@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "app/RecordWalk.h"
 #include "app/TestWorkData.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DB.h"
@@ -16,24 +17,6 @@ namespace {
 bool GroupListHasGroup(const std::string& list, Integer group) {
     const std::string g = std::to_string(group);
     return list.find("," + g + ",") != std::string::npos || list.find("," + g + ")") != std::string::npos;
-}
-
-// Walks a table from its first record with its controls held still, and
-// puts the cursor back where it was.
-template <class TVisit>
-void WalkTable(TDataSet* table, TVisit visit) {
-    if (!table->Active() || table->IsEmpty()) return;
-    table->DisableControls();
-    const TBookmark mark = table->GetBookmark();
-    try {
-        for (table->First(); !table->Eof(); table->Next())
-            if (!visit()) break;
-    } catch (...) {
-        table->EnableControls();
-        throw;
-    }
-    if (!mark.empty() && table->BookmarkValid(mark)) table->GotoBookmark(mark);
-    table->EnableControls();
 }
 
 }  // namespace
@@ -141,7 +124,7 @@ bool TTestWorkData::QuestionInGroup(int n) {
     const Integer group = CurrentGroupNo();
     if (group == 1) return true;
     bool found = false;
-    WalkTable(qmtQGroups, [&] {
+    ForEachRecord(qmtQGroups, [&] {
         const Integer questionNo = qmtQGroupsQQuestionNo->AsInteger();
         // The table is in question order.
         if (questionNo > n) return false;
@@ -162,7 +145,7 @@ std::vector<bool> TTestWorkData::GroupMembership(Integer group) {
     // walk for question n stops at the first record beyond n, so a record
     // counts only when no record before it has a higher question number.
     Integer highest = INT_MIN;
-    WalkTable(qmtQGroups, [&] {
+    ForEachRecord(qmtQGroups, [&] {
         const Integer questionNo = qmtQGroupsQQuestionNo->AsInteger();
         if (highest <= questionNo && questionNo >= 1 && static_cast<std::size_t>(questionNo) <= count &&
             GroupListHasGroup(qmtQGroupsQGroups->AsString(), group))
@@ -196,7 +179,7 @@ TTestWorkData::TScoreContext TTestWorkData::ReadScoreContext() {
     TScoreContext context;
     context.Key = ReadKey();
     std::vector<Integer> groups;
-    WalkTable(qmtGroups, [&] {
+    ForEachRecord(qmtGroups, [&] {
         groups.push_back(qmtGroupsGGroupNo->AsInteger());
         return true;
     });

@@ -7,6 +7,7 @@
 
 #include "app/BrandResources.h"
 #include "app/OmbxVpFormSetup.h"
+#include "app/RecordWalk.h"
 #include "app/TestWorkData.h"
 #include "app/fmAReport.h"
 #include "app/uLogFileOq.h"
@@ -37,13 +38,13 @@ constexpr int kGroupStartLines = 9;
 constexpr double kQuestionTabLeft = 0.25;
 constexpr double kQuestionTabWidth = 0.5;
 
-TBaseReport* Report(TObject* sender) {
+}  // namespace
+
+TBaseReport* SenderReport(TObject* sender) {
     auto* report = dynamic_cast<TBaseReport*>(sender);
     if (!report) throw Exception("A report event came without its report.");
     return report;
 }
-
-}  // namespace
 
 bool LoadReportImage(const std::string& fileName, TBitmap& bitmap) {
     const std::string ext = UpperCase(ExtractFileExt(fileName));
@@ -154,39 +155,15 @@ void TWorkReports::btnAReportClick() {
     ShowAnalysisReport();
 }
 
-namespace {
-
-// Runs a report over the students' table with its grids held still, and
-// puts the user's current student back afterwards.
-void RunOverStudents(TDataSet* data, const std::function<void()>& run) {
-    if (!data->Active()) {
-        run();
-        return;
-    }
-    const TBookmark mark = data->IsEmpty() ? TBookmark() : data->GetBookmark();
-    data->DisableControls();
-    auto restore = [&] {
-        data->EnableControls();
-        if (!mark.empty() && data->BookmarkValid(mark)) data->GotoBookmark(mark);
-    };
-    try {
-        run();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-}
-
-}  // namespace
-
+// The reports walk the students' table; the user's current student and the
+// grids stay as they were.
 void TWorkReports::RunSummaryReport() {
-    RunOverStudents(work_->qmtData, [this] { rsSummary->RunReport(); });
+    KeepingPosition(work_->qmtData, [this] { rsSummary->RunReport(); });
 }
 
 void TWorkReports::RunStudentReports() {
     printOnScan_ = false;
-    RunOverStudents(work_->qmtData, [this] { rsReports->RunReport(); });
+    KeepingPosition(work_->qmtData, [this] { rsReports->RunReport(); });
     FirstGroup(true);
 }
 
@@ -366,10 +343,10 @@ void TWorkReports::rsSummaryBeforePrint(TObject*) {
     FirstGroup(cbSumOverall);
 }
 
-void TWorkReports::rsSummaryPrintHeader(TObject* sender) { PrintHeaderCommon(Report(sender), true); }
+void TWorkReports::rsSummaryPrintHeader(TObject* sender) { PrintHeaderCommon(SenderReport(sender), true); }
 
 void TWorkReports::rsSummaryNewColumn(TObject* sender) {
-    TBaseReport* report = Report(sender);
+    TBaseReport* report = SenderReport(sender);
     SkipOverall(cbSumOverall);
     if (!GroupsLeft()) return;
     report->ClearTabs();
@@ -397,7 +374,7 @@ void TWorkReports::rsSummaryNewColumn(TObject* sender) {
 }
 
 void TWorkReports::rsSummaryPrint(TObject* sender) {
-    TBaseReport* report = Report(sender);
+    TBaseReport* report = SenderReport(sender);
     TqmtMemTable* data = work_->qmtData;
     FirstGroup(cbSumOverall);
     report->SetColumns(2, 0);
@@ -461,7 +438,7 @@ void TWorkReports::rsReportsBeforePrint(TObject*) {
     FirstGroup(cbStdOverall);
 }
 
-void TWorkReports::rsReportsPrintHeader(TObject* sender) { PrintHeaderCommon(Report(sender), false); }
+void TWorkReports::rsReportsPrintHeader(TObject* sender) { PrintHeaderCommon(SenderReport(sender), false); }
 
 void TWorkReports::PrintGroupTitle(const std::string& prefix, TBaseReport* report) {
     report->ClearTabs();
@@ -471,7 +448,7 @@ void TWorkReports::PrintGroupTitle(const std::string& prefix, TBaseReport* repor
 }
 
 void TWorkReports::rsReportsNewColumn(TObject* sender) {
-    TBaseReport* report = Report(sender);
+    TBaseReport* report = SenderReport(sender);
     SkipOverall(cbStdOverall);
     if (!GroupsLeft()) return;
     PrintGroupTitle(GroupPrefix(), report);
@@ -517,7 +494,7 @@ void TWorkReports::PrintStudentTotal(TBaseReport* report, double earned, double 
 }
 
 void TWorkReports::rsReportsPrint(TObject* sender) {
-    TBaseReport* report = Report(sender);
+    TBaseReport* report = SenderReport(sender);
     TqmtMemTable* data = work_->qmtData;
     TqmtMemTable* key = work_->qmtMaster;
     report->SetColumns(4, 0);

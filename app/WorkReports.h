@@ -38,6 +38,10 @@ class TdeVizeExportInterface;
 // name or a file that cannot be read.
 bool LoadReportImage(const std::string& fileName, TBitmap& bitmap);
 
+// The report a report event came from: its sender. Raises Exception when
+// the sender is not a report.
+TBaseReport* SenderReport(TObject* sender);
+
 class TWorkReports : public TComponent {
 public:
     // `work` stays the caller's and must outlive this object.

@@ -5,13 +5,16 @@
 
 #include <cmath>
 
+#include "app/RecordWalk.h"
 #include "app/ScoreChart.h"
+#include "app/ScoringRules.h"
 #include "app/WorkReports.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/MathUtils.h"
 #include "platform/core/Program.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Prompts.h"
 #include "report/BaseReport.h"
 #include "report/RenderHTML.h"
@@ -26,17 +29,6 @@ constexpr Byte kShade = 10;
 const char* const kCounterNames[kChoices] = {"npA", "npB", "npC", "npD", "npE", "npF"};
 const char* const kBiasedText = "Biased (N)";
 const char* const kUnbiasedText = "Un-Biased (N-1)";
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, const std::string& name, const std::string& caption, int left,
-         int top, int width, int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    if (!caption.empty()) control->SetCaption(caption);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
 
 template <class TFieldClass>
 TFieldClass* AddField(TDataSet* table, const std::string& fieldName, int size = 0) {
@@ -63,12 +55,6 @@ TqmtMemTable* NewTable(TComponent* owner, const std::string& name) {
 double NumberOr(const std::string& text, double otherwise) {
     double value = 0;
     return TryStrToFloat(Trim(text), value) ? value : otherwise;
-}
-
-TBaseReport* Report(TObject* sender) {
-    auto* report = dynamic_cast<TBaseReport*>(sender);
-    if (!report) throw Exception("A report event came without its report.");
-    return report;
 }
 
 }  // namespace
@@ -101,46 +87,44 @@ TfrmAReport::TfrmAReport(TComponent* owner) : TForm(owner) {
     qmtPopNum->DefineIndex("qmtiQ", "npQuestion", 0);
     qmtPopNum->SetIndexName("qmtiQ");
 
-    gbSections = Place<TGroupBox>(this, this, "gbSections", " Report Sections - Select Sections to Print ", 8, 8,
-                                  330, 196);
-    cbValues = Place<TCheckBox>(gbSections, this, "cbValues", "Question Point &Values", 12, 20, 270, 17);
-    cbNumbers = Place<TCheckBox>(gbSections, this, "cbNumbers", "Question Answer Popularity &Numbers", 12, 42, 270, 17);
-    cbPercent = Place<TCheckBox>(gbSections, this, "cbPercent", "Question Answer Popularity P&ercent", 12, 64, 270, 17);
-    cbStatistics = Place<TCheckBox>(gbSections, this, "cbStatistics", "&Statistics", 12, 86, 270, 17);
-    cbGraph = Place<TCheckBox>(gbSections, this, "cbGraph", "Student Score &Graph", 12, 108, 270, 17);
+    gbSections = PlaceControl<TGroupBox>(this, this, "gbSections", 8, 8, 330, 196,
+                                         " Report Sections - Select Sections to Print ");
+    cbValues = PlaceControl<TCheckBox>(this, gbSections, "cbValues", 12, 20, 270, 17, "Question Point &Values");
+    cbNumbers =
+        PlaceControl<TCheckBox>(this, gbSections, "cbNumbers", 12, 42, 270, 17, "Question Answer Popularity &Numbers");
+    cbPercent =
+        PlaceControl<TCheckBox>(this, gbSections, "cbPercent", 12, 64, 270, 17, "Question Answer Popularity P&ercent");
+    cbStatistics = PlaceControl<TCheckBox>(this, gbSections, "cbStatistics", 12, 86, 270, 17, "&Statistics");
+    cbGraph = PlaceControl<TCheckBox>(this, gbSections, "cbGraph", 12, 108, 270, 17, "Student Score &Graph");
     for (TCheckBox* box : {cbValues, cbNumbers, cbPercent, cbStatistics, cbGraph}) box->SetChecked(true);
-    rgSD = Place<TRadioGroup>(gbSections, this, "rgSD", " Standard Deviation Calculation ", 12, 132, 306, 56);
+    rgSD = PlaceControl<TRadioGroup>(this, gbSections, "rgSD", 12, 132, 306, 56, " Standard Deviation Calculation ");
     rgSD->Items()->Add(kUnbiasedText);
     rgSD->Items()->Add(kBiasedText);
     rgSD->ItemsChanged();
     rgSD->SetItemIndex(0);
 
-    gbExport = Place<TGroupBox>(this, this, "gbExport", " Export Data ", 346, 8, 406, 196);
-    cbExport = Place<TCheckBox>(gbExport, this, "cbExport",
-                                "Export data for selected report sections. (Except Statistics)", 12, 20, 386, 17);
-    lblExport = Place<TLabel>(gbExport, this, "lblExport", "Export Base File Name", 12, 44, 200, 16);
-    edtExport = Place<TEdit>(gbExport, this, "edtExport", "", 12, 62, 300, 21);
-    btnExport = Place<TButton>(gbExport, this, "btnExport", "Browse", 318, 60, 76, 25);
-    lblExportNote = Place<TLabel>(
-        gbExport, this, "lblExportNote",
+    gbExport = PlaceControl<TGroupBox>(this, this, "gbExport", 346, 8, 406, 196, " Export Data ");
+    cbExport = PlaceControl<TCheckBox>(this, gbExport, "cbExport", 12, 20, 386, 17,
+                                       "Export data for selected report sections. (Except Statistics)");
+    lblExport = PlaceControl<TLabel>(this, gbExport, "lblExport", 12, 44, 200, 16, "Export Base File Name");
+    edtExport = PlaceControl<TEdit>(this, gbExport, "edtExport", 12, 62, 300, 21);
+    btnExport = PlaceControl<TButton>(this, gbExport, "btnExport", 318, 60, 76, 25, "Browse");
+    lblExportNote = PlaceControl<TLabel>(
+        this, gbExport, "lblExportNote", 12, 94, 386, 90,
         "Export files will be named with the base file name appended with a descriptive name for each  "
-        "selected section.  Export is generated upon printing or viewing the report.",
-        12, 94, 386, 90);
+        "selected section.  Export is generated upon printing or viewing the report.");
     lblExportNote->SetWordWrap(true);
     sdExport = new TSaveDialog(this);
     sdExport->SetName("sdExport");
     sdExport->Filter = "Text Files|*.txt";
 
-    btnPrint = Place<TButton>(this, this, "btnPrint", "&Output Options", 8, 444, 120, 28);
+    btnPrint = PlaceControl<TButton>(this, this, "btnPrint", 8, 444, 120, 28, "&Output Options");
     btnPrint->SetDefault(true);
-    btnClose = Place<TButton>(this, this, "btnClose", "Close", 140, 444, 120, 28);
+    btnClose = PlaceControl<TButton>(this, this, "btnClose", 140, 444, 120, 28, "Close");
     btnClose->SetCancel(true);
     btnClose->SetModalResult(mrCancel);
 
-    dbcScores = new TScoreChart(this);
-    dbcScores->SetName("dbcScores");
-    dbcScores->SetParent(this);
-    dbcScores->SetBounds(8, 212, 744, 224);
+    dbcScores = PlaceControl<TScoreChart>(this, this, "dbcScores", 8, 212, 744, 224);
     dbcScores->SetTitle("Student Score Distribution");
     dbcScores->SetFoot("Points Earned");
 
@@ -184,17 +168,12 @@ TfrmAReport::~TfrmAReport() = default;
 
 // ------------------------------------------------------------- helpers
 
-int TfrmAReport::D() const { return Decimals >= 1 && Decimals <= 4 ? Decimals : 1; }
+// The analysis rounds and divides by the scores' own rules.
+int TfrmAReport::D() const { return ScoreDecimals(Decimals); }
 
 double TfrmAReport::RoundTo(double value) const { return RoundHalfEven(value, D()); }
 
-double TfrmAReport::Percent(double part, double whole) const {
-    // Nothing to divide by: the percentage shows 0.
-    if (whole == 0) return 0;
-    const double scale = std::pow(10.0, D());
-    const double result = RoundHalfEven(part / whole * scale * 100.0) / scale;
-    return std::isfinite(result) ? result : 0;
-}
+double TfrmAReport::Percent(double part, double whole) const { return Percentage(part, whole, Decimals); }
 
 std::string TfrmAReport::Num(double value) const { return FloatToStrF(value, NumberFormat, 10, D()); }
 
@@ -251,21 +230,11 @@ int TfrmAReport::StudentCorrectCount() const {
 }
 
 void TfrmAReport::WalkStudents(const std::function<void()>& visit) const {
-    if (!DataTable || !DataTable->Active()) return;
     // The wizard's grids stay still and keep their current student.
-    const TBookmark mark = DataTable->IsEmpty() ? TBookmark() : DataTable->GetBookmark();
-    DataTable->DisableControls();
-    auto restore = [&] {
-        DataTable->EnableControls();
-        if (!mark.empty() && DataTable->BookmarkValid(mark)) DataTable->GotoBookmark(mark);
-    };
-    try {
-        for (DataTable->First(); !DataTable->Eof(); DataTable->Next()) visit();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    ForEachRecord(DataTable, [&] {
+        visit();
+        return true;
+    });
 }
 
 void TfrmAReport::BuildStudentStatistics() {
@@ -647,7 +616,7 @@ void TfrmAReport::PrintScoreChart(TBaseReport* report) {
 }
 
 void TfrmAReport::rsAnalysisPrint(TObject* sender) {
-    TBaseReport* report = Report(sender);
+    TBaseReport* report = SenderReport(sender);
     PrintPageHeader(report);
     if (cbValues->Checked()) {
         PrintPointValues(report);

@@ -6,6 +6,7 @@
 #include "app/uLogFileOq.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Program.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmAbout::TfrmAbout(TComponent* owner) : TForm(owner) {
     SetName("frmAbout");
@@ -15,50 +16,32 @@ TfrmAbout::TfrmAbout(TComponent* owner) : TForm(owner) {
     SetClientWidth(360);
     SetClientHeight(200);
 
-    Image1 = new TImage(this);
-    Image1->SetName("Image1");
-    Image1->SetParent(this);
-    Image1->SetBounds(16, 16, 120, 72);
+    Image1 = PlaceControl<TImage>(this, this, "Image1", 16, 16, 120, 72);
     Image1->SetStretch(true);
     Image1->SetProportional(true);
     LoadEmbeddedPicture(kOmbrixLogo, Image1->Picture());
 
-    Image2 = new TImage(this);
-    Image2->SetName("Image2");
-    Image2->SetParent(this);
-    Image2->SetBounds(200, 110, 120, 72);
+    Image2 = PlaceControl<TImage>(this, this, "Image2", 200, 110, 120, 72);
     Image2->SetStretch(true);
     Image2->SetProportional(true);
     Image2->SetVisible(false);
     LoadEmbeddedPicture(kVeltraneLogo, Image2->Picture());
 
-    lblName = new TLabel(this);
-    lblName->SetName("lblName");
-    lblName->SetParent(this);
-    lblName->SetBounds(152, 24, 190, 16);
+    lblName = PlaceControl<TLabel>(this, this, "lblName", 152, 24, 190, 16);
     lblName->SetAutoSize(false);
     lblName->Font()->SetStyle(fsBold);
     lblName->SetCaption("lblName");
 
-    lblVersion = new TLabel(this);
-    lblVersion->SetName("lblVersion");
-    lblVersion->SetParent(this);
-    lblVersion->SetBounds(152, 48, 190, 16);
+    lblVersion = PlaceControl<TLabel>(this, this, "lblVersion", 152, 48, 190, 16);
     lblVersion->SetAutoSize(false);
     lblVersion->SetCaption("lblVersion");
 
-    lblCopyright = new TLabel(this);
-    lblCopyright->SetName("lblCopyright");
-    lblCopyright->SetParent(this);
-    lblCopyright->SetBounds(16, 104, 328, 32);
+    lblCopyright = PlaceControl<TLabel>(this, this, "lblCopyright", 16, 104, 328, 32);
     lblCopyright->SetAutoSize(false);
     lblCopyright->SetWordWrap(true);
     lblCopyright->SetCaption(BrandMakerLine(TBrand::Ombrix));
 
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->SetName("BitBtn1");
-    BitBtn1->SetParent(this);
-    BitBtn1->SetBounds(142, 156, 75, 25);
+    BitBtn1 = PlaceControl<TBitBtn>(this, this, "BitBtn1", 142, 156, 75, 25);
     BitBtn1->SetKind(bkOK);
     BitBtn1->SetCancel(true);
 

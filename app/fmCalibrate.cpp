@@ -5,6 +5,7 @@
 #include "app/UiPause.h"
 #include "app/uLogFileOq.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 
 namespace {
 std::string Instruction(const std::string& brand, int sheets) {
@@ -28,52 +29,32 @@ TfrmCalibrate::TfrmCalibrate(TComponent* owner) : TForm(owner) {
     SetClientWidth(360);
     SetClientHeight(196);
 
-    lblInst = new TLabel(this);
-    lblInst->SetName("lblInst");
-    lblInst->SetParent(this);
+    lblInst = PlaceControl<TLabel>(this, this, "lblInst", 12, 12, 336, 48);
     lblInst->SetAutoSize(false);
-    lblInst->SetBounds(12, 12, 336, 48);
     lblInst->SetAlignment(taCenter);
     lblInst->SetWordWrap(true);
     lblInst->SetCaption(Instruction("Ombrix", 8));
 
-    lblText = new TLabel(this);
-    lblText->SetName("lblText");
-    lblText->SetParent(this);
+    lblText = PlaceControl<TLabel>(this, this, "lblText", 12, 68, 336, 40);
     lblText->SetAutoSize(false);
-    lblText->SetBounds(12, 68, 336, 40);
     lblText->SetAlignment(taCenter);
     lblText->SetWordWrap(true);
     lblText->SetCaption("Starting Calibration.  Please Wait...");
 
-    lblNumber = new TLabel(this);
-    lblNumber->SetName("lblNumber");
-    lblNumber->SetParent(this);
+    lblNumber = PlaceControl<TLabel>(this, this, "lblNumber", 120, 116, 52, 20);
     lblNumber->SetAutoSize(false);
-    lblNumber->SetBounds(120, 116, 52, 20);
     lblNumber->SetAlignment(taRightJustify);
     lblNumber->Font()->SetStyle(fsBold);
     lblNumber->SetCaption("1");
 
-    lblTtl = new TLabel(this);
-    lblTtl->SetName("lblTtl");
-    lblTtl->SetParent(this);
-    lblTtl->SetBounds(178, 116, 60, 20);
+    lblTtl = PlaceControl<TLabel>(this, this, "lblTtl", 178, 116, 60, 20);
     lblTtl->Font()->SetStyle(fsBold);
     lblTtl->SetCaption("of 8");
 
-    btnStore = new TButton(this);
-    btnStore->SetName("btnStore");
-    btnStore->SetParent(this);
-    btnStore->SetBounds(84, 154, 110, 29);
-    btnStore->SetCaption("&Store Results");
+    btnStore = PlaceControl<TButton>(this, this, "btnStore", 84, 154, 110, 29, "&Store Results");
     btnStore->SetDefault(true);
 
-    btnCancel = new TButton(this);
-    btnCancel->SetName("btnCancel");
-    btnCancel->SetParent(this);
-    btnCancel->SetBounds(202, 154, 80, 29);
-    btnCancel->SetCaption("Cancel");
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 202, 154, 80, 29, "Cancel");
     btnCancel->SetCancel(true);
 
     OnCreate = [this](TObject* s) { FormCreate(s); };

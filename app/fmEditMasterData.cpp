@@ -2,6 +2,7 @@
 
 #include "platform/data/Field.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmEditMasterData::TfrmEditMasterData(TComponent* owner) : TForm(owner) {
     SetName("frmEditMasterData");
@@ -12,34 +13,20 @@ TfrmEditMasterData::TfrmEditMasterData(TComponent* owner) : TForm(owner) {
     SetClientWidth(640);
     SetClientHeight(260);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
-    Label1->SetBounds(12, 8, 200, 16);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 8, 200, 16);
     Label1->SetCaption("Question Values");
     dbgMaster = new TDialogRecordGrid(this, this, "dbgMaster");
     dbgMaster->SetBounds(12, 28, 616, 80);
 
-    Label2 = new TLabel(this);
-    Label2->SetName("Label2");
-    Label2->SetParent(this);
-    Label2->SetBounds(12, 116, 200, 16);
+    Label2 = PlaceControl<TLabel>(this, this, "Label2", 12, 116, 200, 16);
     Label2->SetCaption("Point Values");
     dbgPoints = new TDialogRecordGrid(this, this, "dbgPoints");
     dbgPoints->SetBounds(12, 136, 616, 80);
 
-    btnOK = new TButton(this);
-    btnOK->SetName("btnOK");
-    btnOK->SetParent(this);
-    btnOK->SetBounds(440, 224, 90, 30);
-    btnOK->SetCaption("OK");
+    btnOK = PlaceControl<TButton>(this, this, "btnOK", 440, 224, 90, 30, "OK");
     btnOK->SetDefault(true);
     btnOK->SetModalResult(mrOk);
-    btnCancel = new TButton(this);
-    btnCancel->SetName("btnCancel");
-    btnCancel->SetParent(this);
-    btnCancel->SetBounds(538, 224, 90, 30);
-    btnCancel->SetCaption("Cancel");
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 538, 224, 90, 30, "Cancel");
     // Esc cancels: it must not keep a half-corrected key.
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);

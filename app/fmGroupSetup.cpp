@@ -1,14 +1,11 @@
 #include "app/fmGroupSetup.h"
 
+#include "platform/gui/PlaceControl.h"
+
 namespace {
 
 TButton* NewButton(TForm* form, const char* name, const char* caption, int top) {
-    auto* b = new TButton(form);
-    b->SetName(name);
-    b->SetParent(form);
-    b->SetBounds(436, top, 212, 30);
-    b->SetCaption(caption);
-    return b;
+    return PlaceControl<TButton>(form, form, name, 436, top, 212, 30, caption);
 }
 
 }  // namespace
@@ -22,20 +19,14 @@ TfrmGroupSetup::TfrmGroupSetup(TComponent* owner) : TForm(owner), Data(new TGrou
     SetClientWidth(660);
     SetClientHeight(470);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
-    Label1->SetBounds(12, 8, 100, 16);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 8, 100, 16);
     Label1->SetCaption("Groups");
     dbgGroups = new TDialogGrid(this, this, "dbgGroups");
     dbgGroups->SetBounds(12, 28, 412, 150);
     dbgGroups->AddColumn("Group", "GGroupNo", 6);
     dbgGroups->AddColumn("Description", "GGroupDesc", 30);
 
-    Label2 = new TLabel(this);
-    Label2->SetName("Label2");
-    Label2->SetParent(this);
-    Label2->SetBounds(12, 188, 412, 16);
+    Label2 = PlaceControl<TLabel>(this, this, "Label2", 12, 188, 412, 16);
     Label2->SetCaption("Questions  -  Shorthand: Double Click to assign to current Group");
     dbgQuestions = new TDialogGrid(this, this, "dbgQuestions");
     dbgQuestions->SetBounds(12, 208, 412, 250);

@@ -1,6 +1,10 @@
 #include "app/fmPenaltySetup.h"
 
+#include <algorithm>
 #include <string>
+
+#include "app/QuestionEditors.h"
+#include "platform/gui/PlaceControl.h"
 
 TfrmPenaltySetup::TfrmPenaltySetup(TComponent* owner) : TForm(owner) {
     SetName("frmPenaltySetup");
@@ -11,31 +15,14 @@ TfrmPenaltySetup::TfrmPenaltySetup(TComponent* owner) : TForm(owner) {
     SetClientWidth(500);
     SetClientHeight(376);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
-    Label1->SetBounds(12, 14, 140, 16);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 14, 140, 16);
     Label1->SetCaption("Default Penalty Value:");
-    edtDPoint = new TEdit(this);
-    edtDPoint->SetName("edtDPoint");
-    edtDPoint->SetParent(this);
-    edtDPoint->SetBounds(160, 10, 60, 24);
-    BitBtn1 = new TButton(this);
-    BitBtn1->SetName("BitBtn1");
-    BitBtn1->SetParent(this);
-    BitBtn1->SetBounds(232, 8, 90, 28);
-    BitBtn1->SetCaption("Set &All");
-    btnOK = new TButton(this);
-    btnOK->SetName("btnOK");
-    btnOK->SetParent(this);
-    btnOK->SetBounds(398, 338, 90, 30);
-    btnOK->SetCaption("&OK");
+    edtDPoint = PlaceControl<TEdit>(this, this, "edtDPoint", 160, 10, 60, 24);
+    BitBtn1 = PlaceControl<TButton>(this, this, "BitBtn1", 232, 8, 90, 28, "Set &All");
+    btnOK = PlaceControl<TButton>(this, this, "btnOK", 398, 338, 90, 30, "&OK");
     btnOK->SetDefault(true);
     btnOK->SetModalResult(mrOk);
-    sbPoints = new TScrollBox(this);
-    sbPoints->SetName("sbPoints");
-    sbPoints->SetParent(this);
-    sbPoints->SetBounds(12, 44, 476, 286);
+    sbPoints = PlaceControl<TScrollBox>(this, this, "sbPoints", 12, 44, 476, 286);
     sbPoints->SetAnchors(akLeft | akTop | akRight | akBottom);
     dsMaster = new TDataSource(this);
     dsMaster->SetName("dsMaster");
@@ -60,24 +47,12 @@ void TfrmPenaltySetup::BuildEditors() {
     FreeEditors();
     int right = 0, bottom = 0;
     for (int n = 1; n <= QtyQuestions; ++n) {
-        const TPenaltySetupData::TPlace place = TPenaltySetupData::PlaceOf(n);
-        auto* label = new TLabel(this);
-        label->SetName("lblS" + std::to_string(n));
-        label->SetParent(sbPoints);
-        label->SetAutoSize(false);
-        label->SetAlignment(taRightJustify);
-        label->SetBounds(place.LabelLeft, place.LabelTop, TPenaltySetupData::kLabelWidth, 16);
-        label->SetCaption(std::to_string(n));
-        auto* edit = new TDBEdit(this);
-        edit->SetName("dbeS" + std::to_string(n));
-        edit->SetParent(sbPoints);
-        edit->SetBounds(place.EditLeft, place.EditTop, TPenaltySetupData::kEditWidth, 22);
-        edit->SetDataSource(dsMaster);
-        edit->SetDataField("S" + std::to_string(n));
-        edit->OnKeyPress = [](TObject*, char& key) { TPenaltySetupData::PenaltyKeyPress(key); };
-        labels_.push_back(label);
-        edits_.push_back(edit);
-        right = std::max(right, place.EditLeft + TPenaltySetupData::kEditWidth + 8);
+        const TQuestionEditor editor = PlaceQuestionEditor(
+            this, sbPoints, "S", n, dsMaster, [](TObject*, char& key) { TPenaltySetupData::PenaltyKeyPress(key); });
+        labels_.push_back(editor.Label);
+        edits_.push_back(editor.Edit);
+        const TQuestionPlace place = QuestionPlace(n);
+        right = std::max(right, place.EditLeft + kQuestionEditWidth + 8);
         bottom = std::max(bottom, place.EditTop + 30);
     }
     sbPoints->SetScrollAreaSize(right, bottom);

@@ -1,5 +1,7 @@
 #include "app/fmProfile.h"
 
+#include "platform/gui/PlaceControl.h"
+
 TfrmProfiles::TfrmProfiles(TComponent* owner) : TForm(owner), Data(new TProfilesData(this)) {
     SetName("frmProfiles");
     SetCaption("Profiles");
@@ -9,10 +11,7 @@ TfrmProfiles::TfrmProfiles(TComponent* owner) : TForm(owner), Data(new TProfiles
     SetClientWidth(560);
     SetClientHeight(356);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
-    Label1->SetBounds(12, 8, 200, 16);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 8, 200, 16);
     Label1->SetCaption("Saved Profiles");
 
     dbgProfiles = new TDialogGrid(this, this, "dbgProfiles");
@@ -22,48 +21,22 @@ TfrmProfiles::TfrmProfiles(TComponent* owner) : TForm(owner), Data(new TProfiles
     dbgProfiles->AddColumn("Test Name", "PFTestName", 20);
     dbgProfiles->AddColumn("Test ID", "PFTestID", 12);
 
-    lblSaveAs = new TLabel(this);
-    lblSaveAs->SetName("lblSaveAs");
-    lblSaveAs->SetParent(this);
-    lblSaveAs->SetBounds(12, 248, 200, 16);
+    lblSaveAs = PlaceControl<TLabel>(this, this, "lblSaveAs", 12, 248, 200, 16);
     lblSaveAs->SetCaption("Save Setup As Profile Named:");
 
-    edtPFName = new TEdit(this);
-    edtPFName->SetName("edtPFName");
-    edtPFName->SetParent(this);
-    edtPFName->SetBounds(12, 268, 300, 24);
+    edtPFName = PlaceControl<TEdit>(this, this, "edtPFName", 12, 268, 300, 24);
 
-    btnSave = new TButton(this);
-    btnSave->SetName("btnSave");
-    btnSave->SetParent(this);
-    btnSave->SetBounds(324, 266, 100, 28);
-    btnSave->SetCaption("&Save");
+    btnSave = PlaceControl<TButton>(this, this, "btnSave", 324, 266, 100, 28, "&Save");
 
-    btnDelete = new TButton(this);
-    btnDelete->SetName("btnDelete");
-    btnDelete->SetParent(this);
-    btnDelete->SetBounds(12, 314, 180, 30);
-    btnDelete->SetCaption("Delete Selected Profile");
+    btnDelete = PlaceControl<TButton>(this, this, "btnDelete", 12, 314, 180, 30, "Delete Selected Profile");
 
-    btnFiles = new TButton(this);
-    btnFiles->SetName("btnFiles");
-    btnFiles->SetParent(this);
-    btnFiles->SetBounds(200, 314, 110, 30);
-    btnFiles->SetCaption(".pff &Files");
+    btnFiles = PlaceControl<TButton>(this, this, "btnFiles", 200, 314, 110, 30, ".pff &Files");
 
-    btnOK = new TButton(this);
-    btnOK->SetName("btnOK");
-    btnOK->SetParent(this);
-    btnOK->SetBounds(356, 314, 90, 30);
-    btnOK->SetCaption("&Select");
+    btnOK = PlaceControl<TButton>(this, this, "btnOK", 356, 314, 90, 30, "&Select");
     btnOK->SetDefault(true);
     btnOK->SetModalResult(mrOk);
 
-    btnCancel = new TButton(this);
-    btnCancel->SetName("btnCancel");
-    btnCancel->SetParent(this);
-    btnCancel->SetBounds(458, 314, 90, 30);
-    btnCancel->SetCaption("Cancel");
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 458, 314, 90, 30, "Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
 

@@ -8,6 +8,7 @@
 #include "platform/core/Program.h"
 #include "platform/core/UiQueue.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 
 namespace {
 constexpr int kLastPort = 24;
@@ -23,59 +24,30 @@ TfrmSetup::TfrmSetup(TComponent* owner) : TForm(owner) {
     SetClientWidth(330);
     SetClientHeight(204);
 
-    GroupBox1 = new TGroupBox(this);
-    GroupBox1->SetName("GroupBox1");
-    GroupBox1->SetParent(this);
-    GroupBox1->SetBounds(12, 8, 306, 96);
-    GroupBox1->SetCaption(" COM Port ");
+    GroupBox1 = PlaceControl<TGroupBox>(this, this, "GroupBox1", 12, 8, 306, 96, " COM Port ");
 
-    cbComPort = new TComboBox(this);
-    cbComPort->SetName("cbComPort");
-    cbComPort->SetParent(GroupBox1);
-    cbComPort->SetBounds(16, 26, 120, 24);
+    cbComPort = PlaceControl<TComboBox>(this, GroupBox1, "cbComPort", 16, 26, 120, 24);
     cbComPort->SetStyle(csDropDownList);
     for (int k = 1; k <= kLastPort; ++k) cbComPort->Items()->Add("Port " + IntToStr(k));
 
-    btnAutodetect = new TButton(this);
-    btnAutodetect->SetName("btnAutodetect");
-    btnAutodetect->SetParent(GroupBox1);
-    btnAutodetect->SetBounds(156, 24, 134, 27);
-    btnAutodetect->SetCaption("&Autodetect Port");
+    btnAutodetect = PlaceControl<TButton>(this, GroupBox1, "btnAutodetect", 156, 24, 134, 27, "&Autodetect Port");
 
-    lblCheck = new TLabel(this);
-    lblCheck->SetName("lblCheck");
-    lblCheck->SetParent(GroupBox1);
-    lblCheck->SetBounds(16, 64, 200, 16);
+    lblCheck = PlaceControl<TLabel>(this, GroupBox1, "lblCheck", 16, 64, 200, 16);
     lblCheck->Font()->SetColor(clNavy);
     lblCheck->SetCaption("Checking Port 1");
     lblCheck->SetVisible(false);
 
-    btnCalibrate = new TButton(this);
-    btnCalibrate->SetName("btnCalibrate");
-    btnCalibrate->SetParent(this);
-    btnCalibrate->SetBounds(12, 116, 306, 29);
-    btnCalibrate->SetCaption("&Calibrate Ombrix Machine");
+    btnCalibrate = PlaceControl<TButton>(this, this, "btnCalibrate", 12, 116, 306, 29, "&Calibrate Ombrix Machine");
 
-    btnOK = new TButton(this);
-    btnOK->SetName("btnOK");
-    btnOK->SetParent(this);
-    btnOK->SetBounds(150, 162, 80, 29);
-    btnOK->SetCaption("OK");
+    btnOK = PlaceControl<TButton>(this, this, "btnOK", 150, 162, 80, 29, "OK");
     btnOK->SetDefault(true);
     btnOK->SetModalResult(mrOk);
 
-    btnCancel = new TButton(this);
-    btnCancel->SetName("btnCancel");
-    btnCancel->SetParent(this);
-    btnCancel->SetBounds(238, 162, 80, 29);
-    btnCancel->SetCaption("Cancel");
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 238, 162, 80, 29, "Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
 
-    memTrace = new TMemo(this);
-    memTrace->SetName("memTrace");
-    memTrace->SetParent(this);
-    memTrace->SetBounds(12, 204, 306, kTraceHeight - 12);
+    memTrace = PlaceControl<TMemo>(this, this, "memTrace", 12, 204, 306, kTraceHeight - 12);
     memTrace->SetScrollBars(ssBoth);
     memTrace->SetWordWrap(false);
     memTrace->SetReadOnly(true);

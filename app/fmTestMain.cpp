@@ -12,15 +12,8 @@
 #include "app/uLogFileOq.h"
 #include "platform/core/Program.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/os/SerialPorts.h"
-
-namespace {
-void Place(TControl* c, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-}
-}  // namespace
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
     SetName("frmMain");
@@ -30,28 +23,24 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
     // The controls keep their places: a smaller window would hide buttons.
     SetConstraints({494, 399});
 
-    lblTitle = new TLabel(this);
-    Place(lblTitle, this, "lblTitle", 16, 14, 400, 24);
+    lblTitle = PlaceControl<TLabel>(this, this, "lblTitle", 16, 14, 400, 24);
     lblTitle->Font()->SetSize(14);
     lblTitle->Font()->SetStyle(fsBold);
     lblTitle->Font()->SetColor(clNavy);
     lblTitle->SetCaption("Welcome to the Ombrix Scorvane!");
 
-    Image1 = new TImage(this);
-    Place(Image1, this, "Image1", 16, 60, 240, 144);
+    Image1 = PlaceControl<TImage>(this, this, "Image1", 16, 60, 240, 144);
     Image1->SetStretch(true);
     Image1->SetProportional(true);
     LoadEmbeddedPicture(kOmbrixLogo, Image1->Picture());
 
-    Image2 = new TImage(this);
-    Place(Image2, this, "Image2", 250, 230, 190, 114);
+    Image2 = PlaceControl<TImage>(this, this, "Image2", 250, 230, 190, 114);
     Image2->SetStretch(true);
     Image2->SetProportional(true);
     Image2->SetVisible(false);
     LoadEmbeddedPicture(kVeltraneLogo, Image2->Picture());
 
-    btnAbout = new TSpeedButton(this);
-    Place(btnAbout, this, "btnAbout", 440, 10, 32, 32);
+    btnAbout = PlaceControl<TSpeedButton>(this, this, "btnAbout", 440, 10, 32, 32);
     btnAbout->SetHint("About");
     btnAbout->SetShowHint(true);
     {
@@ -60,8 +49,7 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
         btnAbout->SetGlyph(&glyph);
     }
 
-    sbGen = new TSpeedButton(this);
-    Place(sbGen, this, "sbGen", 400, 10, 32, 32);
+    sbGen = PlaceControl<TSpeedButton>(this, this, "sbGen", 400, 10, 32, 32);
     sbGen->SetVisible(false);
     {
         TBitmap glyph;
@@ -69,20 +57,13 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
         sbGen->SetGlyph(&glyph);
     }
 
-    btnSetup = new TButton(this);
-    Place(btnSetup, this, "btnSetup", 300, 80, 160, 36);
-    btnSetup->SetCaption("Setup");
+    btnSetup = PlaceControl<TButton>(this, this, "btnSetup", 300, 80, 160, 36, "Setup");
 
-    btnStart = new TButton(this);
-    Place(btnStart, this, "btnStart", 300, 130, 160, 36);
-    btnStart->SetCaption("&Start  ");
+    btnStart = PlaceControl<TButton>(this, this, "btnStart", 300, 130, 160, 36, "&Start  ");
 
-    btnExit = new TButton(this);
-    Place(btnExit, this, "btnExit", 300, 180, 160, 36);
-    btnExit->SetCaption("Exit");
+    btnExit = PlaceControl<TButton>(this, this, "btnExit", 300, 180, 160, 36, "Exit");
 
-    lblCopyright = new TLabel(this);
-    Place(lblCopyright, this, "lblCopyright", 16, 326, 456, 16);
+    lblCopyright = PlaceControl<TLabel>(this, this, "lblCopyright", 16, 326, 456, 16);
     lblCopyright->SetAutoSize(false);
     lblCopyright->SetCaption(BrandMakerLine(TBrand::Ombrix));
 

@@ -1,21 +1,15 @@
 #include "app/fmTestSets.h"
 
+#include "platform/gui/PlaceControl.h"
+
 namespace {
 
 TButton* NewButton(TForm* form, const char* name, const char* caption, int left, int top, int width) {
-    auto* b = new TButton(form);
-    b->SetName(name);
-    b->SetParent(form);
-    b->SetBounds(left, top, width, 30);
-    b->SetCaption(caption);
-    return b;
+    return PlaceControl<TButton>(form, form, name, left, top, width, 30, caption);
 }
 
 TLabel* NewLabel(TForm* form, const char* name, const char* caption, int left, int top) {
-    auto* l = new TLabel(form);
-    l->SetName(name);
-    l->SetParent(form);
-    l->SetBounds(left, top, 200, 16);
+    auto* l = PlaceControl<TLabel>(form, form, name, left, top, 200, 16);
     l->SetCaption(caption);
     return l;
 }
@@ -48,25 +42,16 @@ TfrmTstSets::TfrmTstSets(TComponent* owner) : TForm(owner), Data(new TTestSetsDa
 
     lblSaveAs = NewLabel(this, "lblSaveAs", "Save Current Data As Test Set Named:", 12, 318);
     lblSaveAs->SetBounds(12, 318, 280, 16);
-    edtPFName = new TEdit(this);
-    edtPFName->SetName("edtPFName");
-    edtPFName->SetParent(this);
-    edtPFName->SetBounds(12, 338, 300, 24);
+    edtPFName = PlaceControl<TEdit>(this, this, "edtPFName", 12, 338, 300, 24);
     btnSave = NewButton(this, "btnSave", "&Save", 324, 335, 90);
     btnCancel = NewButton(this, "btnCancel", "Cancel", 518, 372, 90);
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
 
     lblRecords = NewLabel(this, "lblRecords", "Save Records", 430, 276);
-    pbRecords = new TProgressBar(this);
-    pbRecords->SetName("pbRecords");
-    pbRecords->SetParent(this);
-    pbRecords->SetBounds(430, 294, 178, 8);
+    pbRecords = PlaceControl<TProgressBar>(this, this, "pbRecords", 430, 294, 178, 8);
     lblQuest = NewLabel(this, "lblQuest", "Save Question", 430, 306);
-    pbQuest = new TProgressBar(this);
-    pbQuest->SetName("pbQuest");
-    pbQuest->SetParent(this);
-    pbQuest->SetBounds(430, 324, 178, 8);
+    pbQuest = PlaceControl<TProgressBar>(this, this, "pbQuest", 430, 324, 178, 8);
     for (TControl* c : {static_cast<TControl*>(lblRecords), static_cast<TControl*>(pbRecords),
                         static_cast<TControl*>(lblQuest), static_cast<TControl*>(pbQuest)})
         c->SetVisible(false);

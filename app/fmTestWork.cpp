@@ -13,6 +13,7 @@
 #include "app/Brand.h"
 #include "app/BrandResources.h"
 #include "app/DBEdit.h"
+#include "app/QuestionEditors.h"
 #include "app/WorkGrids.h"
 #include "app/WorkPrompts.h"
 #include "app/WorkReports.h"
@@ -79,7 +80,7 @@ TfrmTestWork::~TfrmTestWork() {
 // ------------------------------------------------------------------ creation
 
 void TfrmTestWork::CreatePages() {
-    PageControl1 = Make<TPageControl>(this, this, "PageControl1", 0, 0, 640, 480);
+    PageControl1 = PlaceControl<TPageControl>(this, this, "PageControl1", 0, 0, 640, 480);
     PageControl1->SetAlign(alClient);
     PageControl1->OnChanging = [this](TObject* s, bool& allow) { PageControl1Changing(s, allow); };
     const char* names[] = {"TabSheet1", "tsPoints", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
@@ -95,7 +96,7 @@ void TfrmTestWork::CreatePages() {
         const std::string no = std::to_string(i);
         btnExit[i] = MakeButton(this, sheet, "btnExit" + no, 8, kRowTop, 90, "E&xit");
         btnExit[i]->OnClick = [this](TObject*) { ConfirmExit(); };
-        btnAbout[i] = Make<TSpeedButton>(this, sheet, "btnAbout" + no, 106, kRowTop - 2, 32, 32);
+        btnAbout[i] = PlaceControl<TSpeedButton>(this, sheet, "btnAbout" + no, 106, kRowTop - 2, 32, 32);
         btnAbout[i]->SetHint("About");
         btnAbout[i]->SetShowHint(true);
         btnAbout[i]->OnClick = [this](TObject*) { ShowAbout(); };
@@ -162,31 +163,30 @@ void TfrmTestWork::LayoutPage(int index) {
 void TfrmTestWork::CreateConfigurationPage() {
     TTabSheet* p = TabSheet1;
     MakeLabel(this, p, "lblTestName", 12, 14, "TestName:");
-    edtTestName = Make<TEdit>(this, p, "edtTestName", 120, 10, 200, 22);
+    edtTestName = PlaceControl<TEdit>(this, p, "edtTestName", 120, 10, 200, 22);
     MakeLabel(this, p, "lblTestID", 12, 42, "Test ID:");
-    edtTestID = Make<TEdit>(this, p, "edtTestID", 120, 38, 200, 22);
+    edtTestID = PlaceControl<TEdit>(this, p, "edtTestID", 120, 38, 200, 22);
     MakeLabel(this, p, "lblDate", 12, 70, "Date:");
-    dtpDate = Make<TDateTimePicker>(this, p, "dtpDate", 120, 66, 120, 22);
+    dtpDate = PlaceControl<TDateTimePicker>(this, p, "dtpDate", 120, 66, 120, 22);
     dtpDate->SetDateFormat(dfShort);
     MakeLabel(this, p, "lblFormNo", 12, 98, "Form Number:");
-    edtFormNo = Make<TEdit>(this, p, "edtFormNo", 120, 94, 60, 22);
+    edtFormNo = PlaceControl<TEdit>(this, p, "edtFormNo", 120, 94, 60, 22);
     edtFormNo->SetMaxLength(4);
     MakeLabel(this, p, "lblFormHelp1", 12, 120, "Enter the first four numbers of the form number.");
     MakeLabel(this, p, "lblFormHelp2", 12, 136, "(Last 4 numbers are version numbers.)");
     MakeLabel(this, p, "lblFormQty", 12, 162, "Form Question Qty:");
-    edtFormQty = Make<TEdit>(this, p, "edtFormQty", 130, 158, 40, 22);
+    edtFormQty = PlaceControl<TEdit>(this, p, "edtFormQty", 130, 158, 40, 22);
     edtFormQty->SetReadOnly(true);
     edtFormQty->SetTabStop(false);
     MakeLabel(this, p, "lblFormID", 186, 162, "Form ID Digits:");
-    edtFormID = Make<TEdit>(this, p, "edtFormID", 284, 158, 36, 22);
+    edtFormID = PlaceControl<TEdit>(this, p, "edtFormID", 284, 158, 36, 22);
     edtFormID->SetReadOnly(true);
     edtFormID->SetTabStop(false);
     MakeLabel(this, p, "lblQty", 12, 190, "Number of Relevant Questions:");
-    edtQty = Make<TEdit>(this, p, "edtQty", 196, 186, 50, 22);
+    edtQty = PlaceControl<TEdit>(this, p, "edtQty", 196, 186, 50, 22);
     MakeLabel(this, p, "lblQtyRange", 254, 190, "(1-300)");
 
-    auto* labels = Make<TGroupBox>(this, p, "gbLabels", 8, 216, 330, 84);
-    labels->SetCaption(" Answer Labels ");
+    auto* labels = PlaceControl<TGroupBox>(this, p, "gbLabels", 8, 216, 330, 84, " Answer Labels ");
     MakeLabel(this, labels, "lblOdd", 8, 26, "Odd Questions");
     MakeLabel(this, labels, "lblEven", 8, 54, "Even Questions");
     // Made row by row: Tab goes along the odd row, then the even row.
@@ -194,7 +194,7 @@ void TfrmTestWork::CreateConfigurationPage() {
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 6; ++i) {
             const std::string l(1, letters[i]);
-            auto* e = Make<TEdit>(this, labels, (row == 0 ? "edtOdd" : "edtEven") + l, 112 + i * 26,
+            auto* e = PlaceControl<TEdit>(this, labels, (row == 0 ? "edtOdd" : "edtEven") + l, 112 + i * 26,
                                   22 + row * 28, 22, 22);
             e->SetMaxLength(1);
             e->SetCharCase(ecUpperCase);
@@ -206,7 +206,7 @@ void TfrmTestWork::CreateConfigurationPage() {
 
     MakeLabel(this, p, "lblDisplay", 12, 308, "Display");
     MakeLabel(this, p, "lblDecimals", 12, 324, "Decimal Places");
-    cbDecimals = Make<TComboBox>(this, p, "cbDecimals", 110, 312, 50, 22);
+    cbDecimals = PlaceControl<TComboBox>(this, p, "cbDecimals", 110, 312, 50, 22);
     cbDecimals->SetStyle(csDropDownList);
     for (const char* d : {"1", "2", "3", "4"}) cbDecimals->Items()->Add(d);
     cbDecimals->SetItemIndex(0);
@@ -215,12 +215,11 @@ void TfrmTestWork::CreateConfigurationPage() {
     btnProfile = MakeButton(this, p, "btnProfile", 12, 346, 120, "Load &Profile");
     btnProfile->OnClick = [this](TObject*) { btnProfileClick(); };
 
-    auto* print = Make<TGroupBox>(this, p, "gbPrintC", 348, 8, 276, 366);
-    print->SetCaption(" Print ");
+    auto* print = PlaceControl<TGroupBox>(this, p, "gbPrintC", 348, 8, 276, 366, " Print ");
     cbNamesC = MakeCheck(this, print, "cbNamesC", 8, 20, 250, kNamesBoxCaption, false);
     cbFieldNamesC = MakeCheck(this, print, "cbFieldNamesC", 8, 42, 260, "Field names in first record of file", false);
     cbFieldNamesC->SetEnabled(false);
-    edtNamesC = Make<TEdit>(this, print, "edtNamesC", 8, 68, 170, 22);
+    edtNamesC = PlaceControl<TEdit>(this, print, "edtNamesC", 8, 68, 170, 22);
     edtNamesC->SetReadOnly(true);
     btnNamesC = MakeButton(this, print, "btnNamesC", 184, 65, 84, "Browse ...");
     btnNamesC->SetEnabled(false);
@@ -228,7 +227,7 @@ void TfrmTestWork::CreateConfigurationPage() {
     dbgNamesC->SetBounds(8, 98, 260, 180);
     cbPrintScan = MakeCheck(this, print, "cbPrintScan", 8, 286, 260, "Print Student Reports when Scanned", false);
     MakeLabel(this, print, "lblPrintTo", 8, 316, "Print to:");
-    cbxPrintScanTo = Make<TComboBox>(this, print, "cbxPrintScanTo", 64, 312, 204, 22);
+    cbxPrintScanTo = PlaceControl<TComboBox>(this, print, "cbxPrintScanTo", 64, 312, 204, 22);
     cbxPrintScanTo->SetStyle(csDropDownList);
 
     cbNamesC->OnClick = [this](TObject*) { cbNamesClick(cbNamesC); };
@@ -249,7 +248,7 @@ void TfrmTestWork::CreatePointsPage() {
     TTabSheet* p = tsPoints;
     MakeLabel(this, p, "lblPoints", 12, 12, "Enter the point values of each question.");
     MakeLabel(this, p, "lblDPoint", 12, 44, "Default Point Value:");
-    edtDPoint = Make<TEdit>(this, p, "edtDPoint", 136, 40, 50, 22);
+    edtDPoint = PlaceControl<TEdit>(this, p, "edtDPoint", 136, 40, 50, 22);
     edtDPoint->SetText("1");
     edtDPoint->OnKeyPress = [](TObject*, char& key) {
         if (!PointKey(key)) key = 0;
@@ -260,7 +259,7 @@ void TfrmTestWork::CreatePointsPage() {
     btnGroupSetup->OnClick = [this](TObject*) { btnGroupSetupClick(); };
     btnPenalty = MakeButton(this, p, "btnPenalty", 458, 37, 160, "Set Penalty &Values");
     btnPenalty->OnClick = [this](TObject*) { btnPenaltyClick(); };
-    sbPoints = Make<TScrollBox>(this, p, "sbPoints", 8, 74, 612, 300);
+    sbPoints = PlaceControl<TScrollBox>(this, p, "sbPoints", 8, 74, 612, 300);
 }
 
 // ------------------------------------------------------- the working unit
@@ -535,22 +534,12 @@ void TfrmTestWork::BuildPointEditors() {
     edtDPoint->SetText("1");
     work_->PreparePointKey();
     for (int n = 1; n <= work_->N; ++n) {
-        const std::string no = std::to_string(n);
-        // Ten questions to a column: column c holds 10c - 9 to 10c.
-        const int row = (n - 1) % 10 + 1;
-        const int col = (n + 9) / 10;
-        auto* label = Make<TLabel>(this, sbPoints, "lblP" + no, 80 * col - 72, 25 * row - 11, 22, 16);
-        label->SetAutoSize(false);
-        label->SetAlignment(taRightJustify);
-        label->SetCaption(no);
-        PointLabels.push_back(label);
-        auto* edit = Make<TDBEdit>(this, sbPoints, "dbeP" + no, 80 * col - 40, 25 * row - 15, 35, 22);
-        edit->SetDataSource(work_->dsMaster.get());
-        edit->SetDataField("P" + no);
-        edit->OnKeyPress = [](TObject*, char& k) {
-            if (!PointKey(k)) k = 0;
-        };
-        PointEditors.push_back(edit);
+        const TQuestionEditor editor = PlaceQuestionEditor(this, sbPoints, "P", n, work_->dsMaster.get(),
+                                                           [](TObject*, char& k) {
+                                                               if (!PointKey(k)) k = 0;
+                                                           });
+        PointLabels.push_back(editor.Label);
+        PointEditors.push_back(editor.Edit);
     }
 }
 

@@ -1,11 +1,12 @@
 // Private to the wizard window's source files: how its pages make their
-// controls (name, parent and bounds set in one call).
+// labels, buttons, check boxes and pictures.
 #pragma once
 
 #include <string>
 
 #include "app/BrandResources.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace testwork_controls {
@@ -14,33 +15,23 @@ namespace testwork_controls {
 // Next on both pages, so the boxes answer Alt+M.
 inline constexpr const char* kNamesBoxCaption = "Use student na&mes file";
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
-        int height) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 inline TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top,
                   const std::string& caption) {
-    auto* l = Make<TLabel>(owner, parent, name, left, top, 10, 16);
+    auto* l = PlaceControl<TLabel>(owner, parent, name, left, top, 10, 16);
     l->SetCaption(caption);
     return l;
 }
 
 inline TButton* MakeButton(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
                     const std::string& caption) {
-    auto* b = Make<TButton>(owner, parent, name, left, top, width, 28);
+    auto* b = PlaceControl<TButton>(owner, parent, name, left, top, width, 28);
     b->SetCaption(caption);
     return b;
 }
 
 inline TCheckBox* MakeCheck(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
                      const std::string& caption, bool checked) {
-    auto* c = Make<TCheckBox>(owner, parent, name, left, top, width, 20);
+    auto* c = PlaceControl<TCheckBox>(owner, parent, name, left, top, width, 20);
     c->SetCaption(caption);
     c->SetChecked(checked);
     return c;
@@ -48,7 +39,7 @@ inline TCheckBox* MakeCheck(TComponent* owner, TWinControl* parent, const std::s
 
 inline TImage* MakePicture(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
                     int height, const char* picture) {
-    auto* image = Make<TImage>(owner, parent, name, left, top, width, height);
+    auto* image = PlaceControl<TImage>(owner, parent, name, left, top, width, height);
     image->SetStretch(true);
     image->SetProportional(true);
     if (picture) LoadEmbeddedPicture(picture, image->Picture());

@@ -76,13 +76,12 @@ void TfrmTestWork::CreateOutputPage() {
     TTabSheet* p = TabSheet4;
     cbZeros = MakeCheck(this, p, "cbZeros", 12, 8, 290, "Use Leading Zeros for All ID Output", true);
 
-    auto* exportBox = Make<TGroupBox>(this, p, "gbExport", 8, 32, 300, 150);
-    exportBox->SetCaption(" Export ");
-    cbExport = Make<TComboBox>(this, exportBox, "cbExport", 8, 20, 284, 22);
+    auto* exportBox = PlaceControl<TGroupBox>(this, p, "gbExport", 8, 32, 300, 150, " Export ");
+    cbExport = PlaceControl<TComboBox>(this, exportBox, "cbExport", 8, 20, 284, 22);
     cbExport->SetStyle(csDropDownList);
     for (int i = 0; i < kExportFormatCount; ++i) cbExport->Items()->Add(ExportFormatCaption(i));
     MakeLabel(this, exportBox, "lblFileName", 8, 48, "Last Save Directory:");
-    edtFileName = Make<TEdit>(this, exportBox, "edtFileName", 8, 66, 284, 22);
+    edtFileName = PlaceControl<TEdit>(this, exportBox, "edtFileName", 8, 66, 284, 22);
     edtFileName->SetReadOnly(true);
     cbQuotes = MakeCheck(this, exportBox, "cbQuotes", 8, 94, 284, "Use &Quotes (\") in Output File", false);
     btnExport = MakeButton(this, exportBox, "btnExport", 8, 116, 130, "&Export to File");
@@ -103,15 +102,14 @@ void TfrmTestWork::CreateOutputPage() {
     BitBtn3 = MakeButton(this, p, "BitBtn3", 160, 274, 148, "Save Profile As...");
     BitBtn3->OnClick = [this](TObject*) { BitBtn3Click(); };
 
-    auto* print = Make<TGroupBox>(this, p, "gbPrint", 316, 4, 308, 374);
-    print->SetCaption(" Print ");
+    auto* print = PlaceControl<TGroupBox>(this, p, "gbPrint", 316, 4, 308, 374, " Print ");
     BitBtn2 = MakeButton(this, print, "BitBtn2", 8, 18, 160, "Set Question &Groups");
     BitBtn2->OnClick = [this](TObject*) { btnGroupSetupClick(); };
     cbNames = MakeCheck(this, print, "cbNames", 8, 50, 290, kNamesBoxCaption, false);
     cbNames->OnClick = [this](TObject*) { cbNamesClick(cbNames); };
     cbFieldNames = MakeCheck(this, print, "cbFieldNames", 8, 72, 290, "Field names in first record of file", false);
     cbFieldNames->SetEnabled(false);
-    edtNames = Make<TEdit>(this, print, "edtNames", 8, 96, 200, 22);
+    edtNames = PlaceControl<TEdit>(this, print, "edtNames", 8, 96, 200, 22);
     edtNames->SetReadOnly(true);
     btnNames = MakeButton(this, print, "btnNames", 214, 93, 86, "Browse ...");
     btnNames->SetEnabled(false);
@@ -120,7 +118,7 @@ void TfrmTestWork::CreateOutputPage() {
     dbgNames->SetBounds(8, 124, 292, 120);
     MakeLabel(this, print, "lblImage", 8, 252, "Image");
     MakeLabel(this, print, "lblImageFile", 8, 274, "File Name:");
-    edtImage = Make<TEdit>(this, print, "edtImage", 72, 270, 136, 22);
+    edtImage = PlaceControl<TEdit>(this, print, "edtImage", 72, 270, 136, 22);
     edtImage->SetReadOnly(true);
     btnImage = MakeButton(this, print, "btnImage", 214, 267, 86, "Browse ...");
     btnImage->OnClick = [this](TObject*) { btnImageClick(); };

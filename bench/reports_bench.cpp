@@ -2,17 +2,20 @@
 // analysis report of a class of 1,000 students (50 questions, three
 // groups, penalties) written to PDF, with pages per second and the total
 // time of each; then the customer spreadsheet export (format 10) of 200
-// students through LibreOffice Calc, with the time per student, beside the
-// time per cell of writing the same cells one call per cell.
+// students through LibreOffice Calc from the click to the saved file, cold
+// (on the first run and on later ones), step by step, beside the time per
+// cell of writing the same cells one call per cell.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/TestWorkData.h"
 #include "app/WorkReports.h"
@@ -149,8 +152,13 @@ int main(int argc, char** argv) {
         std::printf("%-22s %8.3f s\n", "all three reports", Seconds(total));
     }
 
+    // Whether the suite is there: asked before any figure, as the export
+    // asks it on the user's click (the answer is kept for the run).
+    start = Clock::now();
     std::string why;
-    if (!TCalcApplication::Available(&why)) {
+    const bool available = TCalcApplication::Available(&why);
+    const double probe = Seconds(start);
+    if (!available) {
         std::printf("format 10 skipped: %s\n", why.c_str());
     } else {
         TTestWorkData small(nullptr);
@@ -163,30 +171,78 @@ int main(int argc, char** argv) {
             book.SaveCopyAs(templ, "MS Excel 97");
             calc.Quit();
         }
-        start = Clock::now();
-        small.ExportCtapivExcel((dir / "filled.xls").string(), templ);
-        const double seconds = Seconds(start);
-        std::printf("format 10, %d students  %8.3f s  %8.2f ms per student (the students' columns in one call)\n",
-                    kSpreadsheetStudents, seconds, 1000.0 * seconds / kSpreadsheetStudents);
+        TCalcApplication::WaitUntilAllEnded();
+
+        // The whole export from the user's click to the saved file, cold:
+        // nothing of the spreadsheet application runs beforehand. First as
+        // on the first export after installing (no kept office profile, in
+        // a cache folder of its own), then as on every later one.
+        auto exportClass = [&](const std::string& name) {
+            const auto begin = Clock::now();
+            small.ExportCtapivExcel((dir / name).string(), templ);
+            const double seconds = Seconds(begin);
+            TCalcApplication::WaitUntilAllEnded();
+            return seconds;
+        };
+        const char* oldCache = std::getenv("XDG_CACHE_HOME");
+        const std::string savedCache = oldCache ? oldCache : "";
+        ::setenv("XDG_CACHE_HOME", (dir / "first-cache").c_str(), 1);
+        const double first = exportClass("first.xls");
+        exportClass("second.xls");  // leaves the kept profile as every later run finds it
+        double cold = 1e9;
+        for (int run = 0; run < 3; ++run) cold = std::min(cold, exportClass("filled.xls"));
+        std::printf("format 10, %d students, cold, first run   %8.3f s  %8.2f ms per student\n",
+                    kSpreadsheetStudents, first, 1000.0 * first / kSpreadsheetStudents);
+        std::printf("format 10, %d students, cold (best of 3)  %8.3f s  %8.2f ms per student "
+                    "(the students' columns in one call)\n",
+                    kSpreadsheetStudents, cold, 1000.0 * cold / kSpreadsheetStudents);
+
+        // Where the time goes, step by step through the same calls.
         {
-            // The same export in its three parts: starting the spreadsheet
-            // application with the copy open, gathering the students'
-            // columns, and writing them, protecting, saving and quitting.
-            TCTAPIV_Export parts(nullptr);
-            parts.TemplateFile = templ;
+            const std::string target = (dir / "steps.xls").string();
             start = Clock::now();
-            parts.OpenWorkbook((dir / "parts.xls").string());
-            const double open = Seconds(start);
+            TCalcApplication calc;
+            const double started = Seconds(start);
             start = Clock::now();
-            for (small.qmtData->First(); !small.qmtData->Eof(); small.qmtData->Next())
-                parts.WriteStudentColumn(small.qmtData->FieldByName("IDNo")->AsString(), "", small.qmtData,
-                                         small.qmtMaster, small.N);
-            const double write = Seconds(start);
+            std::filesystem::copy_file(templ, target, std::filesystem::copy_options::overwrite_existing);
+            TCalcWorkbook book = calc.OpenWorkbook(target);
+            const double opened = Seconds(start);
+            TCalcSheet sheet = book.Sheets().Item(kCtapivSheet);
             start = Clock::now();
-            parts.CloseWorkbook();
-            std::printf("  of which: start and open %8.3f s, %d student columns gathered %8.3f s (%.2f ms each), "
-                        "written in one call, protected, saved and quit %8.3f s\n",
-                        open, kSpreadsheetStudents, write, 1000.0 * write / kSpreadsheetStudents, Seconds(start));
+            sheet.Unprotect(kCtapivSheetPassword);
+            const double unprotected = Seconds(start);
+            std::vector<TCalcSheet::TCellText> cells;
+            int students = 0;
+            for (small.qmtData->First(); !small.qmtData->Eof(); small.qmtData->Next()) {
+                const int column = ++students + 5;
+                cells.push_back({4, column, small.qmtData->FieldByName("IDNo")->AsString()});
+                for (int q = 1; q <= small.N; ++q) {
+                    const std::string field = "Q" + std::to_string(q);
+                    const std::string answer = small.qmtData->FieldByName(field)->AsString().substr(0, 1);
+                    if (answer != small.qmtMaster->FieldByName(field)->AsString())
+                        cells.push_back({q + 9, column, answer});
+                }
+            }
+            start = Clock::now();
+            sheet.SetCells(cells);
+            const double written = Seconds(start);
+            start = Clock::now();
+            sheet.Protect(kCtapivSheetPassword);
+            const double protectedAgain = Seconds(start);
+            start = Clock::now();
+            book.Save();
+            const double saved = Seconds(start);
+            start = Clock::now();
+            calc.Quit();
+            const double quit = Seconds(start);
+            start = Clock::now();
+            TCalcApplication::WaitUntilAllEnded();
+            const double ended = Seconds(start);
+            std::printf("  steps: suite looked for %.3f s, start and connect %.3f s, copy and open %.3f s, "
+                        "unprotect %.3f s, %zu cells in one call %.3f s, protect %.3f s, save %.3f s, "
+                        "close and quit %.3f s (the office then ends in the background in %.3f s)\n",
+                        probe, started, opened, unprotected, cells.size(), written, protectedAgain, saved, quit,
+                        ended);
         }
 
         // The same cells written one call per cell, for a part of the class:
@@ -215,9 +271,14 @@ int main(int argc, char** argv) {
         exporter.CloseWorkbook();
         const double perStudent = perCell * cells / std::max(1, students);
         std::printf("format 10, one call per cell  %8.3f ms per cell, %d cells for %d students; "
-                    "%d students that way  %8.3f s (%.1f times the column calls)\n",
+                    "%d students that way  %8.3f s (%.1f times the cold export)\n",
                     1000.0 * perCell, cells, students, kSpreadsheetStudents, perStudent * kSpreadsheetStudents,
-                    perStudent * kSpreadsheetStudents / std::max(seconds, 1e-9));
+                    perStudent * kSpreadsheetStudents / std::max(cold, 1e-9));
+        if (oldCache)
+            ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+        TCalcApplication::WaitUntilAllEnded();
     }
     std::error_code ignored;
     if (!keep) std::filesystem::remove_all(dir, ignored);

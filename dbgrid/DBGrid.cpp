@@ -12,6 +12,7 @@
 #include "dbgrid/grPrintDbGrid.h"
 #include "grid/GRGLib.h"
 #include "platform/core/Format.h"
+#include "platform/core/MathUtils.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Bitmap.h"
@@ -1105,7 +1106,7 @@ Integer TgrCustomDBGrid::VertScrollPos() {
     if (!UsesStandardWindow()) {
         TgrVertScrollFigures f = VertScrollFigures();
         Integer offset = window_->GetTopRecNo() + TopLeftCell().Row - FixedRowTotal() - 1;
-        if (f.Scaled) return Integer(std::nearbyint(double(offset + 1) * double(f.Range) / double(f.Positions)));
+        if (f.Scaled) return Integer(RoundHalfEven(double(offset + 1) * double(f.Range) / double(f.Positions)));
         return offset + 1;
     }
     if (!CanMapScrollToRecords()) return window_->GetBof() ? 1 : window_->GetEof() ? 5 : 3;
@@ -1122,7 +1123,7 @@ Integer TgrCustomDBGrid::VertScrollPage() {
     TgrVertScrollFigures f = VertScrollFigures();
     if (f.Positions <= 0) return 1;
     double whole = std::trunc(GetVisibleRowsExact());
-    return std::max<Integer>(1, Integer(std::nearbyint(whole / double(f.Positions) * double(f.Range))));
+    return std::max<Integer>(1, Integer(RoundHalfEven(whole / double(f.Positions) * double(f.Range))));
 }
 
 void TgrCustomDBGrid::UpdateScrollBars() {

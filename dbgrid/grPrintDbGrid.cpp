@@ -6,14 +6,12 @@
 #include "dbgrid/DBGrid.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/MathUtils.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Forms.h"
 
 namespace {
-
-// Round half to even, as the report's layout arithmetic does.
-Integer RoundEven(double v) { return Integer(std::nearbyint(v)); }
 
 std::shared_ptr<TBitmap> CheckBoxPicture(bool checked) {
     EnsureGuiApplication();
@@ -75,7 +73,7 @@ std::string TosReportTotal::Text() const {
     switch (Kind) {
         case 6: return FormatFloat("#,##0.00;(#,##0.00)", Sum);
         case 7: return FormatFloat("$#,##0.00;($#,##0.00)", Sum);
-        default: return std::to_string(RoundEven(Sum));
+        default: return std::to_string(Round(Sum));
     }
 }
 
@@ -159,7 +157,7 @@ void TfmPrintDbGrid::LayOutColumns(TgrCustomDBGrid* grid, Integer printableWidth
         TgrCol* col = grid->Col(dataCol);
         if (!col || !col->Visible()) continue;
         // A column that would end past the page ends the list.
-        if (x + RoundEven(col->Width() / scale_) > printableWidth) break;
+        if (x + Integer(Round(col->Width() / scale_)) > printableWidth) break;
         TgrPrintColumn pc;
         pc.DisplayCol = i;
         pc.DataCol = dataCol;
@@ -170,7 +168,7 @@ void TfmPrintDbGrid::LayOutColumns(TgrCustomDBGrid* grid, Integer printableWidth
             totals_.push_back(TosReportTotal{dataCol, "Total" + std::to_string(i), 3, 0});
         }
         columns_.push_back(pc);
-        x += RoundEven((col->Width() + 8) / scale_);
+        x += Integer(Round((col->Width() + 8) / scale_));
     }
 }
 
@@ -207,7 +205,7 @@ void TfmPrintDbGrid::BuildReport(TgrCustomDBGrid* grid) {
     Integer lines = std::max<Integer>(grid->PrintLinesPerPage(), 1);
     Integer available = qrGrid.PageHeight() - qrGrid.PageHeader.Height - qrGrid.ColumnHeader.Height -
                         qrGrid.MarginTop - qrGrid.MarginBottom;
-    rowHeight_ = RoundEven(double(available) / double(lines)) - 1;
+    rowHeight_ = Integer(Round(double(available) / double(lines))) - 1;
     qrGrid.Detail.Height = rowHeight_;
 
     LayOutColumns(grid, qrGrid.PrintableWidth());
@@ -215,7 +213,7 @@ void TfmPrintDbGrid::BuildReport(TgrCustomDBGrid* grid) {
     qrGrid.ColumnHeader.FrameBottom = true;
     qrGrid.Detail.Controls.clear();
     qrGrid.Summary.Controls.clear();
-    double detailSize = std::max(1.0, double(RoundEven(fontSize / scale_)));
+    double detailSize = std::max(1.0, RoundHalfEven(fontSize / scale_));
     for (const TgrPrintColumn& pc : columns_) {
         TgrCol* col = grid->Col(pc.DataCol);
         std::string n = std::to_string(pc.DisplayCol);
@@ -246,7 +244,7 @@ void TfmPrintDbGrid::BuildReport(TgrCustomDBGrid* grid) {
         else if (type == ctCheck || type == ctPicture) {
             // The picture keeps its own size, cut to the control.
             d.Kind = rckImage;
-            d.Left = pc.Left + RoundEven(pc.Width / 2.0) - 6;
+            d.Left = pc.Left + Integer(Round(pc.Width / 2.0)) - 6;
             d.Width = pc.Width;
             d.Height = rowHeight_;
         }
@@ -403,7 +401,7 @@ void TfmPrintDbGrid::ApplyGridFormats(TgrReportControl& label, Integer dataCol, 
     TFont* own = grid_->ResolveCellFont(grid_->DisplayColOfData(dataCol), dataRow);
     if (own && own != grid_->Font()) {
         label.FontName = own->Name();
-        label.FontSize = std::max(1.0, double(RoundEven(own->Size() / scale_)));
+        label.FontSize = std::max(1.0, RoundHalfEven(own->Size() / scale_));
         label.FontStyle = own->Style();
         label.FontColor = own->Color();
     }

@@ -389,59 +389,63 @@ double TdeCustomSpreadSheetEngine::TextWidth(const TdeTextItem* item) const {
     return t.empty() ? 0 : TextExtent(t, item->Font).cx;
 }
 
-void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
-    const bool align = Preferences()->ApplyAlignment;
-    const double cw = colWidth_, rh = rowHeight_;
-    // Measurements are taken once per item: measuring is the costly part.
-    std::unordered_map<const TdeTextItem*, double> widths, halves;
-    auto width = [&](const TdeTextItem* i) {
-        auto [at, fresh] = widths.emplace(i, 0.0);
-        if (fresh) at->second = TextWidth(i);
+// One page's layout: the texts it places, the columns they fall into, and
+// the measurements taken once per item (measuring is the costly part).
+class TdeCustomSpreadSheetEngine::TSheetGridLayout {
+public:
+    explicit TSheetGridLayout(TdeCustomSpreadSheetEngine& engine)
+        : e_(engine),
+          align_(engine.Preferences()->ApplyAlignment),
+          cw_(engine.colWidth_),
+          rh_(engine.rowHeight_),
+          bandTop_(-engine.rowHeight_) {}
+
+    bool Align() const { return align_; }
+
+    double Width(const TdeTextItem* i) {
+        auto [at, fresh] = widths_.emplace(i, 0.0);
+        if (fresh) at->second = e_.TextWidth(i);
         return at->second;
-    };
-    auto halfHeight = [&](const TdeTextItem* i) {
-        auto [at, fresh] = halves.emplace(i, 0.0);
-        if (fresh) at->second = LineHeightOf(i->Font) / 2.0;
-        return at->second;
-    };
-    // 1. Cell items in place of plain text items.
-    std::vector<TdeFmTextItem*> items;
-    for (auto& entry : list) {
-        auto* t = dynamic_cast<TdeTextItem*>(entry);
-        if (!t) continue;
-        if (auto* s = dynamic_cast<TdeSheetTextItem*>(t)) {
-            items.push_back(s);
-            continue;
-        }
-        auto* fm = new TdeFmTextItem;
-        static_cast<TdeTextItem&>(*fm) = *t;
-        delete t;
-        entry = fm;
-        if (align && fm->Alignment == haRight) fm->X += width(fm);
-        items.push_back(fm);
     }
-    std::vector<TdeFmTextItem*> free;  // the items the layout places
-    for (auto* i : items)
-        if (!dynamic_cast<TdeSheetTextItem*>(i)) free.push_back(i);
 
-    // 2. Sorted by x, stable.
-    std::stable_sort(free.begin(), free.end(), [](auto* a, auto* b) { return a->X < b->X; });
+    // Cell items in place of plain text items; the plain ones are the
+    // texts the layout places, sheet cells keep the cell they were given.
+    void TakeTextItems(TdeItemList& list) {
+        for (auto& entry : list) {
+            auto* t = dynamic_cast<TdeTextItem*>(entry);
+            if (!t) continue;
+            if (auto* s = dynamic_cast<TdeSheetTextItem*>(t)) {
+                items_.push_back(s);
+                continue;
+            }
+            auto* fm = new TdeFmTextItem;
+            static_cast<TdeTextItem&>(*fm) = *t;
+            delete t;
+            entry = fm;
+            if (align_ && fm->Alignment == haRight) fm->X += Width(fm);
+            items_.push_back(fm);
+        }
+        for (auto* i : items_)
+            if (!dynamic_cast<TdeSheetTextItem*>(i)) free_.push_back(i);
+    }
 
-    // 3. Columns.
-    std::vector<std::vector<TdeFmTextItem*>> cols;
-    {
+    // Columns from left to right: a text a column's width right of the
+    // last column's start opens the next one; texts between stay in it,
+    // unless two of them line up (right edges or centres) and so widen it.
+    void AssignColumns() {
+        std::stable_sort(free_.begin(), free_.end(), [](auto* a, auto* b) { return a->X < b->X; });
         double threshold = 0;
         Integer last = -1;
         int overlap = 0;
         TdeFmTextItem* ref = nullptr;
-        for (auto* it : free) {
+        for (auto* it : free_) {
             if (threshold == 0 || it->X >= threshold) {
-                threshold = it->X + cw;
-                Integer idx = static_cast<Integer>(std::lround(it->X / cw));
+                threshold = it->X + cw_;
+                Integer idx = static_cast<Integer>(std::lround(it->X / cw_));
                 if (idx <= last) idx = last + 1;
                 last = idx;
                 overlap = 0;
-                if (static_cast<Integer>(cols.size()) <= idx) cols.resize(static_cast<std::size_t>(idx) + 1);
+                if (static_cast<Integer>(cols_.size()) <= idx) cols_.resize(static_cast<std::size_t>(idx) + 1);
             } else {
                 overlap = std::min(overlap + 1, 3);
                 if (overlap == 1) {
@@ -450,7 +454,7 @@ void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
                     if (FirstLine(it).empty()) {
                         --overlap;
                     } else {
-                        const double w = width(it), rw = width(ref);
+                        const double w = Width(it), rw = Width(ref);
                         if (ref->X + rw == it->X + w) {
                             threshold = it->X + w;
                         } else if (ref->X + rw / 2 == it->X + w / 2) {
@@ -463,150 +467,40 @@ void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
                 }
             }
             it->Column = last;
-            cols[static_cast<std::size_t>(last)].push_back(it);
+            cols_[static_cast<std::size_t>(last)].push_back(it);
         }
     }
 
-    // 4. Rows in reading order.
-    TdeItemList sorted(free.begin(), free.end());
-    TdeCustomDocumentEngine::SortTextItems(sorted);
-
-    // 5. Rows. The smallest vertical middle of the texts already placed in
-    // each cell is kept by cell, so that a text is checked against its own
-    // cell only (the layout stays linear in the items of the page).
-    const Integer spacing = formatting_.RowSpacing;
-    Integer row = -1;
-    double bandTop = -rh;
-    TdeFmTextItem* prev = nullptr;
-    std::vector<TdeFmTextItem*> placed;
-    std::unordered_map<std::uint64_t, double> cellMiddle;
-    auto cellKey = [](Integer r, Integer c) { return (std::uint64_t(std::uint32_t(r)) << 32) | std::uint32_t(c); };
-    auto middle = [&](TdeFmTextItem* i) { return std::max(0.0, i->Y) + halfHeight(i); };
-    auto remember = [&](TdeFmTextItem* i) {
-        auto [at, fresh] = cellMiddle.emplace(cellKey(i->Row, i->Column), middle(i));
-        if (!fresh) at->second = std::min(at->second, middle(i));
-    };
-    auto nextRow = [&](double y, bool byPosition) {
-        bandTop = y;
-        if (spacing >= 0) {
-            row = row < 0 ? 0 : row + spacing + 1;
-        } else if (byPosition) {
-            const Integer r = static_cast<Integer>(std::lround(y / rh));
-            row = r > row ? r : row + 1;
-        } else {
-            row = row < 0 ? 0 : row + 1;
+    // Rows in reading order. The smallest vertical middle of the texts
+    // already placed in each cell is kept by cell, so that a text is checked
+    // against its own cell only (the layout stays linear in the items of
+    // the page).
+    void AssignRows() {
+        TdeItemList sorted(free_.begin(), free_.end());
+        e_.TdeCustomDocumentEngine::SortTextItems(sorted);
+        for (auto* entry : sorted) {
+            auto* it = static_cast<TdeFmTextItem*>(entry);
+            if (FirstLine(it).empty()) continue;
+            PlaceInRow(it);
         }
-    };
-    auto moveColumnsFrom = [&](std::size_t at) {
-        // Items of columns at and after "at" move one column right.
-        for (std::size_t c = at; c < cols.size(); ++c)
-            for (auto* i : cols[c]) ++i->Column;
-        // An explicit empty column: "{}" here would pick the initializer-list
-        // overload and insert nothing.
-        cols.insert(cols.begin() + static_cast<std::ptrdiff_t>(at), std::vector<TdeFmTextItem*>());
-    };
-    for (auto* entry : sorted) {
-        auto* it = static_cast<TdeFmTextItem*>(entry);
-        if (FirstLine(it).empty()) continue;
-        const double y = std::max(0.0, it->Y);
-        if (y >= bandTop + rh || !prev) {
-            nextRow(y, true);
-            it->Row = row;
-        } else if (y < middle(prev)) {
-            it->Row = row;
-            auto held = cellMiddle.find(cellKey(row, it->Column));
-            if (held != cellMiddle.end() && y >= held->second) {
-                ++row;
-                it->Row = row;
-            }
-            if (prev->Column == it->Column && prev->X != it->X) {
-                // Two texts of one column side by side: split the column at
-                // the left one's right edge.
-                const double edge = prev->X + width(prev);
-                const std::size_t c = static_cast<std::size_t>(it->Column);
-                bool anyMoves = false;
-                for (auto* i : cols[c]) anyMoves |= i->X >= edge;
-                if (anyMoves) {
-                    if (c + 1 >= cols.size())
-                        cols.emplace_back();
-                    else if (!cols[c + 1].empty())
-                        moveColumnsFrom(c + 1);
-                    auto& from = cols[c];
-                    auto& to = cols[c + 1];
-                    for (auto i = from.begin(); i != from.end();) {
-                        if ((*i)->X >= edge) {
-                            (*i)->Column = static_cast<Integer>(c + 1);
-                            to.push_back(*i);
-                            i = from.erase(i);
-                        } else {
-                            ++i;
-                        }
-                    }
-                    // Columns moved: the cells of the texts placed so far
-                    // are indexed anew (splits are rare; rows alike split
-                    // once).
-                    cellMiddle.clear();
-                    for (auto* o : placed) remember(o);
-                }
-            }
-        } else {
-            nextRow(y, false);
-            it->Row = row;
-        }
-        placed.push_back(it);
-        remember(it);
-        prev = it;
     }
 
-    // 6. Right-aligned blocks take the column of a text above them that
-    // lines up with them (their left edges or centres fall inside it).
-    if (align) {
-        auto left = [&](TdeFmTextItem* i) { return i->X - (i->Alignment == haRight ? width(i) : 0.0); };
-        for (std::size_t c = 0; c < cols.size(); ++c) {
+    // Right-aligned blocks take the column of a text above them that lines
+    // up with them (their left edges or centres fall inside it).
+    void MoveRightAlignedBlocks() {
+        for (std::size_t c = 0; c < cols_.size(); ++c) {
             std::vector<TdeFmTextItem*> block;
-            for (auto* i : cols[c])
+            for (auto* i : cols_[c])
                 if (i->Alignment == haRight && !FirstLine(i).empty()) block.push_back(i);
             if (block.empty()) continue;
-            TdeFmTextItem *a = block[0], *b = block[0];
-            Integer firstRow = block[0]->Row;
-            for (auto* i : block) {
-                if (left(i) < left(a)) a = i;
-                if (left(i) > left(b)) b = i;
-                firstRow = std::min(firstRow, i->Row);
-            }
-            const double points[] = {left(a), left(b), left(a) + width(a) / 2, left(b) + width(b) / 2};
-            auto linesUp = [&](std::size_t col) {
-                for (auto* o : cols[col]) {
-                    if (o->Row >= firstRow || FirstLine(o).empty()) continue;
-                    const double l = left(o), r = l + width(o);
-                    for (double p : points)
-                        if (p >= l && p <= r) return true;
-                }
-                return false;
-            };
-            std::ptrdiff_t target = -1;
             bool stop = false;
-            if (linesUp(c)) {
-                target = std::ptrdiff_t(c);
-            } else {
-                std::size_t empty = 0;
-                for (std::size_t k = 1; k <= 3 && k <= c; ++k) {
-                    if (cols[c - k].empty()) {
-                        ++empty;
-                        continue;
-                    }
-                    if (linesUp(c - k)) target = std::ptrdiff_t(c - k);
-                    break;
-                }
-                if (empty == 3) stop = true;  // three empty columns end the pass
-                if (target < 0 && !stop && c + 1 < cols.size() && linesUp(c + 1)) target = std::ptrdiff_t(c + 1);
-            }
+            const std::ptrdiff_t target = BlockTarget(c, block, stop);
             if (stop) break;
             if (target < 0 || std::size_t(target) == c) continue;
-            auto& here = cols[c];
+            auto& here = cols_[c];
             for (auto* i : block) {
                 i->Column = static_cast<Integer>(target);
-                cols[std::size_t(target)].push_back(i);
+                cols_[std::size_t(target)].push_back(i);
                 here.erase(std::find(here.begin(), here.end(), i));
             }
         }
@@ -617,41 +511,211 @@ void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
     // furthest right at or left of their centre. A heading centred over a
     // left-aligned column starts right of its data and would otherwise
     // stand a column beside it.
-    PlaceCentredOverData(free, cols, width);
+    void PlaceCentredHeadings() {
+        e_.PlaceCentredOverData(free_, cols_, [this](const TdeTextItem* i) { return Width(i); });
+    }
 
-    // 7. Texts still sharing a cell: the right one moves a column right, the
+    // Texts still sharing a cell: the right one moves a column right, the
     // lower one a row down. Two records for one cell would lose a text in
     // the workbook, so this runs with and without MultiPass.
-    SeparateSharedCells(cols, moveColumnsFrom);
+    void SeparateSharedCells() {
+        e_.SeparateSharedCells(cols_, [this](std::size_t at) { InsertColumnAt(at); });
+    }
 
-    // 8. Alignment-1 items get their left edge back.
-    if (align)
-        for (auto* it : free)
-            if (it->Alignment == haRight) it->X -= width(it);
+    // Right-aligned texts get their left edge back.
+    void RestoreLeftEdges() {
+        for (auto* it : free_)
+            if (it->Alignment == haRight) it->X -= Width(it);
+    }
 
-    // 9. Column spacing.
-    if (formatting_.ColumnSpacing >= 0) {
-        const Integer n = formatting_.ColumnSpacing;
+    // The columns holding texts, renumbered with the spacing between them.
+    void SpaceColumns(Integer n) {
         Integer k = 0;
-        for (auto& c : cols) {
+        for (auto& c : cols_) {
             if (c.empty()) continue;
             for (auto* i : c) i->Column = n + k * (n + 1);
             ++k;
         }
     }
 
-    // 10. Highest row, and the list in reading order for the writer.
-    for (auto* it : items)
-        if (!FirstLine(it).empty() || dynamic_cast<TdeSheetTextItem*>(it)) pageMaxRow_ = std::max(pageMaxRow_, it->Row);
-    TdeItemList out;
-    for (auto* e : list)
-        if (!dynamic_cast<TdeTextItem*>(e)) out.push_back(e);
-    std::vector<TdeFmTextItem*> ordered = items;
-    std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) {
-        return a->Row < b->Row || (a->Row == b->Row && a->Column < b->Column);
-    });
-    out.insert(out.end(), ordered.begin(), ordered.end());
-    list = std::move(out);
+    // The highest row, and the list in reading order for the writer: the
+    // other items first, then the texts by row and column.
+    void WriteBack(TdeItemList& list) {
+        for (auto* it : items_)
+            if (!FirstLine(it).empty() || dynamic_cast<TdeSheetTextItem*>(it))
+                e_.pageMaxRow_ = std::max(e_.pageMaxRow_, it->Row);
+        TdeItemList out;
+        for (auto* e : list)
+            if (!dynamic_cast<TdeTextItem*>(e)) out.push_back(e);
+        std::vector<TdeFmTextItem*> ordered = items_;
+        std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) {
+            return a->Row < b->Row || (a->Row == b->Row && a->Column < b->Column);
+        });
+        out.insert(out.end(), ordered.begin(), ordered.end());
+        list = std::move(out);
+    }
+
+private:
+    double HalfHeight(const TdeTextItem* i) {
+        auto [at, fresh] = halves_.emplace(i, 0.0);
+        if (fresh) at->second = e_.LineHeightOf(i->Font) / 2.0;
+        return at->second;
+    }
+    double Middle(const TdeFmTextItem* i) { return std::max(0.0, i->Y) + HalfHeight(i); }
+    static std::uint64_t CellKey(Integer r, Integer c) {
+        return (std::uint64_t(std::uint32_t(r)) << 32) | std::uint32_t(c);
+    }
+    void Remember(TdeFmTextItem* i) {
+        auto [at, fresh] = cellMiddle_.emplace(CellKey(i->Row, i->Column), Middle(i));
+        if (!fresh) at->second = std::min(at->second, Middle(i));
+    }
+
+    // Opens the next row at y: by the row spacing when one is set, else by
+    // position (never above the last row) or simply the next one.
+    void NextRow(double y, bool byPosition) {
+        bandTop_ = y;
+        const Integer spacing = e_.formatting_.RowSpacing;
+        if (spacing >= 0) {
+            row_ = row_ < 0 ? 0 : row_ + spacing + 1;
+        } else if (byPosition) {
+            const Integer r = static_cast<Integer>(std::lround(y / rh_));
+            row_ = r > row_ ? r : row_ + 1;
+        } else {
+            row_ = row_ < 0 ? 0 : row_ + 1;
+        }
+    }
+
+    // A text below the band opens a row; one above the previous text's
+    // middle joins its row (or the next, when its cell already holds a text
+    // above it); one between opens the next row.
+    void PlaceInRow(TdeFmTextItem* it) {
+        const double y = std::max(0.0, it->Y);
+        if (y >= bandTop_ + rh_ || !prev_) {
+            NextRow(y, true);
+            it->Row = row_;
+        } else if (y < Middle(prev_)) {
+            it->Row = row_;
+            auto held = cellMiddle_.find(CellKey(row_, it->Column));
+            if (held != cellMiddle_.end() && y >= held->second) {
+                ++row_;
+                it->Row = row_;
+            }
+            if (prev_->Column == it->Column && prev_->X != it->X) SplitColumnBeside(prev_, it);
+        } else {
+            NextRow(y, false);
+            it->Row = row_;
+        }
+        placed_.push_back(it);
+        Remember(it);
+        prev_ = it;
+    }
+
+    // Two texts of one column side by side: the column is split at the left
+    // one's right edge.
+    void SplitColumnBeside(TdeFmTextItem* left, TdeFmTextItem* it) {
+        const double edge = left->X + Width(left);
+        const std::size_t c = static_cast<std::size_t>(it->Column);
+        bool anyMoves = false;
+        for (auto* i : cols_[c]) anyMoves |= i->X >= edge;
+        if (!anyMoves) return;
+        if (c + 1 >= cols_.size())
+            cols_.emplace_back();
+        else if (!cols_[c + 1].empty())
+            InsertColumnAt(c + 1);
+        auto& from = cols_[c];
+        auto& to = cols_[c + 1];
+        for (auto i = from.begin(); i != from.end();) {
+            if ((*i)->X >= edge) {
+                (*i)->Column = static_cast<Integer>(c + 1);
+                to.push_back(*i);
+                i = from.erase(i);
+            } else {
+                ++i;
+            }
+        }
+        // Columns moved: the cells of the texts placed so far are indexed
+        // anew (splits are rare; rows alike split once).
+        cellMiddle_.clear();
+        for (auto* o : placed_) Remember(o);
+    }
+
+    // An empty column at "at"; the items of the columns from there on move
+    // one column right.
+    void InsertColumnAt(std::size_t at) {
+        for (std::size_t c = at; c < cols_.size(); ++c)
+            for (auto* i : cols_[c]) ++i->Column;
+        // An explicit empty column: "{}" here would pick the initializer-list
+        // overload and insert nothing.
+        cols_.insert(cols_.begin() + static_cast<std::ptrdiff_t>(at), std::vector<TdeFmTextItem*>());
+    }
+
+    double Left(const TdeFmTextItem* i) { return i->X - (i->Alignment == haRight ? Width(i) : 0.0); }
+
+    // The column a right-aligned block of column c moves to (-1: none): its
+    // own when a text above lines up with it, else the nearest of the three
+    // columns to its left that holds texts, else the next column. Three
+    // empty columns to its left set "stop": that ends the pass.
+    std::ptrdiff_t BlockTarget(std::size_t c, const std::vector<TdeFmTextItem*>& block, bool& stop) {
+        TdeFmTextItem *a = block[0], *b = block[0];
+        Integer firstRow = block[0]->Row;
+        for (auto* i : block) {
+            if (Left(i) < Left(a)) a = i;
+            if (Left(i) > Left(b)) b = i;
+            firstRow = std::min(firstRow, i->Row);
+        }
+        const double points[] = {Left(a), Left(b), Left(a) + Width(a) / 2, Left(b) + Width(b) / 2};
+        auto linesUp = [&](std::size_t col) {
+            for (auto* o : cols_[col]) {
+                if (o->Row >= firstRow || FirstLine(o).empty()) continue;
+                const double l = Left(o), r = l + Width(o);
+                for (double p : points)
+                    if (p >= l && p <= r) return true;
+            }
+            return false;
+        };
+        if (linesUp(c)) return std::ptrdiff_t(c);
+        std::ptrdiff_t target = -1;
+        std::size_t empty = 0;
+        for (std::size_t k = 1; k <= 3 && k <= c; ++k) {
+            if (cols_[c - k].empty()) {
+                ++empty;
+                continue;
+            }
+            if (linesUp(c - k)) target = std::ptrdiff_t(c - k);
+            break;
+        }
+        if (empty == 3) stop = true;
+        if (target < 0 && !stop && c + 1 < cols_.size() && linesUp(c + 1)) target = std::ptrdiff_t(c + 1);
+        return target;
+    }
+
+    TdeCustomSpreadSheetEngine& e_;
+    const bool align_;
+    const double cw_, rh_;
+    std::unordered_map<const TdeTextItem*, double> widths_, halves_;
+    std::vector<TdeFmTextItem*> items_;  // every text item of the page
+    std::vector<TdeFmTextItem*> free_;   // the items the layout places
+    std::vector<std::vector<TdeFmTextItem*>> cols_;
+    // Row assignment: the current row, the top of its band, the text
+    // placed last, the texts placed so far and each cell's smallest middle.
+    Integer row_ = -1;
+    double bandTop_;
+    TdeFmTextItem* prev_ = nullptr;
+    std::vector<TdeFmTextItem*> placed_;
+    std::unordered_map<std::uint64_t, double> cellMiddle_;
+};
+
+void TdeCustomSpreadSheetEngine::LayoutSheetGrid(TdeItemList& list) {
+    TSheetGridLayout layout(*this);
+    layout.TakeTextItems(list);
+    layout.AssignColumns();
+    layout.AssignRows();
+    if (layout.Align()) layout.MoveRightAlignedBlocks();
+    layout.PlaceCentredHeadings();
+    layout.SeparateSharedCells();
+    if (layout.Align()) layout.RestoreLeftEdges();
+    if (formatting_.ColumnSpacing >= 0) layout.SpaceColumns(formatting_.ColumnSpacing);
+    layout.WriteBack(list);
 }
 
 // ---- tables ---------------------------------------------------------------------------

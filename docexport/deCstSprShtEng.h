@@ -152,6 +152,9 @@ protected:
                              const std::function<void(std::size_t)>& insertColumnAt);
 
 private:
+    // One page's layout pass, step by step.
+    class TSheetGridLayout;
+
     TdeSheetFormatting formatting_;
     double colWidth_ = 64, rowHeight_ = 16;
     Integer baseRowHeight_ = 16;

@@ -2,30 +2,13 @@
 
 #include <algorithm>
 
+#include "docexport/deDlgUtils.h"
+#include "docexport/deDocResStrs.h"
 #include "docexport/deDocSettings.h"
 #include "docexport/deUtils.h"
 #include "platform/core/Strings.h"
 
 namespace {
-
-template <class T>
-T* Make(TWinControl* parent, TComponent* owner, const std::string& caption, int l, int t, int w, int h) {
-    auto* c = new T(owner);
-    c->SetParent(parent);
-    if (!caption.empty()) c->SetCaption(caption);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
-TTabSheet* MakePage(TdeDocumentDlg* dlg, TPageControl* pages, const std::string& caption) {
-    auto* p = new TTabSheet(dlg);
-    p->SetPageControl(pages);
-    p->SetCaption(caption);
-    p->SetTabVisible(false);
-    return p;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The preview's frame around the picture.
 constexpr int PreviewBorder = 5;
@@ -40,33 +23,33 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
     Font()->SetName("Verdana");
     Font()->SetSize(8);
 
-    PageList = Make<TListBox>(this, this, "", 8, 8, 121, 409);
+    PageList = PlaceControl<TListBox>(this, this, "", 8, 8, 121, 409);
     PageList->OnClick = [this](TObject*) { PageListClick(); };
-    CaptionStrip = Make<TPanel>(this, this, "", 136, 8, 335, 25);
+    CaptionStrip = PlaceControl<TPanel>(this, this, "", 136, 8, 335, 25);
     CaptionStrip->Font()->SetStyle(TFontStyles{fsBold});
-    Pages = Make<TPageControl>(this, this, "", 136, 36, 335, 381);
-    PrefPage = MakePage(this, Pages, "Preferences");
-    ContentPage = MakePage(this, Pages, "Content");
-    BackgroundPage = MakePage(this, Pages, "Background");
-    EmailPage = MakePage(this, Pages, "EMail Information");
-    OKBtn = Make<TButton>(this, this, "OK", 316, 425, 75, 25);
+    Pages = PlaceControl<TPageControl>(this, this, "", 136, 36, 335, 381);
+    PrefPage = MakeListedPage(this, Pages, SdePreferences);
+    ContentPage = MakeListedPage(this, Pages, SdeContent);
+    BackgroundPage = MakeListedPage(this, Pages, SdeBackground);
+    EmailPage = MakeListedPage(this, Pages, "EMail Information");
+    OKBtn = PlaceControl<TButton>(this, this, "", 316, 425, 75, 25, SdeOK);
     OKBtn->SetDefault(true);
     OKBtn->OnClick = [this](TObject*) { OkClick(); };
-    CancelBtn = Make<TButton>(this, this, "Cancel", 396, 425, 75, 25);
+    CancelBtn = PlaceControl<TButton>(this, this, "", 396, 425, 75, 25, SdeCancel);
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);
 
-    RangeGroup = Make<TGroupBox>(PrefPage, this, "Page Range", 8, 8, 313, 121);
-    AllPagesRadio = Make<TRadioButton>(RangeGroup, this, "All Pages", 8, 20, 120, 17);
+    RangeGroup = PlaceControl<TGroupBox>(this, PrefPage, "", 8, 8, 313, 121, SdePageRange);
+    AllPagesRadio = PlaceControl<TRadioButton>(this, RangeGroup, "", 8, 20, 120, 17, SdeAllPages);
     AllPagesRadio->SetChecked(true);
     AllPagesRadio->OnClick = [this](TObject*) { PagesEdit->SetText(""); };
-    PagesRadio = Make<TRadioButton>(RangeGroup, this, "Pages:", 8, 44, 64, 17);
-    PagesEdit = Make<TEdit>(RangeGroup, this, "", 76, 42, 229, 21);
+    PagesRadio = PlaceControl<TRadioButton>(this, RangeGroup, "", 8, 44, 64, 17, SdePages);
+    PagesEdit = PlaceControl<TEdit>(this, RangeGroup, "", 76, 42, 229, 21);
     PagesRadio->OnClick = [this](TObject*) {
         if (PagesEdit->CanFocus()) PagesEdit->SetFocus();
     };
     PagesEdit->OnKeyPress = [](TObject*, char& key) {
-        if (!IsDigit(key) && key != ',' && key != '-' && key != '\b') key = 0;
+        KeepNumberKey(key, ",-");
     };
     PagesEdit->OnChange = [this](TObject*) {
         if (!PagesEdit->Text().empty())
@@ -74,60 +57,58 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
         else
             AllPagesRadio->SetChecked(true);
     };
-    ExampleLabel = Make<TLabel>(RangeGroup, this, "", 8, 70, 297, 45);
-    UseImagesAsResourcesCheck = Make<TCheckBox>(PrefPage, this, "Use Images As Resources", 8, 140, 250, 17);
-    OpenAfterCreateCheck = Make<TCheckBox>(PrefPage, this, "Open After Create", 8, 164, 250, 17);
-    ProcessAfterEachPageCheck = Make<TCheckBox>(PrefPage, this, "Process After Each Page", 8, 188, 250, 17);
+    ExampleLabel = PlaceControl<TLabel>(this, RangeGroup, "", 8, 70, 297, 45);
+    UseImagesAsResourcesCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 140, 250, 17, SdeUseImagesAsResources);
+    OpenAfterCreateCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 164, 250, 17, SdeOpenAfterCreate);
+    ProcessAfterEachPageCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 188, 250, 17, SdeProcessAfterEachPage);
 
-    ItemsGroup = Make<TGroupBox>(ContentPage, this, "Items To Render", 8, 8, 313, 177);
-    TextCheck = Make<TCheckBox>(ItemsGroup, this, "Text", 8, 20, 80, 17);
-    ShapeCheck = Make<TCheckBox>(ItemsGroup, this, "Shape", 100, 20, 80, 17);
-    ImageCheck = Make<TCheckBox>(ItemsGroup, this, "Image", 200, 20, 80, 17);
-    ImageGroup = Make<TGroupBox>(ItemsGroup, this, "", 8, 44, 297, 125);
-    OutputFormatLabel = Make<TLabel>(ImageGroup, this, "Output Image Format:", 8, 16, 140, 16);
-    OutputFormatList = Make<TComboBox>(ImageGroup, this, "", 150, 12, 139, 21);
+    ItemsGroup = PlaceControl<TGroupBox>(this, ContentPage, "", 8, 8, 313, 177, SdeItemsToRender);
+    TextCheck = PlaceControl<TCheckBox>(this, ItemsGroup, "", 8, 20, 80, 17, SdeText);
+    ShapeCheck = PlaceControl<TCheckBox>(this, ItemsGroup, "", 100, 20, 80, 17, SdeShape);
+    ImageCheck = PlaceControl<TCheckBox>(this, ItemsGroup, "", 200, 20, 80, 17, SdeImage);
+    ImageGroup = PlaceControl<TGroupBox>(this, ItemsGroup, "", 8, 44, 297, 125);
+    OutputFormatLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 16, 140, 16, SdeOutputImageFormat);
+    OutputFormatList = PlaceControl<TComboBox>(this, ImageGroup, "", 150, 12, 139, 21);
     OutputFormatList->SetStyle(csDropDownList);
     OutputFormatList->OnChange = [this](TObject*) { UpdateJpegQuality(); };
-    JpegQualityLabel = Make<TLabel>(ImageGroup, this, "JPEG Quality:", 8, 44, 140, 16);
-    JpegQualityEdit = Make<TEdit>(ImageGroup, this, "", 150, 40, 49, 21);
+    JpegQualityLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 44, 140, 16, SdeJpegQuality);
+    JpegQualityEdit = PlaceControl<TEdit>(this, ImageGroup, "", 150, 40, 49, 21);
     JpegQualityEdit->SetMaxLength(3);
-    PixelFormatLabel = Make<TLabel>(ImageGroup, this, "Image Pixel Format:", 8, 72, 140, 16);
-    PixelFormatList = Make<TComboBox>(ImageGroup, this, "", 150, 68, 139, 21);
+    PixelFormatLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 72, 140, 16, SdeImagePixelFormat);
+    PixelFormatList = PlaceControl<TComboBox>(this, ImageGroup, "", 150, 68, 139, 21);
     PixelFormatList->SetStyle(csDropDownList);
-    SourceDpiLabel = Make<TLabel>(ImageGroup, this, "Source DPI:", 8, 100, 140, 16);
-    SourceDpiEdit = Make<TEdit>(ImageGroup, this, "", 150, 96, 49, 21);
-    SourceDpiEdit->OnKeyPress = [](TObject*, char& key) {
-        if (!IsDigit(key) && key != '\b') key = 0;
-    };
-    DocInfoGroup = Make<TGroupBox>(ContentPage, this, "Document Information", 8, 192, 313, 150);
+    SourceDpiLabel = PlaceControl<TLabel>(this, ImageGroup, "", 8, 100, 140, 16, SdeSourceDpi);
+    SourceDpiEdit = PlaceControl<TEdit>(this, ImageGroup, "", 150, 96, 49, 21);
+    SourceDpiEdit->OnKeyPress = [](TObject*, char& key) { KeepNumberKey(key, ""); };
+    DocInfoGroup = PlaceControl<TGroupBox>(this, ContentPage, "", 8, 192, 313, 150, SdeDocumentInformation);
     auto infoEdit = [this](const std::string& caption, int row) {
-        Make<TLabel>(DocInfoGroup, this, caption, 8, 20 + row * 25, 80, 16);
-        return Make<TEdit>(DocInfoGroup, this, "", 96, 16 + row * 25, 209, 21);
+        PlaceControl<TLabel>(this, DocInfoGroup, "", 8, 20 + row * 25, 80, 16, caption);
+        return PlaceControl<TEdit>(this, DocInfoGroup, "", 96, 16 + row * 25, 209, 21);
     };
-    AuthorEdit = infoEdit("Author:", 0);
-    CreatorEdit = infoEdit("Creator:", 1);
-    KeywordsEdit = infoEdit("Keywords:", 2);
-    SubjectEdit = infoEdit("Subject:", 3);
-    TitleEdit = infoEdit("Title:", 4);
+    AuthorEdit = infoEdit(SdeAuthor, 0);
+    CreatorEdit = infoEdit(SdeCreator, 1);
+    KeywordsEdit = infoEdit(SdeKeywords, 2);
+    SubjectEdit = infoEdit(SdeSubject, 3);
+    TitleEdit = infoEdit(SdeTitle, 4);
 
-    Make<TLabel>(BackgroundPage, this, "Background Image:", 8, 8, 150, 16);
-    auto* sunken = Make<TPanel>(BackgroundPage, this, "", 8, 28, 150, 150);
+    PlaceControl<TLabel>(this, BackgroundPage, "", 8, 8, 150, 16, SdeBackgroundImage);
+    auto* sunken = PlaceControl<TPanel>(this, BackgroundPage, "", 8, 28, 150, 150);
     sunken->SetBevelOuter(bvLowered);
-    BackgroundImage = Make<TImage>(sunken, this, "", 2, 2, 146, 146);
+    BackgroundImage = PlaceControl<TImage>(this, sunken, "", 2, 2, 146, 146);
     BackgroundImage->SetStretch(true);
-    SelectImageBtn = Make<TButton>(BackgroundPage, this, "&Select Image", 166, 28, 110, 25);
+    SelectImageBtn = PlaceControl<TButton>(this, BackgroundPage, "", 166, 28, 110, 25, "&Select Image");
     SelectImageBtn->OnClick = [this](TObject*) { SelectImageClick(); };
-    PreviewImageBtn = Make<TButton>(BackgroundPage, this, "&Preview", 166, 58, 110, 25);
+    PreviewImageBtn = PlaceControl<TButton>(this, BackgroundPage, "", 166, 58, 110, 25, "&Preview");
     PreviewImageBtn->OnClick = [this](TObject*) { PreviewImageClick(); };
     OpenPictureDialog = new TOpenDialog(this);
     OpenPictureDialog->Filter = "Pictures (*.bmp;*.jpg;*.jpeg)|*.bmp;*.jpg;*.jpeg";
-    ClearImageBtn = Make<TButton>(BackgroundPage, this, "C&lear", 166, 88, 110, 25);
+    ClearImageBtn = PlaceControl<TButton>(this, BackgroundPage, "", 166, 88, 110, 25, "C&lear");
     ClearImageBtn->OnClick = [this](TObject*) { ClearImageClick(); };
-    DisplayTypeLabel = Make<TLabel>(BackgroundPage, this, "Background Display Type:", 8, 188, 200, 16);
-    DisplayTypeList = Make<TComboBox>(BackgroundPage, this, "", 8, 206, 150, 21);
+    DisplayTypeLabel = PlaceControl<TLabel>(this, BackgroundPage, "", 8, 188, 200, 16, SdeBackgroundDisplayType);
+    DisplayTypeList = PlaceControl<TComboBox>(this, BackgroundPage, "", 8, 206, 150, 21);
     DisplayTypeList->SetStyle(csDropDownList);
-    BackgroundColorLabel = Make<TLabel>(BackgroundPage, this, "Background Color:", 8, 240, 150, 16);
-    BackgroundColorBox = Make<TPanel>(BackgroundPage, this, "", 8, 258, 50, 25);
+    BackgroundColorLabel = PlaceControl<TLabel>(this, BackgroundPage, "", 8, 240, 150, 16, SdeBackgroundColor);
+    BackgroundColorBox = PlaceControl<TPanel>(this, BackgroundPage, "", 8, 258, 50, 25);
     BackgroundColorBox->SetHint("Click to Select Background Color");
     BackgroundColorBox->SetShowHint(true);
     ColorDialog = new TColorDialog(this);
@@ -144,21 +125,21 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
         if (click) BackgroundColorClick();
     };
 
-    EmailAfterCreateCheck = Make<TCheckBox>(EmailPage, this, "Email After Create", 8, 8, 200, 17);
-    EmailGroup = Make<TGroupBox>(EmailPage, this, "", 8, 30, 313, 300);
+    EmailAfterCreateCheck = PlaceControl<TCheckBox>(this, EmailPage, "", 8, 8, 200, 17, SdeEmailAfterCreate);
+    EmailGroup = PlaceControl<TGroupBox>(this, EmailPage, "", 8, 30, 313, 300);
     int row = 0;
     for (const char* caption : {"Host: ", "Port #: ", "From: ", "To: ", "CC: ", "BCC: ", "Subject: "}) {
-        Make<TLabel>(EmailGroup, this, caption, 8, 18 + row * 24, 70, 16);
-        Make<TEdit>(EmailGroup, this, "", 80, 14 + row * 24, 225, 21);
+        PlaceControl<TLabel>(this, EmailGroup, "", 8, 18 + row * 24, 70, 16, caption);
+        PlaceControl<TEdit>(this, EmailGroup, "", 80, 14 + row * 24, 225, 21);
         ++row;
     }
-    Make<TLabel>(EmailGroup, this, "Message: ", 8, 18 + row * 24, 70, 16);
-    Make<TMemo>(EmailGroup, this, "", 80, 14 + row * 24, 225, 60);
-    AuthenticationCheck = Make<TCheckBox>(EmailPage, this, "Server Requires Authentication", 8, 336, 250, 17);
-    Make<TLabel>(EmailPage, this, "UserID: ", 8, 356, 70, 16);
-    UserIdEdit = Make<TEdit>(EmailPage, this, "", 80, 352, 100, 21);
-    Make<TLabel>(EmailPage, this, "Password: ", 186, 356, 70, 16);
-    PasswordEdit = Make<TEdit>(EmailPage, this, "", 250, 352, 70, 21);
+    PlaceControl<TLabel>(this, EmailGroup, "", 8, 18 + row * 24, 70, 16, "Message: ");
+    PlaceControl<TMemo>(this, EmailGroup, "", 80, 14 + row * 24, 225, 60);
+    AuthenticationCheck = PlaceControl<TCheckBox>(this, EmailPage, "", 8, 336, 250, 17, "Server Requires Authentication");
+    PlaceControl<TLabel>(this, EmailPage, "", 8, 356, 70, 16, "UserID: ");
+    UserIdEdit = PlaceControl<TEdit>(this, EmailPage, "", 80, 352, 100, 21);
+    PlaceControl<TLabel>(this, EmailPage, "", 186, 356, 70, 16, "Password: ");
+    PasswordEdit = PlaceControl<TEdit>(this, EmailPage, "", 250, 352, 70, 21);
     PasswordEdit->SetPasswordChar('*');
     EmailAfterCreateCheck->OnClick = [this](TObject*) { EnableControls(EmailGroup, UpdateEMailInfo()); };
     AuthenticationCheck->OnClick = [this](TObject*) {
@@ -167,31 +148,27 @@ TdeDocumentDlg::TdeDocumentDlg(TComponent* owner) : TdeBaseDlg(owner) {
     };
 
     LoadCaptions();
-    const char* formats[] = {"BMP", "JPEG", "GIF", "PNG", "Metafile", "CCITT3", "CCITT4"};
-    for (int i = 0; i < 7; ++i) {
-        OutputFormatList->Items()->Add(formats[i]);
-        OutputFormatValues.push_back(i);
-    }
-    const char* pixels[] = {"Device", "1 bit", "4 bit", "8 bit", "15 bit", "16 bit", "24 bit", "32 bit"};
-    for (int i = 0; i < 8; ++i) {
-        PixelFormatList->Items()->Add(pixels[i]);
-        PixelFormatValues.push_back(i);
-    }
-    const char* types[] = {"Tile",   "Top-Left",     "Top-Center",  "Top-Right",     "Center-Left",
-                           "Center", "Center-Right", "Bottom-Left", "Bottom-Center", "Bottom-Right"};
-    for (int i = 0; i < 10; ++i) {
-        DisplayTypeList->Items()->Add(types[i]);
-        DisplayTypeValues.push_back(i);
-    }
+    // The lists hold the names of their enumerations' values, the pixel
+    // formats without the last ("Custom").
+    auto fill = [](TComboBox* list, std::vector<int>& values, const std::vector<std::string>& names,
+                   std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            list->Items()->Add(names[i]);
+            values.push_back(int(i));
+        }
+    };
+    fill(OutputFormatList, OutputFormatValues, SdeImageFormatNames, SdeImageFormatNames.size());
+    fill(PixelFormatList, PixelFormatValues, SdePixelFormatNames, SdePixelFormatNames.size() - 1);
+    fill(DisplayTypeList, DisplayTypeValues, SdeDisplayTypeNames, SdeDisplayTypeNames.size());
     ShowPage(PrefPage);
 }
 
 void TdeDocumentDlg::LoadCaptions() {
     PageList->Items()->Clear();
     listedPages_.clear();
-    ListPage("Preferences", PrefPage);
-    ListPage("Content", ContentPage);
-    ListPage("Background", BackgroundPage);
+    ListPage(SdePreferences, PrefPage);
+    ListPage(SdeContent, ContentPage);
+    ListPage(SdeBackground, BackgroundPage);
 }
 
 void TdeDocumentDlg::ListPage(const std::string& text, TTabSheet* page) {
@@ -225,8 +202,7 @@ void TdeDocumentDlg::DoShow() {
     PasswordEdit->SetEnabled(AuthenticationCheck->Checked());
     // The dialog opens on its first listed page, selected in the list.
     ShowPage(listedPages_.empty() ? PrefPage : listedPages_.front());
-    ExampleLabel->SetCaption(
-        "Enter page numbers and/or page ranges separated by commas. For example, 1,3,5-12");
+    ExampleLabel->SetCaption(SdePageRangeHint);
     if (!Engine->PagesToRender().empty()) {
         PagesRadio->SetChecked(true);
         PagesEdit->SetText(Engine->PagesToRender());
@@ -264,14 +240,14 @@ void TdeDocumentDlg::PageListClick() {
 
 void TdeDocumentDlg::UpdateJpegQuality() {
     int i = OutputFormatList->ItemIndex();
-    bool on = ImageCheck->Checked() && i >= 0 && OutputFormatList->Items()->Strings(i) == "JPEG";
+    bool on = ImageCheck->Checked() && i >= 0 && OutputFormatList->Items()->Strings(i) == SdeImageFormatNames[ifJPEG];
     JpegQualityLabel->SetEnabled(on);
     JpegQualityEdit->SetEnabled(on);
     JpegQualityEdit->SetColor(on ? clWindow : clInactiveBorder);
 }
 
 void TdeDocumentDlg::edKeyPress(TObject*, char& key) {
-    if (!IsDigit(key) && key != '.' && key != '\b') key = 0;
+    KeepNumberKey(key, ".");
 }
 
 bool TdeDocumentDlg::UpdateEMailInfo() { return EmailAfterCreateCheck->Checked(); }
@@ -289,12 +265,12 @@ void TdeDocumentDlg::PreviewImageClick() {
 }
 
 TdeImgPrvwDlg::TdeImgPrvwDlg(TComponent* owner) : TForm(owner) {
-    SetCaption("Preview");
+    SetCaption(SdePreview);
     SetBorderStyle(bsSizeToolWin);
     SetPosition(poScreenCenter);
-    Frame = Make<TPanel>(this, this, "", 0, 0, 100, 100);
+    Frame = PlaceControl<TPanel>(this, this, "", 0, 0, 100, 100);
     Frame->SetAlign(alClient);
-    Image = Make<TImage>(Frame, this, "", PreviewBorder, PreviewBorder, 90, 90);
+    Image = PlaceControl<TImage>(this, Frame, "", PreviewBorder, PreviewBorder, 90, 90);
     Image->SetCenter(true);
     Image->SetStretch(true);
 }
@@ -316,6 +292,19 @@ void TdeDocumentDlg::EnablePictureControls(bool on) {
     ClearImageBtn->SetEnabled(on);
     DisplayTypeLabel->SetEnabled(on);
     DisplayTypeList->SetEnabled(on);
+}
+
+void TdeDocumentDlg::ShowPictureSettings(const TdeImageSettings* image) {
+    SelectValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat);
+    SourceDpiEdit->SetText(std::to_string(image->SourceDPI));
+}
+
+void TdeDocumentDlg::TakePictureSettings(TdeImageSettings* image) {
+    image->SetOutputImageFormat(
+        TdeOutputImageFormat(SelectedValue(OutputFormatList, OutputFormatValues, image->OutputImageFormat())));
+    image->ImagePixelFormat =
+        TPixelFormat(SelectedValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat));
+    image->SourceDPI = StrToInt(SourceDpiEdit->Text());
 }
 
 void TdeDocumentDlg::SelectValue(TComboBox* list, const std::vector<int>& values, int value) {

@@ -124,6 +124,13 @@ protected:
     std::vector<TTabSheet*> listedPages_;
     // Where the left button went down on the colour box (-1: not down).
     int colorDownX_ = -1, colorDownY_ = -1;
+    // The pixel format and source resolution of the engine's pictures shown
+    // in their controls.
+    void ShowPictureSettings(const TdeImageSettings* image);
+    // The output format, pixel format and source resolution written into
+    // the engine's picture settings. A resolution that is not a number
+    // raises the conversion error after the formats are written.
+    void TakePictureSettings(TdeImageSettings* image);
     static void SelectValue(TComboBox* list, const std::vector<int>& values, int value);
     static int SelectedValue(TComboBox* list, const std::vector<int>& values, int fallback);
     static void RemoveItem(TComboBox* list, std::vector<int>& values, const std::string& text);

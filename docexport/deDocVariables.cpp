@@ -203,165 +203,201 @@ std::string Encode(const std::u32string& s) {
     return out;
 }
 
+// One pass over a text in visual order. Left-to-right runs collect in
+// "ltr" and go out as segments in reading order; right-to-left runs are
+// built reversed and inserted before what came after them; the run being
+// read waits in "run" until its class ends, and the parts of a number
+// (currency sign, separators) wait in "pending" for their digits.
+class TRightToLeftReorder {
+public:
+    explicit TRightToLeftReorder(const std::string& text)
+        : t_(Decode(text)), fs_(DefaultFormatSettings()), currency_(Decode(fs_.CurrencyString)) {}
+
+    std::string Result() {
+        for (std::size_t i = 0; i < t_.size(); ++i) {
+            const char32_t c = t_[i];
+            switch (Classify(c)) {
+                case ccDigit: Digit(c); break;
+                case ccNeutral: Neutral(i, c); break;
+                case ccRtl: RightToLeft(c); break;
+                default: LeftToRight(c); break;
+            }
+        }
+        FlushLastRun();
+        // Nothing held back may be lost.
+        if (!pending_.empty()) Insert(pending_);
+        if (!ltr_.empty()) segments_.push_back(ltr_);
+        std::string out;
+        for (const auto& s : segments_) out += Encode(s);
+        return out;
+    }
+
+private:
+    bool LtrContext() const { return !ltr_.empty() || segments_.empty(); }
+    void Insert(const std::u32string& s) {
+        insertAt_ = std::min(insertAt_, segments_.size());
+        segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(insertAt_), s);
+    }
+    void FlushLtr() {
+        ltr_ += run_;
+        segments_.push_back(ltr_);
+        ltr_.clear();
+        insertAt_ = segments_.size();
+    }
+    void InsertRun() { Insert(run_); }
+    void InsertPending() {
+        if (!pending_.empty()) {
+            pending_ += run_;
+            Insert(pending_);
+            pending_.clear();
+        } else {
+            InsertRun();
+        }
+    }
+    bool DigitAt(std::size_t i) const { return i < t_.size() && Classify(t_[i]) == ccDigit; }
+
+    void Digit(char32_t c) {
+        if (prev_ == ccNeutral) {
+            // The blanks before a number stay in place (a currency sign
+            // before them already waits in pending).
+            if (LtrContext())
+                ltr_ += run_;
+            else
+                InsertRun();
+        } else if (prev_ == ccRtl) {
+            InsertRun();
+        } else if (prev_ == ccLtr) {
+            ltr_ += run_;
+        }
+        if (prev_ != ccDigit) run_.clear();
+        run_ += c;
+        prev_ = ccDigit;
+    }
+
+    // Brackets face the other way inside right-to-left text.
+    char32_t Mirrored(std::size_t i, char32_t c) const {
+        if (segments_.empty() || i + 2 >= t_.size()) return c;
+        static const std::u32string open = U"(<[{", close = U")>]}";
+        if (auto p = open.find(c); p != std::u32string::npos) return close[p];
+        if (auto q = close.find(c); q != std::u32string::npos) return open[q];
+        return c;
+    }
+
+    // A separator, "$" or "%" right after digits, followed by a digit where
+    // it needs one: part of the number.
+    bool PartOfNumber(std::size_t i, char32_t c) const {
+        const bool nextDigit = DigitAt(i + 1);
+        return ((c == char32_t(fs_.ThousandSeparator) || c == char32_t(fs_.DecimalSeparator) || c == U'$') &&
+                nextDigit) ||
+               ((c == char32_t(fs_.TimeSeparator) || c == char32_t(fs_.DateSeparator)) && nextDigit) || c == U'%';
+    }
+
+    // Ends the run a neutral character follows; true when the character
+    // went with the number before it (the previous class stays digit).
+    bool EndRunBeforeNeutral(std::size_t i, char32_t c) {
+        bool done = false;
+        if (prev_ == ccRtl) {
+            InsertRun();
+        } else if (prev_ == ccLtr) {
+            ltr_ += run_;
+        } else if (LtrContext()) {  // after a digit
+            ltr_ += run_;
+        } else if (!pending_.empty() || PartOfNumber(i, c)) {
+            // Part of a number: kept with its digits.
+            pending_ += run_;
+            pending_ += c;
+            done = true;
+        } else {
+            InsertRun();
+        }
+        run_.clear();
+        return done;
+    }
+
+    void Neutral(std::size_t i, char32_t c) {
+        c = Mirrored(i, c);
+        if (prev_ != ccNeutral && prev_ != ccNone && EndRunBeforeNeutral(i, c)) return;
+        // A currency sign waits for its number in right-to-left text;
+        // in left-to-right text it simply stays where it is.
+        if (currency_.size() == 1 && c == currency_[0] && !LtrContext())
+            pending_ += c;
+        else
+            run_ += c;
+        prev_ = ccNeutral;
+    }
+
+    void RightToLeft(char32_t c) {
+        if (prev_ == ccDigit) {
+            if (LtrContext())
+                FlushLtr();
+            else
+                InsertPending();
+        } else if (prev_ == ccNeutral) {
+            if (LtrContext()) {
+                FlushLtr();
+            } else {
+                std::u32string rev(run_.rbegin(), run_.rend());
+                Insert(rev);
+            }
+        } else if (prev_ == ccLtr) {
+            FlushLtr();
+        }
+        if (prev_ != ccRtl) run_.clear();
+        run_.insert(run_.begin(), c);  // built reversed
+        prev_ = ccRtl;
+    }
+
+    void LeftToRight(char32_t c) {
+        if (prev_ == ccDigit) {
+            if (LtrContext())
+                ltr_ += run_;
+            else
+                InsertPending();
+        } else if (prev_ == ccNeutral) {
+            ltr_ += run_;
+        } else if (prev_ == ccRtl) {
+            InsertRun();
+        }
+        if (prev_ != ccLtr) run_.clear();
+        run_ += c;
+        prev_ = ccLtr;
+    }
+
+    void FlushLastRun() {
+        if (run_.empty()) return;
+        switch (prev_) {
+            case ccDigit:
+                if (LtrContext())
+                    FlushLtr();
+                else
+                    InsertPending();
+                break;
+            case ccNeutral:
+                if (LtrContext())
+                    FlushLtr();
+                else
+                    segments_.push_back(run_);
+                break;
+            case ccRtl: InsertRun(); break;
+            case ccLtr: FlushLtr(); break;
+            case ccNone: break;
+        }
+        run_.clear();
+    }
+
+    const std::u32string t_;
+    const TFormatSettings& fs_;
+    const std::u32string currency_;
+    std::vector<std::u32string> segments_;
+    std::u32string run_, ltr_, pending_;
+    std::size_t insertAt_ = 0;
+    CharClass prev_ = ccNone;
+};
+
 }  // namespace
 
 void TdeCustomDocumentEngine::ReorderRightToLeft(const std::string& text, std::string& result) {
-    const std::u32string t = Decode(text);
-    const TFormatSettings& fs = DefaultFormatSettings();
-    const std::u32string currency = Decode(fs.CurrencyString);
-    std::vector<std::u32string> segments;
-    std::u32string run, ltr, pending;
-    std::size_t insertAt = 0;
-    CharClass prev = ccNone;
-
-    auto ltrContext = [&] { return !ltr.empty() || segments.empty(); };
-    auto insert = [&](const std::u32string& s) {
-        insertAt = std::min(insertAt, segments.size());
-        segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(insertAt), s);
-    };
-    auto flushLtr = [&] {
-        ltr += run;
-        segments.push_back(ltr);
-        ltr.clear();
-        insertAt = segments.size();
-    };
-    auto insertRun = [&] { insert(run); };
-    auto insertPending = [&] {
-        if (!pending.empty()) {
-            pending += run;
-            insert(pending);
-            pending.clear();
-        } else {
-            insertRun();
-        }
-    };
-    auto digitAt = [&](std::size_t i) { return i < t.size() && Classify(t[i]) == ccDigit; };
-
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        char32_t c = t[i];
-        CharClass cls = Classify(c);
-        if (cls == ccDigit) {
-            if (prev == ccNeutral) {
-                // The blanks before a number stay in place (a currency sign
-                // before them already waits in pending).
-                if (ltrContext())
-                    ltr += run;
-                else
-                    insertRun();
-            } else if (prev == ccRtl) {
-                insertRun();
-            } else if (prev == ccLtr) {
-                ltr += run;
-            }
-            if (prev != ccDigit) run.clear();
-            run += c;
-            prev = ccDigit;
-        } else if (cls == ccNeutral) {
-            if (!segments.empty() && i + 2 < t.size()) {
-                static const std::u32string open = U"(<[{", close = U")>]}";
-                if (auto p = open.find(c); p != std::u32string::npos)
-                    c = close[p];
-                else if (auto q = close.find(c); q != std::u32string::npos)
-                    c = open[q];
-            }
-            if (prev != ccNeutral && prev != ccNone) {
-                bool done = false;
-                if (prev == ccRtl) {
-                    insertRun();
-                } else if (prev == ccLtr) {
-                    ltr += run;
-                } else {  // after a digit
-                    const char32_t next = i + 1 < t.size() ? t[i + 1] : 0;
-                    const bool nextDigit = digitAt(i + 1);
-                    (void)next;
-                    if (ltrContext()) {
-                        ltr += run;
-                    } else if (!pending.empty()) {
-                        // Part of a number: kept with its digits.
-                        pending += run;
-                        pending += c;
-                        done = true;
-                    } else if (((c == char32_t(fs.ThousandSeparator) || c == char32_t(fs.DecimalSeparator) ||
-                                 c == U'$') && nextDigit) ||
-                               ((c == char32_t(fs.TimeSeparator) || c == char32_t(fs.DateSeparator)) &&
-                                nextDigit) ||
-                               c == U'%') {
-                        pending += run;
-                        pending += c;
-                        done = true;
-                    } else {
-                        insertRun();
-                    }
-                }
-                run.clear();
-                if (done) continue;  // the previous class stays digit
-            }
-            // A currency sign waits for its number in right-to-left text;
-            // in left-to-right text it simply stays where it is.
-            if (currency.size() == 1 && c == currency[0] && !ltrContext())
-                pending += c;
-            else
-                run += c;
-            prev = ccNeutral;
-        } else if (cls == ccRtl) {
-            if (prev == ccDigit) {
-                if (ltrContext())
-                    flushLtr();
-                else
-                    insertPending();
-            } else if (prev == ccNeutral) {
-                if (ltrContext()) {
-                    flushLtr();
-                } else {
-                    std::u32string rev(run.rbegin(), run.rend());
-                    insert(rev);
-                }
-            } else if (prev == ccLtr) {
-                flushLtr();
-            }
-            if (prev != ccRtl) run.clear();
-            run.insert(run.begin(), c);  // built reversed
-            prev = ccRtl;
-        } else {
-            if (prev == ccDigit) {
-                if (ltrContext())
-                    ltr += run;
-                else
-                    insertPending();
-            } else if (prev == ccNeutral) {
-                ltr += run;
-            } else if (prev == ccRtl) {
-                insertRun();
-            }
-            if (prev != ccLtr) run.clear();
-            run += c;
-            prev = ccLtr;
-        }
-    }
-    if (!run.empty()) {
-        switch (prev) {
-            case ccDigit:
-                if (ltrContext())
-                    flushLtr();
-                else
-                    insertPending();
-                break;
-            case ccNeutral:
-                if (ltrContext())
-                    flushLtr();
-                else
-                    segments.push_back(run);
-                break;
-            case ccRtl: insertRun(); break;
-            case ccLtr: flushLtr(); break;
-            case ccNone: break;
-        }
-        run.clear();
-    }
-    // Nothing held back may be lost.
-    if (!pending.empty()) insert(pending);
-    if (!ltr.empty()) segments.push_back(ltr);
-    for (const auto& s : segments) result += Encode(s);
+    result += TRightToLeftReorder(text).Result();
 }
 
 // ---- links ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "docexport/deBiffBytes.h"
 #include "docexport/deDocResStrs.h"
 #include "docexport/deSprShtDlg.h"
 #include "platform/core/CodePage.h"
@@ -14,33 +15,6 @@ namespace {
 
 constexpr Word kObj = 0x005D, kImData = 0x007F, kContinue = 0x003C, kCoordList = 0x00A9;
 constexpr std::size_t kImDataChunk = 2068;  // picture bytes per IMDATA or CONTINUE record
-
-void Put8(TStream& s, Byte b) { s.WriteBuffer(&b, 1); }
-void Put16(TStream& s, unsigned v) {
-    const Byte b[2] = {Byte(v), Byte(v >> 8)};
-    s.WriteBuffer(b, 2);
-}
-void Put32(TStream& s, std::uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-void Zeros(TStream& s, int n) {
-    for (int i = 0; i < n; ++i) Put8(s, 0);
-}
-
-Byte Pattern(const TBrush* brush) {
-    if (!brush) return 0;
-    switch (brush->Style()) {
-        case bsSolid: return 1;
-        case bsHorizontal: return 11;
-        case bsVertical: return 12;
-        case bsFDiagonal: return 7;
-        case bsBDiagonal: return 8;
-        case bsCross: return 15;
-        case bsDiagCross: return 9;
-        default: return 0;
-    }
-}
 
 Byte PenStyle(const TPen& pen) {
     switch (pen.Style()) {
@@ -167,9 +141,9 @@ void TdeExExcelEngine::WriteCommon(TStream& s, Word length, Word type, const TAn
     Put16(s, Word(objectNumber_));
     Put16(s, 0x0604);
     for (Word v : {a.Col1, a.Dx1, a.Row1, a.Dy1, a.Col2, a.Dx2, a.Row2, a.Dy2}) Put16(s, v);
-    Zeros(s, 4);
+    PutZeros(s, 4);
     Put8(s, byte30);
-    Zeros(s, 3);
+    PutZeros(s, 3);
 }
 
 void TdeExExcelEngine::WriteShape(Word type, const TPen& pen, const TBrush* brush, double x1, double y1, double x2,
@@ -182,12 +156,12 @@ void TdeExExcelEngine::WriteShape(Word type, const TPen& pen, const TBrush* brus
         Put8(s, Byte(SheetColorIndex(pen.Color()) + 8));
         Put8(s, PenStyle(pen));
         Put8(s, PenWeight(pen));
-        Zeros(s, 7);
+        PutZeros(s, 7);
         return;
     }
     Put8(s, Byte(SheetColorIndex(clWhite) + 8));
     Put8(s, brush ? Byte(SheetColorIndex(brush->Color()) + 8) : 0);
-    Put8(s, Pattern(brush));
+    Put8(s, SheetFillPattern(brush));
     Put8(s, 0);
     Put8(s, Byte(SheetColorIndex(pen.Color()) + 8));
     Put8(s, PenStyle(pen));
@@ -251,16 +225,16 @@ void TdeExExcelEngine::RenderPolygon(const TdePoints& points, const TBrush* brus
     WriteCommon(s, 66, 9, a);
     Put8(s, Byte(SheetColorIndex(clWhite) + 8));
     Put8(s, filled ? Byte(SheetColorIndex(brush->Color()) + 8) : 0);
-    Put8(s, filled ? Pattern(brush) : 0);
+    Put8(s, filled ? SheetFillPattern(brush) : 0);
     Put8(s, 0);
     Put8(s, Byte(SheetColorIndex(pen.Color()) + 8));
     Put8(s, PenStyle(pen));
     Put8(s, PenWeight(pen));
-    Zeros(s, 3);
+    PutZeros(s, 3);
     Put8(s, filled ? 1 : 0);  // byte 44
-    Zeros(s, 11);
+    PutZeros(s, 11);
     Put16(s, Word(count));  // bytes 56-57
-    Zeros(s, 8);
+    PutZeros(s, 8);
     WriteBiffRecord(kCoordList, Word(4 * count), s);
     // Readers take the points as fractions of the object's box in steps of
     // 1/16384; offsets in pixels shrank a figure to a dot in its corner.
@@ -287,30 +261,30 @@ void TdeExExcelEngine::RenderTextBox(TdeTextBoxItem* item) {
     WriteCommon(s, Word(n + 86), 6, a);
     Put8(s, Byte(SheetColorIndex(clWhite) + 8));
     Put8(s, Byte(SheetColorIndex(item->Brush.Color()) + 8));
-    Put8(s, Pattern(&item->Brush));
+    Put8(s, SheetFillPattern(&item->Brush));
     Put8(s, 0);
     Put8(s, Byte(SheetColorIndex(item->Pen.Color()) + 8));
     Put8(s, PenStyle(item->Pen));
     Put8(s, PenWeight(item->Pen));
-    Zeros(s, 43 - 41 + 1);  // to byte 43
+    PutZeros(s, 43 - 41 + 1);  // to byte 43
     Put16(s, n);            // bytes 44-45
-    Zeros(s, 2);
+    PutZeros(s, 2);
     Put8(s, 16);  // byte 48
-    Zeros(s, 5);
+    PutZeros(s, 5);
     Byte h = 2;
     if (item->HAlign == haRight) h = 6;
     else if (item->HAlign == haCenter) h = 4;
     else if (item->HAlign == haJustify) h = 14;
     const Byte v = item->VAlign == vaCenter ? 32 : item->VAlign == vaBottom ? 48 : 16;
     Put8(s, Byte(h + v));  // byte 54
-    Zeros(s, 69 - 54);
+    PutZeros(s, 69 - 54);
     s.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
     Put16(s, 0);
     Put16(s, Word(SheetFontIndex(item->Font) + 5));
-    Zeros(s, 4);
+    PutZeros(s, 4);
     Put16(s, n);
     Put16(s, 0);
-    Zeros(s, 4);
+    PutZeros(s, 4);
 }
 
 void TdeExExcelEngine::WritePicture(TStream& s, TBitmap& bitmap, const TAnchor& a, bool background) {
@@ -318,16 +292,7 @@ void TdeExExcelEngine::WritePicture(TStream& s, TBitmap& bitmap, const TAnchor& 
     const int w = bitmap.Width(), h = bitmap.Height();
     const int stride = (w * 3 + 3) & ~3;
     std::string data;
-    auto put16 = [&](unsigned v) {
-        data += char(Byte(v));
-        data += char(Byte(v >> 8));
-    };
-    put16(12);
-    put16(0);
-    put16(unsigned(w));
-    put16(unsigned(h));
-    put16(1);
-    put16(24);
+    for (unsigned v : {12u, 0u, unsigned(w), unsigned(h), 1u, 24u}) Append16(data, v);
     const QImage img = bitmap.ToImage().convertToFormat(QImage::Format_RGB32);
     for (int y = h - 1; y >= 0; --y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -347,11 +312,8 @@ void TdeExExcelEngine::WriteMetafilePicture(TStream& s, const TMetafile& metafil
     const TMetafileHeader h = ReadMetafileHeader(metafile.Data());
     const std::vector<std::uint8_t> wmf = MetafileToWindowsMetafile(metafile.Data(), metafile.Width(), metafile.Height());
     std::string data;
-    for (long v : {8L, long(h.Frame.Right), long(h.Frame.Bottom), 0L}) {
-        const Word w = Word(std::clamp<long>(v, 0, 0x7FFF));
-        data += char(Byte(w));
-        data += char(Byte(w >> 8));
-    }
+    for (long v : {8L, long(h.Frame.Right), long(h.Frame.Bottom), 0L})
+        Append16(data, Word(std::clamp<long>(v, 0, 0x7FFF)));
     data.append(reinterpret_cast<const char*>(wmf.data()), wmf.size());
     WritePictureRecords(s, 2, data, a, false);
 }
@@ -365,11 +327,11 @@ void TdeExExcelEngine::WritePictureRecords(TStream& s, Word format, const std::s
     }
     for (int b : {0x08, 0x09, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x00}) Put8(s, Byte(b));
     Put16(s, format);
-    Zeros(s, 4);
+    PutZeros(s, 4);
     Put8(s, 0x3D);
-    Zeros(s, 4);
+    PutZeros(s, 4);
     Put8(s, 1);
-    Zeros(s, 4);  // to byte 59
+    PutZeros(s, 4);  // to byte 59
     if (background) {
         Put8(s, 10);  // byte 60: the name's length
         s.WriteBuffer("__BkgndObj", 10);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "docexport/deBiffBytes.h"
+#include "docexport/deDocResStrs.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
@@ -16,30 +18,6 @@ constexpr Integer kMaxRows = 16384;    // rows of one BIFF5 sheet (Excel 5 and 9
 constexpr Integer kMaxColumns = 256;   // columns of one BIFF5 sheet
 constexpr std::size_t kMaxText = 255;  // bytes of a LABEL or name
 constexpr std::size_t kMaxSheetName = 31;
-
-void Put8(TStream& s, Byte b) { s.WriteBuffer(&b, 1); }
-void Put16(TStream& s, unsigned v) {
-    const Byte b[2] = {Byte(v), Byte(v >> 8)};
-    s.WriteBuffer(b, 2);
-}
-void Put32(TStream& s, std::uint32_t v) {
-    const Byte b[4] = {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)};
-    s.WriteBuffer(b, 4);
-}
-void PutDouble(TStream& s, double d) {
-    std::uint64_t u;
-    std::memcpy(&u, &d, 8);
-    Put32(s, std::uint32_t(u));
-    Put32(s, std::uint32_t(u >> 32));
-}
-void PutBytes(TStream& s, std::initializer_list<int> bytes) {
-    for (int b : bytes) Put8(s, Byte(b));
-}
-std::string Bytes(TMemoryStream& m) { return std::string(m.Memory(), static_cast<std::size_t>(m.Size())); }
-
-void Le32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = char(Byte(v >> (8 * i)));
-}
 
 }  // namespace
 
@@ -66,7 +44,7 @@ void TdeCellBorder::Assign(const TPersistent* source) {
 TdeCustomExcelEngine::TdeCustomExcelEngine(TComponent* owner) : TdeCustomSpreadSheetEngine(owner) {
     InitPreferences();
     SetFileExtension("xls");
-    SetFileDescription("Microsoft Excel Workbook");
+    SetFileDescription(SdeExcelDescription);
     SetItemsToRender(ItemBit(irText) | ItemBit(irImage));
     ImageSettings()->SetOutputImageFormat(ifMetafile);
 }
@@ -294,8 +272,7 @@ void TdeCustomExcelEngine::WriteCellXF(TStream& s, Integer font, Integer format,
     b[6] = Byte((a == 1 ? 3 : a == 2 ? 2 : a == 4 ? 0 : 1) + (wrap ? 8 : 0));
     if (brush && brush->Style() != bsClear) {
         b[8] = Byte((SheetColorIndex(clWhite) + 8) * 128 + SheetColorIndex(brush->Color()) + 8);
-        static const Byte pattern[] = {1, 0, 11, 12, 7, 8, 15, 9};  // by TBrushStyle
-        b[10] = pattern[brush->Style()];
+        b[10] = SheetFillPattern(brush);
     } else {
         b[8] = 0xC0;
     }
@@ -349,7 +326,7 @@ std::string TdeCustomExcelEngine::WorkbookGlobals() {
         before = sh.Size;
     }
     WriteBiffRecord(0x000A, 0, g);
-    return Bytes(g);
+    return StreamBytes(g);
 }
 
 void TdeCustomExcelEngine::FinishDocument() {
@@ -361,7 +338,7 @@ void TdeCustomExcelEngine::FinishDocument() {
             ++sheetCount_;
             WriteWorksheet();
         }
-        const std::string book = WorkbookGlobals() + Bytes(sheetsArea_);
+        const std::string book = WorkbookGlobals() + StreamBytes(sheetsArea_);
         const std::string file = CompoundFile(book);
         out_->WriteBuffer(file.data(), static_cast<Integer>(file.size()));
     }
@@ -398,8 +375,8 @@ std::string TdeCustomExcelEngine::CompoundFile(const std::string& book) {
     std::memcpy(&out[24], ver, 8);
     const std::uint32_t head[] = {6, 0, 0, std::uint32_t(F), std::uint32_t(dir), 0, 4096, kEnd, 0,
                                   X ? std::uint32_t(firstDif) : kEnd, std::uint32_t(X)};
-    for (int i = 0; i < 11; ++i) Le32(out, 32 + 4 * i, head[i]);
-    for (std::uint64_t i = 0; i < 109; ++i) Le32(out, 76 + 4 * i, i < F ? std::uint32_t(firstFat + i) : kFree);
+    for (int i = 0; i < 11; ++i) Poke32(out, 32 + 4 * i, head[i]);
+    for (std::uint64_t i = 0; i < 109; ++i) Poke32(out, 76 + 4 * i, i < F ? std::uint32_t(firstFat + i) : kFree);
     // Book stream; the summary streams stay zero.
     std::memcpy(&out[sector(0)], book.data(), book.size());
     // DIF sectors.
@@ -408,13 +385,13 @@ std::string TdeCustomExcelEngine::CompoundFile(const std::string& book) {
         std::memset(&out[at], 0xFF, 512);
         for (std::uint64_t j = 0; j < 127; ++j) {
             const std::uint64_t fat = 109 + d * 127 + j;
-            if (fat < F) Le32(out, at + 4 * j, std::uint32_t(firstFat + fat));
+            if (fat < F) Poke32(out, at + 4 * j, std::uint32_t(firstFat + fat));
         }
-        Le32(out, at + 508, d + 1 < X ? std::uint32_t(firstDif + d + 1) : kEnd);
+        Poke32(out, at + 508, d + 1 < X ? std::uint32_t(firstDif + d + 1) : kEnd);
     }
     // FAT.
     std::memset(&out[sector(firstFat)], 0xFF, 512 * F);
-    auto setFat = [&](std::uint64_t n, std::uint32_t v) { Le32(out, sector(firstFat) + 4 * n, v); };
+    auto setFat = [&](std::uint64_t n, std::uint32_t v) { Poke32(out, sector(firstFat) + 4 * n, v); };
     for (std::uint64_t n = 0; n < D; ++n) {
         const bool last = n == bookSectors - 1 || n == bookSectors + 7 || n == bookSectors + 15;
         setFat(n, last ? kEnd : std::uint32_t(n + 1));
@@ -430,12 +407,12 @@ std::string TdeCustomExcelEngine::CompoundFile(const std::string& book) {
         out[at + 64] = char(2 * (name.size() + 1));
         out[at + 66] = char(type);
         out[at + 67] = 1;
-        Le32(out, at + 68, left);
-        Le32(out, at + 72, right);
-        Le32(out, at + 76, child);
+        Poke32(out, at + 68, left);
+        Poke32(out, at + 72, right);
+        Poke32(out, at + 76, child);
         if (clsid) std::memcpy(&out[at + 80], clsid, 16);
-        Le32(out, at + 116, start);
-        Le32(out, at + 120, size);
+        Poke32(out, at + 116, start);
+        Poke32(out, at + 120, size);
     };
     const Byte rootClass[16] = {0x10, 0x08, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
     entry(0, "Root Entry", 5, kFree, kFree, 2, kEnd, 0, rootClass);

@@ -770,6 +770,201 @@ public:
         }
         if (container) Page().push_back(container.release());
     }
+
+    // ---- record steps ----------------------------------------------------------
+
+    // Window and viewport extents and origins: (x, y) at offsets 8 and 12.
+    void SetExtent(const TMetafileRecord& r, Integer& x, Integer& y) {
+        x = r.I32(8);
+        y = r.I32(12);
+        Rescale();
+    }
+    static void SetOrigin(const TMetafileRecord& r, Integer& x, Integer& y) {
+        x = r.I32(8);
+        y = r.I32(12);
+    }
+
+    void EndOfFile() {
+        auto* e = new TdeEOFItem;
+        e->Value = 1;
+        Page().push_back(e);
+        p.clipActive_ = false;
+    }
+
+    void SetMapMode(const TMetafileRecord& r) {
+        p.mapMode_ = r.I32(8);
+        if (p.mapMode_ == kMapText) {
+            p.winOrgX_ = p.winOrgY_ = p.vpOrgX_ = p.vpOrgY_ = 0;
+            p.winExtX_ = p.winExtY_ = p.vpExtX_ = p.vpExtY_ = 1;
+            p.mapScaleX_ = p.mapScaleY_ = 1.0;
+        }
+    }
+
+    void MoveTo(std::int32_t x, std::int32_t y) {
+        p.curX_ = x;
+        p.curY_ = y;
+        p.textAdvance_ = 0;
+    }
+
+    void IntersectClipRect(const TMetafileRecord& r) {
+        p.clipActive_ = true;
+        TdeRect c = MapRect(r.RectL(8));
+        p.clipX1_ = c.Left;
+        p.clipY1_ = c.Top;
+        p.clipX2_ = c.Right;
+        p.clipY2_ = c.Bottom;
+    }
+
+    void ScaleExtent(const TMetafileRecord& r) {
+        std::int32_t xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
+        if (xd == 0 || yd == 0) return;  // a zero denominator scales nothing
+        Integer& ex = r.Type == EMR_SCALEVIEWPORTEXTEX ? p.vpExtX_ : p.winExtX_;
+        Integer& ey = r.Type == EMR_SCALEVIEWPORTEXTEX ? p.vpExtY_ : p.winExtY_;
+        ex = Integer(std::int64_t(ex) * xn / xd);
+        ey = Integer(std::int64_t(ey) * yn / yd);
+        Rescale();
+    }
+
+    void CreatePen(const TMetafileRecord& r) {
+        TdeGDIOBJ& o = Store(r.U32(8));
+        o.ObjKind = TdeGDIOBJ::Pen;
+        std::int32_t w = r.I32(16);
+        int width = int(Round(MapPenWidth(w)));
+        o.PenObj.SetWidth(width == 0 || w == 0 ? 1 : width);
+        o.PenObj.SetStyle(PenStyleOf(r.U32(12)));
+        o.PenObj.SetColor(ValidColor(r.U32(24)));
+    }
+
+    void ExtCreatePen(const TMetafileRecord& r) {
+        TdeGDIOBJ& o = Store(r.U32(8));
+        o.ObjKind = TdeGDIOBJ::Pen;
+        std::int32_t w = r.I32(32);
+        o.PenObj.SetWidth(int(Round(MapPenWidth(w == 0 ? 1 : w))));
+        o.PenObj.SetStyle(PenStyleOf(r.U32(28) & 0xF));
+        o.PenObj.SetColor(ValidColor(r.U32(40)));
+    }
+
+    void CreateBrush(const TMetafileRecord& r) {
+        TdeGDIOBJ& o = Store(r.U32(8));
+        o.ObjKind = TdeGDIOBJ::Brush;
+        o.BrushObj.SetColor(ValidColor(r.U32(16)));
+        std::uint32_t style = r.U32(12), hatch = r.U32(20);
+        if (style == 1) o.BrushObj.SetStyle(bsClear);
+        else if (style == 2 && hatch <= 5) o.BrushObj.SetStyle(TBrushStyle(bsHorizontal + hatch));
+        else o.BrushObj.SetStyle(bsSolid);
+    }
+
+    void CreatePatternBrush(const TMetafileRecord& r) {
+        std::uint32_t cbBmi = r.U32(20), cbBits = r.U32(28);
+        if (cbBmi == 0 || cbBits == 0) return;
+        TdeGDIOBJ& o = Store(r.U32(8));
+        o.ObjKind = TdeGDIOBJ::Brush;
+        // The pattern's first pixel stands for the brush colour: the
+        // item model has no pattern bitmaps.
+        auto bmp = LoadDib(MetafileBitmapFile(r, r.U32(16), cbBmi, r.U32(24), cbBits));
+        if (bmp->Width() > 0 && bmp->Height() > 0) o.BrushObj.SetColor(bmp->Canvas()->GetPixel(0, 0));
+    }
+
+    void DeleteObject(std::uint32_t n) {
+        if (n >= 1 && n <= p.objects_.size()) p.objects_[n - 1] = std::make_unique<TdeGDIOBJ>();
+    }
+
+    // False when the index names no entry: that ends the interpretation.
+    bool SelectPalette(std::uint32_t n) {
+        if (n & kStockObjectFlag) {
+            SelectStock(n & 0x7FFFFFFFu);
+            return true;
+        }
+        if (n == 0 || n > p.objects_.size()) return false;
+        p.palette_ = p.objects_[n - 1]->PaletteObj;
+        return true;
+    }
+
+    void CreatePalette(const TMetafileRecord& r) {
+        TdeGDIOBJ& o = Store(r.U32(8));
+        o.ObjKind = TdeGDIOBJ::Palette;
+        o.PaletteObj.VersionAndCount = r.U32(12);
+        o.PaletteObj.FirstEntry = r.Has(16, 4) ? r.U32(16) : 0;
+    }
+
+    // Polylines, polygons and Bézier curves of one figure; the "to" forms
+    // start at the current position and move it to their last point.
+    void PolyShape(const TMetafileRecord& r) {
+        bool bezier = r.Type == EMR_POLYBEZIER || r.Type == EMR_POLYBEZIER16 || r.Type == EMR_POLYBEZIERTO ||
+                      r.Type == EMR_POLYBEZIERTO16;
+        if (!bezier && !p.wantShape_) return;
+        bool wide = r.Type == EMR_POLYBEZIER || r.Type == EMR_POLYGON || r.Type == EMR_POLYLINETO ||
+                    r.Type == EMR_POLYBEZIERTO;
+        std::vector<TPoint> pts = wide ? r.Points32(28, r.U32(24)) : r.Points16(28, r.U32(24));
+        TdeShapeType type = bezier ? stPolyBezier
+                            : (r.Type == EMR_POLYGON || r.Type == EMR_POLYGON16) ? stPolygon
+                                                                                  : stPolyLine;
+        TdeShapeItem* s = NewShape(type);
+        bool to = r.Type == EMR_POLYBEZIERTO || r.Type == EMR_POLYBEZIERTO16;
+        if (to) pts.insert(pts.begin(), TPoint(p.curX_, p.curY_));
+        AddMapped(s, pts);
+        if (to && pts.size() > 1) MoveTo(pts.back().X, pts.back().Y);
+        Page().push_back(s);
+    }
+
+    // Ellipses, rectangles and rounded rectangles.
+    void BoxShape(const TMetafileRecord& r) {
+        if (!p.wantShape_) return;
+        TRect b = r.RectL(8);
+        TdeShapeItem* s = NewShape(r.Type == EMR_ELLIPSE     ? stEllipse
+                                   : r.Type == EMR_RECTANGLE ? stRectangle
+                                                             : stRoundRect);
+        AddMapped(s, {b.TopLeft(), b.BottomRight()});
+        if (r.Type == EMR_RECTANGLE && p.rop2_ == 11) s->Pen.SetColor(ValidColor(p.bkColor_));
+        if (r.Type == EMR_ROUNDRECT) s->Points.push_back({r.I32(24) * p.mapScaleX_, r.I32(28) * p.mapScaleY_});
+        Page().push_back(s);
+    }
+
+    // Arcs, chords and pies: the box, then the start and end radials.
+    void ArcShape(const TMetafileRecord& r) {
+        if (!p.wantShape_) return;
+        TRect b = r.RectL(8);
+        TdeShapeItem* s = NewShape(r.Type == EMR_ARC ? stArc : r.Type == EMR_CHORD ? stChord : stPie);
+        AddMapped(s, {b.TopLeft(), b.BottomRight(), TPoint(r.I32(24), r.I32(28)), TPoint(r.I32(32), r.I32(36))});
+        Page().push_back(s);
+    }
+
+    void LineTo(const TMetafileRecord& r) {
+        if (!p.wantShape_) return;
+        TdeShapeItem* s = NewShape(stLine);
+        AddMapped(s, {TPoint(p.curX_, p.curY_), TPoint(r.I32(8), r.I32(12))});
+        MoveTo(r.I32(8), r.I32(12));
+        Page().push_back(s);
+    }
+
+    // False when the brush index names no entry: that ends the
+    // interpretation.
+    bool FillRegion(const TMetafileRecord& r) {
+        if (!p.wantShape_) return true;
+        std::uint32_t n = r.U32(28);
+        if (n == 0 || n > p.objects_.size()) return false;
+        TRect b = r.RectL(8);
+        TdeShapeItem* s = NewShape(stRectangle);
+        s->Pen.SetWidth(0);
+        s->Brush->Assign(p.objects_[n - 1]->BrushObj);
+        s->Points = {{b.Left + p.offX_, b.Top + p.offY_}, {b.Right + p.offX_, b.Bottom + p.offY_}};
+        Page().push_back(s);
+        return true;
+    }
+
+    void PolyDraw(const TMetafileRecord& r) {
+        std::uint32_t n = r.U32(24);
+        if (n == 0) return;
+        std::vector<TPoint> pts = r.Points16(28, n);
+        const std::uint8_t* types = r.Bytes(28 + std::size_t(n) * 4, n);
+        auto* item = new TdePolyDrawItem;
+        for (const TPoint& q : pts) item->Points.push_back(MapOut(q.X, q.Y));
+        item->PointTypes.assign(types, types + n);
+        item->Pen.Assign(p.pen_);
+        item->Brush = std::make_unique<TBrush>();
+        item->Brush->Assign(p.brush_);
+        Page().push_back(item);
+    }
 };
 
 TdeMetafileProcessor::TdeMetafileProcessor(TdeCustomDocumentEngine* engine) : engine_(engine) {
@@ -793,39 +988,12 @@ void TdeMetafileProcessor::Play(const std::vector<std::uint8_t>& data, double x,
 bool TdeMetafileProcessor::Record(const TMetafileRecord& r) {
     Impl m(*this);
     switch (r.Type) {
-        case EMR_SETWINDOWEXTEX:
-            winExtX_ = r.I32(8);
-            winExtY_ = r.I32(12);
-            m.Rescale();
-            break;
-        case EMR_SETWINDOWORGEX:
-            winOrgX_ = r.I32(8);
-            winOrgY_ = r.I32(12);
-            break;
-        case EMR_SETVIEWPORTEXTEX:
-            vpExtX_ = r.I32(8);
-            vpExtY_ = r.I32(12);
-            m.Rescale();
-            break;
-        case EMR_SETVIEWPORTORGEX:
-            vpOrgX_ = r.I32(8);
-            vpOrgY_ = r.I32(12);
-            break;
-        case EMR_EOF: {
-            auto* e = new TdeEOFItem;
-            e->Value = 1;
-            m.Page().push_back(e);
-            clipActive_ = false;
-            break;
-        }
-        case EMR_SETMAPMODE:
-            mapMode_ = r.I32(8);
-            if (mapMode_ == kMapText) {
-                winOrgX_ = winOrgY_ = vpOrgX_ = vpOrgY_ = 0;
-                winExtX_ = winExtY_ = vpExtX_ = vpExtY_ = 1;
-                mapScaleX_ = mapScaleY_ = 1.0;
-            }
-            break;
+        case EMR_SETWINDOWEXTEX: m.SetExtent(r, winExtX_, winExtY_); break;
+        case EMR_SETWINDOWORGEX: Impl::SetOrigin(r, winOrgX_, winOrgY_); break;
+        case EMR_SETVIEWPORTEXTEX: m.SetExtent(r, vpExtX_, vpExtY_); break;
+        case EMR_SETVIEWPORTORGEX: Impl::SetOrigin(r, vpOrgX_, vpOrgY_); break;
+        case EMR_EOF: m.EndOfFile(); break;
+        case EMR_SETMAPMODE: m.SetMapMode(r); break;
         case EMR_SETBKMODE: bkMode_ = Byte(r.U32(8) & 0xFF); break;
         case EMR_SETPOLYFILLMODE: polyFillMode_ = r.U32(8); break;
         case EMR_SETROP2: rop2_ = r.U32(8); break;
@@ -833,100 +1001,23 @@ bool TdeMetafileProcessor::Record(const TMetafileRecord& r) {
         case EMR_SETTEXTALIGN: m.SetTextAlign(r.U32(8)); break;
         case EMR_SETTEXTCOLOR: textColor_ = std::uint32_t(ValidColor(r.U32(8))); break;
         case EMR_SETBKCOLOR: bkColor_ = std::uint32_t(ValidColor(r.U32(8))); break;
-        case EMR_MOVETOEX:
-            curX_ = r.I32(8);
-            curY_ = r.I32(12);
-            textAdvance_ = 0;
-            break;
-        case EMR_INTERSECTCLIPRECT: {
-            clipActive_ = true;
-            TdeRect c = m.MapRect(r.RectL(8));
-            clipX1_ = c.Left;
-            clipY1_ = c.Top;
-            clipX2_ = c.Right;
-            clipY2_ = c.Bottom;
-            break;
-        }
+        case EMR_MOVETOEX: m.MoveTo(r.I32(8), r.I32(12)); break;
+        case EMR_INTERSECTCLIPRECT: m.IntersectClipRect(r); break;
         case EMR_SCALEVIEWPORTEXTEX:
-        case EMR_SCALEWINDOWEXTEX: {
-            std::int32_t xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
-            if (xd == 0 || yd == 0) break;  // a zero denominator scales nothing
-            Integer& ex = r.Type == EMR_SCALEVIEWPORTEXTEX ? vpExtX_ : winExtX_;
-            Integer& ey = r.Type == EMR_SCALEVIEWPORTEXTEX ? vpExtY_ : winExtY_;
-            ex = Integer(std::int64_t(ex) * xn / xd);
-            ey = Integer(std::int64_t(ey) * yn / yd);
-            m.Rescale();
-            break;
-        }
+        case EMR_SCALEWINDOWEXTEX: m.ScaleExtent(r); break;
         case EMR_SAVEDC: m.Save(); break;
         case EMR_RESTOREDC: m.Restore(r.I32(8)); break;
         case EMR_SETWORLDTRANSFORM: m.Transform(r, false); break;
         case EMR_MODIFYWORLDTRANSFORM: m.Transform(r, true); break;
         case EMR_SELECTOBJECT: m.Select(r.U32(8)); break;
-        case EMR_CREATEPEN: {
-            TdeGDIOBJ& o = m.Store(r.U32(8));
-            o.ObjKind = TdeGDIOBJ::Pen;
-            std::int32_t w = r.I32(16);
-            int width = int(Round(m.MapPenWidth(w)));
-            o.PenObj.SetWidth(width == 0 || w == 0 ? 1 : width);
-            o.PenObj.SetStyle(PenStyleOf(r.U32(12)));
-            o.PenObj.SetColor(ValidColor(r.U32(24)));
-            break;
-        }
-        case EMR_EXTCREATEPEN: {
-            TdeGDIOBJ& o = m.Store(r.U32(8));
-            o.ObjKind = TdeGDIOBJ::Pen;
-            std::int32_t w = r.I32(32);
-            o.PenObj.SetWidth(int(Round(m.MapPenWidth(w == 0 ? 1 : w))));
-            o.PenObj.SetStyle(PenStyleOf(r.U32(28) & 0xF));
-            o.PenObj.SetColor(ValidColor(r.U32(40)));
-            break;
-        }
-        case EMR_CREATEBRUSHINDIRECT: {
-            TdeGDIOBJ& o = m.Store(r.U32(8));
-            o.ObjKind = TdeGDIOBJ::Brush;
-            o.BrushObj.SetColor(ValidColor(r.U32(16)));
-            std::uint32_t style = r.U32(12), hatch = r.U32(20);
-            if (style == 1) o.BrushObj.SetStyle(bsClear);
-            else if (style == 2 && hatch <= 5) o.BrushObj.SetStyle(TBrushStyle(bsHorizontal + hatch));
-            else o.BrushObj.SetStyle(bsSolid);
-            break;
-        }
-        case EMR_DELETEOBJECT: {
-            std::uint32_t n = r.U32(8);
-            if (n >= 1 && n <= objects_.size()) objects_[n - 1] = std::make_unique<TdeGDIOBJ>();
-            break;
-        }
-        case EMR_SELECTPALETTE: {
-            std::uint32_t n = r.U32(8);
-            if (n & kStockObjectFlag) {
-                m.SelectStock(n & 0x7FFFFFFFu);
-                break;
-            }
-            // A palette index naming no entry ends the interpretation.
-            if (n == 0 || n > objects_.size()) return false;
-            palette_ = objects_[n - 1]->PaletteObj;
-            break;
-        }
-        case EMR_CREATEPALETTE: {
-            TdeGDIOBJ& o = m.Store(r.U32(8));
-            o.ObjKind = TdeGDIOBJ::Palette;
-            o.PaletteObj.VersionAndCount = r.U32(12);
-            o.PaletteObj.FirstEntry = r.Has(16, 4) ? r.U32(16) : 0;
-            break;
-        }
+        case EMR_CREATEPEN: m.CreatePen(r); break;
+        case EMR_EXTCREATEPEN: m.ExtCreatePen(r); break;
+        case EMR_CREATEBRUSHINDIRECT: m.CreateBrush(r); break;
+        case EMR_DELETEOBJECT: m.DeleteObject(r.U32(8)); break;
+        case EMR_SELECTPALETTE: return m.SelectPalette(r.U32(8));
+        case EMR_CREATEPALETTE: m.CreatePalette(r); break;
         case EMR_CREATEMONOBRUSH:
-        case EMR_CREATEDIBPATTERNBRUSHPT: {
-            std::uint32_t cbBmi = r.U32(20), cbBits = r.U32(28);
-            if (cbBmi == 0 || cbBits == 0) break;
-            TdeGDIOBJ& o = m.Store(r.U32(8));
-            o.ObjKind = TdeGDIOBJ::Brush;
-            // The pattern's first pixel stands for the brush colour: the
-            // item model has no pattern bitmaps.
-            auto bmp = Impl::LoadDib(MetafileBitmapFile(r, r.U32(16), cbBmi, r.U32(24), cbBits));
-            if (bmp->Width() > 0 && bmp->Height() > 0) o.BrushObj.SetColor(bmp->Canvas()->GetPixel(0, 0));
-            break;
-        }
+        case EMR_CREATEDIBPATTERNBRUSHPT: m.CreatePatternBrush(r); break;
         case EMR_EXTCREATEFONTINDIRECTW: m.CreateFont(r); break;
 
         // ---- shapes ----
@@ -938,93 +1029,20 @@ bool TdeMetafileProcessor::Record(const TMetafileRecord& r) {
         case EMR_POLYLINETO:
         case EMR_POLYLINETO16:
         case EMR_POLYBEZIERTO:
-        case EMR_POLYBEZIERTO16: {
-            bool bezier = r.Type == EMR_POLYBEZIER || r.Type == EMR_POLYBEZIER16 || r.Type == EMR_POLYBEZIERTO ||
-                          r.Type == EMR_POLYBEZIERTO16;
-            if (!bezier && !wantShape_) break;
-            bool wide = r.Type == EMR_POLYBEZIER || r.Type == EMR_POLYGON || r.Type == EMR_POLYLINETO ||
-                        r.Type == EMR_POLYBEZIERTO;
-            std::vector<TPoint> pts = wide ? r.Points32(28, r.U32(24)) : r.Points16(28, r.U32(24));
-            TdeShapeType type = bezier ? stPolyBezier
-                                : (r.Type == EMR_POLYGON || r.Type == EMR_POLYGON16) ? stPolygon
-                                                                                      : stPolyLine;
-            TdeShapeItem* s = m.NewShape(type);
-            bool to = r.Type == EMR_POLYBEZIERTO || r.Type == EMR_POLYBEZIERTO16;
-            if (to) pts.insert(pts.begin(), TPoint(curX_, curY_));
-            m.AddMapped(s, pts);
-            if (to && pts.size() > 1) {
-                curX_ = pts.back().X;
-                curY_ = pts.back().Y;
-                textAdvance_ = 0;
-            }
-            m.Page().push_back(s);
-            break;
-        }
+        case EMR_POLYBEZIERTO16: m.PolyShape(r); break;
         case EMR_POLYPOLYLINE16: m.PolyPoly(r, false, false); break;
         case EMR_POLYPOLYLINE: m.PolyPoly(r, true, false); break;
         case EMR_POLYPOLYGON: m.PolyPoly(r, true, true); break;
         case EMR_POLYPOLYGON16: m.PolyPoly(r, false, true); break;
         case EMR_ELLIPSE:
         case EMR_RECTANGLE:
-        case EMR_ROUNDRECT: {
-            if (!wantShape_) break;
-            TRect b = r.RectL(8);
-            TdeShapeItem* s = m.NewShape(r.Type == EMR_ELLIPSE ? stEllipse
-                                         : r.Type == EMR_RECTANGLE ? stRectangle
-                                                                   : stRoundRect);
-            m.AddMapped(s, {b.TopLeft(), b.BottomRight()});
-            if (r.Type == EMR_RECTANGLE && rop2_ == 11) s->Pen.SetColor(ValidColor(bkColor_));
-            if (r.Type == EMR_ROUNDRECT) s->Points.push_back({r.I32(24) * mapScaleX_, r.I32(28) * mapScaleY_});
-            m.Page().push_back(s);
-            break;
-        }
+        case EMR_ROUNDRECT: m.BoxShape(r); break;
         case EMR_ARC:
         case EMR_CHORD:
-        case EMR_PIE: {
-            if (!wantShape_) break;
-            TRect b = r.RectL(8);
-            TdeShapeItem* s = m.NewShape(r.Type == EMR_ARC ? stArc : r.Type == EMR_CHORD ? stChord : stPie);
-            m.AddMapped(s, {b.TopLeft(), b.BottomRight(), TPoint(r.I32(24), r.I32(28)), TPoint(r.I32(32), r.I32(36))});
-            m.Page().push_back(s);
-            break;
-        }
-        case EMR_LINETO: {
-            if (!wantShape_) break;
-            TdeShapeItem* s = m.NewShape(stLine);
-            m.AddMapped(s, {TPoint(curX_, curY_), TPoint(r.I32(8), r.I32(12))});
-            curX_ = r.I32(8);
-            curY_ = r.I32(12);
-            textAdvance_ = 0;
-            m.Page().push_back(s);
-            break;
-        }
-        case EMR_FILLRGN: {
-            if (!wantShape_) break;
-            std::uint32_t n = r.U32(28);
-            // A brush index naming no entry ends the interpretation.
-            if (n == 0 || n > objects_.size()) return false;
-            TRect b = r.RectL(8);
-            TdeShapeItem* s = m.NewShape(stRectangle);
-            s->Pen.SetWidth(0);
-            s->Brush->Assign(objects_[n - 1]->BrushObj);
-            s->Points = {{b.Left + offX_, b.Top + offY_}, {b.Right + offX_, b.Bottom + offY_}};
-            m.Page().push_back(s);
-            break;
-        }
-        case EMR_POLYDRAW16: {
-            std::uint32_t n = r.U32(24);
-            if (n == 0) break;
-            std::vector<TPoint> pts = r.Points16(28, n);
-            const std::uint8_t* types = r.Bytes(28 + std::size_t(n) * 4, n);
-            auto* item = new TdePolyDrawItem;
-            for (const TPoint& q : pts) item->Points.push_back(m.MapOut(q.X, q.Y));
-            item->PointTypes.assign(types, types + n);
-            item->Pen.Assign(pen_);
-            item->Brush = std::make_unique<TBrush>();
-            item->Brush->Assign(brush_);
-            m.Page().push_back(item);
-            break;
-        }
+        case EMR_PIE: m.ArcShape(r); break;
+        case EMR_LINETO: m.LineTo(r); break;
+        case EMR_FILLRGN: return m.FillRegion(r);
+        case EMR_POLYDRAW16: m.PolyDraw(r); break;
         case EMR_BEGINPATH:
         case EMR_ENDPATH:
         case EMR_CLOSEFIGURE:
@@ -1032,9 +1050,7 @@ bool TdeMetafileProcessor::Record(const TMetafileRecord& r) {
         case EMR_FILLPATH:
         case EMR_STROKEANDFILLPATH:
         case EMR_STROKEPATH:
-        case EMR_SELECTCLIPPATH:
-            m.Path(r.Type, r);
-            break;
+        case EMR_SELECTCLIPPATH: m.Path(r.Type, r); break;
         case EMR_EXTSELECTCLIPRGN: m.Clip(r); break;
 
         // ---- text and pictures ----

@@ -1,20 +1,19 @@
 #include "docexport/dePlnDlg.h"
 
 #include "docexport/deCstPlnEng.h"
+#include "docexport/deDlgUtils.h"
+#include "docexport/deDocResStrs.h"
 #include "docexport/deDocSettings.h"
 #include "platform/core/Strings.h"
 
 TdePlainSheetDlg::TdePlainSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) {
-    ActiveHyperLinksCheck = new TCheckBox(this);
-    ActiveHyperLinksCheck->SetParent(PrefPage);
-    ActiveHyperLinksCheck->SetBounds(8, 212, 250, 17);
-    ActiveHyperLinksCheck->SetCaption("Active HyperLinks");
+    ActiveHyperLinksCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 212, 250, 17, SdeActiveHyperLinks);
     ImageCheck->OnClick = [this](TObject*) { ImageClick(); };
 }
 
 void TdePlainSheetDlg::LoadCaptions() {
     TdeDocumentDlg::LoadCaptions();
-    if (ActiveHyperLinksCheck) ActiveHyperLinksCheck->SetCaption("Active HyperLinks");
+    if (ActiveHyperLinksCheck) ActiveHyperLinksCheck->SetCaption(SdeActiveHyperLinks);
 }
 
 void TdePlainSheetDlg::DoShow() {
@@ -26,8 +25,7 @@ void TdePlainSheetDlg::DoShow() {
     ShapeCheck->SetChecked(items & ItemBit(irShape));
     ImageCheck->SetChecked(items & ItemBit(irImage));
     ImageGroup->SetEnabled(ImageCheck->Checked());
-    SelectValue(PixelFormatList, PixelFormatValues, Engine->ImageSettings()->ImagePixelFormat);
-    SourceDpiEdit->SetText(std::to_string(Engine->ImageSettings()->SourceDPI));
+    ShowPictureSettings(Engine->ImageSettings());
     TdeDocInfo* info = Engine->DocInfo();
     AuthorEdit->SetText(info->Author());
     CreatorEdit->SetText(info->Creator());
@@ -61,16 +59,12 @@ void TdePlainSheetDlg::OkClick() {
     apply(ImageCheck, irImage);
     Engine->SetItemsToRender(items);
     TdeImageSettings* image = Engine->ImageSettings();
-    image->SetOutputImageFormat(
-        TdeOutputImageFormat(SelectedValue(OutputFormatList, OutputFormatValues, image->OutputImageFormat())));
     Integer quality = 0;
     if (!JpegQualityEdit->Text().empty() && TryStrToInt(JpegQualityEdit->Text(), quality))
         image->JPEGQuality = quality;
-    image->ImagePixelFormat =
-        TPixelFormat(SelectedValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat));
-    // A text that is not a number raises the conversion error here; the
-    // dialog stays open with the rest unwritten.
-    image->SourceDPI = StrToInt(SourceDpiEdit->Text());
+    // A Source DPI that is not a number raises the conversion error here;
+    // the dialog stays open with the rest unwritten.
+    TakePictureSettings(image);
     TdeDocInfo* info = Engine->DocInfo();
     info->SetAuthor(AuthorEdit->Text());
     info->SetCreator(CreatorEdit->Text());

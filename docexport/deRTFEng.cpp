@@ -28,8 +28,6 @@ constexpr int kAnsiCodePage = 1252;
 const char* const kDocComment = "Document export engine, RTF writer 1.0";
 const char* const kCrLf = "\r\n";
 
-std::string Num(long v) { return std::to_string(v); }
-
 // Code points of UTF-8 text (malformed bytes become U+FFFD).
 std::vector<char32_t> CodePoints(const std::string& s) {
     std::vector<char32_t> out;
@@ -87,7 +85,7 @@ std::vector<std::uint16_t> Utf16Units(char32_t cp) {
 }
 
 // RTF reads the number of \u as a signed 16-bit value.
-std::string UnicodeWord(std::uint16_t unit) { return "\\u" + std::to_string(static_cast<std::int16_t>(unit)); }
+std::string UnicodeWord(std::uint16_t unit) { return "\\u" + TdeRTFEngine::Num(static_cast<std::int16_t>(unit)); }
 
 // The code page of a font character set.
 int CharsetCodePage(int charset) {
@@ -184,6 +182,8 @@ int TdeRTFEngine::ExecuteSetupDialog() {
     dlg.Engine = this;
     return dlg.Execute() == mrOk ? deModalOk : deModalCancel;
 }
+
+std::string TdeRTFEngine::Num(long value) { return std::to_string(value); }
 
 long TdeRTFEngine::Twips(double pixels) const {
     return static_cast<long>(RoundHalfEven(pixels * twipsPerPixel_));

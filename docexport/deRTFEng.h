@@ -38,6 +38,9 @@ public:
     void SetBackgroundImageDisplayType(TdeBackgroundDisplayType t) override;
 
     // ---- building blocks (texts in the document's bytes) -------------------------
+    // A number as control words and properties take it: decimal digits,
+    // "-" before a negative one, nothing else.
+    static std::string Num(long value);
     // Position + 1 in the colour table (0 is the automatic colour).
     int ColorIndex(TColor color);
     // Position in the font table of the font's face name and character set.

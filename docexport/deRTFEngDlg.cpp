@@ -1,32 +1,30 @@
 #include "docexport/deRTFEngDlg.h"
 
+#include "docexport/deDlgUtils.h"
+#include "docexport/deDocResStrs.h"
 #include "docexport/deDocSettings.h"
 #include "docexport/deRTFEng.h"
 
 TdeRTFEngineDlg::TdeRTFEngineDlg(TComponent* owner) : TdePlainSheetDlg(owner) {
-    GraphicDataInBinaryCheck = new TCheckBox(this);
-    GraphicDataInBinaryCheck->SetParent(PrefPage);
-    GraphicDataInBinaryCheck->SetBounds(8, 236, 250, 17);
-    EncodingGroup = new TRadioGroup(this);
-    EncodingGroup->SetParent(PrefPage);
-    EncodingGroup->SetBounds(8, 260, 313, 45);
+    GraphicDataInBinaryCheck = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 236, 250, 17);
+    EncodingGroup = PlaceControl<TRadioGroup>(this, PrefPage, "", 8, 260, 313, 45);
     EncodingGroup->SetColumns(2);
     LoadCaptions();
-    RemoveItem(OutputFormatList, OutputFormatValues, "GIF");
-    RemoveItem(DisplayTypeList, DisplayTypeValues, "Tile");
+    RemoveItem(OutputFormatList, OutputFormatValues, SdeImageFormatNames[ifGIF]);
+    RemoveItem(DisplayTypeList, DisplayTypeValues, SdeDisplayTypeNames[dtTile]);
     BackgroundColorLabel->SetVisible(false);
     BackgroundColorBox->SetVisible(false);
 }
 
 void TdeRTFEngineDlg::LoadCaptions() {
     TdePlainSheetDlg::LoadCaptions();
-    SetCaption("RTF Setup");
+    SetCaption(SdeRtfSetup);
     if (!GraphicDataInBinaryCheck) return;  // still being built
-    GraphicDataInBinaryCheck->SetCaption("Graphic Data In Binary");
-    EncodingGroup->SetCaption("Encoding Type");
+    GraphicDataInBinaryCheck->SetCaption(SdeGraphicDataInBinary);
+    EncodingGroup->SetCaption(SdeEncodingType);
     EncodingGroup->Items()->Clear();
-    EncodingGroup->Items()->Add("Positional Accuracy");
-    EncodingGroup->Items()->Add("Ease Of Editing");
+    EncodingGroup->Items()->Add(SdePositionalAccuracy);
+    EncodingGroup->Items()->Add(SdeEaseOfEditing);
 }
 
 void TdeRTFEngineDlg::DoShow() {

@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string Num(long v) { return std::to_string(v); }
-
 // Little-endian hexadecimal of a value of the given number of bytes.
 std::string LeHex(std::uint32_t v, int bytes) {
     std::string out;
@@ -374,6 +372,6 @@ void TdeRTFEngine::ProcessMetafile(const TMetafile& metafile, double x, double y
 
 bool TdeRTFEngine::CheckImageFormat(TdeOutputImageFormat format, std::string& message) {
     if (format == ifBMP || format == ifJPEG || format == ifPNG || format == ifMetafile) return true;
-    message = "The RTF Engine does not support this format";
+    message = SdeRtfUnsupportedFormat;
     return false;
 }

@@ -1,5 +1,7 @@
 #include "docexport/deSprShtDlg.h"
 
+#include "docexport/deDlgUtils.h"
+#include "docexport/deDocResStrs.h"
 #include "docexport/deDocSettings.h"
 #include "docexport/deExExcelEng.h"
 #include "platform/core/Format.h"
@@ -8,17 +10,6 @@
 
 namespace {
 
-template <class T>
-T* Make(TWinControl* parent, TComponent* owner, const std::string& caption, int l, int t, int w, int h) {
-    auto* c = new T(owner);
-    c->SetParent(parent);
-    if (!caption.empty()) c->SetCaption(caption);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string FloatText(double v) { return FloatToStr(v, DefaultFormatSettings()); }
 
 }  // namespace
@@ -26,20 +17,17 @@ std::string FloatText(double v) { return FloatToStr(v, DefaultFormatSettings());
 // ---- spreadsheet dialog ----------------------------------------------------------------
 
 TdeSpreadSheetDlg::TdeSpreadSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) {
-    chkAutoFormatCells = Make<TCheckBox>(PrefPage, this, "Auto Format Cells", 8, 212, 250, 17);
-    tsFormatting = new TTabSheet(this);
-    tsFormatting->SetPageControl(Pages);
-    tsFormatting->SetCaption("Formatting");
-    tsFormatting->SetTabVisible(false);
-    gbFormattingOptions = Make<TGroupBox>(tsFormatting, this, "", 8, 8, 313, 125);
+    chkAutoFormatCells = PlaceControl<TCheckBox>(this, PrefPage, "", 8, 212, 250, 17, SdeAutoFormatCells);
+    tsFormatting = MakeListedPage(this, Pages, SdeFormatting);
+    gbFormattingOptions = PlaceControl<TGroupBox>(this, tsFormatting, "", 8, 8, 313, 125);
     auto row = [&](const std::string& caption, int r, TLabel*& label, TEdit*& edit) {
-        label = Make<TLabel>(gbFormattingOptions, this, caption, 8, 20 + r * 25, 120, 16);
-        edit = Make<TEdit>(gbFormattingOptions, this, "", 136, 16 + r * 25, 80, 21);
+        label = PlaceControl<TLabel>(this, gbFormattingOptions, "", 8, 20 + r * 25, 120, 16, caption);
+        edit = PlaceControl<TEdit>(this, gbFormattingOptions, "", 136, 16 + r * 25, 80, 21);
     };
-    row("Column Spacing:", 0, lblColumnSpacing, edColumnSpacing);
-    row("Row Spacing:", 1, lblRowSpacing, edRowSpacing);
-    row("Scale X:", 2, lblScaleX, edScaleX);
-    row("Scale Y:", 3, lblScaleY, edScaleY);
+    row(SdeColumnSpacing, 0, lblColumnSpacing, edColumnSpacing);
+    row(SdeRowSpacing, 1, lblRowSpacing, edRowSpacing);
+    row(SdeScaleX, 2, lblScaleX, edScaleX);
+    row(SdeScaleY, 3, lblScaleY, edScaleY);
     edColumnSpacing->OnKeyPress = edSpacingKeyPress;
     edRowSpacing->OnKeyPress = edSpacingKeyPress;
     edScaleX->OnKeyPress = [this](TObject*, char& key) { edKeyPress(edScaleX, key); };
@@ -49,14 +37,14 @@ TdeSpreadSheetDlg::TdeSpreadSheetDlg(TComponent* owner) : TdeDocumentDlg(owner) 
 
 void TdeSpreadSheetDlg::LoadCaptions() {
     TdeDocumentDlg::LoadCaptions();
-    ListPage("Formatting", tsFormatting);
+    ListPage(SdeFormatting, tsFormatting);
     if (!chkAutoFormatCells) return;  // still being built
-    tsFormatting->SetCaption("Formatting");
-    chkAutoFormatCells->SetCaption("Auto Format Cells");
-    lblColumnSpacing->SetCaption("Column Spacing:");
-    lblRowSpacing->SetCaption("Row Spacing:");
-    lblScaleX->SetCaption("Scale X:");
-    lblScaleY->SetCaption("Scale Y:");
+    tsFormatting->SetCaption(SdeFormatting);
+    chkAutoFormatCells->SetCaption(SdeAutoFormatCells);
+    lblColumnSpacing->SetCaption(SdeColumnSpacing);
+    lblRowSpacing->SetCaption(SdeRowSpacing);
+    lblScaleX->SetCaption(SdeScaleX);
+    lblScaleY->SetCaption(SdeScaleY);
 }
 
 void TdeSpreadSheetDlg::DoShow() {
@@ -92,34 +80,34 @@ void TdeSpreadSheetDlg::edKeyPress(TEdit* edit, char& key) {
 }
 
 void TdeSpreadSheetDlg::edSpacingKeyPress(TObject*, char& key) {
-    if (!IsDigit(key) && key != '-' && key != '\b') key = 0;
+    KeepNumberKey(key, "-");
 }
 
 // ---- workbook dialog --------------------------------------------------------------------
 
 TdeExcelEngineDlg::TdeExcelEngineDlg(TComponent* owner) : TdeSpreadSheetDlg(owner) {
-    lblPagesPerWorkSheet = Make<TLabel>(tsFormatting, this, "Pages Per WorkSheet:", 8, 144, 150, 16);
-    edPagePerWorkSheet = Make<TEdit>(tsFormatting, this, "", 160, 140, 80, 21);
+    lblPagesPerWorkSheet = PlaceControl<TLabel>(this, tsFormatting, "", 8, 144, 150, 16, SdePagesPerWorkSheet);
+    edPagePerWorkSheet = PlaceControl<TEdit>(this, tsFormatting, "", 160, 140, 80, 21);
     edPagePerWorkSheet->OnKeyPress = edPagePerWorkSheetKeyPress;
-    chkPageMargins = Make<TCheckBox>(tsFormatting, this, "Page Margins", 8, 172, 250, 17);
-    chkPrintGridLines = Make<TCheckBox>(tsFormatting, this, "Print Grid Lines", 8, 196, 250, 17);
+    chkPageMargins = PlaceControl<TCheckBox>(this, tsFormatting, "", 8, 172, 250, 17, SdePageMargins);
+    chkPrintGridLines = PlaceControl<TCheckBox>(this, tsFormatting, "", 8, 196, 250, 17, SdePrintGridLines);
     ImageCheck->OnClick = [this](TObject*) { chkImageClick(); };
     SelectImageBtn->OnClick = [this](TObject*) { btnSelectImageClick(); };
     DocInfoGroup->SetEnabled(false);
     DisplayTypeLabel->SetEnabled(false);
     DisplayTypeList->SetEnabled(false);
-    for (const char* f : {"JPEG", "GIF", "PNG"}) RemoveItem(OutputFormatList, OutputFormatValues, f);
+    for (int f : {ifJPEG, ifGIF, ifPNG}) RemoveItem(OutputFormatList, OutputFormatValues, SdeImageFormatNames[f]);
     LoadCaptions();
     ShowPage(tsFormatting);
 }
 
 void TdeExcelEngineDlg::LoadCaptions() {
     TdeSpreadSheetDlg::LoadCaptions();
-    SetCaption("Excel Setup");
+    SetCaption(SdeExcelSetup);
     if (!chkPrintGridLines) return;  // still being built
-    chkPrintGridLines->SetCaption("Print Grid Lines");
-    chkPageMargins->SetCaption("Page Margins");
-    lblPagesPerWorkSheet->SetCaption("Pages Per WorkSheet:");
+    chkPrintGridLines->SetCaption(SdePrintGridLines);
+    chkPageMargins->SetCaption(SdePageMargins);
+    lblPagesPerWorkSheet->SetCaption(SdePagesPerWorkSheet);
 }
 
 void TdeExcelEngineDlg::DoShow() {
@@ -130,8 +118,7 @@ void TdeExcelEngineDlg::DoShow() {
         if (!g || g->Empty()) ClearImageClick();
         BackgroundColorBox->SetColor(xls->BackgroundColor());
         SelectValue(OutputFormatList, OutputFormatValues, xls->ImageSettings()->OutputImageFormat());
-        SelectValue(PixelFormatList, PixelFormatValues, xls->ImageSettings()->ImagePixelFormat);
-        SourceDpiEdit->SetText(std::to_string(xls->ImageSettings()->SourceDPI));
+        ShowPictureSettings(xls->ImageSettings());
         UpdateJpegQuality();
         edPagePerWorkSheet->SetText(std::to_string(xls->Preferences()->PagesPerWorksheet));
         LoadCaptions();
@@ -162,12 +149,7 @@ void TdeExcelEngineDlg::OkClick() {
         if (ShapeCheck->Checked()) items |= ItemBit(irShape);
         if (ImageCheck->Checked()) items |= ItemBit(irImage);
         xls->SetItemsToRender(items);
-        TdeImageSettings* image = xls->ImageSettings();
-        image->SetOutputImageFormat(
-            TdeOutputImageFormat(SelectedValue(OutputFormatList, OutputFormatValues, image->OutputImageFormat())));
-        image->ImagePixelFormat =
-            TPixelFormat(SelectedValue(PixelFormatList, PixelFormatValues, image->ImagePixelFormat));
-        image->SourceDPI = StrToInt(SourceDpiEdit->Text());
+        TakePictureSettings(xls->ImageSettings());
         xls->BackgroundImage()->SetGraphic(BackgroundImage->Picture()->Graphic());
         xls->SetBackgroundColor(BackgroundColorBox->Color());
         xls->Preferences()->PagesPerWorksheet = StrToInt(edPagePerWorkSheet->Text());
@@ -178,5 +160,5 @@ void TdeExcelEngineDlg::OkClick() {
 }
 
 void TdeExcelEngineDlg::edPagePerWorkSheetKeyPress(TObject*, char& key) {
-    if (!IsDigit(key) && key != '\b') key = 0;
+    KeepNumberKey(key, "");
 }

@@ -3,20 +3,10 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/PlaceControl.h"
 #include "report/ReportSystem.h"
 
 namespace {
-
-template <class T>
-T* Make(TWinControl* parent, TComponent* owner, const std::string& name, const std::string& caption, int l, int t,
-        int w, int h) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    if (!caption.empty()) c->SetCaption(caption);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,22 +21,22 @@ TVPSetupForm::TVPSetupForm(TComponent* owner) : TForm(owner) {
     SetClientHeight(242);
     Font()->SetName("Arial");
     Font()->SetHeight(-11);
-    OKBtn = Make<TButton>(this, this, "OKBtn", "   OK   ", 8, 210, 75, 25);
+    OKBtn = PlaceControl<TButton>(this, this, "OKBtn", 8, 210, 75, 25, "   OK   ");
     OKBtn->SetDefault(true);
     OKBtn->SetModalResult(mrOk);
-    CancelBtn = Make<TButton>(this, this, "CancelBtn", "Cancel", 110, 210, 75, 25);
+    CancelBtn = PlaceControl<TButton>(this, this, "CancelBtn", 110, 210, 75, 25, "Cancel");
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);
-    SetupBtn = Make<TButton>(this, this, "SetupBtn", "&Setup", 212, 210, 75, 25);
-    PrinterGroup = Make<TGroupBox>(this, this, "PrinterGroup", "Selected Printer", 8, 4, 279, 40);
-    PrinterLabel = Make<TLabel>(PrinterGroup, this, "PrinterLabel", "(none)", 8, 16, 263, 16);
-    OptionsGroup = Make<TGroupBox>(this, this, "OptionsGroup", "Options", 176, 48, 111, 154);
-    CopiesLabel = Make<TLabel>(OptionsGroup, this, "CopiesLabel", "&Copies", 8, 20, 40, 16);
-    CopiesEdit = Make<TEdit>(OptionsGroup, this, "CopiesEdit", "", 56, 16, 47, 21);
-    CollateCheck = Make<TCheckBox>(OptionsGroup, this, "CollateCheck", "C&ollate", 8, 48, 95, 17);
-    DuplexCheck = Make<TCheckBox>(OptionsGroup, this, "DuplexCheck", "&Duplex", 8, 72, 95, 17);
+    SetupBtn = PlaceControl<TButton>(this, this, "SetupBtn", 212, 210, 75, 25, "&Setup");
+    PrinterGroup = PlaceControl<TGroupBox>(this, this, "PrinterGroup", 8, 4, 279, 40, "Selected Printer");
+    PrinterLabel = PlaceControl<TLabel>(this, PrinterGroup, "PrinterLabel", 8, 16, 263, 16, "(none)");
+    OptionsGroup = PlaceControl<TGroupBox>(this, this, "OptionsGroup", 176, 48, 111, 154, "Options");
+    CopiesLabel = PlaceControl<TLabel>(this, OptionsGroup, "CopiesLabel", 8, 20, 40, 16, "&Copies");
+    CopiesEdit = PlaceControl<TEdit>(this, OptionsGroup, "CopiesEdit", 56, 16, 47, 21);
+    CollateCheck = PlaceControl<TCheckBox>(this, OptionsGroup, "CollateCheck", 8, 48, 95, 17, "C&ollate");
+    DuplexCheck = PlaceControl<TCheckBox>(this, OptionsGroup, "DuplexCheck", 8, 72, 95, 17, "&Duplex");
 
-    PageControl = Make<TPageControl>(this, this, "PageControl", "", 8, 48, 163, 154);
+    PageControl = PlaceControl<TPageControl>(this, this, "PageControl", 8, 48, 163, 154);
     DestPage = new TTabSheet(this);
     DestPage->SetName("DestPage");
     DestPage->SetPageControl(PageControl);
@@ -56,27 +46,27 @@ TVPSetupForm::TVPSetupForm(TComponent* owner) : TForm(owner) {
     RangePage->SetPageControl(PageControl);
     RangePage->SetTabVisible(false);
 
-    DestGroup = Make<TGroupBox>(DestPage, this, "DestGroup", "Report Destination", 0, 0, 161, 150);
-    PrinterRadio = Make<TRadioButton>(DestGroup, this, "PrinterRadio", "&Printer", 8, 16, 145, 17);
-    PreviewRadio = Make<TRadioButton>(DestGroup, this, "PreviewRadio", "Pre&view", 8, 36, 145, 17);
-    FileRadio = Make<TRadioButton>(DestGroup, this, "FileRadio", "&File", 8, 56, 145, 17);
-    FileNameEdit = Make<TEdit>(DestGroup, this, "FileNameEdit", "", 8, 78, 121, 21);
-    BrowseBtn = Make<TButton>(DestGroup, this, "BrowseBtn", "...", 132, 78, 21, 21);
-    FormatLabel = Make<TLabel>(DestGroup, this, "FormatLabel", "Format:", 8, 104, 60, 16);
-    FormatList = Make<TComboBox>(DestGroup, this, "FormatList", "", 8, 120, 145, 21);
+    DestGroup = PlaceControl<TGroupBox>(this, DestPage, "DestGroup", 0, 0, 161, 150, "Report Destination");
+    PrinterRadio = PlaceControl<TRadioButton>(this, DestGroup, "PrinterRadio", 8, 16, 145, 17, "&Printer");
+    PreviewRadio = PlaceControl<TRadioButton>(this, DestGroup, "PreviewRadio", 8, 36, 145, 17, "Pre&view");
+    FileRadio = PlaceControl<TRadioButton>(this, DestGroup, "FileRadio", 8, 56, 145, 17, "&File");
+    FileNameEdit = PlaceControl<TEdit>(this, DestGroup, "FileNameEdit", 8, 78, 121, 21);
+    BrowseBtn = PlaceControl<TButton>(this, DestGroup, "BrowseBtn", 132, 78, 21, 21, "...");
+    FormatLabel = PlaceControl<TLabel>(this, DestGroup, "FormatLabel", 8, 104, 60, 16, "Format:");
+    FormatList = PlaceControl<TComboBox>(this, DestGroup, "FormatList", 8, 120, 145, 21);
     FormatList->SetStyle(csDropDownList);
 
-    RangeGroup = Make<TGroupBox>(RangePage, this, "RangeGroup", "Print Range", 0, 0, 161, 150);
-    AllRadio = Make<TRadioButton>(RangeGroup, this, "AllRadio", "All", 8, 16, 145, 17);
+    RangeGroup = PlaceControl<TGroupBox>(this, RangePage, "RangeGroup", 0, 0, 161, 150, "Print Range");
+    AllRadio = PlaceControl<TRadioButton>(this, RangeGroup, "AllRadio", 8, 16, 145, 17, "All");
     AllRadio->SetChecked(true);
-    SelectionRadio = Make<TRadioButton>(RangeGroup, this, "SelectionRadio", "Selection", 8, 36, 145, 17);
-    PagesRadio = Make<TRadioButton>(RangeGroup, this, "PagesRadio", "Pages", 8, 56, 145, 17);
-    SelectionLabel = Make<TLabel>(RangeGroup, this, "SelectionLabel", "Selection", 8, 84, 50, 16);
-    SelectionEdit = Make<TEdit>(RangeGroup, this, "SelectionEdit", "", 60, 80, 93, 21);
-    FromLabel = Make<TLabel>(RangeGroup, this, "FromLabel", "From", 8, 112, 30, 16);
-    FromEdit = Make<TEdit>(RangeGroup, this, "FromEdit", "", 40, 108, 40, 21);
-    ToLabel = Make<TLabel>(RangeGroup, this, "ToLabel", "to", 86, 112, 16, 16);
-    ToEdit = Make<TEdit>(RangeGroup, this, "ToEdit", "", 104, 108, 49, 21);
+    SelectionRadio = PlaceControl<TRadioButton>(this, RangeGroup, "SelectionRadio", 8, 36, 145, 17, "Selection");
+    PagesRadio = PlaceControl<TRadioButton>(this, RangeGroup, "PagesRadio", 8, 56, 145, 17, "Pages");
+    SelectionLabel = PlaceControl<TLabel>(this, RangeGroup, "SelectionLabel", 8, 84, 50, 16, "Selection");
+    SelectionEdit = PlaceControl<TEdit>(this, RangeGroup, "SelectionEdit", 60, 80, 93, 21);
+    FromLabel = PlaceControl<TLabel>(this, RangeGroup, "FromLabel", 8, 112, 30, 16, "From");
+    FromEdit = PlaceControl<TEdit>(this, RangeGroup, "FromEdit", 40, 108, 40, 21);
+    ToLabel = PlaceControl<TLabel>(this, RangeGroup, "ToLabel", 86, 112, 16, 16, "to");
+    ToEdit = PlaceControl<TEdit>(this, RangeGroup, "ToEdit", 104, 108, 49, 21);
 
     SaveDialog = new TSaveDialog(this);
     SaveDialog->SetName("SaveDialog");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MasterEditData.h"
+#include "app/QuestionEditors.h"
 #include "app/tests/WorkTestSupport.h"
 
 namespace {
@@ -35,13 +36,13 @@ TEST(MasterEditData, MissingBlankAndMultipleKeyAnswersAreHighlighted) {
 TEST(PenaltySetupData, TenEditorsAColumnWithTheColumnRoundedUp) {
     struct Case {
         int n;
-        TPenaltySetupData::TPlace place;
+        TQuestionPlace place;
     } const cases[] = {
         {1, {8, 14, 40, 10}},      {10, {8, 239, 40, 235}},   {11, {88, 14, 120, 10}},
         {20, {88, 239, 120, 235}}, {21, {168, 14, 200, 10}}, {25, {168, 114, 200, 110}},
     };
     for (const Case& c : cases) {
-        const auto p = TPenaltySetupData::PlaceOf(c.n);
+        const auto p = QuestionPlace(c.n);
         EXPECT_EQ(std::vector<int>({p.LabelLeft, p.LabelTop, p.EditLeft, p.EditTop}),
                   std::vector<int>({c.place.LabelLeft, c.place.LabelTop, c.place.EditLeft, c.place.EditTop}))
             << "question " << c.n;

@@ -134,7 +134,7 @@ protected:
     // The RTF document as LibreOffice prints it, in words.
     std::string RtfAsPdfText(const std::string& rtf) {
         const std::string folder = home.Dir() + "lo";
-        RunTool("timeout 180 soffice -env:UserInstallation=file://" + home.Dir() + "lo-profile" +
+        RunTool("timeout 180 soffice -env:UserInstallation=" + checkers::LibreOfficeProfile() +
                 " --headless --norestore --convert-to pdf --outdir '" + folder + "' '" + rtf + "'");
         std::string pdf = folder + "/" + ExtractFileName(rtf);
         pdf = pdf.substr(0, pdf.size() - 3) + "pdf";

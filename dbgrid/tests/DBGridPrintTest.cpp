@@ -15,6 +15,9 @@ TEST(DBGridPrintTotals, TextsAddUpByTheirKind) {
         {{"1.5", "2"}, "3.50"},
         {{"4", " 6 "}, "10"},
         {{"12", "abc", ""}, "12"},
+        // Whole totals beyond 32 bits are printed as they are.
+        {{"2,000,000,000", "1,000,000,000"}, "3000000000"},
+        {{"-2,000,000,000", "-1,000,000,000"}, "-3000000000"},
     };
     for (const Case& c : cases) {
         TosReportTotal t;

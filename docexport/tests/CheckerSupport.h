@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -109,11 +110,62 @@ inline std::string XlrdCells(const std::string& path) {
                path + "'");
 }
 
-// Converts a file with LibreOffice headless into the folder (private
-// profile, so runs never meet); returns the converted file's path or "".
+// The suite's version as its own registry states it ("7.4"), or "" when it
+// cannot be read.
+inline std::string LibreOfficeVersion() {
+    const std::string office = Run("readlink -f \"$(command -v soffice)\"");
+    const std::string program = office.substr(0, office.find_last_of('/'));
+    std::ifstream in(program + "/../share/registry/main.xcd");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tag = "<prop oor:name=\"ooSetupVersion\">";
+    for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        const std::size_t open = text.find_first_not_of(" \t\r\n", at + tag.size());
+        if (open == std::string::npos || text.compare(open, 7, "<value>") != 0) continue;
+        const std::size_t end = text.find("</value>", open);
+        if (end == std::string::npos) break;
+        return text.substr(open + 7, end - open - 7);
+    }
+    return "";
+}
+
+// One LibreOffice profile for every conversion of this test program (its
+// file URL), private to the process so parallel test programs never meet,
+// and removed when the program ends. It records the suite's version as
+// already run: a headless start with a profile that does not runs the
+// suite's graphics self-test every time, several seconds per conversion.
+inline const std::string& LibreOfficeProfile() {
+    struct TProfile {
+        std::string Folder, Url;
+        TProfile() {
+            char name[] = "/tmp/omr-lo-profile-XXXXXX";
+            if (!mkdtemp(name)) return;
+            Folder = name;
+            Url = "file://" + Folder;
+            const std::string version = LibreOfficeVersion();
+            if (version.empty()) return;
+            Run("mkdir -p '" + Folder + "/user'");
+            std::ofstream(Folder + "/user/registrymodifications.xcu")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                   "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                   "oor:op=\"fuse\"><value>"
+                << version << "</value></prop></item>\n</oor:items>\n";
+        }
+        ~TProfile() {
+            if (!Folder.empty()) Run("rm -rf '" + Folder + "'");
+        }
+    };
+    static const TProfile profile;
+    return profile.Url;
+}
+
+// Converts a file with LibreOffice headless into the folder; returns the
+// converted file's path or "".
 inline std::string LibreOfficeConvert(const std::string& input, const std::string& toFormat,
                                       const std::string& folder) {
-    std::string profile = "file://" + folder + "/lo-profile";
+    const std::string& profile = LibreOfficeProfile();
     Run("timeout 180 soffice -env:UserInstallation=" + profile + " --headless --norestore --convert-to " +
         toFormat + " --outdir '" + folder + "' '" + input + "'");
     std::string base = input.substr(input.find_last_of('/') + 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "docexport/tests/EngineTestSupport.h"
+#include "docexport/deBiffBytes.h"
 #include "docexport/deExExcelEng.h"
 #include "docexport/tests/CheckerSupport.h"
 #include "platform/core/Streams.h"
@@ -84,6 +85,52 @@ std::string ReadWithXlrd(const std::string& bytes) {
 }
 
 }  // namespace
+
+// The record writers against bytes worked out by hand: lowest byte first,
+// values cut to their width, a double in its IEEE form.
+TEST(WorkbookBytes, WritersPutTheLowestByteFirst) {
+    TMemoryStream m;
+    Put8(m, 0xAB);
+    Put16(m, 0x1234);
+    Put16(m, 0x12345);  // only the low 16 bits
+    Put32(m, 0xA1B2C3D4u);
+    PutDouble(m, 1.0);   // 0x3FF0000000000000
+    PutDouble(m, -2.5);  // 0xC004000000000000
+    PutBytes(m, {0x01, 0x1FF, -1});
+    PutZeros(m, 3);
+    const std::string expected("\xAB"
+                               "\x34\x12"
+                               "\x45\x23"
+                               "\xD4\xC3\xB2\xA1"
+                               "\x00\x00\x00\x00\x00\x00\xF0\x3F"
+                               "\x00\x00\x00\x00\x00\x00\x04\xC0"
+                               "\x01\xFF\xFF"
+                               "\x00\x00\x00",
+                               31);
+    EXPECT_EQ(StreamBytes(m), expected);
+
+    std::string s;
+    Append16(s, 0xBEEF);
+    Append16(s, 0x10002);
+    EXPECT_EQ(s, std::string("\xEF\xBE\x02\x00", 4));
+    s.assign(8, '.');
+    Poke32(s, 2, 0x04030201u);
+    EXPECT_EQ(s, std::string("..\x01\x02\x03\x04..", 8));
+}
+
+TEST(WorkbookBytes, FillPatternOfEachBrushStyle) {
+    const struct {
+        TBrushStyle style;
+        int code;
+    } cases[] = {{bsSolid, 1},     {bsClear, 0},      {bsHorizontal, 11}, {bsVertical, 12},
+                 {bsFDiagonal, 7}, {bsBDiagonal, 8}, {bsCross, 15},      {bsDiagCross, 9}};
+    for (const auto& c : cases) {
+        TBrush brush;
+        brush.SetStyle(c.style);
+        EXPECT_EQ(SheetFillPattern(&brush), c.code) << "style " << int(c.style);
+    }
+    EXPECT_EQ(SheetFillPattern(nullptr), 0);
+}
 
 TEST(ExcelWriter, SmallWorkbookHasTheContainerAndRecords) {
     TMemExcel e;

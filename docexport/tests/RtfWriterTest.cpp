@@ -117,6 +117,18 @@ TEST(RtfWriter, EscapesAndEncodings) {
     EXPECT_TRUE(TdeRTFEngine::NeedsEncoding(f));
 }
 
+// Numbers go into control words with no separators, padding or plus sign;
+// a negative one keeps its "-" (RTF reads "\\sl-240" as minus 240).
+TEST(RtfWriter, NumbersAsControlWordsTakeThem) {
+    const struct {
+        long value;
+        const char* text;
+    } cases[] = {{0, "0"},           {7, "7"},           {-1, "-1"},
+                 {1440, "1440"},     {12345678, "12345678"}, {-32768, "-32768"},
+                 {2147483647L, "2147483647"}, {-2147483647L - 1, "-2147483648"}};
+    for (const auto& c : cases) EXPECT_EQ(TdeRTFEngine::Num(c.value), c.text);
+}
+
 TEST(RtfWriter, FontAndColourTables) {
     FixedRtfTime time;
     TMemRtf e;

@@ -4,6 +4,7 @@
 
 #include "docexport/deClasses.h"
 #include "docexport/deConsts.h"
+#include "docexport/deDlgUtils.h"
 #include "docexport/deDocUtils.h"
 #include "docexport/deUtils.h"
 #include "platform/gui/Bitmap.h"
@@ -216,4 +217,37 @@ TEST(Dialogs, EnableControlsReachesNestedControls) {
     EnableControls(&outer, true);
     EXPECT_TRUE(edit->Enabled());
     EXPECT_EQ(combo->Color(), clWindow);
+}
+
+TEST(Dialogs, NumberKeysKeepDigitsBackspaceAndTheirExtras) {
+    const struct {
+        char key;
+        const char* extra;
+        bool kept;
+    } cases[] = {{'0', "", true},  {'9', "", true},   {'\b', "", true},  {'a', "", false}, {'.', "", false},
+                 {'-', "", false}, {'.', ".", true},  {',', ",-", true}, {'-', ",-", true}, {'.', ",-", false},
+                 {' ', "-", false}, {'/', "", false}, {':', "", false}};
+    for (const auto& c : cases) {
+        char key = c.key;
+        KeepNumberKey(key, c.extra);
+        EXPECT_EQ(key, c.kept ? c.key : 0) << "key '" << c.key << "' with \"" << c.extra << "\"";
+    }
+}
+
+TEST(Dialogs, ListedPagesAndPlacedControlsAreMadeAsAsked) {
+    EnsureGuiApplication();
+    TPanel owner(nullptr);
+    auto* pages = PlaceControl<TPageControl>(&owner, &owner, "", 1, 2, 300, 200);
+    EXPECT_EQ(pages->Parent(), &owner);
+    EXPECT_EQ(pages->Owner(), &owner);
+    EXPECT_EQ(pages->BoundsRect(), TRect(1, 2, 301, 202));
+    TTabSheet* page = MakeListedPage(&owner, pages, "Formatting");
+    EXPECT_EQ(page->PageControl(), pages);
+    EXPECT_EQ(page->Caption(), "Formatting");
+    EXPECT_FALSE(page->TabVisible()) << "the page list selects the page";
+    auto* box = PlaceControl<TCheckBox>(&owner, page, "", 8, 196, 250, 17, "Print Grid Lines");
+    EXPECT_EQ(box->Parent(), page);
+    EXPECT_EQ(box->Caption(), "Print Grid Lines");
+    EXPECT_EQ(box->Left(), 8);
+    EXPECT_EQ(box->Width(), 250);
 }

@@ -83,7 +83,11 @@ void SetUserDataFolderName(std::function<std::string()> name) {
     g_dataFolderName = std::move(name);
 }
 
-std::string UserDataFolder() {
+namespace {
+
+// The program's folder under one of the user's base folders: `variable`
+// names it ($XDG_DATA_HOME, ...), else `fallback` under the home folder.
+std::string UserFolderUnder(const char* variable, const char* fallback) {
     std::function<std::string()> nameOf;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -92,15 +96,21 @@ std::string UserDataFolder() {
     std::string name = nameOf ? nameOf() : ChangeFileExt(ExtractFileName(ProgramFileName()), "");
     if (name.empty()) name = "Scorvane";
     std::string base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && *xdg == '/') {
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr && *home == '/' ? home : "/tmp") + "/.local/share";
+        base = std::string(home != nullptr && *home == '/' ? home : "/tmp") + "/" + fallback;
     }
     return IncludeTrailingPathDelimiter(base) + name + "/";
 }
+
+}  // namespace
+
+std::string UserDataFolder() { return UserFolderUnder("XDG_DATA_HOME", ".local/share"); }
+
+std::string UserCacheFolder() { return UserFolderUnder("XDG_CACHE_HOME", ".cache"); }
 
 std::string ProgramFolder() {
     const char* home = std::getenv("OMR_HOME");

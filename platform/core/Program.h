@@ -23,6 +23,10 @@ std::string ExecutableFolder();
 void SetUserDataFolderName(std::function<std::string()> name);
 // The user's data folder for this program, with a trailing "/", not created.
 std::string UserDataFolder();
+// The user's cache folder for this program ($XDG_CACHE_HOME, by default
+// ~/.cache, and the same name), with a trailing "/", not created: files
+// kept between runs only to save time.
+std::string UserCacheFolder();
 
 // The name the program was started by (argv[0]) as given, which may be a
 // link to the executable.

@@ -16,8 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/core/Program.h"
 #include "platform/office/CalcBridgeScript.h"
 
 extern char** environ;
@@ -100,6 +103,7 @@ std::string Unescape(const std::string& text) {
 
 struct TCalcApplication::TProcess {
     pid_t Pid = -1;
+    pid_t Group = -1;
     int ToHelper = -1;
     int FromHelper = -1;
     std::string Pending;  // bytes read past the last reply
@@ -112,20 +116,21 @@ struct TCalcApplication::TProcess {
         if (FromHelper >= 0) ::close(FromHelper);
         ToHelper = FromHelper = -1;
         if (Pid > 0) {
-            // The helper ends its office process on end of input; give it a
-            // moment, then end the whole group.
-            for (int i = 0; i < 100; ++i) {
-                if (::waitpid(Pid, nullptr, WNOHANG) == Pid) {
-                    Pid = -1;
-                    break;
-                }
-                ::usleep(50000);
+            // The helper ends its office process on end of input; give it
+            // time, then end the whole group.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+            while (Pid > 0 && std::chrono::steady_clock::now() < deadline) {
+                const pid_t ended = ::waitpid(Pid, nullptr, WNOHANG);
+                if (ended == Pid || (ended < 0 && errno != EINTR)) Pid = -1;
+                else ::usleep(20000);
             }
             if (Pid > 0) {
                 ::kill(-Pid, SIGKILL);
                 ::waitpid(Pid, nullptr, 0);
-                Pid = -1;
             }
+            // Whatever the helper started ends with it.
+            ::kill(-Group, SIGKILL);
+            Pid = -1;
         }
         std::error_code ignored;
         if (!Folder.empty()) std::filesystem::remove_all(Folder, ignored);
@@ -157,6 +162,42 @@ struct TCalcApplication::TProcess {
     }
 };
 
+namespace {
+
+// Applications that were quit end in the background: their workbooks are
+// closed, so nobody waits for the office process itself to go. They are
+// waited for before the program ends.
+class TEndingApplications {
+public:
+    static TEndingApplications& Instance() {
+        static TEndingApplications instance;
+        return instance;
+    }
+    ~TEndingApplications() { WaitAll(); }
+
+    template <class Process>
+    void Add(std::unique_ptr<Process> process) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_.emplace_back([process = std::move(process)]() mutable { process->Stop(); });
+    }
+    void WaitAll() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void TCalcApplication::WaitUntilAllEnded() { TEndingApplications::Instance().WaitAll(); }
+
 bool TCalcApplication::Available(std::string* why) {
     if (OfficeProgram().empty()) {
         if (why) *why = kNotInstalled;
@@ -170,6 +211,9 @@ bool TCalcApplication::Available(std::string* why) {
 }
 
 TCalcApplication::TCalcApplication() {
+    // Made before any application ends in the background, so that it is
+    // still there when the program waits for them at its end.
+    TEndingApplications::Instance();
     std::string why;
     if (!Available(&why)) throw EOleError(why);
     auto process = std::make_unique<TProcess>();
@@ -199,9 +243,13 @@ TCalcApplication::TCalcApplication() {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     const std::string python = BridgePython(), office = OfficeProgram();
-    const std::string profile = (process->Folder / "profile").string();
-    std::vector<char*> argv{const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
-                            const_cast<char*>(office.c_str()), const_cast<char*>(profile.c_str()), nullptr};
+    // The profile kept between runs starts the office faster than a new
+    // one; the private one is for when another process has it.
+    const std::string keptProfile = UserCacheFolder() + "office-profile";
+    const std::string ownProfile = (process->Folder / "profile").string();
+    std::vector<char*> argv{const_cast<char*>(python.c_str()),      const_cast<char*>(script.c_str()),
+                            const_cast<char*>(office.c_str()),      const_cast<char*>(keptProfile.c_str()),
+                            const_cast<char*>(ownProfile.c_str()), nullptr};
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, python.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -213,13 +261,15 @@ TCalcApplication::TCalcApplication() {
         ::close(fromHelper[0]);
         throw EOleError("Cannot start the spreadsheet application.");
     }
-    process->Pid = pid;
+    process->Pid = process->Group = pid;
     process->ToHelper = toHelper[1];
     process->FromHelper = fromHelper[0];
     const std::string first = process->ReadLine(kStartTimeoutMs);
     if (first.rfind("OK\t", 0) != 0) throw EOleError(Unescape(first.substr(first.find('\t') + 1)));
     process_ = std::move(process);
 }
+
+int TCalcApplication::ProcessGroup() const { return process_ ? int(process_->Group) : -1; }
 
 TCalcApplication::~TCalcApplication() {
     if (Running()) {
@@ -279,15 +329,17 @@ void TCalcApplication::Quit() {
     std::unique_ptr<TProcess> process = std::move(process_);
     process_ = nullptr;
     active_ = 0;
-    // Closing the helper's input ends it and its office process.
+    // The helper closes the workbooks and answers; the office process then
+    // ends while the caller goes on.
     const char quit[] = "quit\n";
-    (void)!::write(process->ToHelper, quit, sizeof quit - 1);
-    try {
-        process->ReadLine(kCallTimeoutMs);
-    } catch (const EOleError&) {
-        // Ended below.
+    if (::write(process->ToHelper, quit, sizeof quit - 1) == ssize_t(sizeof quit - 1)) {
+        try {
+            process->ReadLine(kCallTimeoutMs);
+        } catch (const EOleError&) {
+            // Ended in the background all the same.
+        }
     }
-    process->Stop();
+    TEndingApplications::Instance().Add(std::move(process));
 }
 
 void TCalcWorkbook::Save() { app_->Call("save", {std::to_string(id_)}); }

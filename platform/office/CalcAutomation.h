@@ -116,9 +116,17 @@ public:
     TCalcWorkbook ActiveWorkbook() const;
     // Saves the active workbook.
     void Save();
-    // Closes every workbook without saving and ends the application.
+    // Closes every workbook without saving and ends the application: the
+    // call returns once the workbooks are closed, and the office process
+    // ends in the background.
     void Quit();
     bool Running() const;
+    // The process group of the helper and its office process while running
+    // (-1 after Quit), so that callers can see them go.
+    int ProcessGroup() const;
+    // Waits until every application quit so far has ended its processes
+    // (done by itself when the program ends).
+    static void WaitUntilAllEnded();
 
     // One command to the helper and its reply text.
     std::string Call(const std::string& command, std::initializer_list<std::string> args);

@@ -7,7 +7,8 @@
 #include "platform/office/CalcBridgeScript.h"
 
 const char* const kCalcBridgeScript = R"PY(
-import os, subprocess, sys, time, uuid
+import fcntl, os, re, subprocess, sys, time, uuid
+from pathlib import Path
 
 def reply(status, text=""):
     text = str(text).replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
@@ -27,30 +28,119 @@ def unescape(text):
             i += 1
     return "".join(out)
 
+# Arguments: the office program, the profile kept between runs (may be
+# empty) and a private profile for when that one is busy or unusable.
+office, kept_profile, own_profile = sys.argv[1], sys.argv[2], sys.argv[3]
+
+# The office program itself rather than its start script: the script only
+# adds a splash-screen and Java look-up process. The restart a new profile
+# asks for is done below.
+program = office
+binary = os.path.join(os.path.dirname(os.path.realpath(office)), "soffice.bin")
+if os.access(binary, os.X_OK):
+    program = binary
+    os.environ["SAL_ENABLE_FILE_LOCKING"] = "1"
+os.environ.setdefault("SAL_USE_VCLPLUGIN", "svp")
+
+def lock_profile(path, wait):
+    # One office process per profile: the kept profile is used only when no
+    # other process of this program has it; a run that is just ending may
+    # keep it for a moment.
+    try:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        fd = os.open(path + ".lock", os.O_RDWR | os.O_CREAT, 0o600)
+    except OSError:
+        return None
+    deadline = time.time() + wait
+    while True:
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return fd
+        except OSError:
+            if time.time() >= deadline:
+                os.close(fd)
+                return None
+            time.sleep(0.02)
+
+def suite_version():
+    # The version the suite's own registry states, as "7.4".
+    registry = os.path.join(os.path.dirname(os.path.realpath(office)), "..", "share", "registry", "main.xcd")
+    try:
+        with open(registry, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return None
+    m = re.search(r'<prop oor:name="ooSetupVersion">\s*<value>([0-9.]+)</value>', text)
+    return m.group(1) if m else None
+
+def prepare_profile(path):
+    # A profile that records the suite's version as already run: otherwise
+    # every start of a headless office runs its graphics self-test, which
+    # takes seconds.
+    settings = os.path.join(path, "user", "registrymodifications.xcu")
+    if os.path.exists(settings):
+        return
+    version = suite_version()
+    if not version:
+        return
+    try:
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                    '<oor:items xmlns:oor="http://openoffice.org/2001/registry" '
+                    'xmlns:xs="http://www.w3.org/2001/XMLSchema" '
+                    'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">\n'
+                    '<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" '
+                    'oor:op="fuse"><value>%s</value></prop></item>\n'
+                    '</oor:items>\n' % version)
+    except OSError:
+        pass
+
+profile_lock = lock_profile(kept_profile, 1.0) if kept_profile else None
+profile = kept_profile if profile_lock is not None else own_profile
+pipe_name = "calcbridge_" + uuid.uuid4().hex
+
+def start_office():
+    prepare_profile(profile)
+    return subprocess.Popen([program, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+                             "--nolockcheck", "-env:UserInstallation=" + Path(profile).absolute().as_uri(),
+                             "--accept=pipe,name=%s;urp;" % pipe_name],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+# The office starts while Python loads the bridge.
+proc = start_office()
 try:
     import uno
     from com.sun.star.beans import PropertyValue
 except Exception as e:
+    proc.kill()
+    proc.wait()
     reply("ERR", "The office suite's Python bridge is missing: %s" % e)
     sys.exit(2)
 
-office, profile = sys.argv[1], sys.argv[2]
-pipe_name = "calcbridge_" + uuid.uuid4().hex
-proc = subprocess.Popen([office, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-                         "--nolockcheck", "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
-                         "--accept=pipe,name=%s;urp;" % pipe_name],
-                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 local = uno.getComponentContext()
 resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-ctx, deadline = None, time.time() + 90
+ctx, deadline, restarts = None, time.time() + 90, 0
 while ctx is None:
     try:
         ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name)
     except Exception:
-        if proc.poll() is not None or time.time() > deadline:
+        code = proc.poll()
+        if code is not None and restarts < 3:
+            # A new profile makes the office ask to be started again (81,
+            # or 79 after a crash); a kept profile it cannot use is left
+            # for a private one.
+            restarts += 1
+            if code not in (79, 81) and profile != own_profile:
+                profile = own_profile
+            proc = start_office()
+            continue
+        if code is not None or time.time() > deadline:
+            if code is None:
+                proc.kill()
             reply("ERR", "The spreadsheet application did not start.")
             sys.exit(3)
-        time.sleep(0.25)
+        time.sleep(0.02)
 desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
 
 def prop(name, value):
@@ -60,6 +150,21 @@ def prop(name, value):
 
 docs = {}
 next_id = [1]
+
+def record_version():
+    # Keeps the profile's record of the version run last current, so that
+    # the next start skips the self-test too.
+    try:
+        provider = ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", ctx)
+        node = (prop("nodepath", "/org.openoffice.Setup/Product"),)
+        product = provider.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess", node)
+        version = product.getByName("ooSetupVersion")
+        if product.getByName("ooSetupLastVersion") != version:
+            product.replaceByName("ooSetupLastVersion", version)
+            product.commitChanges()
+    except Exception:
+        pass
 
 # Writing many cells: a small Basic routine in the (private) profile's
 # application library runs inside the office process, so a whole column is
@@ -84,7 +189,9 @@ def cells_script():
             libs.loadLibrary("Standard")
             lib = libs.getByName("Standard")
             if lib.hasByName("CalcBridge"):
-                lib.replaceByName("CalcBridge", SET_CELLS_BASIC)
+                # A kept profile has it from an earlier run.
+                if lib.getByName("CalcBridge") != SET_CELLS_BASIC:
+                    lib.replaceByName("CalcBridge", SET_CELLS_BASIC)
             else:
                 lib.insertByName("CalcBridge", SET_CELLS_BASIC)
             factory = ctx.ServiceManager.createInstanceWithContext(
@@ -102,13 +209,15 @@ def sheet(doc, index):
         raise RuntimeError("The workbook has no sheet %d." % index)
     return sheets.getByIndex(index - 1)
 
-def quit_office():
+def close_documents():
     for d in list(docs.values()):
         try:
             d.close(True)
         except Exception:
             pass
     docs.clear()
+
+def end_office():
     try:
         desktop.terminate()
     except Exception:
@@ -117,8 +226,10 @@ def quit_office():
         proc.wait(timeout=20)
     except Exception:
         proc.kill()
+        proc.wait()
 
 reply("OK", "ready")
+record_version()
 for line in sys.stdin:
     parts = [unescape(p) for p in line.rstrip("\n").split("\t")]
     cmd, args = parts[0], parts[1:]
@@ -195,7 +306,9 @@ for line in sys.stdin:
             docs.pop(int(args[0])).close(True)
             reply("OK")
         elif cmd == "quit":
-            quit_office()
+            # The caller goes on once the workbooks are closed; the office
+            # ends after the reply.
+            close_documents()
             reply("OK")
             break
         else:
@@ -203,6 +316,6 @@ for line in sys.stdin:
     except Exception as e:
         msg = getattr(e, "Message", "") or str(e) or type(e).__name__
         reply("ERR", msg)
-else:
-    quit_office()
+close_documents()
+end_office()
 )PY";

@@ -78,6 +78,28 @@ TEST_F(ProgramTest, ReadOnlyInstallFolderFallsBackToTheUserDataFolder) {
     else unsetenv("HOME");
 }
 
+// Files kept only to save time go under the user's cache folder, named
+// like the data folder.
+TEST_F(ProgramTest, CacheFolderIsUnderTheUsersCacheFolder) {
+    const char* oldXdg = getenv("XDG_CACHE_HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    const char* oldHome = getenv("HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+
+    SetUserDataFolderName([] { return std::string("Ombrix"); });
+    setenv("XDG_CACHE_HOME", "/var/cache/user", 1);
+    EXPECT_EQ("/var/cache/user/Ombrix/", UserCacheFolder());
+    setenv("XDG_CACHE_HOME", "relative", 1);
+    setenv("HOME", "/home/teacher", 1);
+    EXPECT_EQ("/home/teacher/.cache/Ombrix/", UserCacheFolder());
+
+    SetUserDataFolderName(nullptr);
+    if (oldXdg) setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+}
+
 TEST_F(ProgramTest, InvocationNameIsTheFirstWordAsGiven) {
     const char* argv[] = {"/usr/local/bin/ombx-score", "TRACE"};
     SetCommandLine(2, argv);

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Program.h"
 #include "platform/office/CalcAutomation.h"
 
 namespace {
@@ -88,6 +94,63 @@ TEST_F(CalcAutomationTest, RefusesWhatItCannotDo) {
     TCalcWorkbook book = app.NewWorkbook(2);
     EXPECT_THROW(book.Sheets().Item(10).ProtectionMode(), EOleError);
     EXPECT_THROW(book.Sheets().Item(1).Cells(0, 1), EOleError);
+}
+
+// Whether any process of a group still runs.
+bool GroupRuns(int group) { return group > 0 && (::kill(-group, 0) == 0 || errno != ESRCH); }
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The office profile is kept in the user's cache folder between runs and
+// records the suite as already run, so that later starts skip the suite's
+// first-start work (its graphics self-test writes a log into the profile
+// when it runs). A second application at the same time takes a private
+// profile; every process ends once the applications are quit, and a kept
+// profile the office cannot use is left for a private one.
+TEST_F(CalcAutomationTest, OfficeProfileIsKeptBetweenRunsAndNeverShared) {
+    const char* oldCache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = oldCache ? oldCache : "";
+    ::setenv("XDG_CACHE_HOME", Path("cache").c_str(), 1);
+    const std::filesystem::path kept = UserCacheFolder() + "office-profile";
+    int groups[3] = {-1, -1, -1};
+    for (int run = 0; run < 2; ++run) {
+        TCalcApplication first;
+        groups[run] = first.ProcessGroup();
+        EXPECT_TRUE(GroupRuns(groups[run]));
+        first.NewWorkbook(1).Sheets().Item(1).Cells(1, 1).SetValue("first");
+        if (run == 1) {
+            TCalcApplication second;
+            groups[2] = second.ProcessGroup();
+            TCalcSheet sheet = second.NewWorkbook(1).Sheets().Item(1);
+            sheet.Cells(1, 1).SetValue("second");
+            EXPECT_EQ(sheet.Cells(1, 1).Value(), "second");
+        }
+        first.Quit();
+        TCalcApplication::WaitUntilAllEnded();
+        EXPECT_TRUE(std::filesystem::exists(kept / "user/registrymodifications.xcu")) << kept;
+        EXPECT_NE(ReadText(kept / "user/registrymodifications.xcu").find("ooSetupLastVersion"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(kept / "user/GraphicsRenderTests.log")) << "run " << run;
+    }
+    for (int group : groups) EXPECT_FALSE(GroupRuns(group)) << group;
+
+    std::filesystem::remove_all(kept);
+    std::ofstream(kept) << "not a profile";
+    {
+        TCalcApplication app;
+        TCalcSheet sheet = app.NewWorkbook(1).Sheets().Item(1);
+        sheet.Cells(2, 2).SetValue("private");
+        EXPECT_EQ(sheet.Cells(2, 2).Value(), "private");
+    }
+    TCalcApplication::WaitUntilAllEnded();
+    if (oldCache)
+        ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(CalcAutomationMissing, SaysSoWithoutStarting) {
