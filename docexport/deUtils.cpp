@@ -32,7 +32,7 @@ std::vector<std::string> CharsOf(const std::string& s) {
     return out;
 }
 
-int Width(const std::string& s, const TFont& font) { return TextSize(s, font).cx; }
+int TextWidthOf(const std::string& s, const TFont& font) { return TextSize(s, font).cx; }
 
 }  // namespace
 
@@ -134,8 +134,8 @@ std::string JustifyText(const std::string& text, const TFont& font, double width
         }
     }
     if (words.empty()) words.push_back(text);  // blanks only
-    int blank = Width(" ", font);
-    int extra = blank > 0 ? static_cast<int>(std::trunc((width - Width(text, font)) / blank)) : 0;
+    int blank = TextWidthOf(" ", font);
+    int extra = blank > 0 ? static_cast<int>(std::trunc((width - TextWidthOf(text, font)) / blank)) : 0;
     std::string out;
     if (words.size() < 2) {
         for (int j = 0; j < n; ++j) {
