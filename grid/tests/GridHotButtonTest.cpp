@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
 
 #include "grid/tests/GridOnForm.h"
@@ -34,6 +35,9 @@ protected:
         Repaint();
     }
     void TearDown() override {
+        // Moving the pointer queues a move for the window under it; it is
+        // delivered here, not to a window of the tests after.
+        QCoreApplication::processEvents();
         Application->ResetForTesting();
         SetCurrentClock(nullptr);
     }
