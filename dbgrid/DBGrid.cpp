@@ -488,9 +488,26 @@ void TgrCustomDBGrid::DataLinkCheckBrowseMode() {
     NoteRangeEndNeighbours();
 }
 
+void TgrCustomDBGrid::DataLinkRecordRefreshed(Integer distance) {
+    TCounterGuard guard(recordRefreshDepth_);
+    recordRefreshDistance_ = distance;
+    DataLinkChanged();
+}
+
 void TgrCustomDBGrid::DataLinkChanged() {
     ClearWindowCaches();
     if (syncDepth_ > 0) return;
+    newRecordPaintPending_ = false;
+    // The standard window shows the same records when only the current
+    // one was read again (moved by whole rows after an append): its old and
+    // new rows are all that may look different, unless the rows moved
+    // otherwise meanwhile.
+    const bool recordOnly = recordRefreshDepth_ > 0 && UsesStandardWindow() && dataActive_;
+    const Integer shifted = recordOnly ? recordRefreshDistance_ : 0;
+    const Integer rowsBefore = RowTotal(), topBefore = TopLeftCell().Row;
+    const Integer recordBefore = recordOnly ? window_->GetCurrentRecordRow() : 0;
+    const Integer currentBefore = recordBefore >= 1 ? DisplayRowOfData(recordBefore) : 0;
+    bool sameRows = recordOnly;
     // The end the dataset reports now: re-reading the engine-cursor window
     // below may leave the dataset's flags behind.
     TDataSet* dataSet = DataSet();
@@ -512,6 +529,7 @@ void TgrCustomDBGrid::DataLinkChanged() {
     // Another order: the rows show other records, and the grid takes the
     // dataset's record as a new current record.
     if (window_->IndexChanged()) {
+        sameRows = false;
         window_->RememberIndex();
         ForgetCurrentRecord();
         if (IsListBoxSelect()) selection_->Clear();
@@ -541,7 +559,18 @@ void TgrCustomDBGrid::DataLinkChanged() {
         HideCellControl(true);
     }
     RefreshCellControl();
-    Invalidate();
+    const Integer current = sameRows ? window_->GetCurrentRecordRow() : 0;
+    if (sameRows && current >= 1 && RowTotal() == rowsBefore && TopLeftCell().Row == topBefore &&
+        std::abs(shifted) < std::max<Integer>(GetVisibleRowCount(), 1)) {
+        // The rows drawn move with their records; what was marked for
+        // painting moves along (the row the current record left).
+        if (shifted != 0) ScrollByRecords(0, shifted, false);
+        const Integer currentRow = DisplayRowOfData(current);
+        if (currentBefore >= 1 && currentBefore != currentRow) InvalidateRow(currentBefore);
+        InvalidateRow(currentRow);
+    } else {
+        Invalidate();
+    }
     UpdateScrollBars();
     CheckTopLeftChanged(false);
 }
@@ -566,8 +595,16 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
     wasEditing_ = editing_;
     isEditing_ = editing_ = now;
     TDataSet* ds = DataSet();
+    bool inPlace = false;
     if (now) {
         if (ds && ds->State() == dsInsert) {
+            // The standard window's rows are painted when the dataset
+            // reports the records around the new one, which it does right
+            // after its state; the row of the record left is marked now,
+            // before any rows move.
+            newRecordPaintPending_ = UsesStandardWindow() && dataActive_ && CurrentDisplayRow() >= 1 &&
+                                     CurrentDisplayRow() < RowTotal();
+            if (newRecordPaintPending_) InvalidateRow(CurrentDisplayRow());
             CloseDropDowns();
             ClearWindowCaches();
             if (ds->Eof()) BeginAppendRecord();
@@ -575,6 +612,7 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
         } else {
             editKind_ = 1;
             editStartRecord_ = currentRecord_;
+            inPlace = true;
         }
         window_->ClearCaches();
         UpdateRowCount();
@@ -582,6 +620,9 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
     } else {
         recordChanged_ = !IsRecordUnchanged();
         Integer kind = editKind_;
+        // A new record posted or dropped in the standard window: the
+        // dataset reports its records next, and they paint what moved.
+        inPlace = kind == 1 || (kind == 2 && UsesStandardWindow());
         if (kind == 1) EndEditRecord();
         else if (kind == 2) EndAppendRecord();
         else if (kind == 3) EndInsertRecord();
@@ -598,7 +639,13 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
         ClearEditState();
         ResetEditorShown();
     }
-    Invalidate();
+    // The edit of a record in place starting or ending changes its row's
+    // look alone; a new record moves the rows around it.
+    const Integer row = inPlace && UsesStandardWindow() && dataActive_ ? window_->GetActiveRow() : 0;
+    if (row >= 1 && row < RowTotal())
+        InvalidateRow(DisplayRowOfData(row));
+    else if (!newRecordPaintPending_)
+        Invalidate();
     modifiedA_ = modifiedB_ = browseCheckPending_ = false;
 }
 
@@ -1144,7 +1191,7 @@ void TgrCustomDBGrid::UpdateScrollBars() {
         bool scrolls = window_->GetRecordCount() > GetVisibleRecordCount();
         if (scrolls != ScrollBarEnabled(sbVertical)) {
             EnableScrollBar(sbVertical, scrolls);
-            PaintScrollBars(Canvas());
+            PaintScrollBarsSoon();
         }
     }
 }
@@ -1505,6 +1552,12 @@ bool TgrCustomDBGrid::EndCellEdit() {
 // ------------------------------------------------------------ painting
 
 void TgrCustomDBGrid::Paint() {
+    if (newRecordPaintPending_) {
+        // The dataset never reported the records around its new one: all
+        // rows are painted on the next round.
+        newRecordPaintPending_ = false;
+        Invalidate();
+    }
     rowLoadedPending_ = true;
     lastLoadedRecord_ = Variant();
     painting_ = true;

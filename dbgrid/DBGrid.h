@@ -1083,6 +1083,9 @@ public:
     virtual void DataLinkCheckBrowseMode();
     virtual void DataLinkScrolled(Integer distance);
     virtual void DataLinkChanged();
+    // Only the current record was read again, the rows' records moved by
+    // distance: as DataLinkChanged, but only what changed is painted.
+    virtual void DataLinkRecordRefreshed(Integer distance);
     virtual void DataLinkEditingChanged();
     virtual void DataLinkLayoutChanged();
     virtual void DataLinkRecordChanged(TField* field);
@@ -1503,6 +1506,11 @@ private:
     Variant lastLoadedRecord_;
     bool rowLoadedPending_ = true;
     bool painting_ = false;
+    // Set while DataLinkRecordRefreshed runs DataLinkChanged, with how far
+    // the rows' records moved.
+    Integer recordRefreshDepth_ = 0, recordRefreshDistance_ = 0;
+    // A new record's rows wait for the dataset's report of its records.
+    bool newRecordPaintPending_ = false;
     Integer topLeftColSeen_ = 0;
     Variant topRowSeen_;
     Variant clickRowDown_, clickRowUp_;

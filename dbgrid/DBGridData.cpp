@@ -47,6 +47,7 @@ void TgrGridDataLink::DataSetScrolled(int distance) { grid_->DataLinkScrolled(di
 void TgrGridDataLink::EditingChanged() { grid_->DataLinkEditingChanged(); }
 void TgrGridDataLink::LayoutChanged() { grid_->DataLinkLayoutChanged(); }
 void TgrGridDataLink::RecordChanged(TField* field) { grid_->DataLinkRecordChanged(field); }
+void TgrGridDataLink::RecordRefreshed(int distance) { grid_->DataLinkRecordRefreshed(distance); }
 
 void TgrGridDataLink::UpdateData() {
     bool was = inUpdate_;

@@ -84,6 +84,7 @@ protected:
     void EditingChanged() override;
     void LayoutChanged() override;
     void RecordChanged(TField* field) override;
+    void RecordRefreshed(int distance) override;
     void UpdateData() override;
 
 private:

@@ -168,10 +168,11 @@ bool TgrCustomDBGrid::BeginNewRecord(Integer kind) {
     editKind_ = kind;
     editStartRecord_ = currentRecord_;
     if (!UsesStandardWindow() && dataActive_) return true;
-    // The standard window only counts the new record in.
+    // The standard window only counts the new record in; its rows are
+    // painted once the dataset reports them.
     ClearEditState();
     UpdateRowCount(true);
-    Invalidate();
+    if (!newRecordPaintPending_) Invalidate();
     return false;
 }
 
@@ -279,8 +280,14 @@ void TgrCustomDBGrid::EndAppendRecord() {
         bdeWindow_->ShowRecord(window_->GetCurrentBookmark());
         UpdateRowCount();
         SyncCurrentRecord();
+        Invalidate();
+    } else if (Integer row = window_->GetActiveRow(); dataActive_ && row >= 1 && row < RowTotal()) {
+        // The record stays in its row; the dataset's report of its records
+        // that follows paints any rows that moved.
+        InvalidateRow(DisplayRowOfData(row));
+    } else {
+        Invalidate();
     }
-    Invalidate();
     editKind_ = 0;
 }
 

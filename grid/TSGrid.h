@@ -1762,6 +1762,10 @@ public:
     // Draws the scroll bars that are shown into the non-client strips,
     // unless they stand as drawn and `force` is off.
     void PaintScrollBars(TCanvas* canvas, bool force = false);
+    // Draws the bars at the end of the next paint: the bars change several
+    // times while one change of the data is handled, and only the last
+    // picture is seen.
+    void PaintScrollBarsSoon();
     // The heading kind of a display column: its own HeadingButton, cbGrid
     // taking the grid's (hbButton a button, hbCell a cell, hbNone none).
     TgrColHeadingButton EffectiveHeadingButton(Integer displayCol);
@@ -2834,7 +2838,7 @@ private:
     // position update); an invalidation skipped under the update lock.
     bool memCanvasRegistered_ = false, canvasNeedsPriming_ = true, paintedOnce_ = false;
     bool scrollBarsPending_ = false, scrollBarsRerun_ = false, scrollBarsRunning_ = false;
-    bool scrollPosPending_ = false, invalidatePending_ = false;
+    bool scrollPosPending_ = false, invalidatePending_ = false, barsPaintPending_ = false;
     // What the scroll bars were last drawn from (shown bars, client size,
     // direction, each bar's state and the surface): bars whose picture
     // would come out the same are not drawn again.

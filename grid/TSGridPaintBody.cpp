@@ -90,6 +90,10 @@ void TgrBaseGrid::AfterPaint() {
         UpdateScrollBars();
     }
     if (scrollPosPending_) UpdateScrollPos();
+    if (barsPaintPending_) {
+        barsPaintPending_ = false;
+        PaintScrollBars(Canvas());
+    }
 }
 
 void TgrBaseGrid::Invalidate() {

@@ -210,9 +210,15 @@ void TgrBaseGrid::UpdateScrollBars() {
     // A client area that grew may leave the view beyond its limits.
     TCellCoord_ts max = GetMaxTopLeft();
     if (LeftCol() > max.Col || TopRow() > max.Row) RecheckTopLeft(false);
-    // The bars lie outside the client area; they are redrawn at once rather
-    // than invalidated, which would widen the next paint to the whole grid.
-    PaintScrollBars(Canvas());
+    // The bars lie outside the client area; they are redrawn on their own
+    // rather than invalidated, which would widen the next paint to the
+    // whole grid.
+    PaintScrollBarsSoon();
+}
+
+void TgrBaseGrid::PaintScrollBarsSoon() {
+    barsPaintPending_ = true;
+    ScheduleFlush();
 }
 
 void TgrBaseGrid::UpdateScrollPos() {
@@ -233,7 +239,7 @@ void TgrBaseGrid::UpdateScrollPos() {
         Integer pos = GetVertScrollPos();
         if (pos != GetScrollPos(sbVertical)) SetScrollPos(sbVertical, pos);
     }
-    PaintScrollBars(Canvas());
+    PaintScrollBarsSoon();
 }
 
 // ------------------------------------------------------------ presses

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ScoringRules.h"
@@ -46,7 +47,16 @@ protected:
             }
         return "<none>";
     }
-
+    // The form 0502 test of qty answers set up, the key sheets scanned
+    // and the students' page reached.
+    void ToScanTests(const std::string& qty, const std::vector<std::string>& keySheets) {
+        Open();
+        Configure("0502", qty);
+        wizard->btnNext[1]->Click();
+        for (const std::string& sheet : keySheets) wizard->Work()->ReceiveBytes(Frame("", sheet));
+        wizard->btnNext[2]->Click();
+        ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    }
 };
 
 }  // namespace
@@ -358,13 +368,8 @@ TEST_F(WizardWindowTest, AProfileSavedInOneWindowLoadsInTheNext) {
 }
 
 TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStudents) {
-    Open();
-    Configure("0502", "5");
-    wizard->btnNext[1]->Click();
+    ToScanTests("5", {"ABCDE"});
     TTestWorkData* w = wizard->Work();
-    w->ReceiveBytes(Frame("", "ABCDE"));
-    wizard->btnNext[2]->Click();
-    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
     w->ReceiveBytes(Frame("7", "BBCDE"));
     const TBookmark seven = w->qmtData->GetBookmark();
     w->ReceiveBytes(Frame("8", "ABCDE"));
@@ -447,6 +452,40 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
     w->qmtMaster->FieldByName("Q1")->OnValidate = nullptr;
     EXPECT_EQ(w->qmtMaster->State(), dsBrowse);
     EXPECT_EQ(w->qmtMaster->FieldByName("Q1")->AsString(), "B");
+}
+
+TEST_F(WizardWindowTest, ASheetRepaintsOnlyItsStudentsRowUnlessTheTableMoved) {
+    ToScanTests("10", {"ABCDE", "ABCDE"});  // two sheets of five answers per student
+    TTestWorkData* w = wizard->Work();
+    w->ReceiveBytes(Frame("7", "ABCDE"));
+    const TBookmark seven = w->qmtData->GetBookmark();
+    w->ReceiveBytes(Frame("8", "ABCDE"));
+    const TBookmark eight = w->qmtData->GetBookmark();
+    TgrCustomDBGrid* students = AsDBGrid(wizard->dbgData);
+    const int q10 = ColumnOf(wizard->dbgData, "Q10");
+    AsControl(wizard->dbgData)->Update();
+    const TCellPoint seven10 = CellPoint(students, q10, seven), eight10 = CellPoint(students, q10, eight);
+    ASSERT_GE(seven10.X, 0);
+    ASSERT_GE(eight10.X, 0);
+    ASSERT_FALSE(InvalidAt(students, seven10) || InvalidAt(students, eight10));
+    const TColor sevenBlank = PaintedColorAt(students, seven10);
+
+    // The second sheet of the current student: only that student's row is
+    // painted again, in the new colours.
+    w->ReceiveBytes(Frame("8", "ABCDA"));
+    EXPECT_TRUE(InvalidAt(students, eight10));
+    EXPECT_FALSE(InvalidAt(students, seven10));
+    AsControl(wizard->dbgData)->Update();
+    EXPECT_EQ(PaintedColorAt(students, eight10), kColorWrong);
+    EXPECT_EQ(PaintedColorAt(students, seven10), sevenBlank);
+
+    // The second sheet of another student moves the table to that student:
+    // every row is painted again.
+    w->ReceiveBytes(Frame("7", "ABCDB"));
+    EXPECT_TRUE(InvalidAt(students, seven10));
+    EXPECT_TRUE(InvalidAt(students, eight10));
+    AsControl(wizard->dbgData)->Update();
+    EXPECT_EQ(PaintedColorAt(students, seven10), kColorWrong);
 }
 
 TEST_F(WizardWindowTest, TheCloseBoxAsksTheQuestionOfExit) {

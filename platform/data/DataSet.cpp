@@ -330,6 +330,14 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
         break;
     }
     bool notify = !(ControlsDisabled() || state_ == dsBlockRead || NotificationsHeld());
+    if (!notify && ControlsDisabled()) {
+        // What EnableControls must tell: a change of the current record's
+        // fields alone, or anything more.
+        if (event == deFieldChange || event == deRecordChange)
+            heldRecordChange_ = true;
+        else if (event != deCheckBrowseMode && event != deUpdateRecord)
+            heldOtherEvent_ = true;
+    }
     if (notify) {
         std::vector<TDataSource*> sources = dataSources_;
         for (TDataSource* ds : sources)
@@ -344,6 +352,7 @@ void TDataSet::DisableControls() {
     if (disableCount_ == 0) {
         disableState_ = state_;
         enableEvent_ = deDataSetChange;
+        heldRecordChange_ = heldOtherEvent_ = false;
     }
     ++disableCount_;
 }
@@ -352,7 +361,12 @@ void TDataSet::EnableControls() {
     if (disableCount_ == 0) return;
     if (--disableCount_ != 0) return;
     if (disableState_ != state_) DataEvent(deUpdateState, 0);
-    if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
+    // Fields of the current record set in a batch (a scanned sheet's
+    // answers) change only that record: the links need not read all.
+    TDataEvent event = enableEvent_;
+    if (event == deDataSetChange && disableState_ == state_ && heldRecordChange_ && !heldOtherEvent_)
+        event = deRecordRefresh;
+    if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(event, 0);
 }
 
 void TDataSet::AddDataSource(TDataSource* dataSource) {
@@ -567,7 +581,7 @@ void TDataSet::BeginInsertAppend() {
     DoBeforeScroll();
 }
 
-void TDataSet::EndInsertAppend() {
+void TDataSet::EndInsertAppend(TDataEvent event, std::intptr_t info) {
     SetState(dsInsert);
     try {
         DoOnNewRecord();
@@ -579,7 +593,7 @@ void TDataSet::EndInsertAppend() {
         throw;
     }
     modified_ = false;
-    DataEvent(deDataSetChange, 0);
+    DataEvent(event, info);
     DoAfterInsert();
     DoAfterScroll();
 }
@@ -618,7 +632,9 @@ void TDataSet::Append() {
         return atLast;
     };
     int kept = 0;
-    if (windowEndsAtLast()) {
+    const int held = recordCount_;
+    const bool windowKept = windowEndsAtLast();
+    if (windowKept) {
         kept = std::min(recordCount_, bufferCount_ - 1);
         auto b = buffers_.begin();
         std::rotate(b, b + (recordCount_ - kept), b + recordCount_);
@@ -631,10 +647,15 @@ void TDataSet::Append() {
     SetBookmarkFlag(buffer, bfEOF);
     recordCount_ = kept + 1;
     bof_ = false;
-    GetPriorRecords();
+    const int fetched = GetPriorRecords();
     eof_ = true;
     InternalInsert();
-    EndInsertAppend();
+    // The kept records moved up by the ones that left the window: the links
+    // hear it as a scroll with only the new record read.
+    if (windowKept && fetched == 0)
+        EndInsertAppend(deRecordRefresh, kept - held);
+    else
+        EndInsertAppend();
 }
 
 void TDataSet::Edit() {
@@ -662,6 +683,7 @@ void TDataSet::Post() {
     DoBeforePost();
     const bool appended = state_ == dsInsert && activeRecord_ == recordCount_ - 1 &&
                           GetBookmarkFlag(ActiveBuffer()) == bfEOF;
+    const bool edited = state_ == dsEdit;
     CheckOperation([this] { InternalPost(); }, OnPostError);
     FreeFieldBuffers();
     SetState(dsBrowse);
@@ -698,8 +720,35 @@ void TDataSet::Post() {
         eof_ = false;
         return true;
     };
-    if (appended && keepWindow()) {
-        DataEvent(deDataSetChange, 0);
+    // An edited record still between the same neighbours leaves the other
+    // buffered records where they were: only it is read again.
+    auto stayedInPlace = [this] {
+        const int active = activeRecord_;
+        if (active < 0 || active >= recordCount_) return false;
+        auto bookmarkOf = [this](int index, TBookmark& bookmark) {
+            TRecordBuffer buffer = buffers_[static_cast<std::size_t>(index)];
+            if (GetBookmarkFlag(buffer) != bfCurrent) return false;
+            GetBookmarkData(buffer, bookmark);
+            return !bookmark.empty();
+        };
+        const bool hasPrior = active > 0, hasNext = active < recordCount_ - 1;
+        TBookmark prior, next;
+        if ((hasPrior && !bookmarkOf(active - 1, prior)) || (hasNext && !bookmarkOf(active + 1, next))) return false;
+        CursorPosChanged();
+        if (GetRecord(buffers_[static_cast<std::size_t>(active)], gmCurrent, false) != grOK) return false;
+        currentRecord_ = active;
+        auto neighbourIs = [&](TGetMode mode, const TBookmark& expected) {
+            TBookmark found;
+            const bool ok = GetRecord(TempBuffer(), mode, false) == grOK;
+            if (ok) GetBookmarkData(TempBuffer(), found);
+            CursorPosChanged();
+            SetCurrentRecord(active);
+            return ok && found == expected;
+        };
+        return (!hasPrior || neighbourIs(gmPrior, prior)) && (!hasNext || neighbourIs(gmNext, next));
+    };
+    if ((appended && keepWindow()) || (edited && stayedInPlace())) {
+        DataEvent(deRecordRefresh, 0);
     } else {
         // The probes moved the cursor: back onto the posted record, which
         // the full refill starts from.

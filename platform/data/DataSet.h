@@ -79,7 +79,9 @@ public:
     // Link notifications are held back while at least one DisableControls
     // is open; the last EnableControls sends DataSetChanged (LayoutChanged
     // when the layout changed or the dataset closed meanwhile, and the
-    // state change first when the state differs). Dataset events still fire.
+    // state change first when the state differs; RecordRefreshed when only
+    // fields of the current record changed, in the same state). Dataset
+    // events still fire.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ != 0; }
@@ -369,7 +371,9 @@ private:
     void PostNew(bool append);
     void OpenCursorComplete();
     void BeginInsertAppend();
-    void EndInsertAppend();
+    // Tells the links event (info: how far the kept records moved in the
+    // buffer list) once the new record is set up.
+    void EndInsertAppend(TDataEvent event = deDataSetChange, std::intptr_t info = 0);
     void UpdateCalcFields();
     void AddDataSource(TDataSource* dataSource);
     void RemoveDataSource(TDataSource* dataSource);
@@ -379,6 +383,10 @@ private:
     TDataSetState state_ = dsInactive;
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
+    // Held while the controls are disabled: field or record changes, and
+    // any other notification.
+    bool heldRecordChange_ = false;
+    bool heldOtherEvent_ = false;
     int disableCount_ = 0;
     bool bof_ = true;
     bool eof_ = true;

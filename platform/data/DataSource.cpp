@@ -90,6 +90,7 @@ void TDataSource::DataEvent(TDataEvent event, std::intptr_t info) {
     case deDataSetChange:
     case deDataSetScroll:
     case deLayoutChange:
+    case deRecordRefresh:
         if (OnDataChange) OnDataChange(this, nullptr);
         break;
     case deUpdateRecord:
@@ -234,7 +235,8 @@ void TDataLink::DataEvent(TDataEvent event, std::intptr_t info) {
         break;
     case deDataSetChange:
     case deDataSetScroll:
-    case deLayoutChange: {
+    case deLayoutChange:
+    case deRecordRefresh: {
         int count = 0;
         TDataSet* ds = DataSet();
         if (ds && dataSource_->State() != dsSetKey) {
@@ -249,6 +251,8 @@ void TDataLink::DataEvent(TDataEvent event, std::intptr_t info) {
         }
         if (event == deDataSetChange)
             DataSetChanged();
+        else if (event == deRecordRefresh)
+            RecordRefreshed(count);
         else if (event == deDataSetScroll)
             DataSetScrolled(count);
         else

@@ -9,6 +9,12 @@
 //                      Last, bookmark moves, Resync, Refresh, Delete, Post,
 //                      Cancel, Insert, Append, the last EnableControls)
 //   DataSetScrolled(d) Next/Prior/MoveBy: the link's first record moved by d
+//   RecordRefreshed(d) only the current record was read again; the other
+//                      records of the link's window are those it held,
+//                      moved by d as in DataSetScrolled (a record posted in
+//                      place, fields set while the controls were disabled,
+//                      a record appended after the last); by default
+//                      DataSetChanged
 //   RecordChanged(f)   field f of the current record changed (nullptr: the
 //                      whole record, e.g. on Edit)
 //   LayoutChanged      fields were added, removed or re-arranged
@@ -122,6 +128,10 @@ protected:
     virtual void CheckBrowseMode() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled(int distance) { DataSetChanged(); }
+    // A link that redraws only what changed overrides this; every other
+    // link hears DataSetChanged as before.
+    // distance: how far the link's window moved, as in DataSetScrolled.
+    virtual void RecordRefreshed(int distance) { DataSetChanged(); }
     virtual void EditingChanged() {}
     virtual void FocusControl(TField*& field) {}
     virtual void LayoutChanged() { DataSetChanged(); }

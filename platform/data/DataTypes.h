@@ -94,6 +94,11 @@ enum TDataEvent {
     deConnectChange,
     deReconcileError,
     deDisabledStateChange,
+    // Only the current record was read again (posted in place, its fields
+    // set while the controls were disabled, appended after the last): the
+    // other buffered records are the same, moved info places in the buffer
+    // list as in deDataSetScroll.
+    deRecordRefresh,
 };
 
 // A record buffer: memory the descendant allocates in AllocRecordBuffer and

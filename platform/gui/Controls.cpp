@@ -810,19 +810,37 @@ void TCustomControl::ScheduleFlush() {
         Qt::QueuedConnection);
 }
 
+namespace {
+// An invalid region of more parts than this is painted as its bounding
+// rectangle: each part costs a paint of its own.
+constexpr int kMaxSeparateParts = 4;
+}  // namespace
+
 void TCustomControl::Update() {
     if (invalid_.isEmpty() || surface_.isNull()) {
         invalid_ = QRegion();
         return;
     }
-    QRect b = invalid_.boundingRect();
+    const QRect b = invalid_.boundingRect();
+    // Parts far apart (a row and a column strip of a grid) are painted each
+    // on its own: their bounding rectangle would paint everything between.
+    std::vector<QRect> parts;
+    qint64 partsArea = 0;
+    if (invalid_.rectCount() <= kMaxSeparateParts) {
+        for (const QRect& r : invalid_) {
+            parts.push_back(r);
+            partsArea += qint64(r.width()) * r.height();
+        }
+    }
+    if (parts.size() < 2 || 2 * partsArea > qint64(b.width()) * b.height()) parts.assign(1, b);
     invalid_ = QRegion();
-    TRect clip = Bounds(b.x(), b.y(), b.width(), b.height());
     auto onChange = std::move(canvas_.OnChange);
     canvas_.OnChange = nullptr;
-    canvas_.SetClipRect(clip);
     try {
-        Paint();
+        for (const QRect& r : parts) {
+            canvas_.SetClipRect(Bounds(r.x(), r.y(), r.width(), r.height()));
+            Paint();
+        }
     } catch (...) {
         canvas_.ResetClip();
         canvas_.OnChange = std::move(onChange);

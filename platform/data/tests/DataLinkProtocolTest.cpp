@@ -1,6 +1,8 @@
 // The shared data-link suite on the array-backed test dataset, plus the
 // cases only a dataset that keeps its rows while closed can show.
 
+#include <functional>
+
 #include "platform/data/testing/ArrayDataSet.h"
 #include "platform/data/testing/DataLinkConformance.h"
 
@@ -11,6 +13,15 @@ std::unique_ptr<TDataSet> MakeArrayDataSet() {
     ds->FieldDefs().Add("Name", ftString, 20);
     return ds;
 }
+
+// Appends records with the IDs 1..count.
+void AppendIds(TDataSet& ds, int count) {
+    for (int i = 1; i <= count; ++i) {
+        ds.Append();
+        ds.FieldByName("ID")->SetAsInteger(i);
+        ds.Post();
+    }
+}
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(ArrayDataSet, DataLinkConformance,
@@ -20,11 +31,7 @@ INSTANTIATE_TEST_SUITE_P(ArrayDataSet, DataLinkConformance,
 TEST(DataLinkProtocol, OpenTellsTheLinkAfterTheFirstRecordsAreBuffered) {
     auto ds = MakeArrayDataSet();
     ds->Open();
-    for (int i = 1; i <= 5; ++i) {
-        ds->Append();
-        ds->FieldByName("ID")->SetAsInteger(i);
-        ds->Post();
-    }
+    AppendIds(*ds, 5);
     ds->Close();
 
     TDataSource source;
@@ -48,11 +55,7 @@ TEST(DataLinkProtocol, OpenTellsTheLinkAfterTheFirstRecordsAreBuffered) {
 TEST(DataLinkProtocol, LinksWithDifferentWindowsScrollByTheirOwnDistance) {
     auto ds = MakeArrayDataSet();
     ds->Open();
-    for (int i = 1; i <= 6; ++i) {
-        ds->Append();
-        ds->FieldByName("ID")->SetAsInteger(i);
-        ds->Post();
-    }
+    AppendIds(*ds, 6);
     ds->First();
     TDataSource source;
     source.SetDataSet(ds.get());
@@ -173,4 +176,76 @@ TEST(DataLinkProtocol, HeldNotificationsStillMarkTheRecordModified) {
     ds.FieldByName("Name")->SetAsString("told");
     EXPECT_EQ(link.Log.back(), "RecordChanged(Name)");
     link.SetDataSource(nullptr);
+}
+
+namespace {
+// A link that tells a record read again apart from a change of all.
+class RefreshLink : public RecordingDataLink {
+protected:
+    void RecordRefreshed(int distance) override { Log.push_back("RecordRefreshed(" + std::to_string(distance) + ")"); }
+};
+}  // namespace
+
+TEST(DataLinkProtocol, AChangeOfTheCurrentRecordAloneIsToldAsARecordRefresh) {
+    struct Case {
+        const char* name;
+        std::function<void(TDataSet&)> setup, action;
+        std::string last;  // the last notification the link hears
+        std::string window;
+    };
+    auto name = [](TDataSet& d, const char* v) { d.FieldByName("Name")->SetAsString(v); };
+    auto none = [](TDataSet&) {};
+    const Case cases[] = {
+        {"an edit posted in place", [&](TDataSet& d) { d.Next(); d.Edit(); name(d, "X"); },
+         [](TDataSet& d) { d.Post(); }, "RecordRefreshed(0)", "1 [2] 3"},
+        {"fields set with the controls disabled", [](TDataSet& d) { d.Edit(); },
+         [&](TDataSet& d) {
+             d.DisableControls();
+             name(d, "X");
+             d.EnableControls();
+         },
+         "RecordRefreshed(0)", "[1] 2 3"},
+        {"an append after the last record", [](TDataSet& d) { d.Last(); }, [](TDataSet& d) { d.Append(); },
+         "RecordRefreshed(1)", "4 5 [_]"},
+        {"an appended record posted", [](TDataSet& d) { d.Last(); d.Append(); d.FieldByName("ID")->SetAsInteger(6); },
+         [](TDataSet& d) { d.Post(); }, "RecordRefreshed(0)", "4 5 [6]"},
+        // Anything more is a change of all.
+        {"an edit started with the controls disabled", none,
+         [](TDataSet& d) {
+             d.DisableControls();
+             d.Edit();
+             d.EnableControls();
+         },
+         "DataSetChanged", "[1] 2 3"},
+        {"a move with the controls disabled", none,
+         [](TDataSet& d) {
+             d.DisableControls();
+             d.Next();
+             d.EnableControls();
+         },
+         "DataSetChanged", "1 [2] 3"},
+        {"an edit cancelled", [&](TDataSet& d) { d.Edit(); name(d, "X"); }, [](TDataSet& d) { d.Cancel(); },
+         "DataSetChanged", "[1] 2 3"},
+        {"an append with the last record out of the window", none, [](TDataSet& d) { d.Append(); },
+         "DataSetChanged", "4 5 [_]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = MakeArrayDataSet();
+        ds->Open();
+        AppendIds(*ds, 5);
+        ds->First();
+        TDataSource source;
+        source.SetDataSet(ds.get());
+        RefreshLink link;
+        link.SetBufferCount(3);
+        link.SetDataSource(&source);
+        c.setup(*ds);
+        link.Log.clear();
+        c.action(*ds);
+        ASSERT_FALSE(link.Log.empty());
+        EXPECT_EQ(link.Log.back(), c.last);
+        EXPECT_EQ(LinkWindow(link), c.window);
+        link.SetDataSource(nullptr);
+    }
 }
