@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<TLdbQuery> NewQuery(TLdbConnection* connection, const std::string& sql = {}) {
+std::unique_ptr<TLdbQuery> NewStoreQuery(TLdbConnection* connection, const std::string& sql = {}) {
     auto q = std::make_unique<TLdbQuery>(connection->Owner());
     q->SetDatabaseName(connection->Name());
     if (!sql.empty()) q->SQL().SetText(sql);
@@ -59,11 +59,11 @@ void CreateMissingTables(TLdbConnection* connection) {
     connection->GetTableNames(&present, "");
     TStoreTransaction transaction(connection);
     for (const TTableDefinition& table : kTables)
-        if (present.IndexOf(table.Name) < 0) NewQuery(connection, table.Sql)->ExecSQL();
+        if (present.IndexOf(table.Name) < 0) NewStoreQuery(connection, table.Sql)->ExecSQL();
     transaction.Commit();
 }
 
-void CreateDatabase(TLdbConnection* connection, const std::string& file) {
+void CreateProfileDatabase(TLdbConnection* connection, const std::string& file) {
     {
         std::ofstream out(file, std::ios::binary);
         if (!out)
@@ -199,7 +199,7 @@ void OpenProfileDatabase(TLdbConnection* connection, const std::string& folder) 
     if (connection->IsConnected()) connection->Disconnect();
     connection->SetConnectPath(file);
     if (!FileExists(file)) {
-        CreateDatabase(connection, file);
+        CreateProfileDatabase(connection, file);
     } else {
         connection->Connect();
         CreateMissingTables(connection);
@@ -209,7 +209,7 @@ void OpenProfileDatabase(TLdbConnection* connection, const std::string& folder) 
 
 void UpdateDatabase(TLdbConnection* connection) {
     if (!connection || !connection->IsConnected()) return;
-    auto q = NewQuery(connection);
+    auto q = NewStoreQuery(connection);
     Probe(*q, "select PVValue from Points\r\nwhere PVProfile = 0");
     if (q->FieldByName("PVValue")->DataType() != ftFloat &&
         !TryExec(*q, "ALTER TABLE Points\r\nALTER COLUMN PVValue PVValue Double"))
@@ -255,7 +255,7 @@ void UpdateDatabase(TLdbConnection* connection) {
 // ---------------------------------------------------------------- profiles
 
 int TProfileStore::NextProfileNo() {
-    auto q = NewQuery(connection_, "select Max(PFNo) as MaxNo\r\nfrom Profiles");
+    auto q = NewStoreQuery(connection_, "select Max(PFNo) as MaxNo\r\nfrom Profiles");
     q->Open();
     int next = q->IsEmpty() ? 1 : q->FieldByName("MaxNo")->AsInteger() + 1;
     q->Close();
@@ -325,7 +325,7 @@ int TProfileStore::WriteProfile(TDataSet& p, const std::string& name, const TPro
 }
 
 std::vector<TProfileGroup> TProfileStore::LoadGroups(int pf) {
-    auto q = NewQuery(connection_, "select * from Groups where PGProfile = :pPF order by PGGroupNo");
+    auto q = NewStoreQuery(connection_, "select * from Groups where PGProfile = :pPF order by PGGroupNo");
     q->ParamByName("pPF")->SetAsInteger(pf);
     q->Open();
     std::vector<TProfileGroup> out;
@@ -335,7 +335,7 @@ std::vector<TProfileGroup> TProfileStore::LoadGroups(int pf) {
 }
 
 std::vector<TProfileQuestionGroups> TProfileStore::LoadGroupQuestions(int pf) {
-    auto q = NewQuery(connection_, "select * from GroupQ where PGQProfile = :pPF order by PGQQuestion");
+    auto q = NewStoreQuery(connection_, "select * from GroupQ where PGQProfile = :pPF order by PGQQuestion");
     q->ParamByName("pPF")->SetAsInteger(pf);
     q->Open();
     std::vector<TProfileQuestionGroups> out;
@@ -345,7 +345,7 @@ std::vector<TProfileQuestionGroups> TProfileStore::LoadGroupQuestions(int pf) {
 }
 
 std::vector<TProfilePoints> TProfileStore::LoadPoints(int pf, int n) {
-    auto q = NewQuery(connection_, "select * from Points where PVProfile = :pPF order by PVQuestion");
+    auto q = NewStoreQuery(connection_, "select * from Points where PVProfile = :pPF order by PVQuestion");
     q->ParamByName("pPF")->SetAsInteger(pf);
     q->Open();
     TField* penalty = q->FindField("PVPenalty");
@@ -363,7 +363,7 @@ std::vector<TProfilePoints> TProfileStore::LoadPoints(int pf, int n) {
 }
 
 std::vector<std::string> TProfileStore::LoadAnswerKey(int pf, int n) {
-    auto q = NewQuery(connection_, "select * from Master where PMProfile = :pPF order by PMQuestion");
+    auto q = NewStoreQuery(connection_, "select * from Master where PMProfile = :pPF order by PMQuestion");
     q->ParamByName("pPF")->SetAsInteger(pf);
     q->Open();
     std::vector<std::string> out;
@@ -376,10 +376,10 @@ std::vector<std::string> TProfileStore::LoadAnswerKey(int pf, int n) {
 
 void TProfileStore::SaveGroups(int pf, const std::vector<TProfileGroup>& groups) {
     TStoreTransaction transaction(connection_);
-    auto del = NewQuery(connection_, "delete from Groups where PGProfile = :pPF");
+    auto del = NewStoreQuery(connection_, "delete from Groups where PGProfile = :pPF");
     del->ParamByName("pPF")->SetAsInteger(pf);
     del->ExecSQL();
-    auto ins = NewQuery(connection_, "insert into Groups (PGProfile, PGGroupNo, PGDesc)\r\nvalues(:pPF, :pGrpNo, :pDesc)");
+    auto ins = NewStoreQuery(connection_, "insert into Groups (PGProfile, PGGroupNo, PGDesc)\r\nvalues(:pPF, :pGrpNo, :pDesc)");
     for (const TProfileGroup& g : groups) {
         ins->ParamByName("pPF")->SetAsInteger(pf);
         ins->ParamByName("pGrpNo")->SetAsInteger(g.GroupNo);
@@ -391,10 +391,10 @@ void TProfileStore::SaveGroups(int pf, const std::vector<TProfileGroup>& groups)
 
 void TProfileStore::SaveGroupQuestions(int pf, const std::vector<TProfileQuestionGroups>& questions) {
     TStoreTransaction transaction(connection_);
-    auto del = NewQuery(connection_, "delete from GroupQ where PGQProfile = :pPF");
+    auto del = NewStoreQuery(connection_, "delete from GroupQ where PGQProfile = :pPF");
     del->ParamByName("pPF")->SetAsInteger(pf);
     del->ExecSQL();
-    auto ins = NewQuery(connection_,
+    auto ins = NewStoreQuery(connection_,
                         "insert into GroupQ (PGQProfile, PGQQuestion, PGQGroups)\r\nvalues(:pPF, :pQuest, :pGrp)");
     for (const TProfileQuestionGroups& g : questions) {
         ins->ParamByName("pPF")->SetAsInteger(pf);
@@ -416,15 +416,15 @@ void TProfileStore::SaveMasterAndPoints(int pf, const std::vector<std::string>& 
         numbers.emplace_back(NumberOf(p.Value), NumberOf(p.Penalty));
     }
     TStoreTransaction transaction(connection_);
-    auto delMaster = NewQuery(connection_, "delete from Master where PMProfile = :pPF");
+    auto delMaster = NewStoreQuery(connection_, "delete from Master where PMProfile = :pPF");
     delMaster->ParamByName("pPF")->SetAsInteger(pf);
     delMaster->ExecSQL();
-    auto delPoints = NewQuery(connection_, "delete from Points where PVProfile = :pPF");
+    auto delPoints = NewStoreQuery(connection_, "delete from Points where PVProfile = :pPF");
     delPoints->ParamByName("pPF")->SetAsInteger(pf);
     delPoints->ExecSQL();
-    auto master = NewQuery(connection_,
+    auto master = NewStoreQuery(connection_,
                            "insert into Master (PMProfile, PMQuestion, PMValue)\r\nvalues(:pPF, :pQuest, :pValue)");
-    auto point = NewQuery(connection_, "insert into Points (PVProfile, PVQuestion, PVValue, PVPenalty)\r\n"
+    auto point = NewStoreQuery(connection_, "insert into Points (PVProfile, PVQuestion, PVValue, PVPenalty)\r\n"
                                        "values(:pPF, :pQuest, :pValue, :pPenalty)");
     for (std::size_t i = 0; i < n; ++i) {
         int question = static_cast<int>(i) + 1;
@@ -475,7 +475,7 @@ void TProfileStore::DeleteProfile(int pf, TDataSet* profiles) {
         TStoreTransaction transaction(connection_);
         for (const char* sql : statements) {
             if (profiles && sql == statements[4]) break;
-            auto q = NewQuery(connection_, sql);
+            auto q = NewStoreQuery(connection_, sql);
             q->ParamByName("pPF")->SetAsInteger(pf);
             q->ExecSQL();
         }

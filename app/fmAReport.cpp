@@ -24,14 +24,14 @@ namespace {
 
 constexpr int kChoices = 6;
 constexpr int kValuesPerBlock = 20;
-constexpr double kTabMargin = 5;  // hundredths of an inch
+constexpr double kReportTabMargin = 5;  // hundredths of an inch
 constexpr Byte kShade = 10;
 const char* const kCounterNames[kChoices] = {"npA", "npB", "npC", "npD", "npE", "npF"};
 const char* const kBiasedText = "Biased (N)";
 const char* const kUnbiasedText = "Un-Biased (N-1)";
 
 template <class TFieldClass>
-TFieldClass* AddField(TDataSet* table, const std::string& fieldName, int size = 0) {
+TFieldClass* AddReportField(TDataSet* table, const std::string& fieldName, int size = 0) {
     // No owner: the table frees its fields.
     auto* field = new TFieldClass(nullptr);
     try {
@@ -45,7 +45,7 @@ TFieldClass* AddField(TDataSet* table, const std::string& fieldName, int size = 
     return field;
 }
 
-TqmtMemTable* NewTable(TComponent* owner, const std::string& name) {
+TqmtMemTable* NewReportTable(TComponent* owner, const std::string& name) {
     auto* table = new TqmtMemTable(owner);
     table->SetName(name);
     return table;
@@ -67,23 +67,23 @@ TfrmAReport::TfrmAReport(TComponent* owner) : TForm(owner) {
     SetClientWidth(760);
     SetClientHeight(484);
 
-    qmtSD = NewTable(this, "qmtSD");
-    AddField<TIntegerField>(qmtSD, "QCorrect");
-    AddField<TFloatField>(qmtSD, "PQCorrect");
-    AddField<TFloatField>(qmtSD, "TPoints");
-    AddField<TFloatField>(qmtSD, "PTPoints");
-    qmtGraph = NewTable(this, "qmtGraph");
-    AddField<TFloatField>(qmtGraph, "gScore");
-    AddField<TIntegerField>(qmtGraph, "gQty");
+    qmtSD = NewReportTable(this, "qmtSD");
+    AddReportField<TIntegerField>(qmtSD, "QCorrect");
+    AddReportField<TFloatField>(qmtSD, "PQCorrect");
+    AddReportField<TFloatField>(qmtSD, "TPoints");
+    AddReportField<TFloatField>(qmtSD, "PTPoints");
+    qmtGraph = NewReportTable(this, "qmtGraph");
+    AddReportField<TFloatField>(qmtGraph, "gScore");
+    AddReportField<TIntegerField>(qmtGraph, "gQty");
     qmtGraph->DefineIndex("qmtiScore", "gScore", 0);
     qmtGraph->SetIndexName("qmtiScore");
-    qmtPopNum = NewTable(this, "qmtPopNum");
-    AddField<TIntegerField>(qmtPopNum, "npQuestion");
-    AddField<TIntegerField>(qmtPopNum, "npCorrect");
-    AddField<TStringField>(qmtPopNum, "npAnswer", 1);
-    for (const char* name : kCounterNames) AddField<TIntegerField>(qmtPopNum, name);
-    AddField<TIntegerField>(qmtPopNum, "npBlank");
-    AddField<TIntegerField>(qmtPopNum, "npAmbiguous");
+    qmtPopNum = NewReportTable(this, "qmtPopNum");
+    AddReportField<TIntegerField>(qmtPopNum, "npQuestion");
+    AddReportField<TIntegerField>(qmtPopNum, "npCorrect");
+    AddReportField<TStringField>(qmtPopNum, "npAnswer", 1);
+    for (const char* name : kCounterNames) AddReportField<TIntegerField>(qmtPopNum, name);
+    AddReportField<TIntegerField>(qmtPopNum, "npBlank");
+    AddReportField<TIntegerField>(qmtPopNum, "npAmbiguous");
     qmtPopNum->DefineIndex("qmtiQ", "npQuestion", 0);
     qmtPopNum->SetIndexName("qmtiQ");
 
@@ -471,12 +471,12 @@ void TfrmAReport::PrintValueBlocks(TBaseReport* report, const std::string& title
             report->CRLF();
             report->ClearTabs();
             for (int t = 0; t < kValuesPerBlock; ++t)
-                report->SetTab(t == 0 ? 0.5 : -1, pjCenter, 0.375, kTabMargin, BOXLINEALL, kShade);
+                report->SetTab(t == 0 ? 0.5 : -1, pjCenter, 0.375, kReportTabMargin, BOXLINEALL, kShade);
             for (int q = i; q <= std::min(QtyQuestions, i + kValuesPerBlock - 1); ++q) report->PrintTab(std::to_string(q));
             report->CRLF();
             report->ClearTabs();
             for (int t = 0; t < kValuesPerBlock; ++t)
-                report->SetTab(t == 0 ? 0.5 : -1, pjLeft, 0.375, kTabMargin, BOXLINEALL, 0);
+                report->SetTab(t == 0 ? 0.5 : -1, pjLeft, 0.375, kReportTabMargin, BOXLINEALL, 0);
         }
         report->PrintTab(KeyText(prefix, i));
     }
@@ -500,8 +500,8 @@ void TfrmAReport::PrintPopularityHeading(TBaseReport* report, const std::string&
     report->CRLF();
     auto setTabs = [&](Byte shade) {
         report->ClearTabs();
-        report->SetTab(0.5, pjCenter, 0.75, kTabMargin, BOXLINEALL, shade);
-        for (int t = 0; t < 10; ++t) report->SetTab(-1, pjCenter, 0.625, kTabMargin, BOXLINEALL, shade);
+        report->SetTab(0.5, pjCenter, 0.75, kReportTabMargin, BOXLINEALL, shade);
+        for (int t = 0; t < 10; ++t) report->SetTab(-1, pjCenter, 0.625, kReportTabMargin, BOXLINEALL, shade);
     };
     setTabs(kShade);
     report->SetFont("Arial", 10);

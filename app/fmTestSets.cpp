@@ -4,7 +4,7 @@
 
 namespace {
 
-TButton* NewButton(TForm* form, const char* name, const char* caption, int left, int top, int width) {
+TButton* NewSetsButton(TForm* form, const char* name, const char* caption, int left, int top, int width) {
     return PlaceControl<TButton>(form, form, name, left, top, width, 30, caption);
 }
 
@@ -34,17 +34,17 @@ TfrmTstSets::TfrmTstSets(TComponent* owner) : TForm(owner), Data(new TTestSetsDa
     dbgTestSets->AddColumn("Test ID", "DSTestID", 12);
     dbgTestSets->AddColumn("Questions", "DSNumQuest", 9);
 
-    btnDelete = NewButton(this, "btnDelete", "Delete Selected Test Set", 12, 238, 180);
-    btnReplace = NewButton(this, "btnReplace", "Load Test Set: &Replace", 200, 238, 170);
-    btnAppend = NewButton(this, "btnAppend", "Load Test Set: &Append", 378, 238, 170);
+    btnDelete = NewSetsButton(this, "btnDelete", "Delete Selected Test Set", 12, 238, 180);
+    btnReplace = NewSetsButton(this, "btnReplace", "Load Test Set: &Replace", 200, 238, 170);
+    btnAppend = NewSetsButton(this, "btnAppend", "Load Test Set: &Append", 378, 238, 170);
     btnAppend->SetModalResult(mrOk);
-    btnFiles = NewButton(this, "btnFiles", ".tsf &Files", 12, 276, 110);
+    btnFiles = NewSetsButton(this, "btnFiles", ".tsf &Files", 12, 276, 110);
 
     lblSaveAs = NewLabel(this, "lblSaveAs", "Save Current Data As Test Set Named:", 12, 318);
     lblSaveAs->SetBounds(12, 318, 280, 16);
     edtPFName = PlaceControl<TEdit>(this, this, "edtPFName", 12, 338, 300, 24);
-    btnSave = NewButton(this, "btnSave", "&Save", 324, 335, 90);
-    btnCancel = NewButton(this, "btnCancel", "Cancel", 518, 372, 90);
+    btnSave = NewSetsButton(this, "btnSave", "&Save", 324, 335, 90);
+    btnCancel = NewSetsButton(this, "btnCancel", "Cancel", 518, 372, 90);
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
 

@@ -58,7 +58,7 @@ void TLdbTableOptions::SetLdbRightsCheck(bool value) {
 
 void TLdbTableOptions::SetLdbRecordCache(TLdbRecordCacheTypes value) {
     if (dataSet_->Active()) {
-        std::uint16_t n = value == rcNone ? 0 : (value == rcStandard ? 10 : 100);
+        std::uint16_t n = value == TLdbRecordCacheTypes::rcNone ? 0 : (value == TLdbRecordCacheTypes::rcStandard ? 10 : 100);
         CheckAdsResult(dataSet_, LdbCacheRecords(dataSet_->CursorHandle(), n));
     }
     recordCache_ = value;
@@ -222,8 +222,8 @@ void TLdbDataSet::InternalOpen() {
     recordBufferSize_ = length;
     CheckAdsResult(this, LdbGetTableOpenOptions(cursor_, &openOptions_));
     canModify_ = (openOptions_ & LdbOpenReadOnly) == 0;
-    if (tableOptions_->LdbRecordCache() == rcNone) CheckAdsResult(this, LdbCacheRecords(cursor_, 0));
-    if (tableOptions_->LdbRecordCache() == rcAggressive) CheckAdsResult(this, LdbCacheRecords(cursor_, 100));
+    if (tableOptions_->LdbRecordCache() == TLdbRecordCacheTypes::rcNone) CheckAdsResult(this, LdbCacheRecords(cursor_, 0));
+    if (tableOptions_->LdbRecordCache() == TLdbRecordCacheTypes::rcAggressive) CheckAdsResult(this, LdbCacheRecords(cursor_, 100));
     LdbHandle index = 0;
     std::uint16_t count = 1;
     LdbResult r = LdbGetAllIndexes(cursor_, &index, &count);

@@ -41,7 +41,9 @@ enum TLdbLockTypes { Proprietary, Compatible };
 enum TLdbCharTypes { ANSI, OEM };
 enum TLdbRespectFilters { IGNORE_WHEN_COUNTING, RESPECT_WHEN_COUNTING };
 enum TLdbRespectScopes { IGNORE_SCOPES_WHEN_COUNTING, RESPECT_SCOPES_WHEN_COUNTING };
-enum TLdbRecordCacheTypes { rcNone, rcStandard, rcAggressive };
+// Scoped: the grid's TgrResizeCols also has an rcNone, and a file may need
+// both headers.
+enum class TLdbRecordCacheTypes { rcNone, rcStandard, rcAggressive };
 enum TLdbAOFTypes { atDynamic, atKeySet, atFixed };
 enum TLdbSequencedLevel { slStandard, slExact };
 // Provider support: what a client dataset asks to apply, and the answer.
@@ -82,7 +84,7 @@ private:
     TLdbLockTypes lockType_ = Proprietary;
     TLdbCharTypes charType_ = ANSI;
     bool rightsCheck_ = true;
-    TLdbRecordCacheTypes recordCache_ = rcStandard;
+    TLdbRecordCacheTypes recordCache_ = TLdbRecordCacheTypes::rcStandard;
     bool optimizedFilters_ = true;
 };
 

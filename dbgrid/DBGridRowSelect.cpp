@@ -12,7 +12,7 @@
 
 namespace {
 
-Integer SignOf(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+Integer RowStepSign(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // Prior, at and next positions name a record; the two markers need none.
 bool NeedsRecord(const TgrBkmPos& pos) { return pos.Kind == bpPrior || pos.Kind == bpAt || pos.Kind == bpNext; }
@@ -367,7 +367,7 @@ Integer TgrCustomDBGrid::CollectRangeBookmarks(Integer anchorRow, Integer row, T
             list.clear();
             return 0;
         }
-        return SignOf(row - anchorRow);
+        return RowStepSign(row - anchorRow);
     }
     TgrDatasetKeeper keep(this);
     std::string from = row >= 1 && row <= Rows() ? BookmarkOfDisplayRow(row) : std::string();
@@ -442,7 +442,7 @@ void TgrCustomDBGrid::ApplyRowSpan(Integer row, bool add, bool& handled) {
             row = targetRow();
             if (!add && anchorSelected) RangeSelectDone(row);
             else MoveToDisplayCell(CurrentDisplayCol(), row);
-            if (spans) anchorSide_ = SignOf(side);
+            if (spans) anchorSide_ = RowStepSign(side);
             if (add) SetRangeAnchorRow(row);
         }
     }

@@ -29,7 +29,7 @@ std::shared_ptr<TBitmap> CheckBoxPicture(bool checked) {
     return bmp;
 }
 
-bool ColorSet(TColor c) { return c != grColorNotSet; }
+bool IsColorSet(TColor c) { return c != grColorNotSet; }
 
 // A check-box cell prints checked for "1" or 1; any other value, also text
 // that is no number at all, prints unchecked instead of stopping the print.
@@ -255,7 +255,7 @@ void TfmPrintDbGrid::BuildReport(TgrCustomDBGrid* grid) {
         d.Alignment = align;
         if (d.Kind != rckImage) {
             TColor c = col->Color();
-            if (Integer(c) > 0 && ColorSet(c)) d.Color = c;
+            if (Integer(c) > 0 && IsColorSet(c)) d.Color = c;
             else if (col->GetReadOnly()) d.Color = clSilver;
             d.WordWrap = col->WordWrap() == wwOn || (col->WordWrap() == wwDefault && grid->WordWrap() == wwOn);
         }
@@ -414,9 +414,9 @@ void TfmPrintDbGrid::ApplyGridFormats(TgrReportControl& label, Integer dataCol, 
         info.Color = grColorNotSet;
         info.WordWrap = wwOff;
         grid_->OnGetDrawInfo(grid_, dataCol, dataRow, info);
-        label.Color = ColorSet(info.Color) ? info.Color : clNone;
+        label.Color = IsColorSet(info.Color) ? info.Color : clNone;
         TFont* f = info.Font ? info.Font : &font;
-        if (ColorSet(f->Color())) label.FontColor = f->Color();
+        if (IsColorSet(f->Color())) label.FontColor = f->Color();
         label.FontStyle = f->Style();
     }
 }

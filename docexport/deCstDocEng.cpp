@@ -391,7 +391,7 @@ void TdeCustomDocumentEngine::RenderPage() {
     for (auto& e : images_) e.Stream = nullptr;  // the image-stream items own their streams
     FreeItems(page->GraphicItems);
     if (!Preferences()->UseImagesAsResources()) {
-        // Images registered for this page only; indexes of the other pages
+        // Images cstDocEngineRegistered for this page only; indexes of the other pages
         // stay valid.
         for (auto& e : images_)
             if (e.Page == currentPage_) e.Graphic.reset();
@@ -665,7 +665,7 @@ void TdeCustomDocumentEngine::Cleanup() {
 // ---- published properties --------------------------------------------------------------
 
 namespace {
-const bool registered = [] {
+const bool cstDocEngineRegistered = [] {
     TPublished<TdeCustomDocumentEngine, TdeComponent>()
         .String("FileExtension", &TdeCustomDocumentEngine::FileExtension, &TdeCustomDocumentEngine::SetFileExtension)
         .String("FileDescription", &TdeCustomDocumentEngine::FileDescription,

@@ -317,7 +317,7 @@ void TdeDocSettings::PreferenceChanging(TdePreference p, bool v) {
 // ---- published properties -----------------------------------------------------------
 
 namespace {
-const bool registered = [] {
+const bool docSettingsRegistered = [] {
     std::vector<std::string> paper = {"Letter", "LetterSmall", "Tabloid", "Ledger", "Legal", "Statement", "Executive", "A3", "A4", "A4Small", "A5", "B4", "B5", "Folio", "Quarto", "ps10X14", "ps11X17", "Note", "Env10", "Env11", "Env12", "Env14", "CSheet", "DSheet", "ESheet", "EnvDL", "EnvC5", "EnvC3", "EnvC4", "EnvC6", "EnvC65", "EnvB4", "EnvB5", "EnvB6", "EnvItaly", "EnvMonarch", "EnvPersonal", "FanfoldUS", "FanfoldStdGerman", "ISOB4", "Custom"};
     TPublished<TdePageSettings>()
         .Enumeration("PaperSize", paper, &TdePageSettings::PaperSize, &TdePageSettings::SetPaperSize)

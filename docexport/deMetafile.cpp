@@ -23,7 +23,7 @@ constexpr std::uint16_t kAlignNoUpdate = 1, kAlignUpdate = 2, kAlignLeft = 4, kA
 constexpr std::uint32_t kFillRops[] = {0x42,     0x1100A6, 0x330008, 0x440328, 0x550009, 0x5A0049, 0x660046, 0x8800C6,
                                        0xBB0226, 0xC000CA, 0xCC0020, 0xEE0086, 0xF00021, 0xFB0A09, 0xFF0062};
 
-double Round(double v) { return std::nearbyint(v); }  // halves to even
+double RoundToEven(double v) { return std::nearbyint(v); }  // halves to even
 
 TColor ValidColor(std::uint32_t v) { return v >= 0x1000000u ? 0 : TColor(v); }
 
@@ -69,8 +69,8 @@ public:
     double MapPenWidth(double w) const {
         double out = w;
         if (Mapped()) {
-            double v = Round(p.vpExtX_ / Kx());
-            if (v != 0 && p.winExtX_ != 0) out = Round(w / (double(p.winExtX_) / v) * Kx());
+            double v = RoundToEven(p.vpExtX_ / Kx());
+            if (v != 0 && p.winExtX_ != 0) out = RoundToEven(w / (double(p.winExtX_) / v) * Kx());
         }
         return out * p.xform_[0];
     }
@@ -466,15 +466,15 @@ public:
         if (r.U8(34)) st |= fsStrikeOut;
         f.SetStyle(st);
         std::int32_t height = r.I32(12);
-        auto points = [](double h) { return std::fabs(Round(-h * 72.0 / ScreenPPI())); };
+        auto points = [](double h) { return std::fabs(RoundToEven(-h * 72.0 / ScreenPPI())); };
         if (p.mapMode_ == 0) {
-            f.SetSize(int(Round(points(height * p.xform_[3]))));
+            f.SetSize(int(RoundToEven(points(height * p.xform_[3]))));
         } else if (Mapped()) {
-            f.SetSize(int(Round(points(height))));
-            double v = Round(p.vpExtX_ / Kx());
-            if (v != 0 && p.winExtX_ != 0) f.SetHeight(int(Round(f.Height() / (double(p.winExtX_) / v) * Kx())));
+            f.SetSize(int(RoundToEven(points(height))));
+            double v = RoundToEven(p.vpExtX_ / Kx());
+            if (v != 0 && p.winExtX_ != 0) f.SetHeight(int(RoundToEven(f.Height() / (double(p.winExtX_) / v) * Kx())));
         } else {
-            f.SetHeight(int(Round(height * p.xform_[3])));
+            f.SetHeight(int(RoundToEven(height * p.xform_[3])));
         }
         f.Escapement = r.I32(20);
     }
@@ -595,7 +595,7 @@ public:
             t->ClipRect = {c.Left + p.offX_, c.Top + p.offY_, c.Right + p.offX_, c.Bottom + p.offY_};
         }
         t->Font.Assign(static_cast<const TFont&>(p.font_));
-        t->Rotation = Integer(Round(p.font_.Escapement / 10.0));
+        t->Rotation = Integer(RoundToEven(p.font_.Escapement / 10.0));
         if (update) {
             double w = p.engine_->TextExtent(text, t->Font).cx;
             p.textAdvance_ += (p.textAlign_ & kAlignRight) ? -w : w;
@@ -705,8 +705,8 @@ public:
         std::uint32_t count = r.U32(16 + 8);
         r.Bytes(48, std::size_t(count) * 16);
         auto add = [&](const TRect& rc) {
-            c->Points.push_back({Round(rc.Left + p.offX_), Round(rc.Top + p.offY_)});
-            c->Points.push_back({Round(rc.Right + p.offX_), Round(rc.Bottom + p.offY_)});
+            c->Points.push_back({RoundToEven(rc.Left + p.offX_), RoundToEven(rc.Top + p.offY_)});
+            c->Points.push_back({RoundToEven(rc.Right + p.offX_), RoundToEven(rc.Bottom + p.offY_)});
         };
         add(r.RectL(16 + 16));  // the region's bounding rectangle
         for (std::uint32_t k = 1; k < count; ++k) add(r.RectL(48 + 16 * std::size_t(k)));
@@ -829,7 +829,7 @@ public:
         TdeGDIOBJ& o = Store(r.U32(8));
         o.ObjKind = TdeGDIOBJ::Pen;
         std::int32_t w = r.I32(16);
-        int width = int(Round(MapPenWidth(w)));
+        int width = int(RoundToEven(MapPenWidth(w)));
         o.PenObj.SetWidth(width == 0 || w == 0 ? 1 : width);
         o.PenObj.SetStyle(PenStyleOf(r.U32(12)));
         o.PenObj.SetColor(ValidColor(r.U32(24)));
@@ -839,7 +839,7 @@ public:
         TdeGDIOBJ& o = Store(r.U32(8));
         o.ObjKind = TdeGDIOBJ::Pen;
         std::int32_t w = r.I32(32);
-        o.PenObj.SetWidth(int(Round(MapPenWidth(w == 0 ? 1 : w))));
+        o.PenObj.SetWidth(int(RoundToEven(MapPenWidth(w == 0 ? 1 : w))));
         o.PenObj.SetStyle(PenStyleOf(r.U32(28) & 0xF));
         o.PenObj.SetColor(ValidColor(r.U32(40)));
     }

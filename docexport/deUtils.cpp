@@ -21,7 +21,7 @@
 namespace {
 
 // The characters of s, one string each.
-std::vector<std::string> Chars(const std::string& s) {
+std::vector<std::string> CharsOf(const std::string& s) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < s.size();) {
         std::size_t n = Utf8CharSize(s, i);
@@ -32,7 +32,7 @@ std::vector<std::string> Chars(const std::string& s) {
     return out;
 }
 
-int Width(const std::string& s, const TFont& font) { return TextSize(s, font).cx; }
+int TextWidthOf(const std::string& s, const TFont& font) { return TextSize(s, font).cx; }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ int FindFrom(const std::string& sub, const std::string& s, int offset) {
 std::string ReplaceIgnoreCase(const std::string& text, const std::string& pattern, const std::string& value) {
     if (text.empty()) return {};
     if (pattern.empty()) return text;
-    std::vector<std::string> t = Chars(text), p = Chars(pattern);
+    std::vector<std::string> t = CharsOf(text), p = CharsOf(pattern);
     for (auto& c : t) c = AnsiUpperCase(c);
     for (auto& c : p) c = AnsiUpperCase(c);
     std::string out;
@@ -83,7 +83,7 @@ std::string ReplaceIgnoreCase(const std::string& text, const std::string& patter
 }
 
 std::string ReverseText(const std::string& s) {
-    auto c = Chars(s);
+    auto c = CharsOf(s);
     std::string out;
     out.reserve(s.size());
     for (auto it = c.rbegin(); it != c.rend(); ++it) out += *it;
@@ -117,7 +117,7 @@ std::string BytesToHex(const std::vector<std::uint8_t>& bytes) {
 
 std::string JustifyText(const std::string& text, const TFont& font, double width) {
     if (text.empty()) return {};
-    std::vector<std::string> chars = Chars(text);
+    std::vector<std::string> chars = CharsOf(text);
     const int n = static_cast<int>(chars.size());
     // Word ends: from the first non-blank character on, each blank or the
     // last character ends a word (the blank belongs to it).
@@ -134,8 +134,8 @@ std::string JustifyText(const std::string& text, const TFont& font, double width
         }
     }
     if (words.empty()) words.push_back(text);  // blanks only
-    int blank = Width(" ", font);
-    int extra = blank > 0 ? static_cast<int>(std::trunc((width - Width(text, font)) / blank)) : 0;
+    int blank = TextWidthOf(" ", font);
+    int extra = blank > 0 ? static_cast<int>(std::trunc((width - TextWidthOf(text, font)) / blank)) : 0;
     std::string out;
     if (words.size() < 2) {
         for (int j = 0; j < n; ++j) {

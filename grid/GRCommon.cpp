@@ -10,15 +10,15 @@ bool ItalicOverhangIncluded = false;
 
 namespace {
 
-inline int Size(std::string_view t) { return static_cast<int>(t.size()); }
+inline int ViewSize(std::string_view t) { return static_cast<int>(t.size()); }
 
 std::string_view Head(std::string_view text, int n) {
-    return text.substr(0, std::size_t(std::clamp(n, 0, Size(text))));
+    return text.substr(0, std::size_t(std::clamp(n, 0, ViewSize(text))));
 }
 
 std::string_view Slice(std::string_view text, int from, int to) {
-    from = std::clamp(from, 0, Size(text));
-    to = std::clamp(to, from, Size(text));
+    from = std::clamp(from, 0, ViewSize(text));
+    to = std::clamp(to, from, ViewSize(text));
     return text.substr(std::size_t(from), std::size_t(to - from));
 }
 
@@ -35,21 +35,21 @@ void TextOutClipped(TCanvas* canvas, int x, int y, std::string_view text, const 
     canvas->Brush()->Assign(saved);
 }
 
-int Width(TCanvas* canvas, const TgrTextMetric& tm, std::string_view text) {
-    return TextExtentOf(canvas, tm, text, Size(text)).cx;
+int TextWidthOf(TCanvas* canvas, const TgrTextMetric& tm, std::string_view text) {
+    return TextExtentOf(canvas, tm, text, ViewSize(text)).cx;
 }
 
 // The width of text with its line breaks measured as spaces.
 int WidthBreaksAsSpaces(TCanvas* canvas, const TgrTextMetric& tm, std::string_view text) {
     int w = 0;
-    TextWidthWithBreaks(canvas, tm, text, w, false, false, Size(text));
+    TextWidthWithBreaks(canvas, tm, text, w, false, false, ViewSize(text));
     return w;
 }
 
 // The drawn part of a line: without a trailing line break and, for right
 // alignment, without the leading blanks that were skipped.
 void DrawnPart(std::string_view line, TgrHorzAlignment alignment, int& skip, int& length) {
-    int n = Size(line);
+    int n = ViewSize(line);
     if (EndsWithLineBreak(line, n)) n -= PrevCharLength(line, n);
     skip = alignment == htaRight ? SkipBlanks(line, n) : 0;
     length = n - skip;
@@ -112,24 +112,24 @@ int FindLineBreak(std::string_view text, int n) {
 }
 
 bool IsBlankAt(std::string_view text, int i) {
-    return i >= 0 && i < Size(text) && (text[std::size_t(i)] == ' ' || text[std::size_t(i)] == '\t');
+    return i >= 0 && i < ViewSize(text) && (text[std::size_t(i)] == ' ' || text[std::size_t(i)] == '\t');
 }
 
 bool IsWordCharAt(std::string_view text, int i) {
-    return i >= 0 && i < Size(text) && !IsBlankAt(text, i) && !IsLineBreakAt(text, i);
+    return i >= 0 && i < ViewSize(text) && !IsBlankAt(text, i) && !IsLineBreakAt(text, i);
 }
 
 int FindLastBlank(std::string_view text, int n) { return std::max(FindCharBack(text, ' ', n), FindCharBack(text, '\t', n)); }
 
 int SkipBlanks(std::string_view text, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, ViewSize(text));
     int i = 0;
     while (i < n && IsBlankAt(text, i)) ++i;
     return i;
 }
 
 int FindLastWordChar(std::string_view text, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, ViewSize(text));
     while (n > 0) {
         int len = PrevCharLength(text, n);
         int start = n - len;
@@ -142,12 +142,12 @@ int FindLastWordChar(std::string_view text, int n) {
 int WordForwardLength(std::string_view text, int i) {
     int p = std::max(0, i);
     while (IsWordCharAt(text, p)) p += CharLengthAt(text, p);
-    while (p < Size(text) && !IsWordCharAt(text, p)) p += CharLengthAt(text, p);
+    while (p < ViewSize(text) && !IsWordCharAt(text, p)) p += CharLengthAt(text, p);
     return p - std::max(0, i);
 }
 
 int WordBackLength(std::string_view text, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, ViewSize(text));
     int p = n;
     while (p > 0 && !IsWordCharAt(text, p - PrevCharLength(text, p))) p -= PrevCharLength(text, p);
     while (p > 0 && IsWordCharAt(text, p - PrevCharLength(text, p))) p -= PrevCharLength(text, p);
@@ -157,7 +157,7 @@ int WordBackLength(std::string_view text, int n) {
 void CountMbcsChars(std::string_view text, int chars, int maxBytes, bool fromEnd, int& byteCount, int& charCount) {
     byteCount = 0;
     charCount = 0;
-    maxBytes = std::min(maxBytes, Size(text));
+    maxBytes = std::min(maxBytes, ViewSize(text));
     if (chars <= 0 || maxBytes <= 0) return;
     std::string_view area = Head(text, maxBytes);
     if (fromEnd) {
@@ -187,7 +187,7 @@ int BytesForChars(std::string_view text, int n, int max, bool fromEnd) {
 }
 
 int CharsInBytes(std::string_view text, int n, int max) {
-    int limit = std::min({n, max, Size(text)});
+    int limit = std::min({n, max, ViewSize(text)});
     int count = 0;
     for (int p = 0; p < limit; p += std::max(1, static_cast<int>(Utf8CharSize(text, std::size_t(p))))) ++count;
     return count;
@@ -206,12 +206,12 @@ void TextWidthWithBreaks(TCanvas* canvas, const TgrTextMetric& tm, std::string_v
                          bool addOverhang, bool breaksAsNothing, int n) {
     std::string_view area = Head(text, n);
     width = 0;
-    int space = breaksAsNothing ? 0 : Width(canvas, tm, " ");
+    int space = breaksAsNothing ? 0 : TextWidthOf(canvas, tm, " ");
     int p = 0;
-    while (p < Size(area)) {
-        int br = FindLineBreak(area.substr(std::size_t(p)), Size(area) - p);
-        int end = br < 0 ? Size(area) : p + br;
-        width += Width(canvas, tm, Slice(area, p, end));
+    while (p < ViewSize(area)) {
+        int br = FindLineBreak(area.substr(std::size_t(p)), ViewSize(area) - p);
+        int end = br < 0 ? ViewSize(area) : p + br;
+        width += TextWidthOf(canvas, tm, Slice(area, p, end));
         if (br < 0) break;
         p = end;
         SkipLineBreak(area, p);
@@ -222,16 +222,16 @@ void TextWidthWithBreaks(TCanvas* canvas, const TgrTextMetric& tm, std::string_v
 
 void BreaksAsSpaces(TCanvas* canvas, const TgrTextMetric& tm, std::string_view text, int& width, int n) {
     std::string_view area = Head(text, n);
-    int space = Width(canvas, tm, " ");
-    for (int p = 0; p < Size(area);) {
+    int space = TextWidthOf(canvas, tm, " ");
+    for (int p = 0; p < ViewSize(area);) {
         int len = CharLengthAt(area, p);
-        if (IsLineBreakAt(area, p)) width += space - Width(canvas, tm, Slice(area, p, p + len));
+        if (IsLineBreakAt(area, p)) width += space - TextWidthOf(canvas, tm, Slice(area, p, p + len));
         p += std::max(1, len);
     }
 }
 
 bool EndsWithLineBreak(std::string_view text, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, ViewSize(text));
     if (n <= 0) return false;
     return IsLineBreakAt(text, n - PrevCharLength(text, n));
 }
@@ -244,10 +244,10 @@ bool NextWrappedLine(TCanvas* canvas, const TgrTextMetric& tm, std::string_view 
     if (text.empty()) return false;
     int skipped = 0;
     if (alignment == htaRight) {
-        skipped = SkipBlanks(text, Size(text));
+        skipped = SkipBlanks(text, ViewSize(text));
         text = text.substr(std::size_t(skipped));
     }
-    int remaining = Size(text);
+    int remaining = ViewSize(text);
     auto measure = [&](int len) {
         int w = TextExtentOf(canvas, tm, text, len).cx;
         return w > 0 ? w + tm.tmOverhang : w;
@@ -312,9 +312,9 @@ void WrapIntoLineList(TCanvas* canvas, std::string_view text, int height, int ma
         offset += n;
     }
     if (list.Count() == 0) list.Add(0);
-    else if (offset >= Size(text) && EndsWithLineBreak(text, Size(text)) &&
+    else if (offset >= ViewSize(text) && EndsWithLineBreak(text, ViewSize(text)) &&
              (maxLines == 0 || list.Count() < maxLines))
-        list.Add(Size(text));
+        list.Add(ViewSize(text));
 }
 
 void MeasureWrappedText(TCanvas* canvas, std::string_view text, int width, int& height, int& lineCount, bool wrap,
@@ -329,7 +329,7 @@ void MeasureWrappedText(TCanvas* canvas, std::string_view text, int width, int& 
             ++count;
             offset += n;
         }
-        lineCount = std::max(1, count) + (EndsWithLineBreak(text, Size(text)) ? 1 : 0);
+        lineCount = std::max(1, count) + (EndsWithLineBreak(text, ViewSize(text)) ? 1 : 0);
     }
     height = lineCount * LinePitch(tm);
 }
@@ -344,12 +344,12 @@ int FirstLineTop(int top, const TRect& rect, const TgrIntegerList* lines, const 
 int DrawTextAccel(TCanvas* canvas, const TgrTextMetric& tm, int x, int a, int n, std::string_view text,
                   TRect clip, unsigned, int y) {
     std::string_view all = Head(text, n);
-    n = Size(all);
+    n = ViewSize(all);
     if (a > 0 && a <= n) {
         if (a >= 2) {
             std::string_view before = Head(all, a - 1);
             TextOutClipped(canvas, x, y, before, clip);
-            x += Width(canvas, tm, before);
+            x += TextWidthOf(canvas, tm, before);
             clip.Left = std::max(clip.Left, x);
         }
         if (x >= clip.Right) return x;
@@ -358,16 +358,16 @@ int DrawTextAccel(TCanvas* canvas, const TgrTextMetric& tm, int x, int a, int n,
         TFontStyles style = canvas->Font()->Style();
         canvas->Font()->SetStyle(style | fsUnderline);
         TextOutClipped(canvas, x, y, accel, clip);
-        x += Width(canvas, tm, accel);
+        x += TextWidthOf(canvas, tm, accel);
         canvas->Font()->SetStyle(style);
         clip.Left = std::max(clip.Left, x);
         if (x >= clip.Right) return x;
         std::string_view rest = Slice(all, a - 1 + len, n);
         TextOutClipped(canvas, x, y, rest, clip);
-        return x + Width(canvas, tm, rest);
+        return x + TextWidthOf(canvas, tm, rest);
     }
     TextOutClipped(canvas, x, y, all, clip);
-    return x + Width(canvas, tm, all);
+    return x + TextWidthOf(canvas, tm, all);
 }
 
 void DrawAlignedText(TCanvas* canvas, std::string_view text, int height, int accelerator, bool wrap,
@@ -402,7 +402,7 @@ void DrawAlignedText(TCanvas* canvas, std::string_view text, int height, int acc
             if (haveList) {
                 if (index >= lines.Count()) break;
                 offset = lines[index];
-                n = (index + 1 < lines.Count() ? lines[index + 1] : Size(text)) - offset;
+                n = (index + 1 < lines.Count() ? lines[index + 1] : ViewSize(text)) - offset;
             } else if (!NextWrappedLine(canvas, tm, text.substr(std::size_t(offset)), n, horizontal, width - 1)) {
                 break;
             }
@@ -410,7 +410,7 @@ void DrawAlignedText(TCanvas* canvas, std::string_view text, int height, int acc
             int skip, length;
             DrawnPart(line, horizontal, skip, length);
             std::string_view drawn = Slice(line, skip, skip + length);
-            int lineWidth = Width(canvas, tm, drawn);
+            int lineWidth = TextWidthOf(canvas, tm, drawn);
             int lx = x;
             if (horizontal == htaRight) lx = rect.Right - lineWidth - 1 - (lineWidth > 0 ? tm.tmOverhang : 0);
             else if (horizontal == htaCenter)
@@ -423,14 +423,14 @@ void DrawAlignedText(TCanvas* canvas, std::string_view text, int height, int acc
         return;
     }
     if (horizontal != htaLeft || vertical == vtaBottom || vertical == vtaCenter ||
-        FindLineBreak(text, Size(text)) >= 0) {
-        int scroll = horizontal == htaRight ? Size(text) : 0;
+        FindLineBreak(text, ViewSize(text)) >= 0) {
+        int scroll = horizontal == htaRight ? ViewSize(text) : 0;
         DrawSingleLine(canvas, tm, text, accelerator, vertical, horizontal, clNone, clNone, 0, 0, top, x, rect, scroll,
-                       Size(text));
+                       ViewSize(text));
         return;
     }
     canvas->FillRect(rect);
-    DrawTextAccel(canvas, tm, x, accelerator, Size(text), text, rect, 0, top);
+    DrawTextAccel(canvas, tm, x, accelerator, ViewSize(text), text, rect, 0, top);
 }
 
 void DrawEditText(TCanvas* canvas, std::string_view text, int height, bool wrap, TgrVertAlignment vertical,
@@ -451,7 +451,7 @@ void DrawEditText(TCanvas* canvas, std::string_view text, int height, bool wrap,
         return;
     }
     DrawSingleLine(canvas, tm, text, 0, vertical, horizontal, selFontColor, selColor, selLength, selStart, top, x,
-                   rect, scroll, Size(text));
+                   rect, scroll, ViewSize(text));
 }
 
 void DrawSingleLine(TCanvas* canvas, const TgrTextMetric& tm, std::string_view text, int accelerator,
@@ -459,7 +459,7 @@ void DrawSingleLine(TCanvas* canvas, const TgrTextMetric& tm, std::string_view t
                     int selLength, int selStart, int top, int x, const TRect& rect, int scroll, int length) {
     canvas->FillRect(rect);
     text = Head(text, length);
-    length = Size(text);
+    length = ViewSize(text);
     int extra = ExtraLineSpacing(tm);
     TRect clip(std::max(rect.Left, x), top, rect.Right, rect.Bottom);
     int y = top;
@@ -506,7 +506,7 @@ void DrawSingleLine(TCanvas* canvas, const TgrTextMetric& tm, std::string_view t
     int a = accelerator - start;
     while (p < end && x < clip.Right) {
         std::string_view rest = Slice(text, p, end);
-        int br = FindLineBreak(rest, Size(rest));
+        int br = FindLineBreak(rest, ViewSize(rest));
         int pieceEnd = br < 0 ? end : p + br;
         x = DrawTextPiece(canvas, tm, Slice(text, p, pieceEnd), extra, a, selFontColor, selColor, selLength,
                           selStart - p, y, x, clip, pieceEnd - p);
@@ -539,12 +539,12 @@ void DrawWrappedLines(TCanvas* canvas, const TgrTextMetric& tm, std::string_view
     int s = selStart - lines[firstLine];
     for (int i = firstLine; i < count && rect.Bottom >= y; ++i) {
         int lineStart = lines[i];
-        int lineEnd = i + 1 < count ? lines[i + 1] : Size(text);
+        int lineEnd = i + 1 < count ? lines[i + 1] : ViewSize(text);
         std::string_view line = Slice(text, lineStart, lineEnd);
         int skip, length;
         DrawnPart(line, horizontal, skip, length);
         std::string_view drawn = Slice(line, skip, skip + length);
-        int w = Width(canvas, tm, drawn);
+        int w = TextWidthOf(canvas, tm, drawn);
         int lx = x;
         if (horizontal == htaRight) lx = rect.Right - (w + tm.tmOverhang) - 1;
         else if (horizontal == htaCenter) lx = std::max(x, rect.Left + (rect.Width() - w - tm.tmOverhang) / 2);
@@ -559,7 +559,7 @@ int DrawTextPiece(TCanvas* canvas, const TgrTextMetric& tm, std::string_view tex
                   TColor selFontColor, TColor selColor, int selLength, int selStart, int y, int x, const TRect& clip,
                   int n) {
     text = Head(text, n);
-    n = Size(text);
+    n = ViewSize(text);
     if (clip.Right < clip.Left || clip.Bottom < clip.Top) return x;
     if (selStart < 0) {
         selLength += selStart;
@@ -570,8 +570,8 @@ int DrawTextPiece(TCanvas* canvas, const TgrTextMetric& tm, std::string_view tex
         std::string_view before = Head(text, selStart);
         std::string_view selected = Slice(text, selStart, selStart + c);
         std::string_view after = Slice(text, selStart + c, n);
-        int wb = Width(canvas, tm, before);
-        int ws = Width(canvas, tm, selected);
+        int wb = TextWidthOf(canvas, tm, before);
+        int ws = TextWidthOf(canvas, tm, selected);
         TRect box(std::max(x + wb, clip.Left), clip.Top, x + wb + ws, clip.Top + tm.tmHeight + extra);
         if (c > 0 && box.Right >= box.Left && box.Bottom >= box.Top) DrawSelectionShape(canvas, tm, box, selColor, clip);
         TextOutClipped(canvas, x, y, before, clip);
@@ -580,7 +580,7 @@ int DrawTextPiece(TCanvas* canvas, const TgrTextMetric& tm, std::string_view tex
         TextOutClipped(canvas, x + wb, y, selected, clip);
         canvas->Font()->SetColor(fontColor);
         TextOutClipped(canvas, x + wb + ws, y, after, clip);
-        return x + wb + ws + Width(canvas, tm, after);
+        return x + wb + ws + TextWidthOf(canvas, tm, after);
     }
     return DrawTextAccel(canvas, tm, x, accelerator, n, text, clip, 0, y);
 }
@@ -614,7 +614,7 @@ void DrawSelectionShape(TCanvas* canvas, const TgrTextMetric& tm, const TRect& b
 void FitTextInWidth(TCanvas* canvas, const TgrTextMetric& tm, std::string_view text, TgrHorzAlignment alignment,
                     int& width, int& n, int available, int total) {
     text = Head(text, total);
-    total = Size(text);
+    total = ViewSize(text);
     bool fromEnd = alignment == htaRight;
     if (alignment == htaCenter) {
         n = total;
@@ -639,7 +639,7 @@ void FitTextInWidth(TCanvas* canvas, const TgrTextMetric& tm, std::string_view t
 
 void StripAccelerator(std::string_view caption, int& position, std::string& text) {
     position = 0;
-    int size = Size(caption);
+    int size = ViewSize(caption);
     if (FindChar(caption, '&', size) < 0) {
         text = std::string(caption);
         return;
@@ -656,7 +656,7 @@ void StripAccelerator(std::string_view caption, int& position, std::string& text
         text += caption.substr(std::size_t(i), std::size_t(amp - i));
         if (amp + 1 >= size) break;  // a final lone "&" disappears
         int len = std::max(1, CharLengthAt(caption, amp + 1));
-        if (position == 0 && caption[std::size_t(amp + 1)] != '&') position = Size(text) + 1;
+        if (position == 0 && caption[std::size_t(amp + 1)] != '&') position = ViewSize(text) + 1;
         text += caption.substr(std::size_t(amp + 1), std::size_t(len));
         i = amp + 1 + len;
     }

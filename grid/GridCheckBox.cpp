@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int G = CheckGlyphSize;
+constexpr int kGlyph = CheckGlyphSize;
 
-void Pixel(TCanvas* c, int glyph, int x, int y, TColor colour) { c->SetPixel(x, glyph * G + y, colour); }
+void Pixel(TCanvas* c, int glyph, int x, int y, TColor colour) { c->SetPixel(x, glyph * kGlyph + y, colour); }
 
 // Diagonal hatching inside (from, from)-(to, to) of a glyph: lines running
 // down to the left, every gap pixels, in pairs.
@@ -23,7 +23,7 @@ void Hatch(TCanvas* c, int glyph, int from, int to, int gap, TColor colour) {
 void CheckMark(TCanvas* c, int glyph, int left, int top, int right, int bottom, TColor colour) {
     c->Pen()->SetColor(colour);
     for (int i = 0; i < 3; ++i) {
-        int y0 = glyph * G;
+        int y0 = glyph * kGlyph;
         c->MoveTo(left + 1, y0 + top + 3 + i);
         c->LineTo(right - 6, y0 + bottom - 4 + i);
         c->LineTo(right - 1 + 1, y0 + top + i - 1);
@@ -31,7 +31,7 @@ void CheckMark(TCanvas* c, int glyph, int left, int top, int right, int bottom, 
 }
 
 void Frame(TCanvas* c, int glyph, unsigned edge, unsigned flags) {
-    TRect r(0, glyph * G, G, glyph * G + G);
+    TRect r(0, glyph * kGlyph, kGlyph, glyph * kGlyph + kGlyph);
     DrawEdge(c, r, edge, flags | BF_ADJUST);
     c->Brush()->SetColor(clWhite);
     c->FillRect(r);
@@ -40,10 +40,10 @@ void Frame(TCanvas* c, int glyph, unsigned edge, unsigned flags) {
 std::unique_ptr<TBitmap> MakeStrip() {
     EnsureGuiApplication();
     auto strip = std::make_unique<TBitmap>();
-    strip->SetSize(G, 18 * G);
+    strip->SetSize(kGlyph, 18 * kGlyph);
     TCanvas* c = strip->Canvas();
     c->Brush()->SetColor(clWhite);
-    c->FillRect(TRect(0, 0, G, 18 * G));
+    c->FillRect(TRect(0, 0, kGlyph, 18 * kGlyph));
     c->Pen()->SetColor(clBlack);
     // Cross: sunken frame, inside 2..10.
     for (int g = 0; g < 3; ++g) Frame(c, g, EDGE_SUNKEN, BF_RECT);
@@ -58,21 +58,21 @@ std::unique_ptr<TBitmap> MakeStrip() {
     CheckMark(c, 5, 2, 2, 11, 11, clGray);
     // Flat: one-pixel mono frame, a thin X.
     for (int g = 6; g < 9; ++g) Frame(c, g, BDR_RAISEDOUTER, BF_RECT | BF_MONO);
-    for (int i = 1; i < G - 1; ++i) {
+    for (int i = 1; i < kGlyph - 1; ++i) {
         Pixel(c, 6, i, i, clBlack);
-        Pixel(c, 6, G - 1 - i, i, clBlack);
+        Pixel(c, 6, kGlyph - 1 - i, i, clBlack);
     }
     Hatch(c, 8, 1, 12, 3, clBlack);
     // Pressed forms.
     for (int g = 0; g < 9; ++g) {
         int p = g + 9;
-        c->CopyRect(TRect(0, p * G, G, p * G + G), c, TRect(0, g * G, G, g * G + G));
+        c->CopyRect(TRect(0, p * kGlyph, kGlyph, p * kGlyph + kGlyph), c, TRect(0, g * kGlyph, kGlyph, g * kGlyph + kGlyph));
         if (g < 6) {
-            for (int y = 2; y < G - 2; ++y)
-                for (int x = 2; x < G - 2; ++x)
-                    if (c->GetPixel(x, p * G + y) == clWhite) Pixel(c, p, x, y, clSilver);
+            for (int y = 2; y < kGlyph - 2; ++y)
+                for (int x = 2; x < kGlyph - 2; ++x)
+                    if (c->GetPixel(x, p * kGlyph + y) == clWhite) Pixel(c, p, x, y, clSilver);
         } else {
-            TRect r(0, p * G, G, p * G + G);
+            TRect r(0, p * kGlyph, kGlyph, p * kGlyph + kGlyph);
             DrawEdge(c, r, EDGE_RAISED, BF_RECT | BF_MONO);
         }
     }
@@ -170,7 +170,7 @@ TBitmap* TgrGridCheckBox::GetGlyph(TCheckBoxState state, TCopyMode& copyMode, bo
     bool pressedNow = tracking_ ? pressed_ : spaceHeld_;
     int index = glyphIndex_[std::size_t(s)] + (pressedAllowed && pressedNow ? 9 : 0);
     copyMode = glyphIndex_[std::size_t(s)] >= 6 ? cmMergeCopy : cmSrcCopy;
-    source = TRect(0, index * G, G, index * G + G);
+    source = TRect(0, index * kGlyph, kGlyph, index * kGlyph + kGlyph);
     return CheckGlyphStrip();
 }
 
@@ -186,13 +186,13 @@ void TgrGridCheckBox::PaintCheck(TCanvas* canvas, const TRect& rect, bool drawFo
     TCopyMode mode;
     TRect source;
     TBitmap* glyph = GetGlyph(state_, mode, true, source);
-    int left = (w - G) / 2 - 1;
-    int top = (h - G) / 2;
+    int left = (w - kGlyph) / 2 - 1;
+    int top = (h - kGlyph) / 2;
     if (Ctl3D) {
         ++left;
         ++top;
     }
-    TRect at(left, top, left + G, top + G);
+    TRect at(left, top, left + kGlyph, top + kGlyph);
     if (drawFocus) {
         TRect f(at.Left - 5, at.Top - 2, at.Right + 5, at.Bottom + 2);
         int inset = Ctl3D ? 1 : 0;

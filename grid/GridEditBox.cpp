@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string_view Slice(const std::string& text, int from, int to) {
+std::string_view EditSlice(const std::string& text, int from, int to) {
     int n = static_cast<int>(text.size());
     from = std::clamp(from, 0, n);
     to = std::clamp(to, from, n);
@@ -133,28 +133,28 @@ int TgrGridEditBox::XAt(int line, int pos) {
         pos = std::clamp(pos, start, end);
         switch (HorzAlignment()) {
             case htaRight: {
-                int drawnStart = start + SkipBlanks(Slice(text_, start, end), end - start);
-                int lineWidth = PieceWidth(c, tm, Slice(text_, drawnStart, end));
+                int drawnStart = start + SkipBlanks(EditSlice(text_, start, end), end - start);
+                int lineWidth = PieceWidth(c, tm, EditSlice(text_, drawnStart, end));
                 int x0 = w - rightMargin_ - tm.tmOverhang - lineWidth;
-                return x0 + PieceWidth(c, tm, Slice(text_, drawnStart, std::max(pos, drawnStart)));
+                return x0 + PieceWidth(c, tm, EditSlice(text_, drawnStart, std::max(pos, drawnStart)));
             }
             case htaCenter: {
-                int lineWidth = PieceWidth(c, tm, Slice(text_, start, end));
+                int lineWidth = PieceWidth(c, tm, EditSlice(text_, start, end));
                 int x0 = std::max(0, (w + TextIndent() - lineWidth - tm.tmOverhang) / 2 - TextIndent());
-                return x0 + PieceWidth(c, tm, Slice(text_, start, pos));
+                return x0 + PieceWidth(c, tm, EditSlice(text_, start, pos));
             }
-            default: return PieceWidth(c, tm, Slice(text_, start, pos));
+            default: return PieceWidth(c, tm, EditSlice(text_, start, pos));
         }
     }
     pos = std::clamp(pos, 0, Length());
     int s = std::clamp(scrollOffset_, 0, Length());
     auto offset = [&] {
-        return pos >= s ? PieceWidth(c, tm, Slice(text_, s, pos)) : -PieceWidth(c, tm, Slice(text_, pos, s));
+        return pos >= s ? PieceWidth(c, tm, EditSlice(text_, s, pos)) : -PieceWidth(c, tm, EditSlice(text_, pos, s));
     };
     switch (HorzAlignment()) {
         case htaRight: return w - rightMargin_ - tm.tmOverhang + offset();
         case htaCenter: {
-            int whole = PieceWidth(c, tm, Slice(text_, s, Length()));
+            int whole = PieceWidth(c, tm, EditSlice(text_, s, Length()));
             int room = (w - whole) / 2;
             return std::max(0, room) + offset();
         }
@@ -314,7 +314,7 @@ void TgrGridEditBox::EraseSelection() {
 bool TgrGridEditBox::InsertText(std::string text, bool byUser) {
     text = WithLineFeeds(text);
     if (maxLength_ > 0 &&
-        CharCount(text_) + CharCount(text) - CharCount(Slice(text_, selStart_, selStart_ + selLength_)) > maxLength_)
+        CharCount(text_) + CharCount(text) - CharCount(EditSlice(text_, selStart_, selStart_ + selLength_)) > maxLength_)
         return false;
     if (!CanEdit(byUser)) return false;
     if (auto* mask = dynamic_cast<TgrEditMask*>(Mask())) {
@@ -424,7 +424,7 @@ int TgrGridEditBox::GetSelStartChars() {
 }
 
 int TgrGridEditBox::GetSelLengthChars() {
-    if (selLengthChars_ < 0) selLengthChars_ = CharCount(Slice(text_, selStart_, selStart_ + selLength_));
+    if (selLengthChars_ < 0) selLengthChars_ = CharCount(EditSlice(text_, selStart_, selStart_ + selLength_));
     return selLengthChars_;
 }
 
@@ -435,11 +435,11 @@ void TgrGridEditBox::SetSelStartChars(int n) {
 
 void TgrGridEditBox::SetSelLengthChars(int n) {
     if (n < 0) return;
-    std::string_view rest = Slice(text_, selStart_, Length());
+    std::string_view rest = EditSlice(text_, selStart_, Length());
     SetSelLength(BytesForChars(rest, n, static_cast<int>(rest.size()), false));
 }
 
-std::string TgrGridEditBox::GetSelText() const { return std::string(Slice(text_, selStart_, selStart_ + selLength_)); }
+std::string TgrGridEditBox::GetSelText() const { return std::string(EditSlice(text_, selStart_, selStart_ + selLength_)); }
 
 void TgrGridEditBox::SetSelText(const std::string& text) {
     if (text.empty() && selLength_ == 0) return;

@@ -238,7 +238,7 @@ void TgrCurrentCell::SetSelLength(Integer length) {
 namespace {
 
 // Length of a text in characters (a double-byte character counts once).
-Integer CharCount(const std::string& text) {
+Integer SelCharCount(const std::string& text) {
     Integer n = 0;
     for (int i = 0; i < int(text.size()); i += std::max(CharLengthAt(text, i), 1)) ++n;
     return n;
@@ -250,14 +250,14 @@ std::string TextOf(const Variant& v) { return v.IsString() ? v.AsString() : std:
 
 bool TgrCurrentCell::IsAllSelected() const {
     if (GetControlType() != ctText) return true;
-    return selStart_ == 0 && selLength_ == CharCount(TextOf(value_));
+    return selStart_ == 0 && selLength_ == SelCharCount(TextOf(value_));
 }
 
 bool TgrCurrentCell::CanPasteText(const std::string& text) const {
     TgrCol* col = grid_->Col(grid_->CurrentDataCol());
     Integer maxLength = col ? col->MaxLength() : 0;
     if (maxLength <= 0) return true;
-    return CharCount(TextOf(value_)) + CharCount(text) - selLength_ <= maxLength;
+    return SelCharCount(TextOf(value_)) + SelCharCount(text) - selLength_ <= maxLength;
 }
 
 bool TgrCurrentCell::CopyToClipboard() {

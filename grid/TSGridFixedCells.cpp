@@ -21,7 +21,6 @@ using grid_paint::Line;
 using grid_paint::RaisedTopLeft;
 using grid_paint::UsePen;
 
-constexpr int kTextMargin = grid_paint::kCellTextMargin;
 
 void SunkenTopLeft(TCanvas* c, const TRect& r) {
     if (r.IsEmpty()) return;
@@ -112,11 +111,11 @@ void TgrBaseGrid::DrawHeadingCell(Integer displayCol) {
     c->Brush()->SetColor(info.Color);
     c->Font()->Assign(*info.Font);
     bool isButton = HasHeadingButton(displayCol);
-    if (info.ContentRect.Width() >= kTextMargin && !text.empty()) {
+    if (info.ContentRect.Width() >= grid_paint::kCellTextMargin && !text.empty()) {
         TRect content = info.ContentRect;
         if (info.Pressed && !isButton && info.HorzAlignment == htaRight) ++content.Right;
         DrawAlignedText(c, text, headingHeight_, accel, info.WordWrap != wwOff, info.VertAlignment,
-                        info.HorzAlignment, content.Top, content.Left + kTextMargin, content);
+                        info.HorzAlignment, content.Top, content.Left + grid_paint::kCellTextMargin, content);
     }
     // The text may have covered the raised edge.
     if (heading3D_ && (!info.Pressed || isButton) && (pressedHeading_ == displayCol || pressedHeading_ < 0))

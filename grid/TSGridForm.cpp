@@ -46,7 +46,7 @@ const std::vector<std::string> kColHeadingButtonNames = {"cbCell", "cbButton", "
 const std::vector<std::string> kSortPictureNames = {"spUp", "spDown", "spBullet", "spNone"};
 
 template <class T>
-auto Picture(TgrPictureKind kind) {
+auto FormPicture(TgrPictureKind kind) {
     return std::make_pair([kind](T& o) { return o.GetPicture(kind); },
                           [kind](T& o, TgrDrawOption v) { o.SetPicture(kind, v); });
 }
@@ -148,8 +148,8 @@ void RegisterGrid() {
 
 void RegisterCol() {
     using C = TgrCol;
-    auto stretch = Picture<C>(pkStretchPicture), shrink = Picture<C>(pkShrinkPicture),
-         center = Picture<C>(pkCenterPicture), aspect = Picture<C>(pkKeepAspectRatio);
+    auto stretch = FormPicture<C>(pkStretchPicture), shrink = FormPicture<C>(pkShrinkPicture),
+         center = FormPicture<C>(pkCenterPicture), aspect = FormPicture<C>(pkKeepAspectRatio);
     TPublished<C>()
         .Boolean("AllowGrayed", [](C& c) { return c.GetAllowGrayed(); }, [](C& c, bool v) { c.SetAllowGrayed(v); })
         .Enumeration("ButtonType", GrButtonTypeNames(), &C::ButtonType, &C::SetButtonType)
@@ -195,8 +195,8 @@ void RegisterCol() {
 
 void RegisterRow() {
     using R = TgrRow;
-    auto stretch = Picture<R>(pkStretchPicture), shrink = Picture<R>(pkShrinkPicture),
-         center = Picture<R>(pkCenterPicture), aspect = Picture<R>(pkKeepAspectRatio);
+    auto stretch = FormPicture<R>(pkStretchPicture), shrink = FormPicture<R>(pkShrinkPicture),
+         center = FormPicture<R>(pkCenterPicture), aspect = FormPicture<R>(pkKeepAspectRatio);
     TPublished<R>()
         .Enumeration("ButtonType", GrButtonTypeNames(), &R::ButtonType, &R::SetButtonType)
         .Enumeration("CenterPicture", GrDrawOptionNames(), center.first, center.second)

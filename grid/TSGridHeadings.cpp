@@ -18,7 +18,7 @@ using grid_paint::UsePen;
 constexpr int kHeadingButtonArea = 14;
 constexpr int kSortPictureWidth = 11;
 constexpr int kSortPictureHeight = 13;
-constexpr int kTextMargin = 3;
+constexpr int kHeadingTextMargin = 3;
 // The sort pictures are drawn on black, which is left out when copying.
 constexpr TColor kSortBackground = clBlack;
 constexpr TColor kSortShade = TColor(0x808080);
@@ -184,7 +184,7 @@ void TgrBaseGrid::LayoutHeadingCell(TgrCellPaintInfo& info) {
         width = std::min<Integer>(cell.Width(), kHeadingButtonArea);
     } else {
         content.Right -= 13;
-        start = std::max<Integer>(cell.Left + kTextMargin, content.Right);
+        start = std::max<Integer>(cell.Left + kHeadingTextMargin, content.Right);
         width = cell.Right - start;
     }
     Integer bottom = std::min<Integer>(cell.Bottom + 1, headingHeight_ + cell.Top - 1);

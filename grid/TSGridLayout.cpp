@@ -27,11 +27,11 @@ constexpr Integer kMaxLayoutRows = 10000000;
 // its attributes (data column -> display position).
 thread_local std::map<Integer, Integer>* pendingDisplayCols = nullptr;
 
-[[noreturn]] void Refuse(const std::string& what) { throw EReadError("Invalid grid layout: " + what); }
+[[noreturn]] void RefuseLayout(const std::string& what) { throw EReadError("Invalid grid layout: " + what); }
 
-Integer ReadBounded(TReader& r, Integer low, Integer high, const std::string& name) {
+Integer ReadLayoutBounded(TReader& r, Integer low, Integer high, const std::string& name) {
     Integer v = r.ReadInteger();
-    if (v < low || v > high) Refuse(name + " " + std::to_string(v) + " out of range");
+    if (v < low || v > high) RefuseLayout(name + " " + std::to_string(v) + " out of range");
     return v;
 }
 
@@ -48,7 +48,7 @@ struct LayoutProp {
 template <class Owner, class E>
 LayoutProp<Owner> EnumProp(const char* name, TgrPropId id, E (*get)(Owner&), void (*set)(Owner&, E), Integer high) {
     return {name, id, [get](TWriter& w, Owner& o) { w.WriteInteger(Integer(get(o))); },
-            [set, name, high](TReader& r, Owner& o) { set(o, E(ReadBounded(r, 0, high, name))); }};
+            [set, name, high](TReader& r, Owner& o) { set(o, E(ReadLayoutBounded(r, 0, high, name))); }};
 }
 
 template <class Owner>
@@ -67,7 +67,7 @@ template <class Owner>
 LayoutProp<Owner> IntProp(const char* name, TgrPropId id, Integer (*get)(Owner&), void (*set)(Owner&, Integer),
                           Integer low, Integer high) {
     return {name, id, [get](TWriter& w, Owner& o) { w.WriteInteger(get(o)); },
-            [set, name, low, high](TReader& r, Owner& o) { set(o, ReadBounded(r, low, high, name)); }};
+            [set, name, low, high](TReader& r, Owner& o) { set(o, ReadLayoutBounded(r, low, high, name)); }};
 }
 
 template <class Owner>
@@ -176,7 +176,7 @@ void ReadProps(TReader& r, Owner& owner, const std::vector<LayoutProp<Owner>>& p
     while (!r.EndOfList()) {
         std::string name = r.ReadString();
         auto it = std::find_if(props.begin(), props.end(), [&](const auto& p) { return name == p.Name; });
-        if (it == props.end()) Refuse("unknown property \"" + name + "\"");
+        if (it == props.end()) RefuseLayout("unknown property \"" + name + "\"");
         it->Read(r, owner);
     }
     r.ReadListEnd();
@@ -187,12 +187,12 @@ void ReadProps(TReader& r, Owner& owner, const std::vector<LayoutProp<Owner>>& p
 void ReadTaggedGridLayout(TgrBaseGrid& grid, TReader& r) {
     TgrGridCols* gridCols = grid.GridCols();
     TgrGridRows* gridRows = grid.GridRows();
-    if (r.NextValue() != vaIdent || r.ReadIdent() != kLayoutTag) Refuse("not a grid layout");
-    if (r.ReadInteger() != kLayoutVersion) Refuse("unknown version");
-    TgrPropKinds kinds = TgrPropKinds(ReadBounded(r, 0, 15, "property kinds"));
+    if (r.NextValue() != vaIdent || r.ReadIdent() != kLayoutTag) RefuseLayout("not a grid layout");
+    if (r.ReadInteger() != kLayoutVersion) RefuseLayout("unknown version");
+    TgrPropKinds kinds = TgrPropKinds(ReadLayoutBounded(r, 0, 15, "property kinds"));
     if (kinds & PropKindBit(pkGrid)) ReadProps(r, grid, GridProps());
     if (kinds & PropKindBit(pkCols)) {
-        grid.SetCols(ReadBounded(r, 0, kMaxLayoutCols, "Cols"));
+        grid.SetCols(ReadLayoutBounded(r, 0, kMaxLayoutCols, "Cols"));
         r.ReadListBegin();
         // Column attributes are applied by data column; display positions
         // last, from left to right, once every column exists.
@@ -200,7 +200,7 @@ void ReadTaggedGridLayout(TgrBaseGrid& grid, TReader& r) {
         pendingDisplayCols = &display;
         try {
             for (Integer c = 1; !r.EndOfList(); ++c) {
-                if (c > grid.Cols()) Refuse("more columns than Cols");
+                if (c > grid.Cols()) RefuseLayout("more columns than Cols");
                 ReadProps(r, *gridCols->ColAt(c), ColProps());
             }
         } catch (...) {
@@ -216,11 +216,11 @@ void ReadTaggedGridLayout(TgrBaseGrid& grid, TReader& r) {
             if (pos <= grid.Cols()) gridCols->ColAt(dataCol)->SetDisplayCol(pos);
     }
     if (kinds & PropKindBit(pkRows)) {
-        grid.SetRows(ReadBounded(r, 0, kMaxLayoutRows, "Rows"));
+        grid.SetRows(ReadLayoutBounded(r, 0, kMaxLayoutRows, "Rows"));
         r.ReadListBegin();
         while (!r.EndOfList()) {
-            Integer row = ReadBounded(r, 1, grid.Rows(), "row");
-            Integer height = ReadBounded(r, 0, 100000, "row height");
+            Integer row = ReadLayoutBounded(r, 1, grid.Rows(), "row");
+            Integer height = ReadLayoutBounded(r, 0, 100000, "row height");
             bool visible = r.ReadBoolean();
             gridRows->SetHeight(row, height);
             if (!visible) gridRows->EnsureRow(row)->SetVisible(false);

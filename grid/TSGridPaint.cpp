@@ -24,7 +24,6 @@ using grid_paint::Line;
 using grid_paint::UsePen;
 
 constexpr TColor kFixedLine3D = TColor(0x808080);
-constexpr int kTextMargin = grid_paint::kCellTextMargin;
 
 void Triangle(TCanvas* c, std::vector<TPoint> pts, TColor color) {
     c->Brush()->SetStyle(bsSolid);
@@ -312,7 +311,7 @@ void TgrBaseGrid::GetCellTextHeight(Integer dataCol, Integer dataRow, Integer& h
     // included); the cell's button takes its width from the text.
     TgrCellPaintInfo info;
     ResolveDrawInfo(DisplayColOfData(dataCol), DisplayRowOfData(dataRow), info);
-    Integer width = DataColWidth(dataCol) - vertLineWidth_ - kTextMargin - CellButtonWidth(dataCol, dataRow);
+    Integer width = DataColWidth(dataCol) - vertLineWidth_ - grid_paint::kCellTextMargin - CellButtonWidth(dataCol, dataRow);
     CalcTextHeight(dataCol, width, height, lines, info.WordWrap, info.HorzAlignment,
                    info.Font ? *info.Font : *Font(), text);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-TgrRow* RowObject(TgrGridRows* rows, Integer dataRow) {
+TgrRow* GridRowObject(TgrGridRows* rows, Integer dataRow) {
     return rows && dataRow >= 0 && dataRow < rows->Count() ? rows->GetRow(dataRow) : nullptr;
 }
 
@@ -23,7 +23,7 @@ TgrRow* RowObject(TgrGridRows* rows, Integer dataRow) {
 #define GR_ROW_GETTER(Type, Name, expr, none)              \
     Type TgrBaseGrid::Name(Integer dataRow) {              \
         CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);   \
-        TgrRow* row = RowObject(gridRows_.get(), dataRow); \
+        TgrRow* row = GridRowObject(gridRows_.get(), dataRow); \
         return row ? (expr) : (none);                      \
     }
 GR_ROW_GETTER(TColor, GetRowColor, row->Color(), grColorNotSet)
@@ -46,19 +46,19 @@ GR_ROW_GETTER(TgrDateTimeDefComponent*, GetRowDateTimeDef, row->DateTimeDef(), n
 
 TgrDrawOption TgrBaseGrid::GetRowPicture(Integer dataRow, TgrPictureKind kind) {
     CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
-    TgrRow* row = RowObject(gridRows_.get(), dataRow);
+    TgrRow* row = GridRowObject(gridRows_.get(), dataRow);
     return row ? row->GetPicture(kind) : dopDefault;
 }
 
 bool TgrBaseGrid::IsRowReadOnly(Integer dataRow) {
     if (dataRow < 1 || dataRow > Rows()) return false;
-    TgrRow* row = RowObject(gridRows_.get(), dataRow);
+    TgrRow* row = GridRowObject(gridRows_.get(), dataRow);
     return row && row->ReadOnly();
 }
 
 bool TgrBaseGrid::IsRowVisible(Integer dataRow) {
     if (dataRow < 0 || dataRow > Rows()) return false;
-    TgrRow* row = RowObject(gridRows_.get(), dataRow);
+    TgrRow* row = GridRowObject(gridRows_.get(), dataRow);
     return !row || row->Visible();
 }
 

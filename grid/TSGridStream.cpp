@@ -17,11 +17,11 @@ constexpr Integer kMaxStreamCols = 10000;
 constexpr Integer kMaxStreamRows = 10000000;
 constexpr Integer kMaxStreamSize = 100000;
 
-[[noreturn]] void Refuse(const std::string& what) { throw EReadError("Invalid grid layout: " + what); }
+[[noreturn]] void RefuseStream(const std::string& what) { throw EReadError("Invalid grid layout: " + what); }
 
-Integer ReadBounded(TReader& r, Integer low, Integer high, const std::string& name) {
+Integer ReadStreamBounded(TReader& r, Integer low, Integer high, const std::string& name) {
     Int64 v = r.ReadInt64();
-    if (v < low || v > high) Refuse(name + " " + std::to_string(v) + " out of range");
+    if (v < low || v > high) RefuseStream(name + " " + std::to_string(v) + " out of range");
     return Integer(v);
 }
 
@@ -132,7 +132,7 @@ void TgrGridStreamComponent::WritePublished(TWriter& w) {
 
 bool TgrGridStreamComponent::ReadPublished(const std::string& name, TReader& r) {
     if (SameText(name, "SavePropKinds")) {
-        if (r.ReadValue() != vaSet) Refuse("SavePropKinds is not a set");
+        if (r.ReadValue() != vaSet) RefuseStream("SavePropKinds is not a set");
         TgrPropKinds kinds = 0;
         for (;;) {
             Byte len = 0;
@@ -142,7 +142,7 @@ bool TgrGridStreamComponent::ReadPublished(const std::string& name, TReader& r) 
             r.Stream().ReadBuffer(kind.data(), len);
             int k = 0;
             while (k < 4 && !SameText(kind, kKindNames[k])) ++k;
-            if (k == 4) Refuse("\"" + kind + "\" is no property kind");
+            if (k == 4) RefuseStream("\"" + kind + "\" is no property kind");
             kinds |= 1u << unsigned(k);
         }
         savePropKinds_ = kinds;
@@ -196,21 +196,21 @@ void TgrGridStreamComponent::DefineProperties(TgrFiler& filer) {
     filer.DefineProperty(
         "Cols",
         [this](TReader& r) {
-            Integer n = ReadBounded(r, 0, kMaxStreamCols, "Cols");
+            Integer n = ReadStreamBounded(r, 0, kMaxStreamCols, "Cols");
             if (byDataCol_) grid_->SetCols(n);
         },
         [this](TWriter& w) { w.WriteInteger(grid_->Cols()); }, withCols);
     filer.DefineProperty(
-        "Rows", [this](TReader& r) { grid_->SetRows(ReadBounded(r, 0, kMaxStreamRows, "Rows")); },
+        "Rows", [this](TReader& r) { grid_->SetRows(ReadStreamBounded(r, 0, kMaxStreamRows, "Rows")); },
         [this](TWriter& w) { w.WriteInteger(grid_->Rows()); }, grid_->IsRowsStored() && withRows && !withGrid);
     filer.DefineProperty(
         "DefaultColWidth",
-        [this](TReader& r) { grid_->SetDefaultColWidth(ReadBounded(r, 0, kMaxStreamSize, "DefaultColWidth")); },
+        [this](TReader& r) { grid_->SetDefaultColWidth(ReadStreamBounded(r, 0, kMaxStreamSize, "DefaultColWidth")); },
         [this](TWriter& w) { w.WriteInteger(grid_->DefaultColWidth()); },
         !withGrid && withCols && ids_.Contains(gpWidth));
     filer.DefineProperty(
         "DefaultRowHeight",
-        [this](TReader& r) { grid_->SetDefaultRowHeight(ReadBounded(r, 0, kMaxStreamSize, "DefaultRowHeight")); },
+        [this](TReader& r) { grid_->SetDefaultRowHeight(ReadStreamBounded(r, 0, kMaxStreamSize, "DefaultRowHeight")); },
         [this](TWriter& w) { w.WriteInteger(grid_->DefaultRowHeight()); },
         !withGrid && withRows && ids_.Contains(gpHeight));
     filer.DefineProperty(
@@ -292,14 +292,14 @@ void TgrGridStreamComponent::Write(TWriter& w) {
 
 void TgrGridStreamComponent::Read(TReader& r) {
     std::string className = r.ReadString();
-    if (className.empty()) Refuse("no component class name");
+    if (className.empty()) RefuseStream("no component class name");
     r.ReadString();  // the component's name
     TgrFormReader filer;
     DefineProperties(filer);
     try {
         while (!r.EndOfList()) {
             std::string name = r.ReadString();
-            if (!ReadPublished(name, r) && !filer.Read(name, r)) Refuse("unknown property \"" + name + "\"");
+            if (!ReadPublished(name, r) && !filer.Read(name, r)) RefuseStream("unknown property \"" + name + "\"");
         }
         r.ReadListEnd();
     } catch (...) {

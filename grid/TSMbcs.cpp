@@ -5,24 +5,24 @@
 #include "platform/core/Strings.h"
 
 namespace {
-inline int Size(std::string_view t) { return static_cast<int>(t.size()); }
+inline int TextSize(std::string_view t) { return static_cast<int>(t.size()); }
 inline bool IsBreakByte(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
-bool IsLineBreakAt(std::string_view text, int i) { return i >= 0 && i < Size(text) && IsBreakByte(text[std::size_t(i)]); }
+bool IsLineBreakAt(std::string_view text, int i) { return i >= 0 && i < TextSize(text) && IsBreakByte(text[std::size_t(i)]); }
 
 bool SkipLineBreak(std::string_view text, int& i) {
     if (!IsLineBreakAt(text, i)) return false;
     char first = text[std::size_t(i)];
     ++i;
-    if (i < Size(text) && IsBreakByte(text[std::size_t(i)]) && text[std::size_t(i)] != first) ++i;
+    if (i < TextSize(text) && IsBreakByte(text[std::size_t(i)]) && text[std::size_t(i)] != first) ++i;
     return true;
 }
 
-bool IsEndOfText(std::string_view text, int i) { return i >= Size(text); }
+bool IsEndOfText(std::string_view text, int i) { return i >= TextSize(text); }
 
 int CharLengthAt(std::string_view text, int i) {
-    if (i < 0 || i >= Size(text)) return 0;
+    if (i < 0 || i >= TextSize(text)) return 0;
     if (IsLineBreakAt(text, i)) {
         int j = i;
         SkipLineBreak(text, j);
@@ -32,7 +32,7 @@ int CharLengthAt(std::string_view text, int i) {
 }
 
 int PrevCharLength(std::string_view text, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, TextSize(text));
     if (n <= 0) return 0;
     if (n == 1) return 1;
     if (IsLineBreakAt(text, n - 2)) {
@@ -51,21 +51,21 @@ int PrevCharLength(std::string_view text, int n) {
 }
 
 int FindByte(std::string_view text, char value, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, TextSize(text));
     for (int i = 0; i < n; ++i)
         if (text[std::size_t(i)] == value) return i;
     return -1;
 }
 
 int FindByteBack(std::string_view text, char value, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, TextSize(text));
     for (int i = n - 1; i >= 0; --i)
         if (text[std::size_t(i)] == value) return i;
     return -1;
 }
 
 int FindChar(std::string_view text, char ch, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, TextSize(text));
     for (int i = 0; i < n;) {
         int len = std::max(1, static_cast<int>(Utf8CharSize(text, std::size_t(i))));
         if (len == 1 && text[std::size_t(i)] == ch) return i;
@@ -75,7 +75,7 @@ int FindChar(std::string_view text, char ch, int n) {
 }
 
 int FindCharBack(std::string_view text, char ch, int n) {
-    n = std::min(n, Size(text));
+    n = std::min(n, TextSize(text));
     int found = -1;
     for (int i = 0; i < n;) {
         int len = std::max(1, static_cast<int>(Utf8CharSize(text, std::size_t(i))));

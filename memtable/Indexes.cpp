@@ -8,7 +8,7 @@
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameIndexText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -342,13 +342,13 @@ void TqmtIndexes::DropAllIndexes() { list_.resize(1); }
 
 TqmtIndex* TqmtIndexes::IndexByName(const std::string& name) const {
     for (auto& i : list_)
-        if (SameText(i->Name(), name)) return i.get();
+        if (SameIndexText(i->Name(), name)) return i.get();
     return nullptr;
 }
 
 TqmtIndex* TqmtIndexes::IndexByFields(const std::string& fields) const {
     for (size_t i = 1; i < list_.size(); ++i)
-        if (SameText(list_[i]->FieldNames(), fields)) return list_[i].get();
+        if (SameIndexText(list_[i]->FieldNames(), fields)) return list_[i].get();
     return nullptr;
 }
 

@@ -197,7 +197,7 @@ bool DecodeBookmark(const TBookmark& b, BookmarkParts& p) {
     return true;
 }
 
-int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int SignOfDiff(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -245,13 +245,13 @@ int TqmtCustomMemTable::CompareBookmarks(const TBookmark& a, const TBookmark& b)
     DecodeBookmark(a, pa);
     DecodeBookmark(b, pb);
     TqmtStoreGuard g(*store_);
-    if (currentIndex_->IsRowOrder()) return Sign(static_cast<long long>(pa.slot) - pb.slot);
+    if (currentIndex_->IsRowOrder()) return SignOfDiff(static_cast<long long>(pa.slot) - pb.slot);
     TqmtRecord* ra = store_->StoredRow(pa.slot, pa.serial);
     TqmtRecord* rb = store_->StoredRow(pb.slot, pb.serial);
     int r = currentIndex_->CompareRows(nullptr, ra, rb, false, true);
     if (r == 0) r = ra->FetchPos - rb->FetchPos;
     if (r == 0) r = ra->Slot - rb->Slot;
-    return Sign(r);
+    return SignOfDiff(r);
 }
 
 void TqmtCustomMemTable::InternalGotoBookmark(const TBookmark& bookmark) {

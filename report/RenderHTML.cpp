@@ -91,7 +91,7 @@ std::string PointsText(double points) {
 
 bool IsUtf8Continuation(char c) { return (Byte(c) & 0xC0) == 0x80; }
 
-int Utf8Length(const std::string& text) {
+int HtmlTextLength(const std::string& text) {
     int n = 0;
     for (char c : text)
         if (!IsUtf8Continuation(c)) ++n;
@@ -273,7 +273,7 @@ std::string TVzRenderHTML::TextContent(const std::string& text, bool forceLeadin
     size_t lead = text.find_first_not_of(' ');
     if (lead == std::string::npos) lead = text.size();
     bool leadingFixed = forceLeading || !UseBreakingSpaces ||
-                        (Utf8Length(text) > 2 && text.compare(0, 2, "  ") == 0);
+                        (HtmlTextLength(text) > 2 && text.compare(0, 2, "  ") == 0);
     std::string s;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -292,7 +292,7 @@ std::string TVzRenderHTML::WithLink(const std::string& content) const {
 
 void TVzRenderHTML::PrintLeft(const std::string& text, double x, double y) {
     double h = converter_ ? converter_->FontData.Height : 0;
-    WriteBlock(WithLink(TextContent(text, false)), TBlockAlign::Left, x, y - h, Utf8Length(text), 0);
+    WriteBlock(WithLink(TextContent(text, false)), TBlockAlign::Left, x, y - h, HtmlTextLength(text), 0);
 }
 
 void TVzRenderHTML::PrintCenter(const std::string& text, double x, double y) {

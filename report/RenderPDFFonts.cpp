@@ -37,21 +37,21 @@ std::string StandardSuffix(TFontStyles style) {
     return bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
 }
 
-unsigned U16(const std::string& d, size_t at) {
+unsigned FontU16(const std::string& d, size_t at) {
     return at + 2 <= d.size() ? (Byte(d[at]) << 8) | Byte(d[at + 1]) : 0;
 }
-int S16(const std::string& d, size_t at) { return std::int16_t(U16(d, at)); }
-unsigned U32(const std::string& d, size_t at) { return (U16(d, at) << 16) | U16(d, at + 2); }
+int S16(const std::string& d, size_t at) { return std::int16_t(FontU16(d, at)); }
+unsigned FontU32(const std::string& d, size_t at) { return (FontU16(d, at) << 16) | FontU16(d, at + 2); }
 
 // The table of a TrueType file: offset and length, or false.
 bool FindTable(const std::string& file, const char* tag, size_t& offset, size_t& length) {
-    unsigned count = U16(file, 4);
+    unsigned count = FontU16(file, 4);
     for (unsigned i = 0; i < count; ++i) {
         size_t entry = 12 + 16 * size_t(i);
         if (entry + 16 > file.size()) return false;
         if (file.compare(entry, 4, tag) == 0) {
-            offset = U32(file, entry + 8);
-            length = U32(file, entry + 12);
+            offset = FontU32(file, entry + 8);
+            length = FontU32(file, entry + 12);
             return offset + length <= file.size();
         }
     }
@@ -492,7 +492,7 @@ bool TVzRenderPDF::ReadMetrics(const std::string& face, TFontStyles style, int c
     const std::string& file = *source.Program;
     size_t off, len;
     if (FindTable(file, "head", off, len) && len >= 54) {
-        double units = U16(file, off + 18);
+        double units = FontU16(file, off + 18);
         double scale = units > 0 ? 1000.0 / units : 0;
         // Left, top, right, bottom, y growing upward.
         m.BBox[0] = int(std::nearbyint(S16(file, off + 36) * scale));
@@ -502,11 +502,11 @@ bool TVzRenderPDF::ReadMetrics(const std::string& face, TFontStyles style, int c
     }
     if (FindTable(file, "OS/2", off, len) && len >= 42) {
         // Bit 1 of the embedding flags: restricted licence, no embedding.
-        m.Embeddable = (U16(file, off + 8) & 0x0002) == 0;
+        m.Embeddable = (FontU16(file, off + 8) & 0x0002) == 0;
         for (int i = 0; i < 10; ++i) m.Panose[i] = Byte(file[off + 32 + i]);
     }
     if (FindTable(file, "post", off, len) && len >= 8) {
-        double angle = std::int32_t(U32(file, off + 4)) / 65536.0;
+        double angle = std::int32_t(FontU32(file, off + 4)) / 65536.0;
         m.ItalicAngle = int(std::nearbyint(angle));
     }
     m.FirstChar = 32;

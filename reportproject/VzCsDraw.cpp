@@ -16,7 +16,7 @@ const std::vector<std::string> FillStyles = {"fsSolid", "fsClear", "fsHorizontal
                                              "fsBDiagonal", "fsCross", "fsDiagCross", "fsNone"};
 const std::vector<std::string> WidthTypes = {"wtPoints", "wtPixels"};
 
-constexpr double Tolerance = 0.0001;
+constexpr double kDrawTolerance = 0.0001;
 
 // A pen width in whole pixels or ten-thousandths of an inch. A width read
 // from a damaged project stays within what an int holds.
@@ -37,11 +37,11 @@ bool TurnOver(double& lo, double& hi, double& startLo, double& startHi) {
 
 // v lies between a and b (either order), with the length tolerance.
 bool Between(double v, double a, double b) {
-    return v >= std::min(a, b) - Tolerance && v <= std::max(a, b) + Tolerance;
+    return v >= std::min(a, b) - kDrawTolerance && v <= std::max(a, b) + kDrawTolerance;
 }
 
 template <class T>
-TVizeClass* NewClass(const char* name, TVizeClassRef parent) {
+TVizeClass* NewDrawClass(const char* name, TVizeClassRef parent) {
     return new TVizeClass(name, parent, [](TComponent* owner) { return new T(owner); }, true);
 }
 }  // namespace
@@ -55,7 +55,7 @@ TVizeClassRef TVizeGraphicBase::StaticClass() {
 
 TVizeClassRef TVizeLine::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeLine>("TVizeLine", TVizeGraphicBase::StaticClass());
+        TVizeClass* c = NewDrawClass<TVizeLine>("TVizeLine", TVizeGraphicBase::StaticClass());
         TVizeProps<TVizeLine>(*c)
             .Integer("Color", &TVizeLine::ForeColorOrd, &TVizeLine::SetForeColorOrd)
             .Enumeration("LineStyle", PenStyles, &TVizeLine::LineStyleOrd, &TVizeLine::SetLineStyleOrd)
@@ -69,12 +69,12 @@ TVizeClassRef TVizeLine::StaticClass() {
 }
 
 TVizeClassRef TVizeHLine::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeHLine>("TVizeHLine", TVizeLine::StaticClass());
+    static TVizeClass* cls = NewDrawClass<TVizeHLine>("TVizeHLine", TVizeLine::StaticClass());
     return cls;
 }
 
 TVizeClassRef TVizeVLine::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeVLine>("TVizeVLine", TVizeLine::StaticClass());
+    static TVizeClass* cls = NewDrawClass<TVizeVLine>("TVizeVLine", TVizeLine::StaticClass());
     return cls;
 }
 
@@ -96,7 +96,7 @@ TVizeClassRef TVizeSurface::StaticClass() {
 
 TVizeClassRef TVizeRectangle::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeRectangle>("TVizeRectangle", TVizeSurface::StaticClass());
+        TVizeClass* c = NewDrawClass<TVizeRectangle>("TVizeRectangle", TVizeSurface::StaticClass());
         TVizeProps<TVizeRectangle>(*c)
             .Float("HRadius", &TVizeRectangle::HRadius, &TVizeRectangle::SetHRadius)
             .Float("VRadius", &TVizeRectangle::VRadius, &TVizeRectangle::SetVRadius);
@@ -106,17 +106,17 @@ TVizeClassRef TVizeRectangle::StaticClass() {
 }
 
 TVizeClassRef TVizeSquare::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeSquare>("TVizeSquare", TVizeRectangle::StaticClass());
+    static TVizeClass* cls = NewDrawClass<TVizeSquare>("TVizeSquare", TVizeRectangle::StaticClass());
     return cls;
 }
 
 TVizeClassRef TVizeEllipse::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeEllipse>("TVizeEllipse", TVizeSurface::StaticClass());
+    static TVizeClass* cls = NewDrawClass<TVizeEllipse>("TVizeEllipse", TVizeSurface::StaticClass());
     return cls;
 }
 
 TVizeClassRef TVizeCircle::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeCircle>("TVizeCircle", TVizeEllipse::StaticClass());
+    static TVizeClass* cls = NewDrawClass<TVizeCircle>("TVizeCircle", TVizeEllipse::StaticClass());
     return cls;
 }
 
@@ -249,9 +249,9 @@ bool TVizeLine::ContainsPoint(const TVizePoint& point) const {
     DrawnEnds(box, a, b);
     // The foot of the perpendicular from the point to the line.
     TVizePoint foot;
-    if (std::fabs(b.X - a.X) <= Tolerance) {
+    if (std::fabs(b.X - a.X) <= kDrawTolerance) {
         foot = {a.X, p.Y};
-    } else if (std::fabs((b.Y - a.Y) / (b.X - a.X)) < Tolerance) {
+    } else if (std::fabs((b.Y - a.Y) / (b.X - a.X)) < kDrawTolerance) {
         foot = {p.X, a.Y};
     } else {
         double ux = b.X - a.X, uy = b.Y - a.Y;
@@ -265,7 +265,7 @@ bool TVizeLine::IntersectsRect(const TVizeRect& rect) const {
     if (!TVizeControl::IntersectsRect(rect)) return false;
     TVizePoint a, b;
     DrawnEnds(GetBoundsRect(), a, b);
-    if (std::fabs(b.X - a.X) <= Tolerance || std::fabs(b.Y - a.Y) <= Tolerance) return true;
+    if (std::fabs(b.X - a.X) <= kDrawTolerance || std::fabs(b.Y - a.Y) <= kDrawTolerance) return true;
     // A slanted line must cross the rectangle, not only its box.
     const TVizeRect r = ToParent(rect);
     auto xAt = [&](double y) { return a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y); };

@@ -16,13 +16,13 @@ const std::vector<std::string> OccNames = {"poFirst", "poNewPage", "poNewColumn"
 const std::vector<std::string> PositionModes = {"pmOffset", "pmOverlay", "pmAbsolute"};
 // The group text of a view at its end; it never equals a key's text.
 const std::string EofGroupText = std::string("|\x1A") + "EOF\x1A";
-const std::string ListenerNewData = "CalcNewData";
+const std::string ReportListenerNewData = "CalcNewData";
 // A region that requests a break on this many pages in a row without
 // printing anything would do so for ever.
 constexpr int EmptyPagesLimit = 2;
 
 template <class T>
-TVizeClass* NewClass(const char* name, TVizeClassRef parent) {
+TVizeClass* NewReportClass(const char* name, TVizeClassRef parent) {
     return new TVizeClass(name, parent, [](TComponent* owner) { return new T(owner); }, true);
 }
 
@@ -37,7 +37,7 @@ size_t DotOutsideBrackets(const std::string& s) {
     return std::string::npos;
 }
 
-void LinkTo(TComponent* self, TComponent* other) {
+void LinkReportTo(TComponent* self, TComponent* other) {
     if (self && other) self->FreeNotification(other);
 }
 }  // namespace
@@ -68,7 +68,7 @@ void TVizeBandStyle::Assign(const TPersistent* source) {
 
 TVizeClassRef TVizeRegion::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeRegion>("TVizeRegion", TVizeContainerControl::StaticClass());
+        TVizeClass* c = NewReportClass<TVizeRegion>("TVizeRegion", TVizeContainerControl::StaticClass());
         TVizeProps<TVizeRegion>(*c)
             .Integer("Columns", &TVizeRegion::Columns, &TVizeRegion::SetColumns, 1)
             .Float("ColumnSpacing", &TVizeRegion::ColumnSpacing, &TVizeRegion::SetColumnSpacing);
@@ -79,7 +79,7 @@ TVizeClassRef TVizeRegion::StaticClass() {
 
 TVizeClassRef TVizeBand::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeBand>("TVizeBand", TVizeContainerControl::StaticClass());
+        TVizeClass* c = NewReportClass<TVizeBand>("TVizeBand", TVizeContainerControl::StaticClass());
         using B = TVizeBand;
         TVizeProps<B>(*c)
             .Boolean("AllowSplit", &B::AllowSplit, &B::SetAllowSplit)
@@ -121,7 +121,7 @@ TVizeClassRef TVizeIterateBand::StaticClass() {
 
 TVizeClassRef TVizeDataBand::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeDataBand>("TVizeDataBand", TVizeIterateBand::StaticClass());
+        TVizeClass* c = NewReportClass<TVizeDataBand>("TVizeDataBand", TVizeIterateBand::StaticClass());
         using B = TVizeDataBand;
         TVizeProps<B>(*c)
             .Object<TVizeBaseDataView>("DataView", &B::DataView, &B::SetDataView)
@@ -135,7 +135,7 @@ TVizeClassRef TVizeDataBand::StaticClass() {
 
 TVizeClassRef TVizeDataCycle::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeDataCycle>("TVizeDataCycle", TVizeComponent::StaticClass());
+        TVizeClass* c = NewReportClass<TVizeDataCycle>("TVizeDataCycle", TVizeComponent::StaticClass());
         using D = TVizeDataCycle;
         TVizeProps<D>(*c)
             .Object<TVizeBaseDataView>("DataView", &D::DataView, &D::SetDataView)
@@ -283,7 +283,7 @@ void TVizeBand::SetControllerBand(TVizeIterateBand* b) {
     if (b && b->Region() && Region() && b->Region() != Region()) return;
     if (b == this) return;
     controllerBand_ = b;
-    LinkTo(this, b);
+    LinkReportTo(this, b);
 }
 
 void TVizeBand::SetBandStyle(TVizeBandStyle* s) {
@@ -292,7 +292,7 @@ void TVizeBand::SetBandStyle(TVizeBandStyle* s) {
 
 void TVizeBand::SetGroupDataView(TVizeBaseDataView* v) {
     groupDataView_ = v;
-    LinkTo(this, v);
+    LinkReportTo(this, v);
 }
 
 void TVizeBand::SetOnGetGroup(TVizeStringEvent* e) {
@@ -564,23 +564,23 @@ void TVizeIterateBand::NotifyRowStart() {
 }
 
 void TVizeIterateBand::AddListener(const std::string& eventName, const TVizeMethod& method) {
-    if (!SameText(eventName, ListenerNewData)) {
+    if (!SameText(eventName, ReportListenerNewData)) {
         TVizeBand::AddListener(eventName, method);
         return;
     }
     newDataListeners_.Add(method);
-    LinkTo(this, dynamic_cast<TComponent*>(method.Object));
+    LinkReportTo(this, dynamic_cast<TComponent*>(method.Object));
 }
 
 void TVizeIterateBand::RemoveListener(const std::string& eventName, const TVizeMethod& method) {
-    if (SameText(eventName, ListenerNewData))
+    if (SameText(eventName, ReportListenerNewData))
         newDataListeners_.Remove(method);
     else
         TVizeBand::RemoveListener(eventName, method);
 }
 
 bool TVizeIterateBand::HasListenerEvent(const std::string& eventName) const {
-    return SameText(eventName, ListenerNewData) || TVizeBand::HasListenerEvent(eventName);
+    return SameText(eventName, ReportListenerNewData) || TVizeBand::HasListenerEvent(eventName);
 }
 
 void TVizeIterateBand::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {
@@ -769,12 +769,12 @@ TVizeDataBand::TVizeDataBand(TComponent* owner) : TVizeIterateBand(owner) {}
 
 void TVizeDataBand::SetDataView(TVizeBaseDataView* v) {
     dataView_ = v;
-    LinkTo(this, v);
+    LinkReportTo(this, v);
 }
 
 void TVizeDataBand::SetMasterDataView(TVizeBaseDataView* v) {
     masterDataView_ = v;
-    LinkTo(this, v);
+    LinkReportTo(this, v);
 }
 
 void TVizeDataBand::FirstRow() {
@@ -830,12 +830,12 @@ TVizeDataCycle::~TVizeDataCycle() { Destroying(); }
 
 void TVizeDataCycle::SetDataView(TVizeBaseDataView* v) {
     dataView_ = v;
-    LinkTo(this, v);
+    LinkReportTo(this, v);
 }
 
 void TVizeDataCycle::SetMasterDataView(TVizeBaseDataView* v) {
     masterDataView_ = v;
-    LinkTo(this, v);
+    LinkReportTo(this, v);
 }
 
 void TVizeDataCycle::BeforeReport() {

@@ -19,14 +19,14 @@ const std::vector<std::string> FontStyles = {"fsBold", "fsItalic", "fsUnderline"
 const std::vector<std::string> MatchSides = {"msWidth", "msHeight", "msBoth", "msInside"};
 
 template <class T>
-TVizeClass* NewClass(const char* name, TVizeClassRef parent) {
+TVizeClass* NewStdClass(const char* name, TVizeClassRef parent) {
     return new TVizeClass(name, parent, [](TComponent* owner) { return new T(owner); }, true);
 }
 
 // Replaces an owned event: the old one is freed, the new one learns its
 // sender.
 template <class E>
-void SwapEvent(E*& slot, E* event, TVizeComponent* sender) {
+void SwapStdEvent(E*& slot, E* event, TVizeComponent* sender) {
     if (slot == event) return;
     E* old = slot;
     slot = event;
@@ -72,7 +72,7 @@ TVizeFont::TVizeFont() {
 
 TVizeClassRef TVizeFontMaster::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeFontMaster>("TVizeFontMaster", TVizeComponent::StaticClass());
+        TVizeClass* c = NewStdClass<TVizeFontMaster>("TVizeFontMaster", TVizeComponent::StaticClass());
         TVizeProps<TVizeFontMaster>(*c).Object<TVizeFont>("Font", &TVizeFontMaster::Font,
                                                           &TVizeFontMaster::SetFont);
         return c;
@@ -82,7 +82,7 @@ TVizeClassRef TVizeFontMaster::StaticClass() {
 
 TVizeClassRef TVizePageNumInit::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizePageNumInit>("TVizePageNumInit", TVizeComponent::StaticClass());
+        TVizeClass* c = NewStdClass<TVizePageNumInit>("TVizePageNumInit", TVizeComponent::StaticClass());
         TVizeProps<TVizePageNumInit>(*c)
             .Integer("InitValue", &TVizePageNumInit::InitValue, &TVizePageNumInit::SetInitValue, NoDefault)
             .Object<TVizeBaseDataView>("InitDataView", &TVizePageNumInit::InitDataView,
@@ -114,7 +114,7 @@ void AddTextProps(TVizeClass& c) {
 
 TVizeClassRef TVizeText::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeText>("TVizeText", TVizeCustomText::StaticClass());
+        TVizeClass* c = NewStdClass<TVizeText>("TVizeText", TVizeCustomText::StaticClass());
         AddTextProps<TVizeText>(*c);
         TVizeProps<TVizeText>(*c)
             .Integer("Rotation", &TVizeText::Rotation, &TVizeText::SetRotation)
@@ -135,7 +135,7 @@ TVizeClassRef TVizePrintEvent::StaticClass() {
 
 TVizeClassRef TVizeSection::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeSection>("TVizeSection", TVizeContainerControl::StaticClass());
+        TVizeClass* c = NewStdClass<TVizeSection>("TVizeSection", TVizeContainerControl::StaticClass());
         TVizeProps<TVizeSection>(*c)
             .Boolean("WasteFit", &TVizeSection::WasteFit, &TVizeSection::SetWasteFit)
             .Object<TVizePrintEvent>("OnPrint", &TVizeSection::OnPrint, &TVizeSection::SetOnPrint);
@@ -163,12 +163,12 @@ TVizeClassRef TVizeGraphicImage::StaticClass() {
 }
 
 TVizeClassRef TVizeBitmap::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeBitmap>("TVizeBitmap", TVizeGraphicImage::StaticClass());
+    static TVizeClass* cls = NewStdClass<TVizeBitmap>("TVizeBitmap", TVizeGraphicImage::StaticClass());
     return cls;
 }
 
 TVizeClassRef TVizeMetaFile::StaticClass() {
-    static TVizeClass* cls = NewClass<TVizeMetaFile>("TVizeMetaFile", TVizeGraphicImage::StaticClass());
+    static TVizeClass* cls = NewStdClass<TVizeMetaFile>("TVizeMetaFile", TVizeGraphicImage::StaticClass());
     return cls;
 }
 
@@ -197,7 +197,7 @@ TPersistent* TVizeMailMergeList::CreateItem(const std::string&, TComponent*) { r
 
 TVizeClassRef TVizeMemo::StaticClass() {
     static TVizeClass* cls = [] {
-        TVizeClass* c = NewClass<TVizeMemo>("TVizeMemo", TVizeCustomText::StaticClass());
+        TVizeClass* c = NewStdClass<TVizeMemo>("TVizeMemo", TVizeCustomText::StaticClass());
         AddTextProps<TVizeMemo>(*c);
         TVizeProps<TVizeMemo>(*c)
             .Boolean("ExpandParent", &TVizeMemo::ExpandParent, &TVizeMemo::SetExpandParent, true)
@@ -267,7 +267,7 @@ void TVizeCustomText::SetFontMirror(TVizeFontMaster* m) {
     Refresh();
 }
 
-void TVizeCustomText::SetOnGetText(TVizeStringEvent* e) { SwapEvent(onGetText_, e, this); }
+void TVizeCustomText::SetOnGetText(TVizeStringEvent* e) { SwapStdEvent(onGetText_, e, this); }
 
 void TVizeCustomText::SetText(const std::string& v) {
     if (v == text_) return;
@@ -353,7 +353,7 @@ TVizeSection::~TVizeSection() {
     FreeEvents();
 }
 
-void TVizeSection::SetOnPrint(TVizePrintEvent* e) { SwapEvent(onPrint_, e, this); }
+void TVizeSection::SetOnPrint(TVizePrintEvent* e) { SwapStdEvent(onPrint_, e, this); }
 
 bool TVizeSection::IsPrintComplete() {
     if (onPrint_ && onPrint_->IsSuspended()) return false;

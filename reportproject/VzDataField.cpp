@@ -444,3 +444,6 @@ bool VizeDataTypeFromName(const std::string& name, TVPDataType& type) {
 }
 
 void InitializeVzDataField() { RegisterProc("VZCL", RegisterVzDataFieldClasses); }
+
+// The table macros stay in this file: in a unity build the next file follows.
+#undef VIZE_FIELD_CLASS

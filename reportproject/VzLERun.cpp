@@ -28,7 +28,7 @@ constexpr std::uint32_t kOffsetMask = (1u << kRegionShift) - 1;
 constexpr std::uint32_t kMaxRegions = 255;
 constexpr std::uint32_t kStackRegion = 1;
 
-[[noreturn]] void Fail(const std::string& text) { throw EReportPrinter(Trans(text)); }
+[[noreturn]] void FailRun(const std::string& text) { throw EReportPrinter(Trans(text)); }
 
 std::string Hex2(unsigned v) {
     char b[8];
@@ -42,7 +42,7 @@ std::string Hex8(std::uint32_t v) {
     return b;
 }
 
-std::string Upper(std::string s) {
+std::string UpperName(std::string s) {
     for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
@@ -82,13 +82,13 @@ void MoveBytes(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n) {
 // processor's exception would.
 long double CheckFloat(long double r, long double a, long double b) {
     if (!std::isfinite(r) && std::isfinite(a) && std::isfinite(b))
-        Fail(std::isnan(r) ? "Invalid floating point operation" : "Floating point overflow");
+        FailRun(std::isnan(r) ? "Invalid floating point operation" : "Floating point overflow");
     return r;
 }
 
 std::int64_t ToInt64(long double v) {
     const long double r = std::nearbyint(v);
-    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) Fail("Floating point overflow");
+    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) FailRun("Floating point overflow");
     return std::int64_t(r);
 }
 
@@ -98,17 +98,17 @@ std::int64_t ToInt64(long double v) {
 
 void RegisterNative(TNativeEntry entry, const std::string& function, const std::string& module) {
     auto& r = Natives();
-    auto& fns = r.Modules[Upper(module)];
-    if (fns.count(Upper(function))) return;
+    auto& fns = r.Modules[UpperName(module)];
+    if (fns.count(UpperName(function))) return;
     r.Entries.push_back(entry);
-    fns[Upper(function)] = std::uint32_t(r.Entries.size());
+    fns[UpperName(function)] = std::uint32_t(r.Entries.size());
 }
 
 void UnregisterNative(const std::string& function, const std::string& module) {
     auto& r = Natives();
-    const auto m = r.Modules.find(Upper(module));
+    const auto m = r.Modules.find(UpperName(module));
     if (m == r.Modules.end()) return;
-    const auto f = m->second.find(Upper(function));
+    const auto f = m->second.find(UpperName(function));
     if (f == m->second.end()) return;
     r.Entries[f->second - 1] = nullptr;
     m->second.erase(f);
@@ -116,7 +116,7 @@ void UnregisterNative(const std::string& function, const std::string& module) {
 }
 
 void BindModule(TRCPUModule& module) {
-    const auto m = Natives().Modules.find(Upper(module.ModuleName));
+    const auto m = Natives().Modules.find(UpperName(module.ModuleName));
     if (m == Natives().Modules.end()) return;
     for (const auto& [name, number] : m->second) {
         std::uint32_t offset;
@@ -161,9 +161,9 @@ struct TRCPURunner::Impl {
     std::uint32_t RegionsOf(TRCPUModule* m) {
         const auto it = DataRegion.find(m);
         if (it != DataRegion.end()) return it->second;
-        if (Regions.size() + 2 > kMaxRegions) Fail("Too many modules in one script run");
+        if (Regions.size() + 2 > kMaxRegions) FailRun("Too many modules in one script run");
         // Offsets are 24 bits: a larger block could not be addressed whole.
-        if (m->DataSize > kOffsetMask || m->Code.size() > kOffsetMask) Fail("Module code or data block is too large");
+        if (m->DataSize > kOffsetMask || m->Code.size() > kOffsetMask) FailRun("Module code or data block is too large");
         const std::uint32_t r = std::uint32_t(Regions.size());
         Regions.push_back({m->DataBlock(), m->DataSize});
         Regions.push_back({m->Code.data(), std::uint32_t(m->Code.size())});
@@ -172,7 +172,7 @@ struct TRCPURunner::Impl {
     }
 
     void Switch(TRCPUModule* m) {
-        if (!m) Fail("Invalid module reference");
+        if (!m) FailRun("Invalid module reference");
         Module = m;
         DataReg = RegionsOf(m);
         Data = Regions[DataReg].Base;
@@ -182,12 +182,12 @@ struct TRCPURunner::Impl {
 
     TRCPUModule* Imported(std::uint32_t number) {
         TRCPUModule* m = Module->ModuleByNumber(number);
-        if (!m) Fail("Module number " + std::to_string(number) + " is not imported");
+        if (!m) FailRun("Module number " + std::to_string(number) + " is not imported");
         return m;
     }
 
     static std::uint32_t Address(std::uint32_t region, std::int64_t offset, std::uint32_t size) {
-        if (offset < 0 || offset > std::int64_t(size)) Fail("Invalid address");
+        if (offset < 0 || offset > std::int64_t(size)) FailRun("Invalid address");
         return (region << kRegionShift) | std::uint32_t(offset);
     }
 
@@ -195,13 +195,13 @@ struct TRCPURunner::Impl {
         const std::uint32_t r = address >> kRegionShift;
         const std::uint32_t off = address & kOffsetMask;
         if (r == 0 || r >= Regions.size() || std::uint64_t(off) + n > Regions[r].Size)
-            Fail("Invalid address (" + Hex8(address) + ")");
+            FailRun("Invalid address (" + Hex8(address) + ")");
         return Regions[r].Base + off;
     }
 
     // Code reading -------------------------------------------------------
     std::uint8_t Fetch() {
-        if (CodeOffset < 0 || std::uint32_t(CodeOffset) >= CodeSize) Fail("Code offset out of range");
+        if (CodeOffset < 0 || std::uint32_t(CodeOffset) >= CodeSize) FailRun("Code offset out of range");
         return CodeP[CodeOffset++];
     }
     std::uint32_t Index() {
@@ -233,17 +233,17 @@ struct TRCPURunner::Impl {
 
     // Stack -----------------------------------------------------------------
     std::uint8_t* PushBytes(std::uint32_t n) {
-        if (std::int64_t(StackTop) - n < 0) Fail("Stack Overflow");
+        if (std::int64_t(StackTop) - n < 0) FailRun("Stack Overflow");
         StackTop -= std::int32_t(n);
         return Stack.get() + StackTop;
     }
     void PopBytes(std::uint32_t n) {
-        if (std::int64_t(StackTop) + n > StackLimit) Fail("Stack Underflow");
+        if (std::int64_t(StackTop) + n > StackLimit) FailRun("Stack Underflow");
         StackTop += std::int32_t(n);
     }
     void Push(std::uint32_t v) { Store(PushBytes(4), v); }
     std::uint32_t Pop() {
-        if (std::int64_t(StackTop) + 4 > StackLimit) Fail("Stack Underflow");
+        if (std::int64_t(StackTop) + 4 > StackLimit) FailRun("Stack Underflow");
         const std::uint32_t v = Load<std::uint32_t>(Stack.get() + StackTop);
         StackTop += 4;
         return v;
@@ -271,13 +271,13 @@ struct TRCPURunner::Impl {
     const std::string& TextAt(std::uint32_t address) { return ScriptStrings::Text(Load<TScriptString>(Mem(address, 4))); }
     // Zero-terminated text inside n inline code bytes.
     std::string Inline(std::uint32_t start, std::uint32_t n) {
-        if (std::uint64_t(start) + n > CodeSize) Fail("Code offset out of range");
+        if (std::uint64_t(start) + n > CodeSize) FailRun("Code offset out of range");
         const char* p = reinterpret_cast<const char*>(CodeP + start);
         return std::string(p, strnlen(p, n));
     }
 
     void AddArg(std::uint32_t v) {
-        if (ArgCount >= kArgCells) Fail("Too many arguments for a native call");
+        if (ArgCount >= kArgCells) FailRun("Too many arguments for a native call");
         Args[ArgCount++] = v;
     }
 
@@ -304,7 +304,7 @@ void TRCPURunner::Impl::Step(std::uint8_t op) {
     case 5: {
         const std::uint32_t n = Index();
         const std::uint32_t at = CodeAddress(CodeOffset);
-        if (std::uint64_t(CodeOffset) + n > CodeSize) Fail("Code offset out of range");
+        if (std::uint64_t(CodeOffset) + n > CodeSize) FailRun("Code offset out of range");
         Push(at);
         CodeOffset += std::int32_t(n);
         break;
@@ -367,7 +367,7 @@ void TRCPURunner::Impl::Step(std::uint8_t op) {
             SetStr(a2, Load<TScriptString>(Mem(from, 4)));
         } else {
             const std::uint32_t off = Load<std::uint32_t>(Mem(a3, 4));
-            if (off >= CodeSize) Fail("Code offset out of range");
+            if (off >= CodeSize) FailRun("Code offset out of range");
             SetText(a2, Inline(off, CodeSize - off));
         }
         break;
@@ -378,7 +378,7 @@ void TRCPURunner::Impl::Step(std::uint8_t op) {
         const std::uint32_t m = Index();
         const std::uint32_t t = Index();
         TBaseType* type = Imported(m)->TypeByNumber(t);
-        if (!type) Fail("Unknown type number " + std::to_string(t));
+        if (!type) FailRun("Unknown type number " + std::to_string(t));
         type->Finalize(Mem(a, std::uint32_t(type->ValueSize())));
         break;
     }
@@ -510,7 +510,7 @@ void TRCPURunner::Impl::Step(std::uint8_t op) {
             Binary(op);
             break;
         }
-        Fail("Cannot execute command (" + Hex2(op) + ")");
+        FailRun("Cannot execute command (" + Hex2(op) + ")");
     }
 }
 
@@ -523,10 +523,10 @@ void TRCPURunner::Impl::Call(std::uint8_t op) {
     }
     const std::uint32_t fn = Raw4();
     TNativeEntry entry = NativeByNumber(fn);
-    if (!entry) Fail("Native function is not bound");
+    if (!entry) FailRun("Native function is not bound");
     if (op == 22 && kind == 11) {
         SetStr(dest, 0);
-        if (ArgCount > kArgCells) Fail("Too many arguments for a native call");
+        if (ArgCount > kArgCells) FailRun("Too many arguments for a native call");
         Args[ArgCount++] = dest;  // the one cell beyond the block
     }
     TNativeCall call(*Owner, Args, ArgCount);
@@ -541,7 +541,7 @@ void TRCPURunner::Impl::Call(std::uint8_t op) {
     case 7: Store(Mem(dest, 8), double(call.FloatResult)); break;
     case 8: StoreExt(Mem(dest, 10), call.FloatResult); break;
     case 9: Store(Mem(dest, 8), call.IntResult); break;
-    default: Fail("Unknown result kind (" + Hex2(kind) + ")");
+    default: FailRun("Unknown result kind (" + Hex2(kind) + ")");
     }
 }
 
@@ -592,7 +592,7 @@ void TRCPURunner::Impl::Binary(std::uint8_t op) {
             case 74: v = ux * uy; break;
             case 75:
             case 76:
-                if (y == 0) Fail("Division by zero");
+                if (y == 0) FailRun("Division by zero");
                 if (x == INT_MIN && y == -1) v = op == 75 ? ux : 0;
                 else v = std::uint32_t(op == 75 ? x / y : x % y);
                 break;
@@ -605,12 +605,12 @@ void TRCPURunner::Impl::Binary(std::uint8_t op) {
             Store(Mem(r, 4), v);
         } else if (op <= 85) {
             const long double x = LoadExt(Mem(l, 10)), y = LoadExt(Mem(b, 10));
-            if (op == 85 && y == 0) Fail("Floating point division by zero");
+            if (op == 85 && y == 0) FailRun("Floating point division by zero");
             const long double v = op == 82 ? x + y : op == 83 ? x - y : op == 84 ? x * y : x / y;
             StoreExt(Mem(r, 10), CheckFloat(v, x, y));
         } else {
             const long double x = Load<std::int64_t>(Mem(l, 8)), y = Load<std::int64_t>(Mem(b, 8));
-            if (op == 89 && y == 0) Fail("Floating point division by zero");
+            if (op == 89 && y == 0) FailRun("Floating point division by zero");
             const long double v = op == 86 ? x + y : op == 87 ? x - y : op == 88 ? x * y / 10000 : x / y * 10000;
             Store(Mem(r, 8), ToInt64(v));
         }
@@ -675,11 +675,11 @@ void TRCPURunner::Impl::Binary(std::uint8_t op) {
         case 104: Store(Mem(r, 8), double(I)); break;
         case 106: Store(Mem(r, 8), std::int64_t(I) * 10000); break;
         case 114:
-            if (std::isfinite(E) && std::fabs(E) > FLT_MAX) Fail("Floating point overflow");
+            if (std::isfinite(E) && std::fabs(E) > FLT_MAX) FailRun("Floating point overflow");
             Store(Mem(r, 4), float(E));
             break;
         case 115:
-            if (std::isfinite(E) && std::fabs(E) > DBL_MAX) Fail("Floating point overflow");
+            if (std::isfinite(E) && std::fabs(E) > DBL_MAX) FailRun("Floating point overflow");
             Store(Mem(r, 8), double(E));
             break;
         case 116: Store(Mem(r, 8), ToInt64(E * 10000)); break;
@@ -695,12 +695,12 @@ void TRCPURunner::Impl::Binary(std::uint8_t op) {
         Store(Mem(d, 4), op == 125 ? x + y : op == 126 ? x - y : x * y);
     } else if (op <= 131) {
         const long double x = LoadExt(Mem(d, 10)), y = LoadExt(Mem(s, 10));
-        if (op == 131 && y == 0) Fail("Floating point division by zero");
+        if (op == 131 && y == 0) FailRun("Floating point division by zero");
         const long double v = op == 128 ? x + y : op == 129 ? x - y : op == 130 ? x * y : x / y;
         StoreExt(Mem(d, 10), CheckFloat(v, x, y));
     } else {
         const long double x = Load<std::int64_t>(Mem(d, 8)), y = Load<std::int64_t>(Mem(s, 8));
-        if (op == 135 && y == 0) Fail("Floating point division by zero");
+        if (op == 135 && y == 0) FailRun("Floating point division by zero");
         const long double v = op == 132 ? x + y : op == 133 ? x - y : op == 134 ? x * y / 10000 : x / y * 10000;
         Store(Mem(d, 8), ToInt64(v));
     }
@@ -744,8 +744,8 @@ TRCPURunner::~TRCPURunner() = default;
 std::uint8_t* TRCPURunner::Memory(std::uint32_t address, std::uint32_t size) { return d_->Mem(address, size); }
 
 std::uint32_t TRCPURunner::AddHostBlock(std::uint8_t* base, std::uint32_t size) {
-    if (d_->Regions.size() + 1 > kMaxRegions) Fail("Too many host blocks in one script run");
-    if (size > kOffsetMask) Fail("Host block too large");
+    if (d_->Regions.size() + 1 > kMaxRegions) FailRun("Too many host blocks in one script run");
+    if (size > kOffsetMask) FailRun("Host block too large");
     const std::uint32_t r = std::uint32_t(d_->Regions.size());
     d_->Regions.push_back({base, size});
     return r << kRegionShift;
@@ -764,14 +764,14 @@ void TRCPURunner::Run(TRCPUModule& module, const std::vector<std::uint32_t>* par
         TRCPUModule* m = suspend->CurrentModule;
         if (TRCPUModule::ByHandle(suspend->ModuleHandle) != m || !m) {
             suspend.reset();
-            Fail("The suspended script's module is gone");
+            FailRun("The suspended script's module is gone");
         }
         suspend.reset();
         d.Regions[kStackRegion] = {d.Stack.get(), std::uint32_t(d.StackLimit)};
         d.Switch(m);
     } else {
         d.Flag = 0;
-        if (module.StackBytes > kOffsetMask) Fail("Module stack is too large");
+        if (module.StackBytes > kOffsetMask) FailRun("Module stack is too large");
         d.Switch(&module);
         d.CodeOffset = std::int32_t(module.EntryOffset);
         d.StackLimit = std::int32_t(module.StackBytes);
@@ -795,7 +795,7 @@ void TRCPURunner::Run(TRCPUModule& module, const std::vector<std::uint32_t>* par
     std::uint64_t n = 0;
     try {
         while (!d.Done) {
-            if (++n > MaxSteps && MaxSteps) Fail("Script ran longer than its step limit");
+            if (++n > MaxSteps && MaxSteps) FailRun("Script ran longer than its step limit");
             const std::uint8_t op = d.Fetch();
             if (op == opNop) continue;
             d.Step(op);

@@ -123,3 +123,9 @@ void vzsys::AppendBaseReportFunctions(std::vector<TVizeFuncItem>& t) {
     };
     t.insert(t.end(), group.begin(), group.end());
 }
+
+// The table macros stay in this file: in a unity build the next file follows.
+#undef FIELD
+#undef FN
+#undef OP
+#undef PROP

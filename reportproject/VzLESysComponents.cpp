@@ -355,3 +355,11 @@ void vzsys::AppendComponentFunctions(std::vector<TVizeFuncItem>& t) {
     for (const auto* group : {&vzclass, &vzcsbars, &vzcsdata, &vzcsdraw, &vzcsrpt, &vzcsstd, &vzdata, &vzproj})
         t.insert(t.end(), group->begin(), group->end());
 }
+
+// The table macros stay in this file: in a unity build the next file follows.
+#undef C_COMP
+#undef C_CTL
+#undef ENTRY
+#undef FS
+#undef GS
+#undef M

@@ -144,7 +144,7 @@ using Band = TVizeBand;
 using Iter = TVizeIterateBand;
 using DBand = TVizeDataBand;
 using Cycle = TVizeDataCycle;
-using CText = TVizeCalcText;
+using TCalcTextClass = TVizeCalcText;
 using CVar = TVizeCalcVariable;
 using CTotal = TVizeCalcTotal;
 
@@ -236,22 +236,22 @@ std::vector<TVizeFuncItem> vzsys::CsDataFunctions() {
         GS("TVIZEDATATEXT", "VZCSDATA", "LOOKUPINVALID", &DText::LookupInvalid, &DText::SetLookupInvalid),
         GS("TVIZEDATAMEMO", "VZCSDATA", "DATAFIELD", &DMemo::DataField, &DMemo::SetDataField),
         GS("TVIZEDATAMEMO", "VZCSDATA", "DATAVIEW", &DMemo::DataView, &DMemo::SetDataView),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETCALCTYPE", &GetCalcType<CText>),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETCALCTYPE", &SetCalcType<CText>),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETCONTROLLER", &GetController<CText>),
-        M("TVIZECALCTEXT", "VZCSDATA", "SETCONTROLLER", &CText::SetController),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETCOUNTBLANKS", &GetCountBlanks<CText>),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETCOUNTBLANKS", &SetCountBlanks<CText>),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETDATAVIEW", &GetDataView<CText>),
-        M("TVIZECALCTEXT", "VZCSDATA", "SETDATAVIEW", &CText::SetDataView),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETDATAFIELD", &GetDataField<CText>),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETDATAFIELD", &SetDataField<CText>),
-        GS("TVIZECALCTEXT", "VZCSDATA", "DISPLAYFORMAT", &CText::DisplayFormat, &CText::SetDisplayFormat),
-        GS("TVIZECALCTEXT", "VZCSDATA", "DISPLAYTYPE", &CText::DisplayType, &CText::SetDisplayType),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETINITIALIZER", &GetInitializer<CText>),
-        M("TVIZECALCTEXT", "VZCSDATA", "SETINITIALIZER", &CText::SetInitializer),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETRUNNINGTOTAL", &GetRunningTotal<CText>),
-        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETRUNNINGTOTAL", &SetRunningTotal<CText>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETCALCTYPE", &GetCalcType<TCalcTextClass>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETCALCTYPE", &SetCalcType<TCalcTextClass>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETCONTROLLER", &GetController<TCalcTextClass>),
+        M("TVIZECALCTEXT", "VZCSDATA", "SETCONTROLLER", &TCalcTextClass::SetController),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETCOUNTBLANKS", &GetCountBlanks<TCalcTextClass>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETCOUNTBLANKS", &SetCountBlanks<TCalcTextClass>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETDATAVIEW", &GetDataView<TCalcTextClass>),
+        M("TVIZECALCTEXT", "VZCSDATA", "SETDATAVIEW", &TCalcTextClass::SetDataView),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETDATAFIELD", &GetDataField<TCalcTextClass>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETDATAFIELD", &SetDataField<TCalcTextClass>),
+        GS("TVIZECALCTEXT", "VZCSDATA", "DISPLAYFORMAT", &TCalcTextClass::DisplayFormat, &TCalcTextClass::SetDisplayFormat),
+        GS("TVIZECALCTEXT", "VZCSDATA", "DISPLAYTYPE", &TCalcTextClass::DisplayType, &TCalcTextClass::SetDisplayType),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETINITIALIZER", &GetInitializer<TCalcTextClass>),
+        M("TVIZECALCTEXT", "VZCSDATA", "SETINITIALIZER", &TCalcTextClass::SetInitializer),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETRUNNINGTOTAL", &GetRunningTotal<TCalcTextClass>),
+        ENTRY("TVIZECALCTEXT", "VZCSDATA", "SETRUNNINGTOTAL", &SetRunningTotal<TCalcTextClass>),
         ENTRY("TVIZECALCTEXT", "VZCSDATA", "GETVALUE", &CalcTextValue),
         M("TVIZECALCVARIABLE", "VZCSDATA", "GETVALUE", &CVar::Value),
         M("TVIZECALCVARIABLE", "VZCSDATA", "GETISNULL", &CVar::IsNull),
@@ -286,3 +286,11 @@ std::vector<TVizeFuncItem> vzsys::CsDataFunctions() {
         GS("TVIZEDATAMIRRORSECTION", "VZCSDATA", "DATAVIEW", &Mirror::DataView, &Mirror::SetDataView),
     };
 }
+
+// The table macros stay in this file: in a unity build the next file follows.
+#undef ENTRY
+#undef GS
+#undef GSA
+#undef M
+#undef MA
+#undef SOURCE

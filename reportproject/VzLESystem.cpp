@@ -48,7 +48,7 @@ void IntToStrF(TNativeCall& c) { c.SetStringResult(IntToStr(c.Int(0))); }
 void StrToIntF(TNativeCall& c) { c.IntResult = StrToInt(c.Str(0)); }
 void StrToIntDefF(TNativeCall& c) { c.IntResult = StrToIntDef(c.Str(0), c.Int(1)); }
 void StrToFloatF(TNativeCall& c) { c.FloatResult = StrToFloat(c.Str(0)); }
-void FloatToStrF(TNativeCall& c) { c.SetStringResult(FloatToStr(double(c.Extended(0)))); }
+void SysFloatToStrF(TNativeCall& c) { c.SetStringResult(FloatToStr(double(c.Extended(0)))); }
 void CopyF(TNativeCall& c) { c.SetStringResult(Utf8Copy(c.Str(0), c.Int(1), c.Int(2))); }
 void DeleteF(TNativeCall& c) {
     const std::uint32_t at = c.Cell(0);
@@ -152,7 +152,7 @@ const std::vector<TVizeFuncItem>& SystemFunctions() {
     static const std::vector<TVizeFuncItem> table = [] {
         std::vector<TVizeFuncItem> t = {
         SYS(ShowMessageF, "SHOWMESSAGE"), SYS(IntToStrF, "INTTOSTR"), SYS(StrToIntF, "STRTOINT"),
-        SYS(StrToIntDefF, "STRTOINTDEF"), SYS(StrToFloatF, "STRTOFLOAT"), SYS(FloatToStrF, "FLOATTOSTR"),
+        SYS(StrToIntDefF, "STRTOINTDEF"), SYS(StrToFloatF, "STRTOFLOAT"), SYS(SysFloatToStrF, "FLOATTOSTR"),
         SYS(CopyF, "COPY"), SYS(DeleteF, "DELETE"), SYS(InsertF, "INSERT"), SYS(LengthF, "LENGTH"),
         SYS(PosF, "POS"), SYS(CompareF, "COMPARE"), SYS(CompareCaseF, "COMPARECASE"), SYS(TrimF, "TRIM"),
         SYS(TrimLeftF, "TRIMLEFT"), SYS(TrimRightF, "TRIMRIGHT"), SYS(MakeStrF, "MAKESTR"),
@@ -177,3 +177,6 @@ const std::vector<TVizeFuncItem>& SystemFunctions() {
 void RegisterSystemFunctions() {
     for (const auto& item : SystemFunctions()) RegisterNative(item.Entry, item.Name, item.Module);
 }
+
+// The table macros stay in this file: in a unity build the next file follows.
+#undef SYS

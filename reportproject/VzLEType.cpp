@@ -41,7 +41,7 @@ void WriteRef(TModuleWriter& w, TTypeHelper& h, const TBaseType* type) {
     w.Index(t);
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) {
+int CompareNameNoCase(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const int x = std::tolower(static_cast<unsigned char>(a[i]));
@@ -195,7 +195,7 @@ TStructureType::TFound TStructureType::FindMember(const std::string& name) {
     TFound f;
     std::int64_t off = BaseOffset;
     for (std::size_t i = 0; i < Members.size(); ++i) {
-        if (CompareNoCase(Members[i].Name, name) == 0) {
+        if (CompareNameNoCase(Members[i].Name, name) == 0) {
             f.Found = true;
             f.Position = int(i) + 1;
             f.Member = &Members[i];
@@ -382,7 +382,7 @@ bool TIDManager::Search(const std::string& name, std::size_t& pos) const {
     pos = 0;
     while (low <= high) {
         const std::ptrdiff_t probe = (low + high) / 2;
-        const int c = CompareNoCase(name, ids_[std::size_t(probe)]->Name);
+        const int c = CompareNameNoCase(name, ids_[std::size_t(probe)]->Name);
         if (c == 0) {
             pos = std::size_t(probe);
             return true;

@@ -11,7 +11,7 @@
 #include "reportproject/VzProj.h"
 
 namespace {
-constexpr double Tolerance = 0.0001;
+constexpr double kPageTolerance = 0.0001;
 constexpr Integer CustomPaper = 256;
 // The printable area keeps this far inside the device's margins.
 constexpr double WasteGap = 0.01;
@@ -69,7 +69,7 @@ void TVizePage::ResizeControls(bool widthChanged, bool heightChanged, double new
 }
 
 void TVizePage::SetPageWidth(double x) {
-    if (x <= Tolerance) return;
+    if (x <= kPageTolerance) return;
     double old = pageWidth_;
     pageWidth_ = x;
     paperSize_ = CustomPaper;
@@ -78,7 +78,7 @@ void TVizePage::SetPageWidth(double x) {
 }
 
 void TVizePage::SetPageHeight(double x) {
-    if (x <= Tolerance) return;
+    if (x <= kPageTolerance) return;
     double old = pageHeight_;
     pageHeight_ = x;
     paperSize_ = CustomPaper;
@@ -117,7 +117,7 @@ void TVizePage::SetGridLines(Int64 v) {
 }
 
 void TVizePage::SetGridSpacing(double v) {
-    if (std::fabs(v - gridSpacing_) <= Tolerance) return;
+    if (std::fabs(v - gridSpacing_) <= kPageTolerance) return;
     gridSpacing_ = v;
     Refresh();
 }

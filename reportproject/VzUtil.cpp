@@ -38,7 +38,7 @@ bool IntersectRect(TVizeRect& out, const TVizeRect& r1, const TVizeRect& r2) {
 
 namespace {
 
-bool IsIdentChar(char c) {
+bool IsAsciiIdentChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
@@ -47,7 +47,7 @@ bool IsIdentChar(char c) {
 std::string QuoteFieldName(const std::string& s) {
     if (!s.empty() && s[0] == '<') return s;
     for (char c : s)
-        if (!IsIdentChar(c)) return "<" + s + ">";
+        if (!IsAsciiIdentChar(c)) return "<" + s + ">";
     return s;
 }
 
@@ -72,7 +72,7 @@ std::string CleanFieldName(const std::string& prefix, const std::string& fieldNa
     for (char c : RemoveBrackets(fieldName)) {
         if (c == ' ')
             out += '_';
-        else if (IsIdentChar(c))
+        else if (IsAsciiIdentChar(c))
             out += c;
     }
     return out;

@@ -12,7 +12,7 @@
 
 namespace {
 
-TSimSheet Sheet(const std::string& id, const std::string& answers, int split = 0, const std::string& noise = "") {
+TSimSheet PortSheet(const std::string& id, const std::string& answers, int split = 0, const std::string& noise = "") {
     TSimSheet s;
     s.Id = id;
     s.Answers = answers;
@@ -51,14 +51,14 @@ protected:
         script.Questions = 5;
         script.IdDigits = 2;
         script.Sheets = {
-            Sheet("", "ABCDE"),              // key, questions 1-5
-            Sheet("", "EA"),                 // key, questions 6-7
-            Sheet("35", "ABC?-"),            // ID part "2BB5": student 35
-            Sheet("35", "EA", 4),            // continued, split over two writes
-            Sheet("1?", "AAAAA"),            // ambiguous ID digit
-            Sheet("!1", "AAAAA"),            // two bubbles in one ID column
-            Sheet("35", "CCCCC"),            // student 35 is complete already
-            Sheet("47", "ABCDE", 0, "xyz"),  // noise before the frame
+            PortSheet("", "ABCDE"),              // key, questions 1-5
+            PortSheet("", "EA"),                 // key, questions 6-7
+            PortSheet("35", "ABC?-"),            // ID part "2BB5": student 35
+            PortSheet("35", "EA", 4),            // continued, split over two writes
+            PortSheet("1?", "AAAAA"),            // ambiguous ID digit
+            PortSheet("!1", "AAAAA"),            // two bubbles in one ID column
+            PortSheet("35", "CCCCC"),            // student 35 is complete already
+            PortSheet("47", "ABCDE", 0, "xyz"),  // noise before the frame
         };
         sim_.SetScript(script);
         sim_.Plug(ports_.Path(), 3);
@@ -149,8 +149,8 @@ TEST_F(PortTest, AReadyReplyAndTwoSheetsInOneWriteLoseNoSheet) {
     port_->SetOpen(true);
     ASSERT_TRUE(port_->Open());
 
-    sim_.SendRaw("K" + EncodeSimFrame(script, Sheet("12", "AB"), false) +
-                 EncodeSimFrame(script, Sheet("34", "BA"), false));
+    sim_.SendRaw("K" + EncodeSimFrame(script, PortSheet("12", "AB"), false) +
+                 EncodeSimFrame(script, PortSheet("34", "BA"), false));
     ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 2; }));
     EXPECT_EQ(work->qmtData->RecordCount(), 2);
     EXPECT_EQ(CurrentId(), 34);

@@ -49,7 +49,7 @@ bool RunCommand(const std::string& command, std::string& output) {
     return pclose(pipe) == 0;
 }
 
-TSimSheet Sheet(const std::string& id, const std::string& answers) {
+TSimSheet EndToEndSheet(const std::string& id, const std::string& answers) {
     TSimSheet s;
     s.Id = id;
     s.Answers = answers;
@@ -80,12 +80,12 @@ TEST_F(WizardEndToEndTest, ATeacherScoresAClassFromStartToFinish) {
     simScript.IdDigits = 3;
     // The key on two sheets: questions 1-10, then 11-15 (the rest of the
     // second sheet is past the 15 relevant questions).
-    simScript.Sheets = {Sheet("", "ABCDEABCDE"), Sheet("", "ABCDEAAAAA")};
-    for (int i = 1; i <= 30; ++i) simScript.Sheets.push_back(Sheet(std::to_string(100 + i), StudentAnswers(i)));
-    simScript.Sheets.push_back(Sheet("1?3", "ABCDEABCDE"));  // invalid ID
-    simScript.Sheets.push_back(Sheet("200", "ABCDEABCDE"));  // two sheets
-    simScript.Sheets.push_back(Sheet("200", "ABCDEEEEEE"));
-    simScript.Sheets.push_back(Sheet("200", "ABCDEEEEEE"));  // sent twice
+    simScript.Sheets = {EndToEndSheet("", "ABCDEABCDE"), EndToEndSheet("", "ABCDEAAAAA")};
+    for (int i = 1; i <= 30; ++i) simScript.Sheets.push_back(EndToEndSheet(std::to_string(100 + i), StudentAnswers(i)));
+    simScript.Sheets.push_back(EndToEndSheet("1?3", "ABCDEABCDE"));  // invalid ID
+    simScript.Sheets.push_back(EndToEndSheet("200", "ABCDEABCDE"));  // two sheets
+    simScript.Sheets.push_back(EndToEndSheet("200", "ABCDEEEEEE"));
+    simScript.Sheets.push_back(EndToEndSheet("200", "ABCDEEEEEE"));  // sent twice
     TScannerSimulator sim(simScript);
     ports.Plug(sim, 3);
     WritePortNo(home.Dir() + "VeltmachSettings.ini", 3);

@@ -26,7 +26,7 @@ std::string PictureBytes(QRgb rgb, bool jpeg) {
 }
 
 // The 8-byte graphic header some tables put before the picture.
-std::string WithGraphicHeader(const std::string& picture) {
+std::string WithPictureHeader(const std::string& picture) {
     std::uint32_t size = std::uint32_t(picture.size());
     std::string h = {1, 0, 0, 1, char(size & 0xFF), char(size >> 8 & 0xFF), char(size >> 16 & 0xFF), char(size >> 24)};
     return h + picture;
@@ -41,7 +41,7 @@ protected:
         photos->FieldDefs().Add("Photo", ftGraphic);
         photos->Open();
         Add("bmp", PictureBytes(qRgb(255, 0, 0), false));
-        Add("header", WithGraphicHeader(PictureBytes(qRgb(0, 0, 255), false)));
+        Add("header", WithPictureHeader(PictureBytes(qRgb(0, 0, 255), false)));
         Add("jpeg", PictureBytes(qRgb(0, 160, 0), true));
         Add("null", std::string());
         Add("damaged", "not a picture at all");
@@ -86,13 +86,13 @@ TEST_F(DBGridGraphic, AdapterReadsHeadersStrictlyAndRefusesOtherData) {
     TBitmap picture;
     // A header whose size does not match the blob is part of the data: the
     // picture is then unreadable, and said so.
-    std::string wrongSize = WithGraphicHeader(PictureBytes(qRgb(255, 0, 0), false));
+    std::string wrongSize = WithPictureHeader(PictureBytes(qRgb(255, 0, 0), false));
     wrongSize[4] = char(wrongSize[4] + 1);
     struct Case {
         std::string bytes;
         bool readable;
     } cases[] = {{PictureBytes(qRgb(255, 0, 0), false), true},
-                 {WithGraphicHeader(PictureBytes(qRgb(255, 0, 0), true)), true},
+                 {WithPictureHeader(PictureBytes(qRgb(255, 0, 0), true)), true},
                  {wrongSize, false},
                  {"BM", false},
                  {std::string("\xFF\xD8\xFF", 3), false},

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr TColor kRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000;
+constexpr TColor kPropRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000;
 
 class DBGridRecordProps : public DBGridFixture {
 protected:
@@ -63,16 +63,16 @@ TEST_F(DBGridRecordProps, StoresHoldOnlyRecordsWithAPropertyInColumnThenRecordOr
     EXPECT_FALSE(cells.SetPropValue(DBCellKey(2, r2), true, pkNoPicture, gpColor, Variant(Integer(grColorNotSet)),
                                     none));
     EXPECT_EQ(cells.Count(), 0);
-    grid->SetCellColor(2, r2, kRed);
+    grid->SetCellColor(2, r2, kPropRed);
     grid->SetCellColor(1, r2, kBlue);
     ASSERT_EQ(cells.Count(), 2);
     EXPECT_EQ(cells.Records()[0]->DataCol, 1);
     EXPECT_EQ(cells.Records()[1]->DataCol, 2);
-    EXPECT_EQ(grid->GetCellColor(2, r2), kRed);
+    EXPECT_EQ(grid->GetCellColor(2, r2), kPropRed);
     grid->SetCellColor(1, r2, grColorNotSet);
     EXPECT_EQ(cells.Count(), 1);
     // A record that only has a colour answers every other attribute unset.
-    grid->SetRowColor(r2, kRed);
+    grid->SetRowColor(r2, kPropRed);
     EXPECT_EQ(grid->RecordRowProps().Count(), 1);
     EXPECT_EQ(grid->GetRowHorzAlignment(r2), htaDefault);
     EXPECT_TRUE(grid->GetRowParentFont(r2));
@@ -80,14 +80,14 @@ TEST_F(DBGridRecordProps, StoresHoldOnlyRecordsWithAPropertyInColumnThenRecordOr
     EXPECT_EQ(grid->GetCellSpinIncrement(2, r2), 1.0);
     // Keys outside the grid: setters refuse, getters answer unset.
     try {
-        grid->SetCellColor(0, r2, kRed);
+        grid->SetCellColor(0, r2, kPropRed);
         ADD_FAILURE() << "column 0 was taken";
     } catch (const EInvalidGridOperation& e) {
         EXPECT_NE(std::string(e.what()).find("Column index 0 out of range"), std::string::npos) << e.what();
     }
     EXPECT_EQ(grid->GetCellColor(0, r2), grColorNotSet);
     try {
-        grid->SetRowColor(Variant(Integer(12)), kRed);
+        grid->SetRowColor(Variant(Integer(12)), kPropRed);
         ADD_FAILURE() << "an integer DataRow was taken";
     } catch (const EInvalidGridOperation& e) {
         EXPECT_NE(std::string(e.what()).find("Invalid bookmark value"), std::string::npos) << e.what();
@@ -110,7 +110,7 @@ TEST_F(DBGridRecordProps, PaintedCellsShowTheirRecordsColoursFontsAndAlignment) 
     Bind();
     Variant r3(BookmarkOf(3));
     grid->SetRowColor(r3, kLime);
-    grid->SetCellColor(3, r3, kRed);
+    grid->SetCellColor(3, r3, kPropRed);
     TFont blue;
     blue.Assign(*grid->Font());
     blue.SetColor(kBlue);
@@ -134,7 +134,7 @@ TEST_F(DBGridRecordProps, PaintedCellsShowTheirRecordsColoursFontsAndAlignment) 
     QRgb plain = Rgb(clWhite);
     Integer row = grid->WindowPositionOfDataRow(r3);
     ASSERT_EQ(row, 3);
-    check({row, Rgb(kLime), Rgb(kRed), true, true}, "shown");
+    check({row, Rgb(kLime), Rgb(kPropRed), true, true}, "shown");
     check({2, plain, plain, false, false}, "shown");
     // Scrolled, the record shows elsewhere and so do its attributes.
     table->Last();
@@ -142,11 +142,11 @@ TEST_F(DBGridRecordProps, PaintedCellsShowTheirRecordsColoursFontsAndAlignment) 
     row = grid->WindowPositionOfDataRow(r3);
     ASSERT_GE(row, 1);
     ASSERT_NE(row, 3);
-    check({row, Rgb(kLime), Rgb(kRed), true, true}, "scrolled");
+    check({row, Rgb(kLime), Rgb(kPropRed), true, true}, "scrolled");
     check({row == 1 ? 2 : 1, plain, plain, false, false}, "scrolled");
     // Without its row font the record's text takes the grid's again.
     grid->SetRowParentFont(r3, true);
-    check({row, Rgb(kLime), Rgb(kRed), false, true}, "parent font");
+    check({row, Rgb(kLime), Rgb(kPropRed), false, true}, "parent font");
 }
 
 // The scoring grids colour cells by record and reset the rows' colours and
@@ -158,7 +158,7 @@ TEST_F(DBGridRecordProps, ColoursAndResetsFollowTheirRecordsThroughSortingAndScr
     std::vector<Variant> mark(21);
     for (int id = 1; id <= 20; ++id) mark[id] = Variant(BookmarkOf(id));
     grid->SetRowSelectMode(rsMulti);
-    grid->SetCellColor(3, mark[4], kRed);
+    grid->SetCellColor(3, mark[4], kPropRed);
     grid->SetRowColor(mark[17], kLime);
     grid->SetRowColor(mark[3], kBlue);
     grid->SelectRows(mark[17], mark[17], true);
@@ -192,10 +192,10 @@ TEST_F(DBGridRecordProps, ColoursAndResetsFollowTheirRecordsThroughSortingAndScr
     check("sorted", {{17, Rgb(kLime), Rgb(kLime)}, {18, plain, plain}, {16, plain, plain}});
     // At the end of the sorted table: records 5..1, record 4 on row 4.
     table->Last();
-    check("scrolled", {{4, plain, Rgb(kRed)}, {3, Rgb(kBlue), Rgb(kBlue)}, {5, plain, plain}, {2, plain, plain}});
+    check("scrolled", {{4, plain, Rgb(kPropRed)}, {3, Rgb(kBlue), Rgb(kBlue)}, {5, plain, plain}, {2, plain, plain}});
     // Resetting the rows' colours leaves the cell's own colour.
     grid->ResetRowProperties({gpColor});
-    check("reset", {{4, plain, Rgb(kRed)}, {3, plain, plain}});
+    check("reset", {{4, plain, Rgb(kPropRed)}, {3, plain, plain}});
     table->First();
     check("back", {{17, plain, plain}});
 }
@@ -207,11 +207,11 @@ TEST_F(DBGridRecordProps, ACellLoadedHandlerColoursTheCellInTheSamePaint) {
     int loads = 0;
     grid->OnCellLoaded = [&](TObject* sender, Integer col, const Variant& row, Variant&) {
         ++loads;
-        if (col == 3) static_cast<TgrCustomDBGrid*>(sender)->SetCellColor(3, row, row == r2 ? kRed : clWindow);
+        if (col == 3) static_cast<TgrCustomDBGrid*>(sender)->SetCellColor(3, row, row == r2 ? kPropRed : clWindow);
     };
     grid->Repaint();
     EXPECT_GT(loads, 0);
-    EXPECT_EQ(Background(3, 2), Rgb(kRed));
+    EXPECT_EQ(Background(3, 2), Rgb(kPropRed));
     EXPECT_EQ(Background(3, 1), Rgb(clWhite));
     // The window colour keeps the store to the one coloured cell.
     EXPECT_EQ(grid->RecordCellProps().Count(), 1);
@@ -267,13 +267,13 @@ TEST_F(DBGridRecordProps, ResetsDeselectEveryRecordAndDropCellsOnlyColoured) {
     Bind();
     Variant r2(BookmarkOf(2)), r11(BookmarkOf(11));
     grid->SelectRows(Variant(BookmarkOf(1)), r11, true);
-    grid->SetRowColor(r2, kRed);
-    grid->SetCellColor(2, r11, kRed);
-    grid->SetCellColor(3, r11, kRed);
+    grid->SetRowColor(r2, kPropRed);
+    grid->SetCellColor(2, r11, kPropRed);
+    grid->SetCellColor(3, r11, kPropRed);
     grid->SetCellMaskName(3, r11, "Digits");
     grid->ResetRowProperties({gpSelected});
     EXPECT_EQ(SelectedRuns(12), "");
-    EXPECT_EQ(grid->GetRowColor(r2), kRed);
+    EXPECT_EQ(grid->GetRowColor(r2), kPropRed);
     grid->ResetCellProperties({gpColor});
     ASSERT_EQ(grid->RecordCellProps().Count(), 1);
     EXPECT_EQ(grid->GetCellMaskName(3, r11), "Digits");
@@ -299,7 +299,7 @@ TEST_F(DBGridRecordProps, CellRecordLookupsFollowRecordsMadeAndFreed) {
                 }
     };
     checkAll("none");
-    for (auto [col, id, color] : {std::tuple{1, 2, kRed}, {3, 2, kBlue}, {2, 5, kLime}, {1, 6, kRed}}) {
+    for (auto [col, id, color] : {std::tuple{1, 2, kPropRed}, {3, 2, kBlue}, {2, 5, kLime}, {1, 6, kPropRed}}) {
         grid->SetCellColor(col, Variant(BookmarkOf(id)), color);
         expected[{col, id}] = color;
         checkAll("made");
@@ -339,11 +339,11 @@ TEST_F(DBGridRecordProps, FacadesReadAndWriteTheirRecordsProperties) {
     Bind();
     Variant r1(BookmarkOf(1)), r3(BookmarkOf(3));
     TgrDBRow row(grid, r1);
-    row.SetColor(kRed);
+    row.SetColor(kPropRed);
     row.SetWordWrap(wwOn);
     row.SetStretchPicture(dopOn);
     row.SetSelected(true);
-    EXPECT_EQ(grid->GetRowColor(r1), kRed);
+    EXPECT_EQ(grid->GetRowColor(r1), kPropRed);
     EXPECT_TRUE(grid->IsRecordSelected(r1));
     // Geometry stays the grid's.
     row.SetHeight(60);
@@ -352,7 +352,7 @@ TEST_F(DBGridRecordProps, FacadesReadAndWriteTheirRecordsProperties) {
     // Another record's row takes every property but the geometry.
     TgrDBRow other(grid, r3);
     other.Assign(&row);
-    EXPECT_EQ(grid->GetRowColor(r3), kRed);
+    EXPECT_EQ(grid->GetRowColor(r3), kPropRed);
     EXPECT_EQ(grid->GetRowWordWrap(r3), wwOn);
     EXPECT_EQ(grid->GetRowStretchPicture(r3), dopOn);
     EXPECT_TRUE(grid->IsRecordSelected(r3));

@@ -11,7 +11,7 @@ namespace {
 
 using DBGridRecord = DBGridFixture;
 
-constexpr TColor kRed = 0x0000FF;
+constexpr TColor kRecordRed = 0x0000FF;
 
 TEST_F(DBGridRecord, CellLoadedChangesTheShownValueAndColoursByRecord) {
     Fill(4);
@@ -23,11 +23,11 @@ TEST_F(DBGridRecord, CellLoadedChangesTheShownValueAndColoursByRecord) {
         if (col != 3) return;
         int score = value.AsInteger();
         value = Variant("<" + value.AsString() + ">");
-        g->SetCellColor(3, row, score % 2 ? kRed : clWindow);
+        g->SetCellColor(3, row, score % 2 ? kRecordRed : clWindow);
     };
     EXPECT_EQ(grid->GetCellValue(3, Variant(BookmarkOf(1))).AsString(), "<99>");
     for (int id = 1; id <= 4; ++id) grid->GetCellValue(3, Variant(BookmarkOf(id)));
-    EXPECT_EQ(grid->GetCellColor(3, Variant(BookmarkOf(1))), kRed);
+    EXPECT_EQ(grid->GetCellColor(3, Variant(BookmarkOf(1))), kRecordRed);
     EXPECT_EQ(grid->GetCellColor(3, Variant(BookmarkOf(2))), grColorNotSet);
     // Sorted the other way round, the colours stay with their records.
     grid->OnCellLoaded = nullptr;
@@ -37,25 +37,25 @@ TEST_F(DBGridRecord, CellLoadedChangesTheShownValueAndColoursByRecord) {
     EXPECT_EQ(Names(), "N4,N3,N2,N1");
     Variant row1 = grid->DataRowOfRow(1), row4 = grid->DataRowOfRow(4);
     EXPECT_EQ(grid->RecordCellColor(3, row1.AsString()), grid->Color());  // N4
-    EXPECT_EQ(grid->RecordCellColor(3, row4.AsString()), kRed);           // N1
+    EXPECT_EQ(grid->RecordCellColor(3, row4.AsString()), kRecordRed);           // N1
     // The window colour clears a highlight.
     grid->SetCellColor(3, row4, clWindow);
     EXPECT_EQ(grid->RecordCellProps().Count(), 1);
-    EXPECT_THROW(grid->SetCellColor(3, Variant(5), kRed), EInvalidGridOperation);
+    EXPECT_THROW(grid->SetCellColor(3, Variant(5), kRecordRed), EInvalidGridOperation);
 }
 
 TEST_F(DBGridRecord, ColoursFollowRecordsWhileScrollingAndResetClearsThem) {
     Fill(40);
     Bind();
     std::string bm30 = BookmarkOf(30);
-    grid->SetRowColor(Variant(bm30), kRed);
+    grid->SetRowColor(Variant(bm30), kRecordRed);
     grid->SetCellColor(2, Variant(bm30), 0x00FF00);
     table->Locate("ID", Variant(30), {});
     Integer row = grid->WindowPositionOfDataRow(Variant(bm30));
     ASSERT_GE(row, 1);
     EXPECT_EQ(grid->DataRowOfRow(row), Variant(bm30));
     EXPECT_EQ(grid->RecordCellColor(2, bm30), TColor(0x00FF00));
-    EXPECT_EQ(grid->RecordCellColor(1, bm30), kRed);
+    EXPECT_EQ(grid->RecordCellColor(1, bm30), kRecordRed);
     grid->ResetRowProperties({gpColor});
     EXPECT_EQ(grid->RecordCellColor(1, bm30), grid->Color());
     EXPECT_EQ(grid->RecordCellColor(2, bm30), TColor(0x00FF00));
@@ -207,7 +207,7 @@ TEST_F(DBGridRecord, PaintShowsTheCellColourAndTheCurrentRecordIndicator) {
     Fill(3);
     Bind();
     table->Next();
-    grid->SetCellColor(2, Variant(BookmarkOf(3)), kRed);
+    grid->SetCellColor(2, Variant(BookmarkOf(3)), kRecordRed);
     // The draw-information event names the record it paints.
     std::string first = BookmarkOf(1);
     grid->OnGetDrawInfo = [&](TObject*, Integer col, const Variant& row, TgrDrawInfo& info) {
@@ -245,7 +245,7 @@ TEST_F(DBGridRecord, PaintCellHandlerPaintsTheRecordsItChoosesAndTheGridTheRest)
         int id = g->DataSet()->FieldByName("ID")->AsInteger();
         seen.push_back(std::to_string(id) + (row.AsString() == BookmarkOf(id) ? "" : "?"));
         if (id != 2) return;
-        g->Canvas()->Brush()->SetColor(kRed);
+        g->Canvas()->Brush()->SetColor(kRecordRed);
         g->Canvas()->FillRect(rect);
         cancel = true;
     };

@@ -16,7 +16,7 @@ public:
     TPngEngine() : TdeCustomDocumentEngine(nullptr) {}
 };
 
-std::vector<std::uint8_t> Bytes(TdeExtMemStream& s) {
+std::vector<std::uint8_t> PngBytes(TdeExtMemStream& s) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(s.Memory());
     return {p, p + s.Size()};
 }
@@ -69,7 +69,7 @@ TEST(PngWriter, OneWhitePixelWithWhiteTransparent) {
     bmp.SetSize(1, 1);
     bmp.Canvas()->SetPixel(0, 0, clWhite);
     auto png = e.WritePngImage(&bmp, clWhite);
-    const auto b = Bytes(*png);
+    const auto b = PngBytes(*png);
     const std::vector<std::uint8_t> sig = {137, 80, 78, 71, 13, 10, 26, 10};
     ASSERT_GE(b.size(), 8u);
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 8), sig);
@@ -101,7 +101,7 @@ TEST(PngWriter, PixelsSurviveAndOtherProgramsReadIt) {
             bmp.Canvas()->SetPixel(x, y, static_cast<TColor>((x * 7) | ((y * 11) << 8) | (((x + y) * 3) << 16)));
     bmp.Canvas()->SetPixel(5, 5, clFuchsia);
     auto png = e.WritePngImage(&bmp, clFuchsia);
-    const auto b = Bytes(*png);
+    const auto b = PngBytes(*png);
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(b.data(), static_cast<int>(b.size()), "PNG"));
     ASSERT_EQ(decoded.width(), 37);
@@ -134,7 +134,7 @@ TEST(PngWriter, LargeDataIsCutIntoChunksOf10240Bytes) {
             bmp.Canvas()->SetPixel(x, y, static_cast<TColor>((seed >> 8) & 0xFFFFFF));
         }
     auto png = e.WritePngImage(&bmp, clBlack);
-    const auto b = Bytes(*png);
+    const auto b = PngBytes(*png);
     std::vector<std::uint32_t> idat;
     for (const auto& c : Chunks(b))
         if (c.Type == "IDAT") idat.push_back(c.Length);
@@ -152,7 +152,7 @@ TEST(PngWriter, EmptyBitmapGivesOneTransparentPixel) {
     TPngEngine e;
     TBitmap empty;
     auto png = e.WritePngImage(&empty, clWhite);
-    const auto b = Bytes(*png);
+    const auto b = PngBytes(*png);
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(b.data(), static_cast<int>(b.size()), "PNG"));
     EXPECT_EQ(decoded.size(), QSize(1, 1));

@@ -16,9 +16,9 @@
 namespace {
 
 // A fixed creation time (4 March 2026, 05:06 UTC) read in UTC.
-class FixedTime {
+class FixedRtfTime {
 public:
-    FixedTime() : clock_(0, std::chrono::system_clock::from_time_t(1772600760)) {
+    FixedRtfTime() : clock_(0, std::chrono::system_clock::from_time_t(1772600760)) {
         const char* tz = std::getenv("TZ");
         if (tz) oldTz_ = tz;
         hadTz_ = tz != nullptr;
@@ -26,7 +26,7 @@ public:
         tzset();
         SetCurrentClock(&clock_);
     }
-    ~FixedTime() {
+    ~FixedRtfTime() {
         SetCurrentClock(nullptr);
         if (hadTz_)
             setenv("TZ", oldTz_.c_str(), 1);
@@ -69,7 +69,7 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 TEST(RtfWriter, SmallDocumentMatchesTheGoldenFile) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.DocInfo()->SetTitle("Scores {2026}");
     e.DocInfo()->SetAuthor("Ann");
@@ -130,7 +130,7 @@ TEST(RtfWriter, NumbersAsControlWordsTakeThem) {
 }
 
 TEST(RtfWriter, FontAndColourTables) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     e.TextOut("one", 0, 0);
@@ -170,7 +170,7 @@ TEST(RtfWriter, EaseOfEditingSnapsItemsToLines) {
 }
 
 TEST(RtfWriter, EaseOfEditingWritesTabbedLines) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.SetDocumentEncodingType(etEaseOfEditing);
     e.BeginDoc();
@@ -187,7 +187,7 @@ TEST(RtfWriter, EaseOfEditingWritesTabbedLines) {
 }
 
 TEST(RtfWriter, ParagraphsAndTextBoxes) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     TdeTextFormatting fmt;
@@ -232,7 +232,7 @@ TEST(RtfWriter, BackgroundTileIsRefused) {
 }
 
 TEST(PlainSheet, TableOfContentsEntries) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     EXPECT_EQ(e.AddTOCEntry("before", -1, 1, 0, 0), -1);
     e.BeginDoc();
@@ -250,7 +250,7 @@ TEST(PlainSheet, TableOfContentsEntries) {
 }
 
 TEST(EngineInterface, EntriesReachTheEngineAndItsOverrides) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     IdeDocumentEngine* i = e.DocumentInterface();
     ASSERT_NE(i, nullptr);
@@ -301,7 +301,7 @@ TEST(RtfWriter, LinksBecomeHyperlinkFields) {
 }
 
 TEST(RtfWriter, SameTextAtTheSamePlaceOnTheNextPageIsKept) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     e.TextOut("Heading", 10, 10);
@@ -313,7 +313,7 @@ TEST(RtfWriter, SameTextAtTheSamePlaceOnTheNextPageIsKept) {
 }
 
 TEST(RtfWriter, ClippedTextIsCutToItsBox) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.BeginDoc();
     e.TextRect({0, 0, 30, 20}, "abcdefghijklmnop", 0, 0);
@@ -328,7 +328,7 @@ TEST(RtfWriter, ClippedTextIsCutToItsBox) {
 }
 
 TEST(RtfWriter, EaseOfEditingKeepsALineInTheFirstGridStep) {
-    FixedTime time;
+    FixedRtfTime time;
     TMemRtf e;
     e.Page()->SetTopMargin(0);
     e.SetDocumentEncodingType(etEaseOfEditing);

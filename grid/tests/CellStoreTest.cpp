@@ -20,7 +20,7 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string Written(const Tgr2DStorage& store) {
+std::string WrittenCells(const Tgr2DStorage& store) {
     TStringStream s;
     store.WriteCellData(s);
     return s.DataString();
@@ -33,12 +33,12 @@ std::string Le(Integer v) {
 }
 
 // Reads cell data from bytes into store.
-void Read(Tgr2DStorage& store, const std::string& bytes, const std::vector<Integer>* map = nullptr) {
+void ReadCell(Tgr2DStorage& store, const std::string& bytes, const std::vector<Integer>* map = nullptr) {
     TStringStream s(bytes);
     store.ReadCellData(s, map);
 }
 
-std::string Text(const Tgr2DStorage& store, Integer col, Integer row) { return VarToStr(store.GetValue(col, row)); }
+std::string CellText(const Tgr2DStorage& store, Integer col, Integer row) { return VarToStr(store.GetValue(col, row)); }
 
 // The shared bitmap set is process-wide: each test starts and ends without
 // one.
@@ -190,7 +190,7 @@ TEST_F(CellStore, SaveAndRestoreRow) {
     store.SetValue(2, 4, ckNull, Variant::NullValue());
     store.ClearCell(3, 4);
     store.RestoreRow(4);
-    EXPECT_EQ(Text(store, 1, 4), "keep");
+    EXPECT_EQ(CellText(store, 1, 4), "keep");
     EXPECT_EQ(store.GetKind(2, 4), ckEmpty);
     EXPECT_EQ(store.GetValue(3, 4).AsInteger(), 7);
     EXPECT_EQ(store.LastUsedCol(0), 0);
@@ -205,13 +205,13 @@ TEST_F(CellStore, DeleteColumnsAndRows) {
     EXPECT_EQ(store.LastUsedCol(2), 3);
     EXPECT_EQ(store.GetValue(2, 2).AsInteger(), 40);
     EXPECT_EQ(store.GetValue(3, 2).AsInteger(), 50);
-    EXPECT_EQ(Text(store, 1, 3), "short");  // a row shorter than the range keeps its cells
+    EXPECT_EQ(CellText(store, 1, 3), "short");  // a row shorter than the range keeps its cells
     store.DeleteColumns(3, 1);              // an inverted range does nothing
     EXPECT_EQ(store.LastUsedCol(2), 3);
 
     store.SetValue(1, 4, ckText, Variant("four"));
     store.DeleteRows(2, 3);
-    EXPECT_EQ(Text(store, 1, 2), "four");
+    EXPECT_EQ(CellText(store, 1, 2), "four");
     EXPECT_EQ(store.LastUsedRow(), 2);
     EXPECT_EQ(store.RowTableCapacity(), 4);
     store.DeleteRows(50, 60);
@@ -225,7 +225,7 @@ TEST_F(CellStore, AssignCopiesUsedRowsButNotTheSavedRow) {
     a.SaveRow(1);
     b.SetValue(1, 9, ckText, Variant("gone"));
     b.Assign(a);
-    EXPECT_EQ(Text(b, 2, 1), "x");
+    EXPECT_EQ(CellText(b, 2, 1), "x");
     EXPECT_EQ(b.GetValue(1, 5).AsInteger(), 5);
     EXPECT_TRUE(b.GetValue(1, 9).IsEmpty());
     EXPECT_EQ(b.LastUsedCol(0), 0);
@@ -248,17 +248,17 @@ TEST_F(CellStore, WritesTheGoldenCellData) {
     store.SetValue(1, 0, ckText, Variant("saved rows are never written"));
     const std::string golden = ReadFile(std::string(OMR_TEST_DATA) + "/CellData.bin");
     ASSERT_EQ(golden.size(), 67u);
-    EXPECT_EQ(Written(store), golden);
+    EXPECT_EQ(WrittenCells(store), golden);
 
     Tgr2DStorage back(2, 2);
-    Read(back, golden);
-    EXPECT_EQ(Written(back), golden);
-    EXPECT_EQ(Text(back, 1, 1), "Ann");
+    ReadCell(back, golden);
+    EXPECT_EQ(WrittenCells(back), golden);
+    EXPECT_EQ(CellText(back, 1, 1), "Ann");
     EXPECT_EQ(back.GetValue(2, 1).AsInteger(), 42);
     EXPECT_TRUE(back.GetValue(3, 1).IsNull());
     EXPECT_EQ(back.GetKind(4, 1), ckImageRef);
     EXPECT_EQ(back.GetKind(1, 3), ckEmpty);
-    EXPECT_EQ(Text(back, 2, 3), "\xC3\xA9");
+    EXPECT_EQ(CellText(back, 2, 3), "\xC3\xA9");
     EXPECT_EQ(back.GetValue(1, 4).AsInteger(), -7);
 }
 
@@ -266,10 +266,10 @@ TEST_F(CellStore, SmallStreams) {
     Tgr2DStorage store(4, 4);
     store.SetValue(1, 1, ckText, Variant("x"));
     store.ClearCell(1, 1);
-    EXPECT_EQ(Written(store), Le(0) + Le(0));
+    EXPECT_EQ(WrittenCells(store), Le(0) + Le(0));
 
     store.SetValue(3, 2, ckText, Variant("ab"));
-    std::string got = Written(store);
+    std::string got = WrittenCells(store);
     EXPECT_EQ(got.size(), 25u);
     EXPECT_EQ(got, Le(2) + Le(3) + std::string("\0\0\1", 3) + Le(2) + "ab" + Le(0) + Le(0));
 }
@@ -285,15 +285,15 @@ TEST_F(CellStore, ColumnMapsAndOddRows) {
     store.SetValue(5, 1, ckText, Variant("old5"));
     store.SetValue(4, 1, ckText, Variant("old4"));
     std::vector<Integer> map{4, 0};  // column 1 to 4, column 2 dropped, column 3 stays 3
-    Read(store, bytes, &map);
-    EXPECT_EQ(Text(store, 4, 1), "a");
-    EXPECT_EQ(Text(store, 3, 1), "c");
+    ReadCell(store, bytes, &map);
+    EXPECT_EQ(CellText(store, 4, 1), "a");
+    EXPECT_EQ(CellText(store, 3, 1), "c");
     EXPECT_TRUE(store.GetValue(2, 1).IsEmpty());
-    EXPECT_EQ(Text(store, 5, 1), "old5");  // columns outside the map are kept
+    EXPECT_EQ(CellText(store, 5, 1), "old5");  // columns outside the map are kept
     EXPECT_EQ(store.LastUsedRow(), 1);      // the negative row stored nothing
 
-    Read(store, bytes);  // without a map the store is replaced
-    EXPECT_EQ(Text(store, 1, 1), "a");
+    ReadCell(store, bytes);  // without a map the store is replaced
+    EXPECT_EQ(CellText(store, 1, 1), "a");
     EXPECT_TRUE(store.GetValue(5, 1).IsEmpty());
 }
 
@@ -312,7 +312,7 @@ TEST_F(CellStore, BrokenStreamsRaiseReadErrors) {
     };
     for (const auto& b : broken) {
         Tgr2DStorage store(2, 2);
-        EXPECT_THROW(Read(store, b), EReadError) << b.size();
+        EXPECT_THROW(ReadCell(store, b), EReadError) << b.size();
     }
     EXPECT_TRUE(SharedBitmapSet() == nullptr || SharedBitmapSet()->Count() == 0);
 }
@@ -327,7 +327,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     store.SetValue(1, 1, ckBitmap, ObjectToVariant(&picture));
     store.SetValue(2, 2, ckBitmap, ObjectToVariant(&picture));
     store.SetValue(3, 2, ckBitmap, ObjectToVariant(&second));
-    std::string bytes = Written(store);
+    std::string bytes = WrittenCells(store);
 
     // Row 1: one cell numbered 1; row 2: numbers 1 and 2.
     std::string cells = Le(1) + Le(1) + "\3" + Le(1) + Le(2) + Le(3) + std::string("\0", 1) + "\3" + Le(1) + "\3" +
@@ -337,7 +337,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     EXPECT_EQ(bytes.substr(cells.size(), 2), "BM");
 
     Tgr2DStorage back(4, 4);
-    Read(back, bytes);
+    ReadCell(back, bytes);
     auto* b1 = static_cast<TBitmap*>(VariantToObject(back.GetValue(1, 1)));
     ASSERT_NE(b1, nullptr);
     EXPECT_EQ(VariantToObject(back.GetValue(2, 2)), b1);
@@ -346,7 +346,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     EXPECT_EQ(b1->Canvas()->GetPixel(1, 1), clRed);
     ASSERT_NE(FindSharedBitmap(b1), nullptr);
     EXPECT_EQ(FindSharedBitmap(b1)->RefCount, 2);
-    EXPECT_EQ(Written(back), bytes);
+    EXPECT_EQ(WrittenCells(back), bytes);
 
     back.ClearCell(1, 1);
     EXPECT_EQ(FindSharedBitmap(b1)->RefCount, 1);
@@ -356,7 +356,7 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     // Cells dropped by the column map leave no bitmap behind.
     Tgr2DStorage mapped(4, 4);
     std::vector<Integer> map{0, 0, 0};
-    Read(mapped, bytes, &map);
+    ReadCell(mapped, bytes, &map);
     EXPECT_EQ(mapped.LastUsedRow(), 0);
     EXPECT_EQ(SharedBitmapSet()->Count(), 1);  // only the one still held by back
 
@@ -366,10 +366,10 @@ TEST_F(CellStore, BitmapsAreWrittenOnceAndSharedAfterReading) {
     const std::string files = bytes.substr(cells.size());
     std::vector<Integer> onto1{1, 1};
     Tgr2DStorage over(4, 4);
-    Read(over, Le(1) + Le(2) + "\3" + Le(1) + "\1" + Le(1) + "x" + Le(2) + Le(2) + std::string("\0", 1) + "\3" + Le(1) +
+    ReadCell(over, Le(1) + Le(2) + "\3" + Le(1) + "\1" + Le(1) + "x" + Le(2) + Le(2) + std::string("\0", 1) + "\3" + Le(1) +
                    Le(0) + Le(1) + files,
          &onto1);
-    EXPECT_EQ(Text(over, 1, 1), "x");
+    EXPECT_EQ(CellText(over, 1, 1), "x");
     auto* kept = static_cast<TBitmap*>(VariantToObject(over.GetValue(1, 2)));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->Width(), 3);

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Items(const TgrVisibleItems& v) {
+std::string ItemTexts(const TgrVisibleItems& v) {
     std::string s;
     for (Integer i = 1; i <= v.VisibleCount(); ++i) s += std::to_string(v.Get(i)) + " ";
     return s;
@@ -44,7 +44,7 @@ TEST(VisibleItemsTest, HidingStoresTheListAndShowingRestoresIt) {
     TgrVisibleItems v;
     HideThreeOfFive(v);
     EXPECT_TRUE(v.Materialized());
-    EXPECT_EQ(Items(v), "1 2 4 5 ");
+    EXPECT_EQ(ItemTexts(v), "1 2 4 5 ");
     EXPECT_EQ(v.VisibleCount(), 4);
     bool found = true;
     EXPECT_EQ(v.Get(3), 4);
@@ -56,7 +56,7 @@ TEST(VisibleItemsTest, HidingStoresTheListAndShowingRestoresIt) {
     EXPECT_EQ(v.Find(2, found), 2);
     EXPECT_TRUE(found);
     v.AddValue(3);
-    EXPECT_EQ(Items(v), "1 2 3 4 5 ");
+    EXPECT_EQ(ItemTexts(v), "1 2 3 4 5 ");
     EXPECT_TRUE(v.Materialized());  // once stored, stays stored
 }
 
@@ -74,7 +74,7 @@ TEST(VisibleItemsTest, MovingAPositionKeepsItsVisibility) {
         TgrVisibleItems v;
         HideThreeOfFive(v);
         v.MovePosition(c.from, c.to);
-        EXPECT_EQ(Items(v), c.expected) << c.from << "->" << c.to;
+        EXPECT_EQ(ItemTexts(v), c.expected) << c.from << "->" << c.to;
     }
     TgrVisibleItems identity;
     identity.SetVisibleCount(5, 1);
@@ -87,15 +87,15 @@ TEST(VisibleItemsTest, CountChangesExtendOrCutTheStoredList) {
     HideThreeOfFive(v);
     // Two more data columns (5 -> 7): VisibleCount + 2, new positions from 6.
     v.SetVisibleCount(v.VisibleCount() + 2, 6);
-    EXPECT_EQ(Items(v), "1 2 4 5 6 7 ");
+    EXPECT_EQ(ItemTexts(v), "1 2 4 5 6 7 ");
     // Down to 4 data columns (ColCount 5): cut off the positions from 5 on.
     bool found;
     v.SetVisibleCount(v.Find(5, found) - 1, 0);
-    EXPECT_EQ(Items(v), "1 2 4 ");
+    EXPECT_EQ(ItemTexts(v), "1 2 4 ");
     TgrVisibleItems copy;
     copy.Assign(v);
     EXPECT_TRUE(copy.Materialized());
-    EXPECT_EQ(Items(copy), "1 2 4 ");
+    EXPECT_EQ(ItemTexts(copy), "1 2 4 ");
 }
 
 TEST(GridColsTest, ColumnsTakeTheirSlotWidthAndIdsAreNeverReused) {

@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<TTestGrid> grid;
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string BaseErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const EInvalidGridOperation& e) {
@@ -149,9 +149,9 @@ TEST_F(GridBase, SizesAndDefaults) {
     EXPECT_EQ(grid->GetColWidthAt(2), 64);
     EXPECT_EQ(grid->GetRowHeightAt(4), 40);
     EXPECT_EQ(grid->GetColWidthAt(99), 64);
-    EXPECT_EQ(ErrorOf([&] { grid->SetColWidthAt(5, 10); }), "Grid index out of range");
-    EXPECT_EQ(ErrorOf([&] { grid->SetColWidthAt(-1, 10); }), "Grid index out of range");
-    EXPECT_EQ(ErrorOf([&] { grid->SetRowHeightAt(5, 10); }), "Grid index out of range");
+    EXPECT_EQ(BaseErrorOf([&] { grid->SetColWidthAt(5, 10); }), "Grid index out of range");
+    EXPECT_EQ(BaseErrorOf([&] { grid->SetColWidthAt(-1, 10); }), "Grid index out of range");
+    EXPECT_EQ(BaseErrorOf([&] { grid->SetRowHeightAt(5, 10); }), "Grid index out of range");
     grid->SetDefaultColWidth(50);
     EXPECT_TRUE(grid->ColWidthTable().empty());
     EXPECT_EQ(grid->GetColWidthAt(1), 50);
@@ -183,7 +183,7 @@ TEST(ExtentTables, ResizeMoveAndCompare) {
         {0, -1, "Too many rows or columns deleted"},
         {0, MaxExtentEntries_ts + 1, "Grid too large for operation"},
     };
-    for (const auto& b : bad) EXPECT_EQ(ErrorOf([&] { ResizeExtentTable(t, b.index, b.amount, 1); }), b.message);
+    for (const auto& b : bad) EXPECT_EQ(BaseErrorOf([&] { ResizeExtentTable(t, b.index, b.amount, 1); }), b.message);
     MoveExtentEntry(t, 1, 2);  // absent: nothing
     EXPECT_EQ(AdjustMovedIndex(2, 2, 5), 5);
     EXPECT_EQ(AdjustMovedIndex(4, 2, 5), 3);
@@ -196,9 +196,9 @@ TEST_F(GridBase, CountsAndFixedCounts) {
     EXPECT_EQ(grid->ColTotal(), 1);
     EXPECT_EQ(grid->FixedColTotal(), 0);
     grid->SetColTotal(5);
-    EXPECT_EQ(ErrorOf([&] { grid->SetFixedColTotal(5); }), "Fixed column count must be less than column count");
-    EXPECT_EQ(ErrorOf([&] { grid->SetFixedRowTotal(5); }), "Fixed row count must be less than row count");
-    EXPECT_EQ(ErrorOf([&] { grid->SetFixedRowTotal(-1); }), "Grid index out of range");
+    EXPECT_EQ(BaseErrorOf([&] { grid->SetFixedColTotal(5); }), "Fixed column count must be less than column count");
+    EXPECT_EQ(BaseErrorOf([&] { grid->SetFixedRowTotal(5); }), "Fixed row count must be less than row count");
+    EXPECT_EQ(BaseErrorOf([&] { grid->SetFixedRowTotal(-1); }), "Grid index out of range");
     grid->SetFixedColTotal(2);
     EXPECT_EQ(grid->TopLeftCell(), (TCellCoord_ts{2, 1}));
     EXPECT_EQ(grid->CurrentCell(), (TCellCoord_ts{2, 1}));
@@ -220,13 +220,13 @@ TEST_F(GridBase, ShrinkingMovesTheCurrentCellAndCollapsesTheSelection) {
     EXPECT_EQ(grid->CurrentCell(), (TCellCoord_ts{4, 2}));
     EXPECT_EQ(grid->AnchorCell(), grid->CurrentCell());
     EXPECT_LE(grid->TopLeftCell().Col, 4);
-    EXPECT_EQ(ErrorOf([&] { grid->MoveCurrentCell(5, 1, false, true); }), "Grid index out of range");
+    EXPECT_EQ(BaseErrorOf([&] { grid->MoveCurrentCell(5, 1, false, true); }), "Grid index out of range");
 }
 
 TEST_F(GridBase, AFailedCountChangeKeepsTheOldCounts) {
     grid->SetRowHeightAt(2, 30);
     grid->failCountChange = true;
-    EXPECT_EQ(ErrorOf([&] { grid->ChangeCounts(8, 9); }), "refused");
+    EXPECT_EQ(BaseErrorOf([&] { grid->ChangeCounts(8, 9); }), "refused");
     EXPECT_EQ(grid->ColTotal(), 5);
     EXPECT_EQ(grid->RowTotal(), 5);
     EXPECT_EQ(grid->RowHeightTable()[0], 5);
@@ -260,7 +260,7 @@ TEST_F(GridBase, MovingColumnsCarriesWidthsAndTheCurrentCell) {
     grid->RemoveColumn(3);
     EXPECT_EQ(grid->ColTotal(), 4);
     EXPECT_EQ(grid->GetColWidthAt(3), 64);
-    EXPECT_EQ(ErrorOf([&] { grid->MoveColumnTo(0, 9); }), "Grid index out of range");
+    EXPECT_EQ(BaseErrorOf([&] { grid->MoveColumnTo(0, 9); }), "Grid index out of range");
     grid->SetRowHeightAt(1, 40);
     grid->MoveRowTo(1, 2);
     EXPECT_EQ(grid->GetRowHeightAt(2), 40);
@@ -274,7 +274,7 @@ TEST_F(GridBase, ShiftLinesInsertsAndDeletes) {
     grid->ShiftLines(4, -2, true);
     EXPECT_EQ(grid->RowTotal(), 5);
     EXPECT_EQ(grid->CurrentCell().Row, 4);  // inside the deleted run: moves to the index
-    EXPECT_EQ(ErrorOf([&] { grid->ShiftLines(5, -2, true); }), "Too many rows or columns deleted");
+    EXPECT_EQ(BaseErrorOf([&] { grid->ShiftLines(5, -2, true); }), "Too many rows or columns deleted");
 }
 
 TEST_F(GridBase, RowSelectSelectsWholeRows) {

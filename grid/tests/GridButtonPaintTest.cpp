@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/PixelColours.h"
 
 namespace {
-
-constexpr QRgb kFace = 0xF0F0F0, kWhite = 0xFFFFFF;
 
 class GridButtonPaint : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@
 
 namespace {
 
-class TButtonGrid : public TLogGrid {
+class TPressButtonGrid : public TLogGrid {
 public:
     using TLogGrid::TLogGrid;
     using TgrBaseGrid::MouseMove;
@@ -38,7 +38,7 @@ protected:
         Application->Initialize();
         form = new TForm(Application);
         form->SetBounds(0, 0, 400, 200);
-        grid = new TButtonGrid(form);
+        grid = new TPressButtonGrid(form);
         grid->SetParent(form);
         grid->SetBounds(0, 0, 300, 120);
         grid->SetCols(2);
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { Application->ResetForTesting(); }
     TForm* form = nullptr;
-    TButtonGrid* grid = nullptr;
+    TPressButtonGrid* grid = nullptr;
     TRect button, cell;
 };
 

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/PixelColours.h"
 
 namespace {
-
-constexpr QRgb kWhite = 0xFFFFFF, kRed = 0xFF0000;
 
 class GridCellDraw : public TGridOnFormTest {
 protected:

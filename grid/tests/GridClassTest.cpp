@@ -24,7 +24,7 @@ protected:
 };
 
 template <class E>
-std::string ErrorOf(const std::function<void()>& f) {
+std::string ClassErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const E& e) {
@@ -33,7 +33,7 @@ std::string ErrorOf(const std::function<void()>& f) {
     return "(none)";
 }
 
-std::string GridError(const std::function<void()>& f) { return ErrorOf<EInvalidGridOperation>(f); }
+std::string GridError(const std::function<void()>& f) { return ClassErrorOf<EInvalidGridOperation>(f); }
 
 TEST_F(GridClass, NewGridHasItsDefaults) {
     TLogGrid& g = *grid;
@@ -103,12 +103,12 @@ TEST_F(GridClass, VersionIgnoresWrites) {
 
 TEST_F(GridClass, ErrorsCarryTheGridName) {
     EXPECT_EQ(GridError([&] { grid->RaiseGridError("bad"); }), "Grid1: bad");
-    EXPECT_EQ(ErrorOf<EtsMaskError>([&] { grid->RaiseMaskError("mask"); }), "Grid1: mask");
+    EXPECT_EQ(ClassErrorOf<EtsMaskError>([&] { grid->RaiseMaskError("mask"); }), "Grid1: mask");
     TLogGrid combo(nullptr);
     combo.SetName("List");
     combo.SetOwnerGrid(grid.get());
     EXPECT_EQ(GridError([&] { combo.RaiseGridError("bad"); }), "Grid1.Combo: bad");
-    EXPECT_EQ(ErrorOf<EtsMaskError>([&] { combo.RaiseMaskError("m"); }), "Grid1.Combo: m");
+    EXPECT_EQ(ClassErrorOf<EtsMaskError>([&] { combo.RaiseMaskError("m"); }), "Grid1.Combo: m");
     EXPECT_EQ(GridError([&] { grid->TgrBaseGrid::CreateCombo(); }),
               "Grid1: Cannot create combo box. Method CreateCombo has not been not implemented in derived class");
 }

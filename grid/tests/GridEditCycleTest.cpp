@@ -41,7 +41,7 @@ protected:
 };
 
 // A mask that takes digits only and completes a two-digit value with "00".
-class DigitsMask : public TgrEditMask, public TgrMaskValidation {
+class DigitsOnlyMask : public TgrEditMask, public TgrMaskValidation {
 public:
     unsigned Options = grMaskOptionValidate;
     bool ValidateInsert(const std::string&, int, int, std::string&) override { return true; }
@@ -62,7 +62,7 @@ public:
     void AddLink(TgrMaskLink* link) override { link->MaskDefsComponent = this; }
     void RemoveLink(TgrMaskLink* link) override { link->MaskDefsComponent = nullptr; }
     TObject* FindMask(const Variant& name) override { return name.AsString() == "digits" ? &Mask : nullptr; }
-    DigitsMask Mask;
+    DigitsOnlyMask Mask;
 };
 
 // A 4 x 5 grid that stores its values ("c,r" in every cell), on a shown

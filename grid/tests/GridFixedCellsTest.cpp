@@ -10,10 +10,9 @@
 #include <string>
 
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/PixelColours.h"
 
 namespace {
-
-constexpr QRgb kBlack = 0x000000, kGrey = 0x808080;
 
 QRgb Rgb(TColor c) {
     unsigned v = unsigned(ColorToRGB(c));

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
 
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/PixelColours.h"
 #include "platform/core/Clock.h"
 #include "platform/gui/Timers.h"
 
 namespace {
-
-constexpr QRgb kLine = 0xC0C0C0, kFace = 0xF0F0F0;
 
 class GridHotButton : public ::testing::Test {
 protected:
@@ -35,6 +35,9 @@ protected:
         Repaint();
     }
     void TearDown() override {
+        // Moving the pointer queues a move for the window under it; it is
+        // delivered here, not to a window of the tests after.
+        QCoreApplication::processEvents();
         Application->ResetForTesting();
         SetCurrentClock(nullptr);
     }

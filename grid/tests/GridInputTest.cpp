@@ -8,9 +8,9 @@
 
 namespace {
 
-class TInputGrid : public TCustomGrid_ts {
+class TTsInputGrid : public TCustomGrid_ts {
 public:
-    explicit TInputGrid(TComponent* owner) : TCustomGrid_ts(owner) {}
+    explicit TTsInputGrid(TComponent* owner) : TCustomGrid_ts(owner) {}
     std::vector<std::pair<Integer, Integer>> columnMoves;
     std::map<std::pair<Integer, Integer>, std::string> texts;
     std::vector<TCellCoord_ts> painted;
@@ -40,7 +40,7 @@ protected:
         Application->Initialize();
         form = new TForm(Application);
         form->SetBounds(0, 0, 500, 400);
-        grid = new TInputGrid(form);
+        grid = new TTsInputGrid(form);
         grid->SetParent(form);
         grid->SetBounds(0, 0, 330, 130);
         form->Show();
@@ -62,7 +62,7 @@ protected:
     TCellCoord_ts Cur() { return grid->CurrentCell(); }
     ManualClock clock{1000};
     TForm* form = nullptr;
-    TInputGrid* grid = nullptr;
+    TTsInputGrid* grid = nullptr;
 };
 
 }  // namespace

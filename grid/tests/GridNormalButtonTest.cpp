@@ -15,7 +15,7 @@
 
 namespace {
 
-class TButtonGrid : public TLogGrid {
+class TNormalButtonGrid : public TLogGrid {
 public:
     using TLogGrid::TLogGrid;
     using TgrBaseGrid::MouseMove;
@@ -32,14 +32,14 @@ private:
 class GridNormalButton : public ::testing::Test {
 protected:
     void SetUp() override {
-        grid = ShownGrid<TButtonGrid>(form, 2, 3);
+        grid = ShownGrid<TNormalButtonGrid>(form, 2, 3);
         grid->Col(1)->SetButtonType(btNormal);
         grid->Col(2)->SetButtonType(btNormal);
         form->Show();
     }
     void TearDown() override { Application->ResetForTesting(); }
     TForm* form = nullptr;
-    TButtonGrid* grid = nullptr;
+    TNormalButtonGrid* grid = nullptr;
 };
 
 TEST_F(GridNormalButton, OwnButtonTakesItsWidthAndKeepsACopyOfTheGlyph) {

@@ -11,10 +11,9 @@
 
 #include "grid/GRGLibCanvas.h"
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/PixelColours.h"
 
 namespace {
-
-constexpr QRgb kWhite = 0xFFFFFF, kGreen = 0x00FF00, kGrey = 0x808080, kRed = 0xFF0000;
 
 class GridPaintBody : public TGridOnFormTest {
 protected:

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr TColor kRed = TColor(0x0000FF), kBlue = TColor(0xFF0000), kGreen = TColor(0x00FF00);
+constexpr TColor kRedColor = TColor(0x0000FF), kBlueColor = TColor(0xFF0000), kGreenColor = TColor(0x00FF00);
 
 class GridPaintState : public ::testing::Test {
 protected:
@@ -36,29 +36,29 @@ protected:
 };
 
 TEST_F(GridPaintState, AttributesResolveCellThenRowAndColumnThenGrid) {
-    grid->Col(2)->SetColor(kRed);
-    grid->GridRows()->EnsureRow(3)->SetColor(kBlue);
+    grid->Col(2)->SetColor(kRedColor);
+    grid->GridRows()->EnsureRow(3)->SetColor(kBlueColor);
     struct Case {
         const char* name;
         TgrDrawOverlap overlap;
         bool cellColour;
         TColor expected;
     } cases[] = {
-        {"column on top", doDrawColOnTop, false, kRed},
-        {"row on top", doDrawRowOnTop, false, kBlue},
-        {"cell beats both", doDrawRowOnTop, true, kGreen},
+        {"column on top", doDrawColOnTop, false, kRedColor},
+        {"row on top", doDrawRowOnTop, false, kBlueColor},
+        {"cell beats both", doDrawRowOnTop, true, kGreenColor},
     };
     for (const Case& c : cases) {
         grid->SetDrawOverlap(c.overlap);
-        grid->SetCellProp(2, 3, gpColor, pkNoPicture, c.cellColour ? Variant(Integer(kGreen)) : Variant(Integer(grColorNotSet)));
+        grid->SetCellProp(2, 3, gpColor, pkNoPicture, c.cellColour ? Variant(Integer(kGreenColor)) : Variant(Integer(grColorNotSet)));
         EXPECT_EQ(grid->EffectiveCellColor(2, 3, false), c.expected) << c.name;
     }
     // Dropping the cell's record (all its attributes default again) is seen
     // at once, also right after a lookup of the same cell.
-    grid->SetCellProp(2, 3, gpColor, pkNoPicture, Variant(Integer(kGreen)));
-    EXPECT_EQ(grid->EffectiveCellColor(2, 3, false), kGreen);
+    grid->SetCellProp(2, 3, gpColor, pkNoPicture, Variant(Integer(kGreenColor)));
+    EXPECT_EQ(grid->EffectiveCellColor(2, 3, false), kGreenColor);
     grid->SetCellProp(2, 3, gpColor, pkNoPicture, Variant(Integer(grColorNotSet)));
-    EXPECT_EQ(grid->EffectiveCellColor(2, 3, false), kBlue);
+    EXPECT_EQ(grid->EffectiveCellColor(2, 3, false), kBlueColor);
 
     // Raised cells on a window-coloured grid take the button face.
     grid->SetColor(clWindow);
@@ -66,8 +66,8 @@ TEST_F(GridPaintState, AttributesResolveCellThenRowAndColumnThenGrid) {
     EXPECT_EQ(grid->EffectiveCellColor(1, 1, false), clWindow);
     // Headings: the column's heading colour, else the grid's; the row bar
     // always the grid's.
-    grid->Col(1)->SetHeadingColor(kGreen);
-    EXPECT_EQ(grid->EffectiveCellColor(1, 0, false), kGreen);
+    grid->Col(1)->SetHeadingColor(kGreenColor);
+    EXPECT_EQ(grid->EffectiveCellColor(1, 0, false), kGreenColor);
     EXPECT_EQ(grid->EffectiveCellColor(2, 0, false), grid->HeadingColor());
     EXPECT_EQ(Info(0, 2).Color, grid->HeadingColor());
 }
@@ -125,11 +125,11 @@ TEST_F(GridPaintState, CellStatesFromValuesSelectionAndCurrentCell) {
     EXPECT_FALSE(Info(1, 3).Selected);
 
     // The selection colour replaces the background only with sltColor.
-    grid->SetSelectionColor(kRed);
+    grid->SetSelectionColor(kRedColor);
     EXPECT_FALSE(Info(1, 4).SelectionColored);
     grid->SetSelectionType(sltColor);
     EXPECT_TRUE(Info(1, 4).SelectionColored);
-    EXPECT_EQ(Info(1, 4).Color, kRed);
+    EXPECT_EQ(Info(1, 4).Color, kRedColor);
 
     // Geometry: the cell less its grid lines, the clip with them.
     TgrCellPaintInfo g = Info(1, 1);

@@ -34,11 +34,11 @@ private:
     std::vector<std::pair<std::string, std::string>> images_;
 };
 
-std::string Key(const std::string& name, const std::string& first, const std::string& second) {
+std::string StoredKey(const std::string& name, const std::string& first, const std::string& second) {
     return name + '\x01' + first + '\x01' + second;
 }
 
-std::unique_ptr<TLogGrid> NewGrid(Integer cols, Integer rows) {
+std::unique_ptr<TLogGrid> NewStoredGrid(Integer cols, Integer rows) {
     EnsureGuiApplication();
     auto g = std::make_unique<TLogGrid>(nullptr);
     g->SetCols(cols);
@@ -49,7 +49,7 @@ std::unique_ptr<TLogGrid> NewGrid(Integer cols, Integer rows) {
 
 class StoredPictures : public ::testing::Test {
 protected:
-    StoredPictures() : grid(NewGrid(3, 4)) {
+    StoredPictures() : grid(NewStoredGrid(3, 4)) {
         grid->Col(1)->SetControlType(ctPicture);
         grid->SetImageList(&icons);
     }
@@ -68,8 +68,8 @@ TEST_F(StoredPictures, ADesignTimePictureNameIsStoredAsItsKeyTextAndReadAsTheNam
     grid->StoreCellValue(1, 1, Variant(std::string("blue")), ctPicture);
     grid->StoreCellValue(1, 2, Variant(std::string("flags.green")), ctPicture);
     grid->StoreCellValue(1, 3, Variant(std::string("unknown")), ctPicture);
-    EXPECT_EQ(Raw(1, 1), Key("blue", "0", "2"));
-    EXPECT_EQ(Raw(1, 2), Key("flags.green", "0", "1"));
+    EXPECT_EQ(Raw(1, 1), StoredKey("blue", "0", "2"));
+    EXPECT_EQ(Raw(1, 2), StoredKey("flags.green", "0", "1"));
     EXPECT_EQ(Raw(1, 3), "unknown");
     EXPECT_EQ(grid->ImageNames().CommaText(), "Icons");
     EXPECT_EQ(grid->Storage()->GetKind(1, 1), ckImageRef);
@@ -92,9 +92,9 @@ TEST_F(StoredPictures, ARenamedImageIsFollowedAndStoredAgain) {
     icons.Rename(2, "navy");
     icons.Rename(1, "lime");
     EXPECT_EQ(Read(1, 1), "navy");
-    EXPECT_EQ(Raw(1, 1), Key("navy", "0", "2"));
+    EXPECT_EQ(Raw(1, 1), StoredKey("navy", "0", "2"));
     EXPECT_EQ(Read(1, 2), "flags.lime");
-    EXPECT_EQ(Raw(1, 2), Key("flags.lime", "0", "1"));
+    EXPECT_EQ(Raw(1, 2), StoredKey("flags.lime", "0", "1"));
 
     // A program running the form follows the rename as well.
     grid->SetDesignFlag(false);
@@ -111,16 +111,16 @@ TEST_F(StoredPictures, KeyTextsThatDoNotPointIntoTheListReadAsTheirNames) {
         std::string read;
     };
     const Case cases[] = {
-        {"another image list", Key("blue", "1", "2"), "blue"},
-        {"list index beyond the names", Key("blue", "2", "2"), "blue"},
-        {"negative list index", Key("blue", "-1", "2"), "blue"},
-        {"image index beyond the list", Key("blue", "0", "3"), "blue"},
-        {"letters for numbers", Key("blue", "x", "y"), "blue"},
-        {"empty numbers", Key("blue", "", ""), "blue"},
-        {"huge numbers", Key("blue", "99999999999999999999", "2"), "blue"},
+        {"another image list", StoredKey("blue", "1", "2"), "blue"},
+        {"list index beyond the names", StoredKey("blue", "2", "2"), "blue"},
+        {"negative list index", StoredKey("blue", "-1", "2"), "blue"},
+        {"image index beyond the list", StoredKey("blue", "0", "3"), "blue"},
+        {"letters for numbers", StoredKey("blue", "x", "y"), "blue"},
+        {"empty numbers", StoredKey("blue", "", ""), "blue"},
+        {"huge numbers", StoredKey("blue", "99999999999999999999", "2"), "blue"},
         {"one number only", "blue\x01" "0", "blue"},
         {"a separator alone", "blue\x01", "blue"},
-        {"no name", Key("", "x", "1"), ""},
+        {"no name", StoredKey("", "x", "1"), ""},
         {"a plain name", "blue", "blue"},
     };
     for (const Case& c : cases) {
@@ -134,18 +134,18 @@ TEST_F(StoredPictures, KeyTextsThatDoNotPointIntoTheListReadAsTheirNames) {
 TEST_F(StoredPictures, AtDesignTimeANameTheListKnowsGetsItsKeyTextWhenRead) {
     grid->SetDesignFlag(true);
     grid->ImageNames().SetCommaText("Icons,Other");
-    PutRaw(1, 1, Key("blue", "1", "0"));  // stored for the other list
+    PutRaw(1, 1, StoredKey("blue", "1", "0"));  // stored for the other list
     PutRaw(1, 2, "red");                   // stored as a plain name
-    PutRaw(1, 3, Key("gone", "bad", "7")); // a name the list does not know
+    PutRaw(1, 3, StoredKey("gone", "bad", "7")); // a name the list does not know
     EXPECT_EQ(Read(1, 1), "blue");
-    EXPECT_EQ(Raw(1, 1), Key("blue", "0", "2"));
+    EXPECT_EQ(Raw(1, 1), StoredKey("blue", "0", "2"));
     EXPECT_EQ(Read(1, 2), "red");
-    EXPECT_EQ(Raw(1, 2), Key("red", "0", "0"));
+    EXPECT_EQ(Raw(1, 2), StoredKey("red", "0", "0"));
     EXPECT_EQ(Read(1, 3), "gone");
-    EXPECT_EQ(Raw(1, 3), Key("gone", "bad", "7"));
+    EXPECT_EQ(Raw(1, 3), StoredKey("gone", "bad", "7"));
     // A text cell holding a key text only gives its name.
-    grid->Storage()->SetValue(2, 1, ckText, Variant(Key("blue", "0", "0")));
-    EXPECT_EQ(grid->GetStoredCellValue(2, 1, ctText).AsString(), Key("blue", "0", "0"));
+    grid->Storage()->SetValue(2, 1, ckText, Variant(StoredKey("blue", "0", "0")));
+    EXPECT_EQ(grid->GetStoredCellValue(2, 1, ctText).AsString(), StoredKey("blue", "0", "0"));
 }
 
 TEST_F(StoredPictures, AnotherListNamedFirstLeavesTheOldKeyTextsWithTheirOwnList) {
@@ -161,8 +161,8 @@ TEST_F(StoredPictures, AnotherListNamedFirstLeavesTheOldKeyTextsWithTheirOwnList
     grid->SetImageList(&alpha);
     grid->StoreCellValue(1, 2, Variant(std::string("white")), ctPicture);
     EXPECT_EQ(grid->ImageNames().CommaText(), "Alpha,Zeta");
-    EXPECT_EQ(Raw(1, 1), Key("blue", "1", "2"));
-    EXPECT_EQ(Raw(1, 2), Key("white", "0", "1"));
+    EXPECT_EQ(Raw(1, 1), StoredKey("blue", "1", "2"));
+    EXPECT_EQ(Raw(1, 2), StoredKey("white", "0", "1"));
     grid->SetImageList(&zeta);
     zeta.Rename(2, "navy");
     EXPECT_EQ(Read(1, 1), "navy");
@@ -177,11 +177,11 @@ TEST_F(StoredPictures, KeyTextsAndImageNamesTravelInFormFiles) {
     TMemoryStream s;
     SaveGridToFormStream(*grid, s);
     s.Seek(0, soBeginning);
-    auto back = NewGrid(3, 4);
+    auto back = NewStoredGrid(3, 4);
     back->SetStoreData(false);
     LoadGridFromFormStream(*back, s);
     EXPECT_EQ(back->ImageNames().CommaText(), "Icons");
-    EXPECT_EQ(back->Storage()->GetValue(1, 1).AsString(), Key("blue", "0", "2"));
+    EXPECT_EQ(back->Storage()->GetValue(1, 1).AsString(), StoredKey("blue", "0", "2"));
     icons.Rename(2, "navy");
     back->SetImageList(&icons);
     EXPECT_EQ(back->GetStoredCellValue(1, 1, ctPicture).AsString(), "navy");
@@ -191,7 +191,7 @@ TEST_F(StoredPictures, KeyTextsAndImageNamesTravelInFormFiles) {
 // ------------------------------------------------------------ value kinds
 
 TEST(StoredValues, EachValueIsStoredWithTheKindOfItsControlType) {
-    auto grid = NewGrid(3, 3);
+    auto grid = NewStoredGrid(3, 3);
     grid->Col(2)->SetControlType(ctCheck);
     grid->Col(3)->SetControlType(ctPicture);
     struct Case {
@@ -234,7 +234,7 @@ TEST(StoredValues, EachValueIsStoredWithTheKindOfItsControlType) {
 }
 
 TEST(StoredValues, SwitchingStoreDataOffLosesValuesAndImageNames) {
-    auto grid = NewGrid(2, 2);
+    auto grid = NewStoredGrid(2, 2);
     grid->StoreCellValue(1, 1, Variant(std::string("a")), ctText);
     grid->ImageNames().Add("Icons");
     grid->SetStoreData(false);
@@ -245,7 +245,7 @@ TEST(StoredValues, SwitchingStoreDataOffLosesValuesAndImageNames) {
 }
 
 TEST(StoredValues, ALargeGridGivesRowsAColumnHintOfAtMost256) {
-    auto grid = NewGrid(300, 1000);
+    auto grid = NewStoredGrid(300, 1000);
     EXPECT_EQ(grid->Storage()->ColCapacityHint, 256);
     EXPECT_EQ(grid->Storage()->RowCapacityHint, 1000);
     grid->SetRows(200);
@@ -255,14 +255,14 @@ TEST(StoredValues, ALargeGridGivesRowsAColumnHintOfAtMost256) {
 // --------------------------------------------------------------- copies
 
 TEST(StoredValues, CopiesTakeValuesAndImageNamesAndAtDesignTimeTheDisplayPositions) {
-    auto source = NewGrid(3, 3);
+    auto source = NewStoredGrid(3, 3);
     source->StoreCellValue(1, 1, Variant(std::string("a")), ctText);
     source->StoreCellValue(3, 2, Variant(std::string("b")), ctText);
     source->ImageNames().Add("Icons");
     source->Col(1)->SetDisplayCol(3);  // data column 1 shows at position 3
     source->SetDisplayRow(2, 1);       // data row 2 shows first
 
-    auto copy = NewGrid(3, 3);
+    auto copy = NewStoredGrid(3, 3);
     copy->SetStoreData(false);
     copy->CopyStoredData(source.get());
     EXPECT_TRUE(copy->StoreData());
@@ -270,7 +270,7 @@ TEST(StoredValues, CopiesTakeValuesAndImageNamesAndAtDesignTimeTheDisplayPositio
     EXPECT_EQ(copy->GetStoredCellValue(1, 1, ctText).AsString(), "a");
     EXPECT_EQ(copy->GetStoredCellValue(3, 2, ctText).AsString(), "b");
 
-    auto designed = NewGrid(3, 3);
+    auto designed = NewStoredGrid(3, 3);
     designed->SetDesignFlag(true);
     designed->CopyStoredData(source.get());
     EXPECT_EQ(designed->GetStoredCellValue(3, source->DisplayRowOfData(1), ctText).AsString(), "a");
@@ -278,18 +278,18 @@ TEST(StoredValues, CopiesTakeValuesAndImageNamesAndAtDesignTimeTheDisplayPositio
     EXPECT_TRUE(designed->GetStoredCellValue(1, 1, ctText).IsEmpty());
 
     // A source without stored values switches them off.
-    auto plain = NewGrid(3, 3);
+    auto plain = NewStoredGrid(3, 3);
     plain->SetStoreData(false);
     copy->CopyStoredData(plain.get());
     EXPECT_FALSE(copy->StoreData());
 }
 
 TEST(StoredValues, CopyingLayoutAndDataLetsGoOfWhatLiesBeyondTheGrid) {
-    auto source = NewGrid(4, 5);
+    auto source = NewStoredGrid(4, 5);
     source->StoreCellValue(2, 2, Variant(std::string("in")), ctText);
     source->StoreCellValue(4, 1, Variant(std::string("col")), ctText);
     source->StoreCellValue(1, 5, Variant(std::string("row")), ctText);
-    auto small = NewGrid(2, 3);
+    auto small = NewStoredGrid(2, 3);
     small->CopyLayoutAndData(source.get());
     EXPECT_EQ(small->GetStoredCellValue(2, 2, ctText).AsString(), "in");
     EXPECT_EQ(small->Storage()->GetKind(4, 1), ckEmpty);
@@ -299,7 +299,7 @@ TEST(StoredValues, CopyingLayoutAndDataLetsGoOfWhatLiesBeyondTheGrid) {
 }
 
 TEST(StoredValues, ALayoutReadByFieldNamePutsValuesIntoTheColumnsOfTheSameFieldNames) {
-    auto source = NewGrid(3, 2);
+    auto source = NewStoredGrid(3, 2);
     source->Col(1)->SetFieldName("Name");
     source->Col(2)->SetFieldName("Age");
     source->Col(3)->SetFieldName("Gone");
@@ -310,7 +310,7 @@ TEST(StoredValues, ALayoutReadByFieldNamePutsValuesIntoTheColumnsOfTheSameFieldN
     TMemoryStream s;
     source->SaveLayoutToStream(s, PropKindBit(pkCols), true, TgrPropIdSet::All());
 
-    auto target = NewGrid(4, 2);
+    auto target = NewStoredGrid(4, 2);
     target->Col(1)->SetFieldName("Age");
     target->Col(2)->SetFieldName("Other");
     target->Col(3)->SetFieldName("Name");
@@ -324,7 +324,7 @@ TEST(StoredValues, ALayoutReadByFieldNamePutsValuesIntoTheColumnsOfTheSameFieldN
     EXPECT_EQ(target->LayoutColumnMap(), nullptr);
 
     // By data column the values keep their columns.
-    auto same = NewGrid(3, 2);
+    auto same = NewStoredGrid(3, 2);
     s.Seek(0, soBeginning);
     same->LoadLayoutFromStream(s, true);
     EXPECT_EQ(same->GetStoredCellValue(1, 1, ctText).AsString(), "Ann");

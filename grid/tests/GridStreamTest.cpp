@@ -22,14 +22,14 @@ namespace {
 
 const TgrPropKinds kAll = PropKindBit(pkGrid) | PropKindBit(pkCols) | PropKindBit(pkRows) | PropKindBit(pkCells);
 
-std::string Bytes(TMemoryStream& s) {
+std::string StreamBytes(TMemoryStream& s) {
     std::string b(std::size_t(s.Size()), '\0');
     s.Seek(0, soBeginning);
     if (!b.empty()) s.ReadBuffer(b.data(), Integer(b.size()));
     return b;
 }
 
-std::unique_ptr<TLogGrid> NewGrid(Integer cols, Integer rows) {
+std::unique_ptr<TLogGrid> NewStreamGrid(Integer cols, Integer rows) {
     auto g = std::make_unique<TLogGrid>(nullptr);
     g->SetCols(cols);
     g->SetRows(rows);
@@ -40,12 +40,12 @@ class GridStream : public ::testing::Test {
 protected:
     GridStream() {
         EnsureGuiApplication();
-        grid = NewGrid(4, 6);
+        grid = NewStreamGrid(4, 6);
     }
     std::string Saved(TgrPropKinds kinds, bool saveData, const TgrPropIdSet& ids) {
         TMemoryStream s;
         grid->SaveLayoutToStream(s, kinds, saveData, ids);
-        return Bytes(s);
+        return StreamBytes(s);
     }
     static void Load(TgrBaseGrid& target, const std::string& bytes, bool byDataCol = true) {
         TStringStream s(bytes);
@@ -100,7 +100,7 @@ TEST_F(GridStream, PartialLayoutCarriesDefaultsForTheOtherIdsAndLeavesTheGridAlo
     EXPECT_EQ(grid->GridRows()->GetRow(2)->Color(), TColor(0x00FF00));
     EXPECT_FALSE(grid->IsWriting());
 
-    auto target = NewGrid(4, 6);
+    auto target = NewStreamGrid(4, 6);
     target->Col(1)->SetColor(TColor(0xFF0000));
     Load(*target, bytes);
     EXPECT_EQ(target->Col(1)->Width(), 120);
@@ -120,7 +120,7 @@ TEST_F(GridStream, RoundTripKeepsColumnsRowsCellsAndValues) {
     TMemoryStream s;
     grid->SaveLayoutToStreamAll(s, true);
 
-    auto target = NewGrid(2, 2);
+    auto target = NewStreamGrid(2, 2);
     TgrCell(target.get(), 1, Variant(1)).SetColor(TColor(0x777777));  // reset by the layout
     s.Seek(0, soBeginning);
     target->LoadLayoutFromStream(s, true);
@@ -147,7 +147,7 @@ TEST_F(GridStream, ColumnsMatchedByFieldNameTakeTheirOwnAttributes) {
     grid->Col(2)->SetWidth(44);
     std::string bytes = Saved(PropKindBit(pkCols), false, TgrPropIdSet{gpWidth});
 
-    auto target = NewGrid(3, 2);
+    auto target = NewStreamGrid(3, 2);
     target->Col(1)->SetFieldName("Age");
     target->Col(2)->SetFieldName("Other");
     target->Col(3)->SetFieldName("Name");
@@ -165,18 +165,18 @@ TEST_F(GridStream, ColumnsWithoutFieldNamesKeepTheirAttributesByFieldName) {
     grid->Col(4)->SetWidth(77);
     const std::string bytes = Saved(kAll, false, TgrPropIdSet::All());
 
-    auto target = NewGrid(4, 6);
+    auto target = NewStreamGrid(4, 6);
     target->Col(4)->SetFieldName("Other");
     Load(*target, bytes, false);
     EXPECT_EQ(target->Col(3)->HeadingColor(), TColor(0x27FFFFFF));
     EXPECT_EQ(target->Col(4)->Width(), target->DefaultColWidth());
 
-    auto back = NewGrid(4, 6);
+    auto back = NewStreamGrid(4, 6);
     back->Col(1)->SetFieldName("Name");
     Load(*back, bytes, false);
     TMemoryStream again;
     back->SaveLayoutToStream(again, kAll, false, TgrPropIdSet::All());
-    EXPECT_EQ(Bytes(again), bytes);
+    EXPECT_EQ(StreamBytes(again), bytes);
 }
 
 TEST_F(GridStream, OlderTaggedLayoutsAreStillRead) {
@@ -193,8 +193,8 @@ TEST_F(GridStream, OlderTaggedLayoutsAreStillRead) {
     w.WriteListEnd();
     w.WriteListEnd();
     w.WriteBoolean(false);
-    auto target = NewGrid(5, 3);
-    Load(*target, Bytes(s));
+    auto target = NewStreamGrid(5, 3);
+    Load(*target, StreamBytes(s));
     EXPECT_EQ(target->Cols(), 2);
     EXPECT_EQ(target->Col(1)->Width(), 77);
 }
@@ -229,10 +229,10 @@ TEST_F(GridStream, DamagedStreamsAreRefusedAndTheGridStaysUsable) {
         {"cut before the end marker", good.substr(0, good.size() - 1)},
         {"unknown property", replaced("ResetProps", "ResetPropX")},
         {"unknown property kind", replaced("pkCols", "pkColX")},
-        {"huge column count", Bytes(huge)},
+        {"huge column count", StreamBytes(huge)},
     };
     for (const Case& c : cases) {
-        auto target = NewGrid(3, 3);
+        auto target = NewStreamGrid(3, 3);
         EXPECT_THROW(Load(*target, c.bytes), EReadError) << c.name;
         EXPECT_FALSE(target->IsReading()) << c.name;
         EXPECT_FALSE(target->IsLayoutSuspended()) << c.name;

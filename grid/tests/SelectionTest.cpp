@@ -15,7 +15,7 @@
 namespace {
 
 // A selection of the given size with the given members.
-TgrSelection Make(Integer size, std::set<Integer> members) {
+TgrSelection MakeSelectionGrid(Integer size, std::set<Integer> members) {
     TgrSelection s;
     s.SetSize(size);
     for (Integer i : members) s.SetSelected(i, true);
@@ -32,7 +32,7 @@ void ExpectConsistent(const TgrSelection& s, Integer first, Integer last, Intege
 // ------------------------------------------------------------ selection set
 
 TEST(Selection, AnswersMembershipWalksAndCountsOverATableOfRanges) {
-    TgrSelection s = Make(10, {3, 5, 8});
+    TgrSelection s = MakeSelectionGrid(10, {3, 5, 8});
     ExpectConsistent(s, 3, 8, 3);
     EXPECT_FALSE(s.IsSelected(2));
     EXPECT_TRUE(s.IsSelected(5));
@@ -55,21 +55,21 @@ TEST(Selection, AnswersMembershipWalksAndCountsOverATableOfRanges) {
     for (const Case& c : cases)
         EXPECT_EQ(s.CountSelected(c.a, c.b), c.expected) << c.a << ".." << c.b;
 
-    TgrSelection empty = Make(10, {});
+    TgrSelection empty = MakeSelectionGrid(10, {});
     EXPECT_EQ(empty.NextSelected(0), -1);
     EXPECT_EQ(empty.PrevSelected(9), -1);
     EXPECT_EQ(empty.CountSelected(1, 9), 0);
 }
 
 TEST(Selection, IndexZeroIsNeverAnsweredAsSelected) {
-    TgrSelection s = Make(5, {0, 2});
+    TgrSelection s = MakeSelectionGrid(5, {0, 2});
     EXPECT_FALSE(s.IsSelected(0));
     EXPECT_TRUE(s.IsSelected(2));
     EXPECT_EQ(s.CountSelected(0, 4), 1);
 }
 
 TEST(Selection, DeselectingAnEndMovesFirstOrLastToTheNextMember) {
-    TgrSelection s = Make(10, {3, 5, 8});
+    TgrSelection s = MakeSelectionGrid(10, {3, 5, 8});
     s.SetSelected(3, false);
     ExpectConsistent(s, 5, 8, 2);
     s.SetSelected(8, false);
@@ -93,31 +93,31 @@ TEST(Selection, ShrinkingDropsMembersBeyondTheNewSize) {
         {9, 3, 8, 3}, {8, 3, 5, 2}, {6, 3, 5, 2}, {5, 3, 3, 1}, {3, -1, -1, 0}, {0, -1, -1, 0},
     };
     for (const Case& c : cases) {
-        TgrSelection s = Make(10, {3, 5, 8});
+        TgrSelection s = MakeSelectionGrid(10, {3, 5, 8});
         s.SetSize(c.newSize);
         SCOPED_TRACE(c.newSize);
         ExpectConsistent(s, c.first, c.last, c.count);
         EXPECT_EQ(s.GetSize(), c.newSize);
     }
     // Growing keeps the members and adds unselected indexes.
-    TgrSelection s = Make(4, {2});
+    TgrSelection s = MakeSelectionGrid(4, {2});
     s.SetSize(8);
     ExpectConsistent(s, 2, 2, 1);
     EXPECT_FALSE(s.IsSelected(7));
 }
 
 TEST(Selection, ShrinkingPastASetBitZeroKeepsTheCountExact) {
-    TgrSelection s = Make(5, {0, 3});
+    TgrSelection s = MakeSelectionGrid(5, {0, 3});
     s.SetSize(0);
     ExpectConsistent(s, -1, -1, 0);
 }
 
 TEST(Selection, AssignTakesTheOtherSetAndTellsWhetherABitChanged) {
-    TgrSelection a = Make(6, {}), b = Make(8, {});
+    TgrSelection a = MakeSelectionGrid(6, {}), b = MakeSelectionGrid(8, {});
     EXPECT_FALSE(a.Assign(b));  // neither had a member
     EXPECT_EQ(a.GetSize(), 8);
 
-    TgrSelection c = Make(8, {2, 6});
+    TgrSelection c = MakeSelectionGrid(8, {2, 6});
     EXPECT_TRUE(a.Assign(c));
     ExpectConsistent(a, 2, 6, 2);
     EXPECT_TRUE(a.IsSelected(6));
@@ -128,7 +128,7 @@ TEST(Selection, AssignTakesTheOtherSetAndTellsWhetherABitChanged) {
 }
 
 TEST(Selection, MoveCarriesTheBitWithTheIndex) {
-    TgrSelection s = Make(6, {1, 4});
+    TgrSelection s = MakeSelectionGrid(6, {1, 4});
     s.Move(4, 2);  // 1, 2 (moved), 3, 4 <- old 3 ...
     EXPECT_TRUE(s.IsSelected(1));
     EXPECT_TRUE(s.IsSelected(2));
@@ -160,7 +160,7 @@ std::string GridErrorOf(const std::function<void()>& f) {
     return "(none)";
 }
 
-std::string Text(const Variant& v) { return v.IsString() ? v.AsString() : std::string("<") + std::to_string(v.Type()) + ">"; }
+std::string ValueText(const Variant& v) { return v.IsString() ? v.AsString() : std::string("<") + std::to_string(v.Type()) + ">"; }
 
 TEST_F(GridSelection, SelectionsAreSizedToTheDisplayCountsAndFollowThem) {
     EXPECT_EQ(grid->RowSelection()->GetSize(), grid->RowCount());
@@ -302,7 +302,7 @@ TEST_F(GridSelection, TheCurrentColumnAndRowMoveToTheNextEnterableOneElseThePrev
 TEST_F(GridSelection, HidingTheCurrentColumnMovesTheCurrentCellAndForgetsItsValue) {
     grid->StoreCellValue(2, 1, Variant("two"), ctText);
     grid->MoveToEnterableCol(2, false, false, true);
-    EXPECT_EQ(Text(cell()->GetValue()), "two");
+    EXPECT_EQ(ValueText(cell()->GetValue()), "two");
     grid->Col(2)->SetVisible(false);
     EXPECT_EQ(cell()->GetDataCol(), 3) << "the next enterable column";
     EXPECT_FALSE(cell()->HasValueFor(2, 1));
@@ -338,19 +338,19 @@ TEST_F(GridSelection, TheValueIsLoadedOnceThroughTheStoreAndForgottenOnAMove) {
     grid->MoveToEnterableCol(2, false, false, false);
     grid->MoveToRow(3, false, false, false);
     grid->Take();
-    EXPECT_EQ(Text(cell()->GetValue()), "abc");
+    EXPECT_EQ(ValueText(cell()->GetValue()), "abc");
     EXPECT_EQ(grid->Take(), "load 2,3;");
-    EXPECT_EQ(Text(cell()->GetValue()), "abc");
+    EXPECT_EQ(ValueText(cell()->GetValue()), "abc");
     EXPECT_EQ(grid->Take(), "");  // already loaded
     EXPECT_TRUE(cell()->HasValueFor(2, 3));
-    EXPECT_EQ(Text(grid->EditControl()->GetValue()), "abc");
+    EXPECT_EQ(ValueText(grid->EditControl()->GetValue()), "abc");
     EXPECT_TRUE(grid->IsEditStartUnlocked());
 
     grid->MoveToRow(2, false, false, false);
     EXPECT_EQ(grid->Take(), "cell 0,3;cell 0,2;");  // the row indicators
     EXPECT_TRUE(cell()->IsValueEmpty());
     EXPECT_FALSE(cell()->HasValueFor(2, 3));
-    EXPECT_EQ(Text(cell()->GetValue()), "");
+    EXPECT_EQ(ValueText(cell()->GetValue()), "");
     EXPECT_EQ(grid->Take(), "load 2,2;");
 }
 
@@ -373,12 +373,12 @@ TEST(GridCurrentCell, LoadingDoesNotWriteTheStoreButAnEditDoes) {
     grid.SetStoreData(true);
     grid.StoreCellValue(1, 1, Variant("abc"), ctText);
     TgrCurrentCell* cell = grid.CurrentCell();
-    EXPECT_EQ(Text(cell->GetValue()), "abc!");
-    EXPECT_EQ(Text(grid.GetStoredCellValue(1, 1, ctText)), "abc");
+    EXPECT_EQ(ValueText(cell->GetValue()), "abc!");
+    EXPECT_EQ(ValueText(grid.GetStoredCellValue(1, 1, ctText)), "abc");
 
     grid.EditControl()->SetValueByUser(Variant("abcd"), true);
-    EXPECT_EQ(Text(cell->GetStoredValue()), "abcd");
-    EXPECT_EQ(Text(grid.GetStoredCellValue(1, 1, ctText)), "abcd");
+    EXPECT_EQ(ValueText(cell->GetStoredValue()), "abcd");
+    EXPECT_EQ(ValueText(grid.GetStoredCellValue(1, 1, ctText)), "abcd");
     EXPECT_TRUE(cell->HasValueFor(1, 1));
     EXPECT_TRUE(grid.GetStoredCellValue(1, 2, ctText).IsEmpty());
 
@@ -393,8 +393,8 @@ TEST_F(GridSelection, SetValueStoresThroughTheEditorAndRepaints) {
     grid->MoveToRow(2, false, false, false);
     grid->Take();
     EXPECT_TRUE(cell()->SetValue(Variant("new"), false, true));
-    EXPECT_EQ(Text(grid->GetStoredCellValue(1, 2, ctText)), "new");
-    EXPECT_EQ(Text(cell()->GetValue()), "new");
+    EXPECT_EQ(ValueText(grid->GetStoredCellValue(1, 2, ctText)), "new");
+    EXPECT_EQ(ValueText(cell()->GetValue()), "new");
     EXPECT_TRUE(cell()->HasValueFor(1, 2));
     EXPECT_TRUE(grid->IsCellEditing());
     std::string log = grid->Take();
@@ -413,11 +413,11 @@ TEST_F(GridSelection, SetValueIsRefusedWhereTheGridCannotEditOrTheTypeIsWrong) {
     } catch (const EInvalidGridOperation& e) {
         EXPECT_EQ(e.Message, "Grid1: Invalid cell value. A text column requires a value of type string");
     }
-    EXPECT_EQ(Text(grid->GetStoredCellValue(1, 1, ctText)), "keep");
+    EXPECT_EQ(ValueText(grid->GetStoredCellValue(1, 1, ctText)), "keep");
 
     grid->SetGridMode(gmBrowse);
     EXPECT_FALSE(cell()->SetValue(Variant("x"), false, false));
-    EXPECT_EQ(Text(grid->GetStoredCellValue(1, 1, ctText)), "keep");
+    EXPECT_EQ(ValueText(grid->GetStoredCellValue(1, 1, ctText)), "keep");
 }
 
 TEST_F(GridSelection, ACheckCellStoresItsStateAsANumber) {
@@ -490,7 +490,7 @@ protected:
         Application->ResetForTesting();
     }
     TgrCurrentCell* cell() { return grid->CurrentCell(); }
-    std::string Stored() { return Text(grid->GetStoredCellValue(1, 1, ctText)); }
+    std::string Stored() { return ValueText(grid->GetStoredCellValue(1, 1, ctText)); }
     TForm* form = nullptr;
     TLogGrid* grid = nullptr;
 };
@@ -505,7 +505,7 @@ TEST_F(GridClipboard, CopyCutAndPasteActOnTheSelectedTextAndReachTheStore) {
     EXPECT_TRUE(grid->CutCell());
     EXPECT_EQ(Clipboard()->AsText(), "ell");
     EXPECT_EQ(Stored(), "ho");
-    EXPECT_EQ(Text(cell()->GetStoredValue()), "ho");
+    EXPECT_EQ(ValueText(cell()->GetStoredValue()), "ho");
 
     Clipboard()->SetAsText("XY");
     EXPECT_TRUE(grid->PasteCell());

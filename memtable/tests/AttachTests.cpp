@@ -6,7 +6,7 @@
 namespace {
 
 // ID integer, Name text, Score integer.
-void Define(TqmtMemTable& t) {
+void AttachDefine(TqmtMemTable& t) {
     t.FieldDefs().Add("ID", ftInteger);
     t.FieldDefs().Add("Name", ftString, 10);
     t.FieldDefs().Add("Score", ftInteger);
@@ -29,7 +29,7 @@ TEST(AttachedTables, ShareRowsBothWays) {
     TComponent owner(nullptr);
     auto* master = new TqmtMemTable(&owner);
     auto* view = new TqmtMemTable(&owner);
-    Define(*master);
+    AttachDefine(*master);
     view->SetAttachedTo(master);
     view->Open();  // opens the owner first
     EXPECT_TRUE(master->Active());
@@ -68,7 +68,7 @@ TEST(AttachedTables, ShareRowsBothWays) {
 TEST(AttachedTables, MissingFieldsAreAddedHidden) {
     TComponent owner(nullptr);
     auto* master = new TqmtMemTable(&owner);
-    Define(*master);
+    AttachDefine(*master);
     master->Open();
     // Every bookmark entry is taken and a table on the store is open.
     TqmtMemTable refused;
@@ -102,7 +102,7 @@ TEST(AttachedTables, MissingFieldsAreAddedHidden) {
 
 TEST(AttachedTables, RefusedCombinationsAndDetaching) {
     TqmtMemTable a, b, c;
-    Define(a);
+    AttachDefine(a);
     try {
         a.SetAttachedTo(&a);
         ADD_FAILURE();
@@ -146,7 +146,7 @@ TEST(AttachedTables, DestroyingTheOwnerFreesItsAttachments) {
     TqmtMemTable view;
     {
         TqmtMemTable master;
-        Define(master);
+        AttachDefine(master);
         view.SetAttachedTo(&master);
         view.Open();
         master.AppendRecord({Variant(1), Variant("ann"), Variant(5)});

@@ -36,7 +36,7 @@ std::unique_ptr<TqmtMemTable> IdName() {
     return t;
 }
 
-void Add(TqmtMemTable& t, int id, const char* name) {
+void CsvAdd(TqmtMemTable& t, int id, const char* name) {
     t.Append();
     t.FieldByName("ID")->SetAsInteger(id);
     if (name) t.FieldByName("Name")->SetAsString(name);
@@ -64,7 +64,7 @@ void NamesFormat(TqmtCSVStreamFormat& f) {
 
 TEST(CSVStreamFormat, DefaultSettingsWriteQuotedHeaderAndRows) {
     auto t = IdName();
-    Add(*t, 1, "Ann");
+    CsvAdd(*t, 1, "Ann");
     TqmtCSVStreamFormat f;
     f.sfDef = 0;
     EXPECT_EQ(Save(*t, f), "\"ID\",\"Name\",\r\n\"1\",\"Ann\",\r\n");
@@ -77,7 +77,7 @@ TEST(CSVStreamFormat, RoundTripKeepsLineBreaksPercentQuotesAndNullVersusEmpty) {
         {7, "\r\nstarts with a break"}};
     for (bool withDefs : {false, true}) {
         auto t = IdName();
-        for (auto& [id, name] : rows) Add(*t, id, name);
+        for (auto& [id, name] : rows) CsvAdd(*t, id, name);
         TqmtCSVStreamFormat f;
         if (!withDefs) f.sfDef = 0;
         std::string text = Save(*t, f);
@@ -420,8 +420,8 @@ TEST(CSVStreamFormat, BadInputIsReportedAndLowerCaseTrueIsFalse) {
 
 TEST(CSVStreamFormat, StreamPositionAppendAndLimits) {
     auto t = IdName();
-    Add(*t, 1, "a");
-    Add(*t, 2, "b");
+    CsvAdd(*t, 1, "a");
+    CsvAdd(*t, 2, "b");
     TqmtCSVStreamFormat f;
     f.sfDef = 0;
     f.sfAppend = sfSaveAppend;
@@ -447,7 +447,7 @@ TEST(CSVStreamFormat, StreamPositionAppendAndLimits) {
 
 TEST(CSVStreamFormat, FilteredRowsAreSavedAndTheFilterStays) {
     auto t = IdName();
-    for (int i = 1; i <= 4; ++i) Add(*t, i, "x");
+    for (int i = 1; i <= 4; ++i) CsvAdd(*t, i, "x");
     t->OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() % 2 == 0; };
     t->SetFiltered(true);
     EXPECT_EQ(t->RecordCount(), 2);
@@ -483,7 +483,7 @@ TEST(CSVStreamFormat, PersistentFileIsWrittenOnCloseWithBackupAndReadOnOpen) {
     {
         auto t = make();
         t->Open();
-        Add(*t, 1, "first");
+        CsvAdd(*t, 1, "first");
         t->Close();
     }
     EXPECT_NE(ReadFile(file).find("first"), std::string::npos);
@@ -504,8 +504,8 @@ TEST(CSVStreamFormat, PersistentFileIsWrittenOnCloseWithBackupAndReadOnOpen) {
 
 TEST(CSVStreamFormat, CopyBetweenTables) {
     auto source = IdName();
-    Add(*source, 1, "a");
-    Add(*source, 2, nullptr);
+    CsvAdd(*source, 1, "a");
+    CsvAdd(*source, 2, nullptr);
     TqmtMemTable copy;
     EXPECT_THROW(copy.CopyFromDataSet(source.get(), mtcpoStructure | mtcpoAppend), EMemTableError);
     copy.CopyFromDataSet(source.get(), mtcpoStructure);

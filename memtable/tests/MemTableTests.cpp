@@ -15,7 +15,7 @@ std::unique_ptr<TDataSet> MakeMemTable() {
 }
 
 // A table of (ID integer, Name text 10, Big 64-bit) with the given rows.
-std::unique_ptr<TqmtMemTable> Table(std::initializer_list<std::pair<int, const char*>> rows) {
+std::unique_ptr<TqmtMemTable> MakeTable(std::initializer_list<std::pair<int, const char*>> rows) {
     auto t = std::make_unique<TqmtMemTable>();
     t->FieldDefs().Add("ID", ftInteger);
     t->FieldDefs().Add("Name", ftString, 10);
@@ -30,7 +30,7 @@ std::unique_ptr<TqmtMemTable> Table(std::initializer_list<std::pair<int, const c
     return t;
 }
 
-std::string Ids(TqmtMemTable& t) {
+std::string TableIds(TqmtMemTable& t) {
     std::string out;
     t.First();
     while (!t.Eof()) {
@@ -55,7 +55,7 @@ TEST(MemTable, OpenNeedsFieldsAndEmptyTableReadsNull) {
     } catch (const EMemTableError& e) {
         EXPECT_EQ(e.Message, "There must be at least one field");
     }
-    auto t = Table({});
+    auto t = MakeTable({});
     EXPECT_TRUE(t->FieldByName("ID")->IsNull());
     EXPECT_EQ(t->RecordCount(), 0);
     EXPECT_EQ(t->RecNo(), -1);
@@ -64,8 +64,8 @@ TEST(MemTable, OpenNeedsFieldsAndEmptyTableReadsNull) {
 }
 
 TEST(MemTable, NavigationRecordNumbersAndTruncatedText) {
-    auto t = Table({{1, "a"}, {2, "b"}, {3, "c"}});
-    EXPECT_EQ(Ids(*t), "1 2 3");
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    EXPECT_EQ(TableIds(*t), "1 2 3");
     EXPECT_EQ(t->RecordCount(), 3);
     t->Last();
     EXPECT_EQ(t->RecNo(), 3);
@@ -83,7 +83,7 @@ TEST(MemTable, NavigationRecordNumbersAndTruncatedText) {
 }
 
 TEST(MemTable, InsertGoesBeforeTheCurrentRowAndAppendGoesLast) {
-    auto t = Table({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "f"}});
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "f"}});
     t->SetRecNo(5);
     t->Insert();
     t->FieldByName("ID")->SetAsInteger(50);
@@ -93,18 +93,18 @@ TEST(MemTable, InsertGoesBeforeTheCurrentRowAndAppendGoesLast) {
     t->Append();
     t->FieldByName("ID")->SetAsInteger(70);
     t->Post();
-    EXPECT_EQ(Ids(*t), "1 2 3 4 50 5 6 70");
+    EXPECT_EQ(TableIds(*t), "1 2 3 4 50 5 6 70");
 }
 
 TEST(MemTable, DeleteAndReuseOfTheFreedSlot) {
-    auto t = Table({{1, "a"}});
+    auto t = MakeTable({{1, "a"}});
     TBookmark old = t->GetBookmark();
     t->Delete();
     EXPECT_EQ(t->RecordCount(), 0);
     t->Append();
     t->FieldByName("ID")->SetAsInteger(2);
     t->Post();
-    EXPECT_EQ(Ids(*t), "2");
+    EXPECT_EQ(TableIds(*t), "2");
     // The new row has the old row's slot, but the old bookmark stays dead.
     EXPECT_FALSE(t->BookmarkValid(old));
     try {
@@ -152,7 +152,7 @@ TEST(MemTable, DeadBookmarkNeverEqualsLiveRecord) {
     // every live bookmark, after it, in both argument orders.
     for (bool sorted : {false, true}) {
         SCOPED_TRACE(sorted ? "sorted" : "row order");
-        auto t = Table({{1, "a"}, {2, "b"}, {3, "c"}});
+        auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
         if (sorted) {
             t->SetSortFields("Name");
             t->Sort();
@@ -180,40 +180,40 @@ TEST(MemTable, DeadBookmarkNeverEqualsLiveRecord) {
 }
 
 TEST(MemTable, SortIsStableAndBlankSortFieldsRestoreRowOrder) {
-    auto t = Table({{1, "b"}, {2, "a"}, {3, "b"}, {4, "a"}, {5, "B"}});
+    auto t = MakeTable({{1, "b"}, {2, "a"}, {3, "b"}, {4, "a"}, {5, "B"}});
     t->SetSortFields("Name");
     t->Sort();
-    EXPECT_EQ(Ids(*t), "2 4 1 3 5");
+    EXPECT_EQ(TableIds(*t), "2 4 1 3 5");
     t->SetSortFields("Name:DC");
     t->Sort();
-    EXPECT_EQ(Ids(*t), "5 3 1 4 2");
+    EXPECT_EQ(TableIds(*t), "5 3 1 4 2");
     t->SetSortFields("");
     t->Sort();
-    EXPECT_EQ(Ids(*t), "1 2 3 4 5");
+    EXPECT_EQ(TableIds(*t), "1 2 3 4 5");
     EXPECT_EQ(t->Indexes().Count(), 1);
 }
 
 TEST(MemTable, IndexFieldNamesWithoutAnIndexKeepsRowOrder) {
-    auto t = Table({{3, "c"}, {1, "a"}, {2, "b"}});
+    auto t = MakeTable({{3, "c"}, {1, "a"}, {2, "b"}});
     t->SetIndexFieldNames("ID");
-    EXPECT_EQ(Ids(*t), "3 1 2");
+    EXPECT_EQ(TableIds(*t), "3 1 2");
     t->DefineIndex("byID", "ID", 0);
     t->SetIndexFieldNames("ID");
-    EXPECT_EQ(Ids(*t), "1 2 3");
+    EXPECT_EQ(TableIds(*t), "1 2 3");
     EXPECT_EQ(t->IndexName(), "byID");
     // An edit of the key moves the row within the index.
     t->First();
     t->Edit();
     t->FieldByName("ID")->SetAsInteger(9);
     t->Post();
-    EXPECT_EQ(Ids(*t), "2 3 9");
+    EXPECT_EQ(TableIds(*t), "2 3 9");
 }
 
 // A linked window of three rows after appends into an ID index: a row
 // stored last keeps the rows before it, one the index places elsewhere
 // refills the window around it.
 TEST(MemTable, PostedAppendShowsWhereTheIndexPutTheRow) {
-    auto t = Table({{10, "a"}, {20, "b"}, {30, "c"}, {40, "d"}});
+    auto t = MakeTable({{10, "a"}, {20, "b"}, {30, "c"}, {40, "d"}});
     t->DefineIndex("byID", "ID", 0);
     t->SetIndexName("byID");
     TDataSource source;
@@ -237,7 +237,7 @@ TEST(MemTable, PostedAppendShowsWhereTheIndexPutTheRow) {
 
 // A window with room to spare shows the rows an index put after the new one.
 TEST(MemTable, PostedAppendIntoAShortWindowShowsTheRowsAfterIt) {
-    auto t = Table({{20, "b"}});
+    auto t = MakeTable({{20, "b"}});
     t->DefineIndex("byID", "ID", 0);
     t->SetIndexName("byID");
     TDataSource source;
@@ -257,7 +257,7 @@ TEST(MemTable, PostedAppendIntoAShortWindowShowsTheRowsAfterIt) {
 }
 
 TEST(MemTable, AutoRepositionFollowsAnEditedRow) {
-    auto t = Table({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
     t->DefineIndex("byID", "ID", 0);
     t->SetIndexName("byID");
     t->SetAutoReposition(true);
@@ -270,7 +270,7 @@ TEST(MemTable, AutoRepositionFollowsAnEditedRow) {
 }
 
 TEST(MemTable, UniqueIndexRefusesDuplicatePostAndStoresNothing) {
-    auto t = Table({{1, "a"}, {2, "b"}});
+    auto t = MakeTable({{1, "a"}, {2, "b"}});
     t->DefineIndex("u", "ID", ixUnique);
     t->Append();
     t->FieldByName("ID")->SetAsInteger(2);
@@ -322,7 +322,7 @@ TEST(MemTable, LocateFindsTheFirstMatchWithOrWithoutAnIndex) {
 }
 
 TEST(MemTable, AutoAddedIndexServesRepeatedSearches) {
-    auto t = Table({});
+    auto t = MakeTable({});
     t->SetAutoAddIndexes(true);
     for (int i = 0; i < 50; ++i) {
         t->Append();
@@ -335,12 +335,12 @@ TEST(MemTable, AutoAddedIndexServesRepeatedSearches) {
 }
 
 TEST(MemTable, VersioningKeepsDeletedRowsOutOfSight) {
-    auto t = Table({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
     t->SetEnableVersioning(true);
     t->First();
     t->Delete();
     EXPECT_EQ(t->RecordCount(), 2);
-    EXPECT_EQ(Ids(*t), "2 3");
+    EXPECT_EQ(TableIds(*t), "2 3");
     t->First();
     t->Edit();
     t->FieldByName("Name")->SetAsString("B");
@@ -349,7 +349,7 @@ TEST(MemTable, VersioningKeepsDeletedRowsOutOfSight) {
 }
 
 TEST(MemTable, ReadOnlyRefusesWritesAndProgressReportsEmpty) {
-    auto t = Table({{1, "a"}});
+    auto t = MakeTable({{1, "a"}});
     t->SetReadOnly(true);
     EXPECT_THROW(t->Edit(), EDatabaseError);
     t->SetReadOnly(false);

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Names(TqmtMemTable& t) {
+std::string TableNames(TqmtMemTable& t) {
     std::string out;
     t.First();
     while (!t.Eof()) {
@@ -72,7 +72,7 @@ TEST_F(WindowData, RowsStoredWithTheWindowComeBackWhenItIsLoaded) {
     TqmtMemTable t;
     ReadWindow(t, data, true);
     ASSERT_TRUE(t.Active());
-    EXPECT_EQ(Names(t), "Ann Bob");
+    EXPECT_EQ(TableNames(t), "Ann Bob");
     EXPECT_EQ(kinds, (std::vector<int>{qmtStorageWindow}));
     EXPECT_FALSE(t.HasPendingWindowData());
     // Loaded once: reopening starts empty.
@@ -90,7 +90,7 @@ TEST_F(WindowData, WithoutDesignActivationTheTableStaysClosedAndKeepsTheBytes) {
     // Writing the window again loses nothing.
     EXPECT_EQ(GetPropText(t, "Data"), data);
     t.Open();
-    EXPECT_EQ(Names(t), "Ann Bob");
+    EXPECT_EQ(TableNames(t), "Ann Bob");
 }
 
 TEST_F(WindowData, ClosedTablesStoreNothingAndMissingFormatIsReported) {

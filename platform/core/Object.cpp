@@ -10,7 +10,7 @@
 
 namespace {
 
-bool SameAscii(const std::string& a, const std::string& b) {
+bool SameAsciiName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
@@ -93,7 +93,7 @@ std::vector<const TPropInfo*> ChainOf(Registry& r, std::type_index cls) {
             // base's position and use the derived accessors.
             bool replaced = false;
             for (auto& existing : list) {
-                if (SameAscii(existing->Name, p->Name)) {
+                if (SameAsciiName(existing->Name, p->Name)) {
                     existing = p.get();
                     replaced = true;
                     break;
@@ -162,13 +162,13 @@ void KindError(const TPropInfo& info, const char* wanted) {
                          " property, not " + wanted);
 }
 
-void InvalidValue(const TPropInfo& info, const std::string& text) {
+void InvalidPropValue(const TPropInfo& info, const std::string& text) {
     throw EPropertyError("Invalid property value '" + text + "' for " + info.Name);
 }
 
 void CheckEnumOrdinal(const TPropInfo& info, Int64 ordinal) {
     if (ordinal < 0 || ordinal >= static_cast<Int64>(info.EnumNames.size()))
-        InvalidValue(info, std::to_string(ordinal));
+        InvalidPropValue(info, std::to_string(ordinal));
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ void AddProperty(std::type_index cls, TPropInfo info) {
     std::lock_guard<std::mutex> lock(r.Lock);
     auto& props = r.Classes[cls].Props;
     for (auto& p : props) {
-        if (SameAscii(p->Name, info.Name)) {
+        if (SameAsciiName(p->Name, info.Name)) {
             *p = std::move(info);
             r.Cache.clear();
             return;
@@ -211,7 +211,7 @@ std::vector<const TPropInfo*> GetPropList(const TObject& obj) {
 const TPropInfo* GetPropInfo(const TObject& obj, const std::string& name) {
     std::lock_guard<std::mutex> lock(TheRegistry().Lock);
     for (const TPropInfo* p : ListFor(obj))
-        if (SameAscii(p->Name, name)) return p;
+        if (SameAsciiName(p->Name, name)) return p;
     return nullptr;
 }
 
@@ -312,12 +312,12 @@ void SetEnumProp(TObject& obj, const std::string& name, const std::string& value
     const TPropInfo& info = Require(obj, name);
     if (info.Kind != pkEnumeration) KindError(info, "enumeration");
     for (std::size_t i = 0; i < info.EnumNames.size(); ++i) {
-        if (SameAscii(info.EnumNames[i], value)) {
+        if (SameAsciiName(info.EnumNames[i], value)) {
             SetPropValue(obj, name, static_cast<Int64>(i));
             return;
         }
     }
-    InvalidValue(info, value);
+    InvalidPropValue(info, value);
 }
 
 std::string GetBinaryProp(TObject& obj, const std::string& name) {
@@ -378,7 +378,7 @@ void SetPropText(TObject& obj, const std::string& name, const std::string& text)
             for (char c : text) {
                 if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
                 const int n = nibble(c);
-                if (n < 0) InvalidValue(info, text);
+                if (n < 0) InvalidPropValue(info, text);
                 if (high < 0) {
                     high = n;
                 } else {
@@ -386,29 +386,29 @@ void SetPropText(TObject& obj, const std::string& name, const std::string& text)
                     high = -1;
                 }
             }
-            if (high >= 0) InvalidValue(info, text);
+            if (high >= 0) InvalidPropValue(info, text);
             SetBinaryProp(obj, name, bytes);
             return;
         }
         case pkBoolean:
-            if (SameAscii(text, "True"))
+            if (SameAsciiName(text, "True"))
                 SetBoolProp(obj, name, true);
-            else if (SameAscii(text, "False"))
+            else if (SameAsciiName(text, "False"))
                 SetBoolProp(obj, name, false);
             else
-                InvalidValue(info, text);
+                InvalidPropValue(info, text);
             return;
         case pkInteger: {
             Int64 v = 0;
             auto res = std::from_chars(first, last, v);
-            if (text.empty() || res.ec != std::errc() || res.ptr != last) InvalidValue(info, text);
+            if (text.empty() || res.ec != std::errc() || res.ptr != last) InvalidPropValue(info, text);
             SetOrdProp(obj, name, v);
             return;
         }
         case pkFloat: {
             double v = 0;
             auto res = std::from_chars(first, last, v);
-            if (text.empty() || res.ec != std::errc() || res.ptr != last) InvalidValue(info, text);
+            if (text.empty() || res.ec != std::errc() || res.ptr != last) InvalidPropValue(info, text);
             SetFloatProp(obj, name, v);
             return;
         }

@@ -91,7 +91,7 @@ std::size_t ByteIndexOfChar(std::string_view s, Integer chars) {
     return i;
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 }  // namespace
 
@@ -179,13 +179,13 @@ std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
 std::string TrimLeft(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && IsBlankOrControl(s[i])) ++i;
     return std::string(s.substr(i));
 }
 
 std::string TrimRight(std::string_view s) {
     std::size_t n = s.size();
-    while (n > 0 && IsBlank(s[n - 1])) --n;
+    while (n > 0 && IsBlankOrControl(s[n - 1])) --n;
     return std::string(s.substr(0, n));
 }
 

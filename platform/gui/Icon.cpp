@@ -14,10 +14,10 @@ constexpr std::uint16_t kIconResourceType = 1;
 constexpr std::uint32_t kDibUncompressed = 0;
 
 std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
+std::uint32_t IconU32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-std::int32_t I32(const std::uint8_t* p) { return std::int32_t(U32(p)); }
+std::int32_t IconI32(const std::uint8_t* p) { return std::int32_t(IconU32(p)); }
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(std::uint8_t(v));
@@ -54,13 +54,13 @@ QImage DecodePng(const std::uint8_t* p, std::size_t n) {
 // (colour rows, then the 1-bit transparency mask of the same height).
 QImage DecodeDib(const std::uint8_t* p, std::size_t n) {
     if (n < kDibHeaderSize) Bad("image header truncated");
-    const std::uint32_t headerSize = U32(p);
+    const std::uint32_t headerSize = IconU32(p);
     if (headerSize < kDibHeaderSize || headerSize > n) Bad("bad image header size");
-    const std::int32_t w = I32(p + 4);
-    const std::int32_t h2 = I32(p + 8);
+    const std::int32_t w = IconI32(p + 4);
+    const std::int32_t h2 = IconI32(p + 8);
     const int bpp = U16(p + 14);
-    const std::uint32_t compression = U32(p + 16);
-    std::uint32_t colorsUsed = U32(p + 32);
+    const std::uint32_t compression = IconU32(p + 16);
+    std::uint32_t colorsUsed = IconU32(p + 32);
     if (w < 1 || w > kIconMaxSide || h2 < 2 || h2 > 2 * kIconMaxSide || h2 % 2 != 0) Bad("image size out of range");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) Bad("unsupported colour depth");
     if (compression != kDibUncompressed) Bad("compressed images are not supported");
@@ -160,7 +160,7 @@ void TIcon::LoadFromBytes(const std::vector<std::uint8_t>& data) {
     int bestArea = -1, bestBits = -1;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = p + kIconHeaderSize + i * kIconEntrySize;
-        const std::uint32_t size = U32(e + 8), offset = U32(e + 12);
+        const std::uint32_t size = IconU32(e + 8), offset = IconU32(e + 12);
         if (offset < kIconHeaderSize + count * kIconEntrySize || offset > n || size > n - offset || size == 0)
             Bad("image data outside the file");
         const int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
@@ -172,8 +172,8 @@ void TIcon::LoadFromBytes(const std::vector<std::uint8_t>& data) {
         }
     }
     const std::uint8_t* e = p + kIconHeaderSize + best * kIconEntrySize;
-    const std::uint8_t* img = p + U32(e + 12);
-    const std::size_t size = U32(e + 8);
+    const std::uint8_t* img = p + IconU32(e + 12);
+    const std::size_t size = IconU32(e + 8);
     image_ = IsPng(img, size) ? DecodePng(img, size) : DecodeDib(img, size);
     Changed();
 }

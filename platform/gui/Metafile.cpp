@@ -220,24 +220,24 @@ std::unique_ptr<TGraphic> TMetafile::Clone() const {
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+void PutWord(std::vector<std::uint8_t>& b, std::uint32_t v) {
     b.push_back(std::uint8_t(v));
     b.push_back(std::uint8_t(v >> 8));
 }
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
+void PutDword(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    PutWord(b, v & 0xFFFF);
+    PutWord(b, v >> 16);
 }
 void PutF(std::vector<std::uint8_t>& b, float f) {
     std::uint32_t u;
     std::memcpy(&u, &f, 4);
-    Put32(b, u);
+    PutDword(b, u);
 }
 void PutRect(std::vector<std::uint8_t>& b, const TRect& r) {
-    Put32(b, std::uint32_t(r.Left));
-    Put32(b, std::uint32_t(r.Top));
-    Put32(b, std::uint32_t(r.Right));
-    Put32(b, std::uint32_t(r.Bottom));
+    PutDword(b, std::uint32_t(r.Left));
+    PutDword(b, std::uint32_t(r.Top));
+    PutDword(b, std::uint32_t(r.Right));
+    PutDword(b, std::uint32_t(r.Bottom));
 }
 // Bounds records carry inclusive rectangles.
 void PutBounds(std::vector<std::uint8_t>& b, const TRect& r) {
@@ -303,8 +303,8 @@ TMetafileCanvas::~TMetafileCanvas() { Close(); }
 
 void TMetafileCanvas::Emit(std::uint32_t type, const std::vector<std::uint8_t>& body) {
     std::size_t size = 8 + ((body.size() + 3) & ~std::size_t(3));
-    Put32(records_, type);
-    Put32(records_, std::uint32_t(size));
+    PutDword(records_, type);
+    PutDword(records_, std::uint32_t(size));
     records_.insert(records_.end(), body.begin(), body.end());
     records_.resize(records_.size() + (size - 8 - body.size()), 0);
     ++recordCount_;
@@ -334,11 +334,11 @@ void TMetafileCanvas::SelectTools(bool pen, bool brush, bool font) {
                        std::uint32_t handle) {
         Emit(createType, create);
         std::vector<std::uint8_t> sel;
-        Put32(sel, handle);
+        PutDword(sel, handle);
         Emit(EMR_SELECTOBJECT, sel);
         if (current != 0) {
             std::vector<std::uint8_t> del;
-            Put32(del, current);
+            PutDword(del, current);
             Emit(EMR_DELETEOBJECT, del);
             freeHandles_.push_back(current);
         }
@@ -347,39 +347,39 @@ void TMetafileCanvas::SelectTools(bool pen, bool brush, bool font) {
     if (pen && (penHandle_ == 0 || !SamePen(pen_, selPen_))) {
         std::uint32_t h = NewHandle();
         std::vector<std::uint8_t> b;
-        Put32(b, h);
-        Put32(b, PenStyleCode(pen_.Style()));
-        Put32(b, std::uint32_t(pen_.Width()));
-        Put32(b, 0);
-        Put32(b, Rgb(pen_.Color()));
+        PutDword(b, h);
+        PutDword(b, PenStyleCode(pen_.Style()));
+        PutDword(b, std::uint32_t(pen_.Width()));
+        PutDword(b, 0);
+        PutDword(b, Rgb(pen_.Color()));
         replace(penHandle_, b, EMR_CREATEPEN, h);
         selPen_.Assign(pen_);
     }
     if (brush && (brushHandle_ == 0 || !SameBrush(brush_, selBrush_))) {
         std::uint32_t h = NewHandle();
         std::vector<std::uint8_t> b;
-        Put32(b, h);
+        PutDword(b, h);
         std::uint32_t style = 0, hatch = 0;
         switch (brush_.Style()) {
             case bsSolid: break;
             case bsClear: style = 1; break;
             default: style = 2; hatch = std::uint32_t(brush_.Style() - bsHorizontal); break;
         }
-        Put32(b, style);
-        Put32(b, Rgb(brush_.Color()));
-        Put32(b, hatch);
+        PutDword(b, style);
+        PutDword(b, Rgb(brush_.Color()));
+        PutDword(b, hatch);
         replace(brushHandle_, b, EMR_CREATEBRUSHINDIRECT, h);
         selBrush_.Assign(brush_);
     }
     if (font && (fontHandle_ == 0 || !SameFont(font_, selFont_))) {
         std::uint32_t h = NewHandle();
         std::vector<std::uint8_t> b;
-        Put32(b, h);
-        Put32(b, std::uint32_t(font_.Height()));
-        Put32(b, 0);  // width
-        Put32(b, 0);  // escapement
-        Put32(b, 0);  // orientation
-        Put32(b, (font_.Style() & fsBold) ? 700 : 400);
+        PutDword(b, h);
+        PutDword(b, std::uint32_t(font_.Height()));
+        PutDword(b, 0);  // width
+        PutDword(b, 0);  // escapement
+        PutDword(b, 0);  // orientation
+        PutDword(b, (font_.Style() & fsBold) ? 700 : 400);
         b.push_back((font_.Style() & fsItalic) ? 1 : 0);
         b.push_back((font_.Style() & fsUnderline) ? 1 : 0);
         b.push_back((font_.Style() & fsStrikeOut) ? 1 : 0);
@@ -389,7 +389,7 @@ void TMetafileCanvas::SelectTools(bool pen, bool brush, bool font) {
         b.push_back(0);  // quality
         b.push_back(font_.Pitch() == fpFixed ? 1 : font_.Pitch() == fpVariable ? 2 : 0);
         QString face = QString::fromStdString(font_.Name()).left(31);
-        for (int i = 0; i < 32; ++i) Put16(b, i < face.size() ? face.at(i).unicode() : 0);
+        for (int i = 0; i < 32; ++i) PutWord(b, i < face.size() ? face.at(i).unicode() : 0);
         replace(fontHandle_, b, EMR_EXTCREATEFONTINDIRECTW, h);
         selFont_.Assign(font_);
     }
@@ -398,8 +398,8 @@ void TMetafileCanvas::SelectTools(bool pen, bool brush, bool font) {
 void TMetafileCanvas::MoveTo(int x, int y) {
     if (closed_) return;
     std::vector<std::uint8_t> b;
-    Put32(b, std::uint32_t(x));
-    Put32(b, std::uint32_t(y));
+    PutDword(b, std::uint32_t(x));
+    PutDword(b, std::uint32_t(y));
     Emit(EMR_MOVETOEX, b);
 }
 
@@ -407,8 +407,8 @@ void TMetafileCanvas::LineTo(int x, int y) {
     if (closed_) return;
     SelectTools(true, false, false);
     std::vector<std::uint8_t> b;
-    Put32(b, std::uint32_t(x));
-    Put32(b, std::uint32_t(y));
+    PutDword(b, std::uint32_t(x));
+    PutDword(b, std::uint32_t(y));
     Emit(EMR_LINETO, b);
     Include(x, y);
 }
@@ -419,10 +419,10 @@ void TMetafileCanvas::Points16Record(std::uint32_t type, const std::vector<TPoin
     TRect r = PointsBounds(points);
     std::vector<std::uint8_t> b;
     PutBounds(b, r);
-    Put32(b, std::uint32_t(points.size()));
+    PutDword(b, std::uint32_t(points.size()));
     for (const TPoint& p : points) {
-        Put16(b, std::uint16_t(std::int16_t(p.X)));
-        Put16(b, std::uint16_t(std::int16_t(p.Y)));
+        PutWord(b, std::uint16_t(std::int16_t(p.X)));
+        PutWord(b, std::uint16_t(std::int16_t(p.Y)));
     }
     Emit(type, b);
     Include(r);
@@ -449,8 +449,8 @@ void TMetafileCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) 
     SelectTools(true, true, false);
     std::vector<std::uint8_t> b;
     PutRect(b, TRect(x1, y1, x2, y2));
-    Put32(b, std::uint32_t(x3));
-    Put32(b, std::uint32_t(y3));
+    PutDword(b, std::uint32_t(x3));
+    PutDword(b, std::uint32_t(y3));
     Emit(EMR_ROUNDRECT, b);
     Include(TRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
 }
@@ -460,7 +460,7 @@ void TMetafileCanvas::ArcRecord(std::uint32_t type, int x1, int y1, int x2, int 
     SelectTools(true, type != EMR_ARC, false);
     std::vector<std::uint8_t> b;
     PutRect(b, TRect(x1, y1, x2, y2));
-    for (int v : {x3, y3, x4, y4}) Put32(b, std::uint32_t(v));
+    for (int v : {x3, y3, x4, y4}) PutDword(b, std::uint32_t(v));
     Emit(type, b);
     Include(TRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
 }
@@ -480,19 +480,19 @@ void TMetafileCanvas::FillRect(const TRect& r) {
     SelectTools(false, true, false);
     std::vector<std::uint8_t> b;
     PutBounds(b, r);
-    for (int v : {r.Left, r.Top, r.Width(), r.Height()}) Put32(b, std::uint32_t(v));
-    Put32(b, cmPatCopy);
-    Put32(b, 0);
-    Put32(b, 0);
+    for (int v : {r.Left, r.Top, r.Width(), r.Height()}) PutDword(b, std::uint32_t(v));
+    PutDword(b, cmPatCopy);
+    PutDword(b, 0);
+    PutDword(b, 0);
     for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) PutF(b, f);
-    for (int i = 0; i < 6; ++i) Put32(b, 0);  // background colour, usage, no bitmap
+    for (int i = 0; i < 6; ++i) PutDword(b, 0);  // background colour, usage, no bitmap
     Emit(EMR_BITBLT, b);
     Include(r);
 }
 
 unsigned TMetafileCanvas::SetTextAlign(unsigned flags) {
     std::vector<std::uint8_t> b;
-    Put32(b, flags);
+    PutDword(b, flags);
     if (!closed_) Emit(EMR_SETTEXTALIGN, b);
     return flags;
 }
@@ -512,21 +512,21 @@ void TMetafileCanvas::TextRecord(int x, int y, const std::string& text, const TR
     std::uint32_t color = Rgb(font_.Color());
     if (color != textColor_) {
         std::vector<std::uint8_t> b;
-        Put32(b, color);
+        PutDword(b, color);
         Emit(EMR_SETTEXTCOLOR, b);
         textColor_ = color;
     }
     std::uint32_t mode = brush_.Style() == bsClear ? 1 : 2;
     if (mode != bkMode_) {
         std::vector<std::uint8_t> b;
-        Put32(b, mode);
+        PutDword(b, mode);
         Emit(EMR_SETBKMODE, b);
         bkMode_ = mode;
     }
     std::uint32_t bk = Rgb(brush_.Color());
     if (mode == 2 && bk != bkColor_) {
         std::vector<std::uint8_t> b;
-        Put32(b, bk);
+        PutDword(b, bk);
         Emit(EMR_SETBKCOLOR, b);
         bkColor_ = bk;
     }
@@ -545,19 +545,19 @@ void TMetafileCanvas::TextRecord(int x, int y, const std::string& text, const TR
     std::uint32_t stringBytes = (nChars * 2 + 3) & ~3u;
     std::vector<std::uint8_t> b;
     PutBounds(b, clip ? *clip : box);
-    Put32(b, 1);  // compatible graphics mode
+    PutDword(b, 1);  // compatible graphics mode
     PutF(b, 0);
     PutF(b, 0);
-    Put32(b, std::uint32_t(x));
-    Put32(b, std::uint32_t(y));
-    Put32(b, nChars);
-    Put32(b, 76);
-    Put32(b, (opaque ? ETO_OPAQUE : 0) | (clip ? ETO_CLIPPED : 0));
+    PutDword(b, std::uint32_t(x));
+    PutDword(b, std::uint32_t(y));
+    PutDword(b, nChars);
+    PutDword(b, 76);
+    PutDword(b, (opaque ? ETO_OPAQUE : 0) | (clip ? ETO_CLIPPED : 0));
     PutRect(b, clip ? *clip : TRect(0, 0, -1, -1));
-    Put32(b, 76 + stringBytes);
-    for (int i = 0; i < qs.size(); ++i) Put16(b, qs.at(i).unicode());
+    PutDword(b, 76 + stringBytes);
+    for (int i = 0; i < qs.size(); ++i) PutWord(b, qs.at(i).unicode());
     b.resize(68 + stringBytes, 0);
-    for (std::uint32_t d : dx) Put32(b, d);
+    for (std::uint32_t d : dx) PutDword(b, d);
     Emit(EMR_EXTTEXTOUTW, b);
     Include(clip ? *clip : box);
 }
@@ -608,27 +608,27 @@ void TMetafileCanvas::StretchDibRecord(const TRect& r, const QImage& img, std::u
     std::vector<std::uint8_t> bits = DibBits(img);
     std::vector<std::uint8_t> b;
     PutBounds(b, r);
-    for (int v : {r.Left, r.Top, 0, 0, img.width(), img.height()}) Put32(b, std::uint32_t(v));
-    Put32(b, 80);
-    Put32(b, 40);
-    Put32(b, 120);
-    Put32(b, std::uint32_t(bits.size()));
-    Put32(b, 0);  // colours are RGB values
-    Put32(b, rop);
-    Put32(b, std::uint32_t(r.Width()));
-    Put32(b, std::uint32_t(r.Height()));
+    for (int v : {r.Left, r.Top, 0, 0, img.width(), img.height()}) PutDword(b, std::uint32_t(v));
+    PutDword(b, 80);
+    PutDword(b, 40);
+    PutDword(b, 120);
+    PutDword(b, std::uint32_t(bits.size()));
+    PutDword(b, 0);  // colours are RGB values
+    PutDword(b, rop);
+    PutDword(b, std::uint32_t(r.Width()));
+    PutDword(b, std::uint32_t(r.Height()));
     // Information header: bottom-up, 24 bits, uncompressed.
-    Put32(b, 40);
-    Put32(b, std::uint32_t(img.width()));
-    Put32(b, std::uint32_t(img.height()));
-    Put16(b, 1);
-    Put16(b, 24);
-    Put32(b, 0);
-    Put32(b, std::uint32_t(bits.size()));
-    Put32(b, 3780);  // 96 per inch in pixels per metre
-    Put32(b, 3780);
-    Put32(b, 0);
-    Put32(b, 0);
+    PutDword(b, 40);
+    PutDword(b, std::uint32_t(img.width()));
+    PutDword(b, std::uint32_t(img.height()));
+    PutWord(b, 1);
+    PutWord(b, 24);
+    PutDword(b, 0);
+    PutDword(b, std::uint32_t(bits.size()));
+    PutDword(b, 3780);  // 96 per inch in pixels per metre
+    PutDword(b, 3780);
+    PutDword(b, 0);
+    PutDword(b, 0);
     b.insert(b.end(), bits.begin(), bits.end());
     Emit(EMR_STRETCHDIBITS, b);
     Include(r);
@@ -644,8 +644,8 @@ void TMetafileCanvas::IntersectClipRect(const TRect& r) {
 void TMetafileCanvas::ResetClip() {
     if (closed_) return;
     std::vector<std::uint8_t> b;
-    Put32(b, 0);
-    Put32(b, 5);  // copy: with no region, clipping ends
+    PutDword(b, 0);
+    PutDword(b, 5);  // copy: with no region, clipping ends
     Emit(EMR_EXTSELECTCLIPRGN, b);
 }
 
@@ -656,14 +656,14 @@ void TMetafileCanvas::SaveDC() {
 void TMetafileCanvas::RestoreDC(int index) {
     if (closed_) return;
     std::vector<std::uint8_t> b;
-    Put32(b, std::uint32_t(index));
+    PutDword(b, std::uint32_t(index));
     Emit(EMR_RESTOREDC, b);
     // The restored state selects what was selected at the save: reselect
     // the tools before the next drawing call.
     for (std::uint32_t* h : {&penHandle_, &brushHandle_, &fontHandle_}) {
         if (*h == 0) continue;
         std::vector<std::uint8_t> del;
-        Put32(del, *h);
+        PutDword(del, *h);
         Emit(EMR_DELETEOBJECT, del);
         freeHandles_.push_back(*h);
         *h = 0;
@@ -676,32 +676,32 @@ void TMetafileCanvas::Close() {
     if (closed_) return;
     closed_ = true;
     std::vector<std::uint8_t> eof;
-    Put32(eof, 0);
-    Put32(eof, 16);
-    Put32(eof, 20);
+    PutDword(eof, 0);
+    PutDword(eof, 16);
+    PutDword(eof, 20);
     Emit(EMR_EOF, eof);
     int w = target_->width_ > 0 ? target_->width_ : (hasBounds_ ? std::max(1, bounds_.Right) : 1);
     int h = target_->height_ > 0 ? target_->height_ : (hasBounds_ ? std::max(1, bounds_.Bottom) : 1);
     std::vector<std::uint8_t> out;
-    Put32(out, EMR_HEADER);
-    Put32(out, kMetafileHeaderSize);
+    PutDword(out, EMR_HEADER);
+    PutDword(out, kMetafileHeaderSize);
     PutBounds(out, hasBounds_ ? bounds_ : TRect(0, 0, 1, 1));
     PutRect(out, TRect(0, 0, int(std::lround(w * 2540.0 / kScreenPpi)) - 1,
                        int(std::lround(h * 2540.0 / kScreenPpi)) - 1));
-    Put32(out, kMetafileSignature);
-    Put32(out, 0x10000);
-    Put32(out, std::uint32_t(kMetafileHeaderSize + records_.size()));
-    Put32(out, recordCount_ + 1);
-    Put16(out, maxHandle_ + 1);
-    Put16(out, 0);
-    Put32(out, 0);  // no description
-    Put32(out, 0);
-    Put32(out, 0);  // no palette
+    PutDword(out, kMetafileSignature);
+    PutDword(out, 0x10000);
+    PutDword(out, std::uint32_t(kMetafileHeaderSize + records_.size()));
+    PutDword(out, recordCount_ + 1);
+    PutWord(out, maxHandle_ + 1);
+    PutWord(out, 0);
+    PutDword(out, 0);  // no description
+    PutDword(out, 0);
+    PutDword(out, 0);  // no palette
     // Reference device: 960 pixels over 254 mm, i.e. 96 per inch.
-    Put32(out, 960);
-    Put32(out, 960);
-    Put32(out, 254);
-    Put32(out, 254);
+    PutDword(out, 960);
+    PutDword(out, 960);
+    PutDword(out, 254);
+    PutDword(out, 254);
     out.insert(out.end(), records_.begin(), records_.end());
     target_->Adopt(std::move(out), w, h);
 }

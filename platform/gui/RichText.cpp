@@ -30,7 +30,7 @@ int HexDigit(std::uint8_t c) {
     return -1;
 }
 
-[[noreturn]] void Refuse(const char* why) { throw EConvertError(std::string("Rich text is not valid RTF: ") + why); }
+[[noreturn]] void RefuseRichText(const char* why) { throw EConvertError(std::string("Rich text is not valid RTF: ") + why); }
 
 // The characters of an RTF document with "\n" ending each paragraph or line
 // and "\t" for tabs.
@@ -57,12 +57,12 @@ QString ReadRtf(const std::vector<std::uint8_t>& b) {
     while (i < n && !closed) {
         const std::uint8_t c = b[i];
         if (c == '{') {
-            if (groups.size() >= static_cast<std::size_t>(TRichTextDocument::kMaxDepth)) Refuse("groups nest too deep");
+            if (groups.size() >= static_cast<std::size_t>(TRichTextDocument::kMaxDepth)) RefuseRichText("groups nest too deep");
             groups.push_back(groups.empty() ? Group{} : groups.back());
             pendingSkip = 0;
             ++i;
         } else if (c == '}') {
-            if (groups.empty()) Refuse("a group closes that was never opened");
+            if (groups.empty()) RefuseRichText("a group closes that was never opened");
             groups.pop_back();
             pendingSkip = 0;
             closed = groups.empty();
@@ -70,11 +70,11 @@ QString ReadRtf(const std::vector<std::uint8_t>& b) {
         } else if (c == '\r' || c == '\n') {
             ++i;
         } else if (c != '\\') {
-            if (groups.empty()) Refuse("text stands outside the document group");
+            if (groups.empty()) RefuseRichText("text stands outside the document group");
             put(Cp1252ToChar(c));
             ++i;
         } else if (i + 1 >= n) {
-            Refuse("the document ends inside a control word");
+            RefuseRichText("the document ends inside a control word");
         } else if (std::isalpha(b[i + 1])) {
             std::size_t j = i + 1;
             while (j < n && j - i <= 32 && std::isalpha(b[j])) ++j;
@@ -93,9 +93,9 @@ QString ReadRtf(const std::vector<std::uint8_t>& b) {
             if (negative) param = -param;
             if (j < n && b[j] == ' ') ++j;  // the delimiter belongs to the word
             i = j;
-            if (groups.empty()) Refuse("a control word stands outside the document group");
+            if (groups.empty()) RefuseRichText("a control word stands outside the document group");
             if (word == "bin") {
-                if (param < 0 || static_cast<unsigned long long>(param) > n - i) Refuse("binary data runs past the end");
+                if (param < 0 || static_cast<unsigned long long>(param) > n - i) RefuseRichText("binary data runs past the end");
                 i += static_cast<std::size_t>(param);
             } else if (word == "u" && hasParam) {
                 const int saved = pendingSkip;
@@ -125,10 +125,10 @@ QString ReadRtf(const std::vector<std::uint8_t>& b) {
         } else {
             const std::uint8_t s = b[i + 1];
             i += 2;
-            if (groups.empty()) Refuse("a control symbol stands outside the document group");
+            if (groups.empty()) RefuseRichText("a control symbol stands outside the document group");
             if (s == '\'') {
                 const int hi = i < n ? HexDigit(b[i]) : -1, lo = i + 1 < n ? HexDigit(b[i + 1]) : -1;
-                if (hi < 0 || lo < 0) Refuse("a character escape lacks its two hexadecimal digits");
+                if (hi < 0 || lo < 0) RefuseRichText("a character escape lacks its two hexadecimal digits");
                 i += 2;
                 put(Cp1252ToChar(static_cast<unsigned char>(hi * 16 + lo)));
             } else if (s == '*') {
@@ -144,7 +144,7 @@ QString ReadRtf(const std::vector<std::uint8_t>& b) {
             }
         }
     }
-    if (!closed) Refuse("the document group is not closed");
+    if (!closed) RefuseRichText("the document group is not closed");
     return out;
 }
 

@@ -10,13 +10,6 @@ namespace ldbi {
 
 namespace {
 
-std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }
-
-Cursor* CursorOf(LdbHandle h) {
-    Cursor* c = Engine::Instance().Get<Cursor>(h, LdbHandleCursor);
-    if (c && c->cloneOf) SyncClone(*c);
-    return c;
-}
 
 LdbResult NoRecord() { return Fail(LdbErrNoCurrentRecord, "The cursor is not positioned on a record."); }
 

@@ -111,7 +111,6 @@ void CloseConnection(LdbHandle h) {
     e.Remove(h);
 }
 
-Connection* ConnectionOf(LdbHandle h) { return Engine::Instance().Get<Connection>(h, LdbHandleConnection); }
 Statement* StatementOf(LdbHandle h) { return Engine::Instance().Get<Statement>(h, LdbHandleStatement); }
 
 LdbResult SetParam(LdbHandle statement, std::uint32_t param, SqlValue v) {
@@ -483,10 +482,6 @@ LdbResult RunStatement(Statement& st, Connection& conn, LdbHandle statementHandl
 }  // namespace ldbi
 
 using namespace ldbi;
-
-namespace {
-std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }
-}  // namespace
 
 // ---------------------------------------------------------------- errors
 

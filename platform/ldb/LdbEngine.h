@@ -158,6 +158,16 @@ LdbResult SetIndexKeyField(LdbHandle index, std::uint32_t field, const SqlValue*
 // A clone takes its cursor's rows again when they changed since it last
 // looked (a clone whose cursor is gone keeps what it has).
 void SyncClone(Cursor& clone);
+
+// The engine's lock and its handle lookups, shared by every entry point.
+inline std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }
+inline Connection* ConnectionOf(LdbHandle h) { return Engine::Instance().Get<Connection>(h, LdbHandleConnection); }
+// A cursor by its handle; a clone takes its cursor's rows again first.
+inline Cursor* CursorOf(LdbHandle h) {
+    Cursor* c = Engine::Instance().Get<Cursor>(h, LdbHandleCursor);
+    if (c && c->cloneOf) SyncClone(*c);
+    return c;
+}
 // Removes a cursor with its indexes.
 void RemoveCursor(LdbHandle cursor);
 

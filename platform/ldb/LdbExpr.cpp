@@ -30,10 +30,6 @@ struct EvalError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 std::string TrimLeft(std::string s) {
     std::size_t i = s.find_first_not_of(' ');

@@ -36,4 +36,10 @@ private:
     std::vector<std::uint16_t> types_;
 };
 
+// Text without its trailing blanks.
+inline std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 }  // namespace ldbi

@@ -11,7 +11,6 @@ namespace ldbi {
 
 namespace {
 
-std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }
 
 // One segment of a key: not set (ends the key), null, or a value; a text
 // value may be a partial key.
@@ -42,11 +41,6 @@ struct Index : Object {
 };
 
 Index* IndexOf(LdbHandle h) { return Engine::Instance().Get<Index>(h, LdbHandleIndex); }
-Cursor* CursorOf(LdbHandle h) {
-    Cursor* c = Engine::Instance().Get<Cursor>(h, LdbHandleCursor);
-    if (c && c->cloneOf) SyncClone(*c);
-    return c;
-}
 
 // A cursor, or an index and its cursor.
 struct View {
@@ -80,10 +74,6 @@ bool AsNumber(const SqlValue& v, double& d) {
     return true;
 }
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // Orders two values of a segment (null first); with prefix, a text b
 // that starts a counts as equal.
@@ -131,7 +121,7 @@ bool InScope(const Cursor& c, const Index& ix, const Row& row) {
     return true;
 }
 
-const std::vector<long>& Order(Cursor& c, Index& ix) {
+const std::vector<long>& KeyOrder(Cursor& c, Index& ix) {
     if (ix.orderedAt != c.changes || ix.orderedRows != c.rows.size()) {
         ix.order.resize(c.rows.size());
         for (std::size_t i = 0; i < c.rows.size(); ++i) ix.order[i] = static_cast<long>(i);
@@ -171,7 +161,7 @@ private:
 
 Seq Sequence(const View& v) {
     if (v.ix) {
-        Order(*v.c, *v.ix);
+        KeyOrder(*v.c, *v.ix);
         return Seq(*v.ix);
     }
     return Seq(v.c->rows.size());

@@ -10,9 +10,6 @@ using namespace ldbi;
 
 namespace {
 
-std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }
-
-Connection* ConnectionOf(LdbHandle h) { return Engine::Instance().Get<Connection>(h, LdbHandleConnection); }
 
 struct ObjectFind : Object {
     // A kind of its own, so no table search takes it for one of its handles.

@@ -257,7 +257,7 @@ std::string Bytes(TMemoryStream& s) {
     return b;
 }
 
-void Play(const std::string& bytes, TVPRender& r) {
+void PlayConverted(const std::string& bytes, TVPRender& r) {
     TMemoryStream s;
     s.WriteBuffer(bytes.data(), Integer(bytes.size()));
     r.Render(&s);
@@ -287,7 +287,7 @@ TEST_F(ConverterTest, HeaderPageCountIsNotTrusted) {
     for (const char* selection : {"odd", "1-2147483647", ""}) {
         TRecordingRender r;
         r.Selection = selection;
-        Play(bytes, r);
+        PlayConverted(bytes, r);
         EXPECT_EQ(PagesPlayed(r), std::vector<int>{1}) << selection;
     }
     TMemoryStream s;
@@ -320,7 +320,7 @@ TEST_F(ConverterTest, BadNumbersAreRefusedOrClamped) {
         PatchReal(bad, 1.75f, nan);  // the pie's sweep ends at a point that is not a number
         TRecordingRender r;
         try {
-            Play(bad, r);
+            PlayConverted(bad, r);
             FAIL();
         } catch (const EReportPrinter& e) {
             EXPECT_EQ(e.Message, "Invalid number found in report file.");
@@ -333,13 +333,13 @@ TEST_F(ConverterTest, BadNumbersAreRefusedOrClamped) {
     PatchReal(far, 1.5f, -3e38f);
     UsePrinters({"Lab"}, "Lab");
     TVzRenderPrinter printer(nullptr);
-    Play(far, printer);
+    PlayConverted(far, printer);
     ASSERT_EQ(RecordedPrintJobs().size(), 1u);
     EXPECT_EQ(RecordedPrintJobs()[0].Pages.size(), 1u);
     TVzRenderPDF pdf(nullptr);
     TMemoryStream out;
     pdf.OutputStream = &out;
-    Play(far, pdf);
+    PlayConverted(far, pdf);
     EXPECT_GT(out.Size(), 0);
     auto dir = std::filesystem::temp_directory_path() / ("replib-far-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -318,7 +318,7 @@ TEST_F(ReportWindowsTest, PrintingFromThePreviewMakesCopiesThePrinterCannot) {
 }
 
 namespace {
-std::vector<std::string> Texts(const QList<QAction*>& actions) {
+std::vector<std::string> WindowTexts(const QList<QAction*>& actions) {
     std::vector<std::string> out;
     for (QAction* a : actions) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     return out;
@@ -334,13 +334,13 @@ TEST_F(ReportWindowsTest, PreviewWindowHasMenusIconsAndShortcuts) {
     QMenuBar* bar = f->MainMenu->MenuBar();
     EXPECT_TRUE(bar->isVisibleTo(f->Widget()));
     EXPECT_EQ(f->ToolBar->Widget()->mapTo(f->Widget(), QPoint(0, 0)).y(), f->MenuHeight());
-    ASSERT_EQ(Texts(bar->actions()), (std::vector<std::string>{"&File", "&Page", "&Zoom"}));
-    EXPECT_EQ(Texts(bar->actions()[0]->menu()->actions()),
+    ASSERT_EQ(WindowTexts(bar->actions()), (std::vector<std::string>{"&File", "&Page", "&Zoom"}));
+    EXPECT_EQ(WindowTexts(bar->actions()[0]->menu()->actions()),
               (std::vector<std::string>{"&Open\tCtrl+O", "&Save As\tCtrl+S", "&Print\tCtrl+P", "-", "E&xit"}));
-    EXPECT_EQ(Texts(bar->actions()[1]->menu()->actions()),
+    EXPECT_EQ(WindowTexts(bar->actions()[1]->menu()->actions()),
               (std::vector<std::string>{"&First\tCtrl+Home", "&Previous\tCtrl+PgUp", "&Next\tCtrl+PgDn",
                                         "&Last\tCtrl+End", "-", "&Go to Page #\tCtrl+G"}));
-    EXPECT_EQ(Texts(bar->actions()[2]->menu()->actions()),
+    EXPECT_EQ(WindowTexts(bar->actions()[2]->menu()->actions()),
               (std::vector<std::string>{"Zoom &In", "Zoom &Out", "-", "Fit to &Page\tCtrl+F",
                                         "Fit to Page &Width\tCtrl+W"}));
     for (const char* name :

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Bytes(TStream* s) {
+std::string StreamedBytes(TStream* s) {
     std::string b(size_t(s->Size()), '\0');
     s->SetPosition(0);
     if (!b.empty()) s->ReadBuffer(b.data(), Integer(b.size()));
@@ -39,7 +39,7 @@ protected:
         if (setup) setup(*writer_);
         writer_->OnPrint = [&](TObject*) { body(*writer_); };
         writer_->Execute();
-        return Bytes(writer_->MemoryStream());
+        return StreamedBytes(writer_->MemoryStream());
     }
     // Plays the bytes into a recording renderer.
     std::vector<std::string> Play(const std::string& bytes, TRecordingRender& render) {
@@ -267,7 +267,7 @@ TEST_F(SnapshotStreamTest, StreamModes) {
     TMemoryStream target;
     u.Stream = &target;
     u.Execute();
-    EXPECT_EQ(Bytes(&target)[0], 'Z');
+    EXPECT_EQ(StreamedBytes(&target)[0], 'Z');
 }
 
 TEST_F(SnapshotStreamTest, ShadedTabBoxes) {

@@ -21,7 +21,7 @@ public:
 };
 
 template <class F>
-F* AddField(TestView& view, int index) {
+F* AddTestField(TestView& view, int index) {
     auto* f = new F(&view);
     f->SetParent(&view);
     f->SetDataIndex(index);
@@ -76,18 +76,18 @@ TEST(DataField, TypedValuesAndTexts) {
         .Bool(11, false)
         .Text(11, "no")
         .Into(view.Row);
-    auto* i = AddField<TVizeIntegerField>(view, 0);
-    auto* i64 = AddField<TVizeInt64Field>(view, 1);
-    auto* f = AddField<TVizeFloatField>(view, 2);
-    auto* c = AddField<TVizeCurrencyField>(view, 3);
-    auto* dt = AddField<TVizeDateTimeField>(view, 4);
-    auto* bo = AddField<TVizeBooleanField>(view, 5);
-    auto* s = AddField<TVizeStringField>(view, 6);
-    auto* memo = AddField<TVizeMemoField>(view, 7);
-    auto* g = AddField<TVizeGraphicField>(view, 8);
-    auto* fneg = AddField<TVizeFloatField>(view, 9);
-    auto* ifmt = AddField<TVizeIntegerField>(view, 10);
-    auto* bo2 = AddField<TVizeBooleanField>(view, 11);
+    auto* i = AddTestField<TVizeIntegerField>(view, 0);
+    auto* i64 = AddTestField<TVizeInt64Field>(view, 1);
+    auto* f = AddTestField<TVizeFloatField>(view, 2);
+    auto* c = AddTestField<TVizeCurrencyField>(view, 3);
+    auto* dt = AddTestField<TVizeDateTimeField>(view, 4);
+    auto* bo = AddTestField<TVizeBooleanField>(view, 5);
+    auto* s = AddTestField<TVizeStringField>(view, 6);
+    auto* memo = AddTestField<TVizeMemoField>(view, 7);
+    auto* g = AddTestField<TVizeGraphicField>(view, 8);
+    auto* fneg = AddTestField<TVizeFloatField>(view, 9);
+    auto* ifmt = AddTestField<TVizeIntegerField>(view, 10);
+    auto* bo2 = AddTestField<TVizeBooleanField>(view, 11);
 
     EXPECT_EQ(i->AsInteger(), -42);
     EXPECT_EQ(i->AsString(), "-42");
@@ -124,10 +124,10 @@ TEST(DataField, TypedValuesAndTexts) {
 TEST(DataField, NullValuesAnswerNullText) {
     TestView view;
     RowBuilder(4).Null(0).Null(1).Null(2).Null(3).Into(view.Row);
-    auto* i = AddField<TVizeIntegerField>(view, 0);
-    auto* b = AddField<TVizeBooleanField>(view, 1);
-    auto* d = AddField<TVizeDateField>(view, 2);
-    auto* s = AddField<TVizeStringField>(view, 3);
+    auto* i = AddTestField<TVizeIntegerField>(view, 0);
+    auto* b = AddTestField<TVizeBooleanField>(view, 1);
+    auto* d = AddTestField<TVizeDateField>(view, 2);
+    auto* s = AddTestField<TVizeStringField>(view, 3);
     EXPECT_TRUE(i->IsNull());
     struct Case {
         std::string text;

@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TVizeStringField* AddField(TListView* view, const std::string& name, const std::string& component) {
+TVizeStringField* AddViewField(TListView* view, const std::string& name, const std::string& component) {
     auto* f = new TVizeStringField(view->Owner());
     f->SetName(component);
     f->SetFieldName(name);
@@ -74,8 +74,8 @@ struct Fixture {
         view->SetName("People");
         view->SetParent(&project);
         view->rows = std::move(rows);
-        name = AddField(view, "Name", "PeopleName");
-        AddField(view, "City", "PeopleCity");
+        name = AddViewField(view, "Name", "PeopleName");
+        AddViewField(view, "City", "PeopleCity");
     }
 };
 
@@ -134,7 +134,7 @@ TEST(DataView, MisusedLookAheadIsRefused) {
 TEST(DataView, FieldLookupAndDataTexts) {
     Fixture f(Rows{{"Ann", "Oslo"}, {"", "Rome"}});
     TListView* v = f.view;
-    auto* spaced = AddField(v, "Home Town", "PeopleHome_Town");
+    auto* spaced = AddViewField(v, "Home Town", "PeopleHome_Town");
     spaced->SetDataIndex(1);
     v->First();
     EXPECT_EQ(v->FieldByName("people.<Home Town>"), spaced);

@@ -31,7 +31,7 @@ using namespace script_test;
 
 namespace {
 
-std::vector<std::uint8_t> Fixture(const std::string& name) {
+std::vector<std::uint8_t> FuzzFixture(const std::string& name) {
     std::ifstream in(std::string(OMR_TEST_DATA) + "/" + name);
     std::stringstream s;
     s << in.rdbuf();
@@ -61,7 +61,7 @@ bool RunBounded(TRCPUModule& m) {
 
 TEST(ScriptFuzz, MutatedModuleFilesAreLoadedOrRefused) {
     std::mt19937 rng(17);
-    const std::vector<std::vector<std::uint8_t>> seeds = {Fixture("adder-module.hex"), Fixture("native-module.hex")};
+    const std::vector<std::vector<std::uint8_t>> seeds = {FuzzFixture("adder-module.hex"), FuzzFixture("native-module.hex")};
     int loaded = 0;
     for (int round = 0; round < 20000; ++round) {
         std::vector<std::uint8_t> b = seeds[std::size_t(round) % seeds.size()];

@@ -375,7 +375,7 @@ template <class T> std::vector<std::uint8_t> B(T v, std::size_t n = sizeof(T)) {
     return b;
 }
 std::vector<std::uint8_t> BExt(long double v) { return B(v, 10); }
-std::vector<std::uint8_t> Bytes(TRCPUModule& m, std::uint32_t off, std::size_t n) {
+std::vector<std::uint8_t> MachineBytes(TRCPUModule& m, std::uint32_t off, std::size_t n) {
     return std::vector<std::uint8_t>(m.DataBlock() + off, m.DataBlock() + off + n);
 }
 }  // namespace
@@ -407,7 +407,7 @@ TEST(ScriptMachine, UnaryOperatorsAndConversionsWriteTheirResult) {
         Asm a;
         a.PushConst(c.In.data(), std::uint32_t(c.In.size())).Calc(c.Op, D(0)).Pop(4).Halt();
         auto m = RunAsm(a, 16);
-        EXPECT_EQ(Bytes(*m, 0, c.Want.size()), c.Want) << "op " << int(c.Op);
+        EXPECT_EQ(MachineBytes(*m, 0, c.Want.size()), c.Want) << "op " << int(c.Op);
     }
     // The two-step conversion: unsigned 16 to 32-bit, then its low byte;
     // a second step it does not know writes nothing.
@@ -439,7 +439,7 @@ TEST(ScriptMachine, CompoundAssignmentOfEachKind) {
         auto m = MakeModule(a, 16);
         std::memcpy(m->DataBlock(), c.Dest.data(), c.Dest.size());
         m->Execute(0);
-        EXPECT_EQ(Bytes(*m, 0, c.Want.size()), c.Want) << "op " << int(c.Op);
+        EXPECT_EQ(MachineBytes(*m, 0, c.Want.size()), c.Want) << "op " << int(c.Op);
     }
 }
 
@@ -504,11 +504,11 @@ TEST(ScriptMachine, FarJumpAndPlainReturnSwitchModules) {
 
 namespace {
 std::vector<std::uint32_t> gCaptured;
-void Capture(TNativeCall& c) { gCaptured.assign(c.Cells, c.Cells + c.Count); }
+void MachineCapture(TNativeCall& c) { gCaptured.assign(c.Cells, c.Cells + c.Count); }
 }  // namespace
 
 TEST(ScriptMachine, ValuesOfOddSizesBecomeArgumentCells) {
-    RegisterNative(&Capture, "CAPTURE", "CELLS");
+    RegisterNative(&MachineCapture, "CAPTURE", "CELLS");
     Asm a;
     a.PushConst("\xFF", 1).ArgValue(T(0), 1).Pop(4);
     a.PushConst("\x01\x02\x03", 3).ArgValue(T(0), 3).Pop(4);

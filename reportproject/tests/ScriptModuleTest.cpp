@@ -22,7 +22,7 @@ using namespace script_test;
 
 namespace {
 
-std::vector<std::uint8_t> Fixture(const std::string& name) {
+std::vector<std::uint8_t> ModuleFixture(const std::string& name) {
     std::ifstream in(std::string(OMR_TEST_DATA) + "/" + name);
     std::stringstream s;
     s << in.rdbuf();
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Fixture(const std::string& name) {
 
 std::unique_ptr<TRCPUModule> Load(const std::vector<std::uint8_t>& b) { return TRCPUModule::CreateFromBytes(b.data(), b.size()); }
 
-std::unique_ptr<TRCPUModule> RoundTrip(const TRCPUModule& m) { return Load(m.SaveToBytes()); }
+std::unique_ptr<TRCPUModule> ModuleRoundTrip(const TRCPUModule& m) { return Load(m.SaveToBytes()); }
 
 // A hook that finds modules of a small list by name.
 struct ModuleDirectory {
@@ -56,7 +56,7 @@ TEST(ScriptModule, HandWrittenFixturesLoadAndRun) {
     ModuleDirectory dir;
     dir.Known.push_back(&page);
 
-    auto adder = Load(Fixture("adder-module.hex"));
+    auto adder = Load(ModuleFixture("adder-module.hex"));
     EXPECT_EQ(adder->ModuleName, "Adder");
     ASSERT_EQ(adder->Imports.size(), 2u);
     EXPECT_EQ(adder->Imports[0], nullptr);
@@ -74,7 +74,7 @@ TEST(ScriptModule, HandWrittenFixturesLoadAndRun) {
     std::memcpy(&total, adder->DataBlock() + v->Offset, 4);
     EXPECT_EQ(total, 5);
 
-    const auto bytes = Fixture("native-module.hex");
+    const auto bytes = ModuleFixture("native-module.hex");
     auto caller = Load(bytes);
     EXPECT_EQ(caller->SaveToBytes(), bytes);  // every field written back as read
     RegisterNative(&Twice, "twice", "Caller");
@@ -90,7 +90,7 @@ TEST(ScriptModule, HandWrittenFixturesLoadAndRun) {
 }
 
 TEST(ScriptModule, CutOrForgedFilesAreRefused) {
-    const auto good = Fixture("adder-module.hex");
+    const auto good = ModuleFixture("adder-module.hex");
     for (std::size_t n = 0; n < good.size(); ++n) {
         std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));
         EXPECT_THROW(Load(cut), EVizeException) << "cut at " << n;
@@ -107,14 +107,14 @@ TEST(ScriptModule, CutOrForgedFilesAreRefused) {
     auto badCode = good;  // structure code 9 selects no type class
     badCode[29] = 9;
     EXPECT_THROW(Load(badCode), EVizeException);
-    auto badSlot = Fixture("native-module.hex");
+    auto badSlot = ModuleFixture("native-module.hex");
     badSlot.back() = 0x0B;  // slot would end past the 14 code bytes
     EXPECT_THROW(Load(badSlot), EVizeException);
 }
 
 TEST(ScriptModule, NewModuleDefaultsSurviveSaving) {
     TRCPUModule m;
-    auto r = RoundTrip(m);
+    auto r = ModuleRoundTrip(m);
     EXPECT_EQ(r->ModuleName, "Module1");
     EXPECT_EQ(r->VersionMajor, 600);
     EXPECT_EQ(r->VersionMinor, 3);
@@ -183,7 +183,7 @@ TEST(ScriptModule, TypeTableSizesMembersAndRoundTrip) {
     EXPECT_FALSE(derivedClass->FindMember("Width").Found);
     EXPECT_EQ(derivedClass->InstanceSize(), 8);
 
-    auto r = RoundTrip(m);
+    auto r = ModuleRoundTrip(m);
     ASSERT_EQ(r->Scope->Types.Count(), 8u);
     auto* a2 = dynamic_cast<TArrayType*>(r->TypeByNumber(4));
     ASSERT_NE(a2, nullptr);
@@ -219,7 +219,7 @@ TEST(ScriptModule, IdentifiersAreSortedAndFoundThroughImports) {
     EXPECT_EQ(m.Scope->IDs.At(1)->Name, "beta");
     EXPECT_EQ(m.Scope->IDs.At(2)->Name, "gamma");
     EXPECT_EQ(m.FindIdentifier("BETA")->Name, "beta");
-    EXPECT_EQ(RoundTrip(m)->Scope->IDs.At(0)->Name, "Alpha");
+    EXPECT_EQ(ModuleRoundTrip(m)->Scope->IDs.At(0)->Name, "Alpha");
 
     // A imports B, B imports C and A (a cycle); C holds "deep" and "x.y".
     TRCPUModule a, b, c;
@@ -321,7 +321,7 @@ TEST(ScriptModule, ProjectEngineLoadsBindsAndRunsModules) {
     ASSERT_TRUE(VizeHooks().ModuleLoader);
 
     // A project stream holding the module followed by other data.
-    auto bytes = Fixture("native-module.hex");
+    auto bytes = ModuleFixture("native-module.hex");
     bytes[1] = 'S';  // "Saller": a module no group binds, so its slot stays empty
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), Integer(bytes.size()));

@@ -24,7 +24,7 @@ namespace {
 
 // Compiles nothing; its presence lets source be generated. It notes the
 // owner name it was handed.
-class NullCompiler : public TScriptCompiler {
+class NullProjectCompiler : public TScriptCompiler {
 public:
     static inline std::string LastOwner;
     void Compile(const std::string&, const std::string& owner, bool, TRCPUModule&) override { LastOwner = owner; }
@@ -41,7 +41,7 @@ struct ProjectFixture {
         InitializeVzProj();
         InitializeScriptEngine();
         for (const TVizeRegistration& r : RegistrationList()) r.Procedure();
-        ScriptCompilers().push_back({"Pascal", [] { return std::make_unique<NullCompiler>(); }});
+        ScriptCompilers().push_back({"Pascal", [] { return std::make_unique<NullProjectCompiler>(); }});
         project.SetName("Project1");
         report = project.NewReport();
         page = report->FirstPage();
@@ -84,7 +84,7 @@ TEST(ScriptProject, SourceDeclaresTheOwnersComponentsAndItsHandlers) {
     ASSERT_EQ(f.page->Name(), "Page1");
     f.module->GenerateSource();
     f.module->Compile("Pascal", true);
-    EXPECT_EQ(NullCompiler::LastOwner, "Report1_Page1");
+    EXPECT_EQ(NullProjectCompiler::LastOwner, "Report1_Page1");
     const std::string expected =
         "module Report1_Page1;\r\n"
         "\r\n"

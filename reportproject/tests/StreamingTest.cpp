@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Bytes(TMemoryStream& m) {
+std::string StreamBytes(TMemoryStream& m) {
     std::string s(size_t(m.Size()), '\0');
     m.SetPosition(0);
     if (!s.empty()) m.ReadBuffer(s.data(), Integer(s.size()));
@@ -121,7 +121,7 @@ TEST(StreamHelper, IndexEncoding) {
         TMemoryStream m;
         TStreamHelper h(m);
         h.WriteIndex(c.value);
-        EXPECT_EQ(Bytes(m), c.bytes) << c.value;
+        EXPECT_EQ(StreamBytes(m), c.bytes) << c.value;
         m.SetPosition(0);
         EXPECT_EQ(h.ReadIndex(), c.value);
         TModuleWriter w;
@@ -219,7 +219,7 @@ TEST(StreamHelper, ABlockExpandingBeyondItsCapIsRefused) {
         h.Stream().CopyFrom(run, 0);
         h.EndWriteBlock();
         h.WriteString("tail");
-        return Bytes(m);
+        return StreamBytes(m);
     };
     struct Case {
         Int64 bytes;
@@ -289,7 +289,7 @@ TEST(ComponentRecord, WritesTheGoldenRecordAndReadsItBack) {
         TVizeWriter w(h);
         w.WriteComponent(t.box1, true);
     }
-    std::string bytes = Bytes(m);
+    std::string bytes = StreamBytes(m);
     if (std::getenv("OMR_UPDATE_GOLDEN")) {
         std::ofstream(GoldenPath(), std::ios::binary) << bytes;
     }
@@ -418,7 +418,7 @@ std::string NestedRecord(const std::string& cls, int depth, bool objects) {
         }
         for (int i = 0; i <= depth; ++i) h.WriteString("");
         h.WriteIndex(0);
-        return Bytes(m);
+        return StreamBytes(m);
     }
     h.WriteString("");
     for (int i = 1; i <= depth; ++i) {
@@ -427,7 +427,7 @@ std::string NestedRecord(const std::string& cls, int depth, bool objects) {
         h.WriteString("");
     }
     h.WriteIndex(0);  // the innermost record ends every record around it
-    return Bytes(m);
+    return StreamBytes(m);
 }
 
 }  // namespace
@@ -531,7 +531,7 @@ TEST(ComponentRecord, DefinedPropertiesCarryTheirBytes) {
         }
         std::string expect = std::string("\0\x09TTestNote\x05Note1\x08\x04" "Data", 23) + char(payload.size()) +
                              payload + std::string("\0\0\x05" "after", 8);
-        EXPECT_EQ(Bytes(m), expect);
+        EXPECT_EQ(StreamBytes(m), expect);
         TVizeContainerComponent owner2(nullptr);
         owner2.SetName("P");
         auto* back = new TTestNote(&owner2);
@@ -550,7 +550,7 @@ TEST(ComponentRecord, DefinedPropertiesCarryTheirBytes) {
     TStreamHelper h(m);
     TVizeWriter w(h);
     w.WriteProperties(quiet);
-    EXPECT_EQ(Bytes(m), std::string("\x08\x00", 2));
+    EXPECT_EQ(StreamBytes(m), std::string("\x08\x00", 2));
 }
 
 TEST(ComponentReferences, OwnerPrefixAndMasterMark) {
@@ -590,7 +590,7 @@ TEST(ComponentReferences, AFreedComponentLeavesNoLinkOrPendingReference) {
         TVizeWriter w(h);
         w.WriteComponent(t.box1, true);
     }
-    std::string bytes = Bytes(m);
+    std::string bytes = StreamBytes(m);
     size_t box3 = bytes.rfind("\x04" "Box3");
     size_t link = bytes.find("\x04" "Link", box3);
     ASSERT_NE(link, std::string::npos);
@@ -661,16 +661,16 @@ public:
     TVizeClassRef VizeClass() const override { return StaticClass(); }
 };
 
-class TListBox : public TVizeContainerComponent {
+class TTestListBox : public TVizeContainerComponent {
 public:
-    explicit TListBox(TComponent* owner) : TVizeContainerComponent(owner) {}
+    explicit TTestListBox(TComponent* owner) : TVizeContainerComponent(owner) {}
     static TVizeClassRef StaticClass() {
         static TVizeClass* cls = [] {
             auto* c = new TVizeClass("TListBox", TVizeContainerComponent::StaticClass(),
-                                     [](TComponent* o) { return new TListBox(o); }, true);
-            TVizeProps<TListBox>(*c)
-                .Object<TVizeComponentList>("Targets", &TListBox::GetTargets, &TListBox::SetTargets)
-                .Object<TVizePersistentList>("Items", &TListBox::GetItems, &TListBox::SetItems);
+                                     [](TComponent* o) { return new TTestListBox(o); }, true);
+            TVizeProps<TTestListBox>(*c)
+                .Object<TVizeComponentList>("Targets", &TTestListBox::GetTargets, &TTestListBox::SetTargets)
+                .Object<TVizePersistentList>("Items", &TTestListBox::GetItems, &TTestListBox::SetItems);
             RegisterVizeClass(c);
             return c;
         }();
@@ -691,16 +691,16 @@ public:
 // A component list naming one component read later and one read before,
 // and a persistent list whose middle item is of an unknown class.
 TEST(ComponentRecord, ComponentAndPersistentListsRoundTrip) {
-    TListBox::StaticClass();
+    TTestListBox::StaticClass();
     TTestItem::StaticClass();
     TVizeContainerComponent owner(nullptr);
     owner.SetName("Report1");
-    auto* root = new TListBox(&owner);
+    auto* root = new TTestListBox(&owner);
     root->SetName("Root");
-    auto* first = new TListBox(root);
+    auto* first = new TTestListBox(root);
     first->SetName("First");
     first->SetParent(root);
-    auto* later = new TListBox(root);
+    auto* later = new TTestListBox(root);
     later->SetName("Later");
     later->SetParent(root);
     first->targets.Add(later);
@@ -718,15 +718,15 @@ TEST(ComponentRecord, ComponentAndPersistentListsRoundTrip) {
     }
     TVizeContainerComponent owner2(nullptr);
     owner2.SetName("Report1");
-    auto* back = new TListBox(&owner2);
+    auto* back = new TTestListBox(&owner2);
     m.SetPosition(0);
     TStreamHelper h(m);
     TVizeReader r(h);
     ASSERT_TRUE(r.ReadRootItem(back));
     EXPECT_TRUE(h.AtEnd());
     ASSERT_EQ(back->ChildCount(), 2);
-    auto* first2 = dynamic_cast<TListBox*>(back->GetChild(0));
-    auto* later2 = dynamic_cast<TListBox*>(back->GetChild(1));
+    auto* first2 = dynamic_cast<TTestListBox*>(back->GetChild(0));
+    auto* later2 = dynamic_cast<TTestListBox*>(back->GetChild(1));
     ASSERT_TRUE(first2 && later2);
     ASSERT_EQ(first2->targets.Count(), 2);
     EXPECT_EQ(first2->targets.Items(0), later2);  // resolved when Later was read

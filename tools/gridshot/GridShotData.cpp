@@ -45,7 +45,7 @@ TFieldType FieldTypeOf(const std::string& name) {
 }
 
 // "#rrggbb" as the grid's 0x00bbggrr colour.
-TColor ColorOf(const QJsonValue& v) {
+TColor JsonColorOf(const QJsonValue& v) {
     std::string s = v.toString().toStdString();
     if (s.size() != 7 || s[0] != '#') throw EGridShotError("Colour \"" + s + "\" is not #rrggbb");
     unsigned long rgb = std::stoul(s.substr(1), nullptr, 16);
@@ -115,7 +115,7 @@ void TDataGridShot::Run(const std::string& scenarioJson, const std::string& base
         QJsonObject o = c.toObject();
         std::string bookmark = BookmarkOf(table_, o["record"].toInt());
         grid_->SetCellColor(grid_->GetCol(Variant(o["field"].toString().toStdString()))->GetDataCol(),
-                            Variant(bookmark), ColorOf(o["color"]));
+                            Variant(bookmark), JsonColorOf(o["color"]));
     }
     for (const QJsonValue& s : data["selectRecords"].toArray()) {
         QJsonArray range = s.toArray();

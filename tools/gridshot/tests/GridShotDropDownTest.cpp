@@ -16,7 +16,7 @@
 
 namespace {
 
-void Press(QWidget* w) {
+void DropDownPress(QWidget* w) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
                   Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
@@ -58,14 +58,14 @@ TEST_F(GridShotDropDown, APressOutsideClosesItAndAPressOnTheListDoesNot) {
     TgrBaseGrid* list = g->DroppedCombo()->ComboGrid();
     ASSERT_TRUE(g->DropDownForm()->Widget()->isWindow());
     EXPECT_TRUE(g->DropDownForm()->Widget()->windowFlags().testFlag(Qt::FramelessWindowHint));
-    Press(list->Widget());
-    Press(g->DropDownForm()->Widget());
+    DropDownPress(list->Widget());
+    DropDownPress(g->DropDownForm()->Widget());
     // The grid's own presses are the grid's to handle, not the hook's.
     DropDownMouseHook(QEvent::MouseButtonPress, g->Widget());
     EXPECT_NE(g->DroppedCombo(), nullptr) << "presses on the list, its window and the grid keep it open";
     EXPECT_TRUE(g->DropDownForm()->Visible());
 
-    Press(button->Widget());
+    DropDownPress(button->Widget());
     EXPECT_EQ(g->DroppedCombo(), nullptr);
     EXPECT_FALSE(g->DropDownForm()->Visible());
     EXPECT_EQ(g->GetCellValue(1, 1).AsString(), "banana") << "closing takes no value";
@@ -102,10 +102,10 @@ TEST_F(GridShotDropDown, EveryClosingAndDestroyingUnregistersTheGrid) {
     ASSERT_NE(second.Grid()->DroppedCombo(), nullptr);
     // A press on the last opened list stops the walk: both stay open; a
     // press elsewhere closes both.
-    Press(second.Grid()->DroppedCombo()->ComboGrid()->Widget());
+    DropDownPress(second.Grid()->DroppedCombo()->ComboGrid()->Widget());
     EXPECT_NE(g->DroppedCombo(), nullptr);
     EXPECT_NE(second.Grid()->DroppedCombo(), nullptr);
-    Press(button->Widget());
+    DropDownPress(button->Widget());
     EXPECT_EQ(g->DroppedCombo(), nullptr);
     EXPECT_EQ(second.Grid()->DroppedCombo(), nullptr);
     EXPECT_FALSE(DropDownHooksInstalled());

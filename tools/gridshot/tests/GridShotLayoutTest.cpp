@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* kArranged = R"({"width":400,"height":200,
+const char* kArrangedLayout = R"({"width":400,"height":200,
   "grid":{"Cols":4,"Rows":6,"ColSelectMode":"csNone","GridLines":"glHorizontal","FocusBorder":"fbDouble","HeadingColor":"#ffe0c0"},
   "columns":[{"Heading":"Name","Width":90,"HorzAlignment":"htaCenter"},{"Heading":"Done","ControlType":"ctCheck"},
              {"Heading":"Pick","ButtonType":"btCombo","Color":"#c0ffc0"},{"Heading":"Hidden","Visible":false}],
@@ -24,7 +24,7 @@ std::string TempPath() { return testing::TempDir() + "grid-layout-test.lay"; }
 
 TEST(GridShotLayout, SavedLayoutLoadsIntoANewGridWithTheSameState) {
     TGridShot first;
-    first.Run(kArranged);
+    first.Run(kArrangedLayout);
     ASSERT_EQ(first.Grid()->DataColOfDisplay(3), 2);  // the drag moved "Done"
     first.Grid()->SaveLayoutToFile(TempPath(), PropKindBit(pkGrid) | PropKindBit(pkCols) | PropKindBit(pkRows), true,
                                    TgrPropIdSet::All());
@@ -46,7 +46,7 @@ TEST(GridShotLayout, SavedLayoutLoadsIntoANewGridWithTheSameState) {
 
 TEST(GridShotLayout, OnlyChosenAttributesAreWritten) {
     TGridShot first;
-    first.Run(kArranged);
+    first.Run(kArrangedLayout);
     TMemoryStream stream;
     TgrPropIdSet widthsOnly{gpWidth};
     first.Grid()->SaveLayoutToStream(stream, PropKindBit(pkCols), false, widthsOnly);
@@ -61,7 +61,7 @@ TEST(GridShotLayout, OnlyChosenAttributesAreWritten) {
 
 TEST(GridShotLayout, BrokenLayoutsAreRefused) {
     TGridShot source;
-    source.Run(kArranged);
+    source.Run(kArrangedLayout);
     TMemoryStream good;
     source.Grid()->SaveLayoutToStreamAll(good, true);
     std::string bytes(std::size_t(good.Size()), '\0');

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Scenario(bool mirrored, const std::string& script) {
+std::string MirrorScenario(bool mirrored, const std::string& script) {
     return std::string(R"({"width":300,"height":120,"grid":{"Cols":3,"Rows":3,"HeadingColor":"#ff0000",)") +
            "\"RightToLeft\":" + (mirrored ? "true" : "false") +
            R"(},"columns":[{"Heading":"A","Width":50,"Color":"#00ff00"},{"Heading":"B","Width":60},
@@ -24,8 +24,8 @@ QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF
 
 TEST(GridShotMirror, ColumnsRunFromTheRightEdgeAndTextsStayReadable) {
     TGridShot plain, mirrored;
-    plain.Run(Scenario(false, ""));
-    mirrored.Run(Scenario(true, ""));
+    plain.Run(MirrorScenario(false, ""));
+    mirrored.Run(MirrorScenario(true, ""));
     QImage p = plain.Picture(), m = mirrored.Picture();
     int w = plain.Grid()->ClientWidth();
     ASSERT_EQ(w, mirrored.Grid()->ClientWidth());
@@ -45,10 +45,10 @@ TEST(GridShotMirror, ColumnsRunFromTheRightEdgeAndTextsStayReadable) {
 
 TEST(GridShotMirror, ClicksAndCellRectanglesAreMirrored) {
     TGridShot plain, mirrored;
-    plain.Run(Scenario(false, R"({"clickAt":[150,60]})"));
+    plain.Run(MirrorScenario(false, R"({"clickAt":[150,60]})"));
     // The same cell seen from the right edge.
     int w = plain.Grid()->ClientWidth();
-    mirrored.Run(Scenario(true, "{\"clickAt\":[" + std::to_string(w - 1 - 150) + ",60]}"));
+    mirrored.Run(MirrorScenario(true, "{\"clickAt\":[" + std::to_string(w - 1 - 150) + ",60]}"));
     EXPECT_EQ(mirrored.Grid()->CurrentDisplayCol(), plain.Grid()->CurrentDisplayCol());
     EXPECT_EQ(mirrored.Grid()->CurrentDisplayRow(), plain.Grid()->CurrentDisplayRow());
     TRect a = plain.Grid()->CellPixels(2, 1), b = mirrored.Grid()->CellPixels(2, 1);
@@ -92,9 +92,9 @@ TEST(GridShotMirror, ScrollingIsMirrored) {
 TEST(GridShotMirror, DraggingAColumnEdgeResizesFromTheRight) {
     TGridShot plain, mirrored;
     // Column A's edge lies at pixel 14 + 50 - 1; dragged 20 pixels on.
-    plain.Run(Scenario(false, R"({"drag":[[63,5],[83,5]]})"));
+    plain.Run(MirrorScenario(false, R"({"drag":[[63,5],[83,5]]})"));
     int w = plain.Grid()->ClientWidth();
-    mirrored.Run(Scenario(true, "{\"drag\":[[" + std::to_string(w - 1 - 63) + ",5],[" + std::to_string(w - 1 - 83) +
+    mirrored.Run(MirrorScenario(true, "{\"drag\":[[" + std::to_string(w - 1 - 63) + ",5],[" + std::to_string(w - 1 - 83) +
                                     ",5]]}"));
     EXPECT_EQ(plain.Grid()->Col(1)->Width(), 70);
     EXPECT_EQ(mirrored.Grid()->Col(1)->Width(), 70);

@@ -20,13 +20,13 @@ constexpr QRgb kBlack = 0x000000, kFace = 0xF0F0F0;
 // show on the face.
 constexpr QRgb kFaceRed = 0xFF0000 & kFace, kFaceGreen = 0x00FF00 & kFace;
 
-QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+QRgb PixelAt(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
-int CountColour(const QImage& image, const TRect& r, QRgb colour) {
+int CountColourIn(const QImage& image, const TRect& r, QRgb colour) {
     int n = 0;
     for (int y = std::max(0, r.Top); y < std::min(image.height(), r.Bottom); ++y)
         for (int x = std::max(0, r.Left); x < std::min(image.width(), r.Right); ++x)
-            if (Pixel(image, x, y) == colour) ++n;
+            if (PixelAt(image, x, y) == colour) ++n;
     return n;
 }
 
@@ -68,20 +68,20 @@ TEST(GridShotNormalButton, TheGlyphReplacesTheDefaultFace) {
         // The face is as high as the button (the glyph's 8 and the edges).
         TRect face(b.Left, b.Top, b.Right, b.Top + 8 + 2 * g->ButtonEdgeWidth());
         int cx = int(b.Left + b.Right) / 2, cy = int(face.Top + face.Bottom) / 2;
-        EXPECT_EQ(Pixel(p, cx, cy), c.centre) << c.name;
-        EXPECT_GT(CountColour(p, face, c.transparent == grColorNotSet ? kFaceGreen : 0x00FF00), 20)
+        EXPECT_EQ(PixelAt(p, cx, cy), c.centre) << c.name;
+        EXPECT_GT(CountColourIn(p, face, c.transparent == grColorNotSet ? kFaceGreen : 0x00FF00), 20)
             << c.name << ": the glyph's frame";
-        EXPECT_EQ(CountColour(p, face, kBlack), 0) << c.name << ": no default dots";
+        EXPECT_EQ(CountColourIn(p, face, kBlack), 0) << c.name << ": no default dots";
         // The column without a button of its own keeps the default dots.
-        EXPECT_GT(CountColour(p, other.ButtonRect, kBlack), 0) << c.name;
-        EXPECT_EQ(CountColour(p, other.ButtonRect, kFaceGreen), 0) << c.name;
+        EXPECT_GT(CountColourIn(p, other.ButtonRect, kBlack), 0) << c.name;
+        EXPECT_EQ(CountColourIn(p, other.ButtonRect, kFaceGreen), 0) << c.name;
 
         // Freed, the column shows the default button again.
         g->Col(1)->FreeButton();
         p = shot.Picture();
         ASSERT_TRUE(g->FillDrawInfo(1, 1, info));
-        EXPECT_EQ(CountColour(p, info.ButtonRect, kFaceGreen), 0) << c.name;
-        EXPECT_GT(CountColour(p, info.ButtonRect, kBlack), 0) << c.name;
+        EXPECT_EQ(CountColourIn(p, info.ButtonRect, kFaceGreen), 0) << c.name;
+        EXPECT_GT(CountColourIn(p, info.ButtonRect, kBlack), 0) << c.name;
     }
 }
 
@@ -99,7 +99,7 @@ TEST(GridShotNormalButton, APressedGlyphMovesOnePixel) {
     auto frameLeft = [&](const QImage& p) {
         for (int x = int(b.Left); x < int(b.Right); ++x)
             for (int y = int(b.Top); y < int(b.Bottom); ++y)
-                if (Pixel(p, x, y) == kFaceGreen) return x;
+                if (PixelAt(p, x, y) == kFaceGreen) return x;
         return -1;
     };
     int up = frameLeft(shot.Picture());

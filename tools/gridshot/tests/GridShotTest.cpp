@@ -20,7 +20,7 @@ int DarkPixels(const QImage& image, const TRect& r) {
     return n;
 }
 
-QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+QRgb ShotPixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // Five columns of texts, a right-aligned one, a check-box column, a combo
 // column and a wrapping one over 20 rows.
@@ -68,8 +68,8 @@ TEST_F(GridShot, AFinishedGridShowsEachFeature) {
     EXPECT_GT(DarkPixels(p, TRect(mid, score.Top, score.Right, score.Bottom - 1)), 5);
     // Grid lines in LineColor on the right and bottom edge of data cells.
     TRect c11 = Cell(1, 1);
-    EXPECT_EQ(Pixel(p, c11.Right - 1, c11.Top + 3), 0xC0C0C0u);
-    EXPECT_EQ(Pixel(p, c11.Left + 3, c11.Bottom - 1), 0xC0C0C0u);
+    EXPECT_EQ(ShotPixel(p, c11.Right - 1, c11.Top + 3), 0xC0C0C0u);
+    EXPECT_EQ(ShotPixel(p, c11.Left + 3, c11.Bottom - 1), 0xC0C0C0u);
     // Row bar: the current row's indicator, none on other rows.
     EXPECT_GT(DarkPixels(p, Cell(0, 2)), 3);
     EXPECT_EQ(DarkPixels(p, TRect(Cell(0, 3).Left, Cell(0, 3).Top, Cell(0, 3).Right - 1, Cell(0, 3).Bottom - 1)), 0);
@@ -80,15 +80,15 @@ TEST_F(GridShot, AFinishedGridShowsEachFeature) {
     // With InactiveButtonState ibsBackGround every combo cell shows its
     // button on the face colour, not only the current one.
     TRect combo = Cell(4, 2), plain = Cell(4, 3);
-    EXPECT_NE(Pixel(p, combo.Right - 4, combo.Top + 3), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(p, plain.Right - 4, plain.Top + 3), 0xF0F0F0u);
+    EXPECT_NE(ShotPixel(p, combo.Right - 4, combo.Top + 3), 0xFFFFFFu);
+    EXPECT_EQ(ShotPixel(p, plain.Right - 4, plain.Top + 3), 0xF0F0F0u);
     EXPECT_GT(DarkPixels(p, TRect(combo.Right - 15, combo.Top, combo.Right - 1, combo.Bottom - 1)), 3) << "arrow";
     // Selected rows are inverted: dark background, light text.
     EXPECT_GT(DarkPixels(p, Cell(1, 5)), Cell(1, 5).Width() * Cell(1, 5).Height() / 2);
     EXPECT_LT(DarkPixels(p, Cell(1, 4)), Cell(1, 4).Width() * Cell(1, 4).Height() / 4);
     // The single focus frame lies on the grid lines around the current cell.
-    EXPECT_EQ(Pixel(p, combo.Left - 1, combo.Top + 5), 0u);
-    EXPECT_EQ(Pixel(p, combo.Left + 5, combo.Top - 1), 0u);
+    EXPECT_EQ(ShotPixel(p, combo.Left - 1, combo.Top + 5), 0u);
+    EXPECT_EQ(ShotPixel(p, combo.Left + 5, combo.Top - 1), 0u);
     // 20 rows do not fit: a vertical bar; 5 columns do: no horizontal one.
     EXPECT_TRUE(g->ScrollBarShown(TCustomControl::sbVertical));
     EXPECT_FALSE(g->ScrollBarShown(TCustomControl::sbHorizontal));
@@ -117,7 +117,7 @@ TEST_F(GridShot, LargeGridsScrollBothWays) {
     int x = g->ClientWidth() + 8;
     int firstThumbRow = -1;
     for (int y = 18; y < g->ClientHeight() - 17 && firstThumbRow < 0; ++y)
-        if (Pixel(p, x, y) == 0xF0F0F0u) firstThumbRow = y;
+        if (ShotPixel(p, x, y) == 0xF0F0F0u) firstThumbRow = y;
     EXPECT_GT(firstThumbRow, 18 + 40);
 }
 
