@@ -72,7 +72,7 @@ const ClassEntry kClasses[] = {
     {-8003, &Raise<EConvertAbort>},
     {-8004, &Raise<EUnpackAbort>},
     {-8005, &Raise<ECantMakeBitmap>},
-    {-8053, &Raise<EInvalidPageNumber>},
+    {-8053, &Raise<sio::EInvalidPageNumber>},
     {-8060, &Raise<EFaxBadMachine>},
     {-8061, &Raise<EFaxBadModemResult>},
     {-8062, &Raise<EFaxTrainError>},

@@ -119,7 +119,12 @@ OMR_SIO_CLASS(EBadGraphicsFormat, EFax)
 OMR_SIO_CLASS(EConvertAbort, EFax)
 OMR_SIO_CLASS(EUnpackAbort, EFax)
 OMR_SIO_CLASS(ECantMakeBitmap, EFax)
+// The export engine has an error class of this name too: two classes of one
+// name in one program share one type identity, so a catch for either family
+// could take or miss the other. This one lives in a namespace of its own.
+namespace sio {
 OMR_SIO_CLASS(EInvalidPageNumber, EFax)
+}
 OMR_SIO_CLASS(EFaxBadMachine, EFax)
 OMR_SIO_CLASS(EFaxBadModemResult, EFax)
 OMR_SIO_CLASS(EFaxTrainError, EFax)
