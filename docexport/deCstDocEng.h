@@ -460,6 +460,10 @@ private:
     bool ImageGuard() const;
     bool ShapeGuard() const;
     TdePoint PlacePoint(double x, double y) const;
+    // A text item at (x, y) in the current font, brush, rotation, alignment
+    // and effects; nullptr when text is not recorded or the point lies
+    // outside the page area.
+    TdeTextItem* NewTextItem(const std::string& text, double x, double y) const;
     TdeRect RectToPixels(const TdeRect& r) const;
     double LineHeight(const TFont& font) const;
     void AddShape(TdeShapeType type, const TdePoints& points, bool fill, const TdePoint* cornerSize = nullptr);

@@ -64,10 +64,10 @@ double TdeCustomDocumentEngine::TextHeightUnits(const std::string& text) const {
 
 // ---- text ---------------------------------------------------------------------------
 
-void TdeCustomDocumentEngine::TextOut(const std::string& text, double x, double y) {
-    if (!TextGuard()) return;
+TdeTextItem* TdeCustomDocumentEngine::NewTextItem(const std::string& text, double x, double y) const {
+    if (!TextGuard()) return nullptr;
     TdePoint p = PlacePoint(x, y);
-    if (!InArea(p.X, p.Y)) return;
+    if (!InArea(p.X, p.Y)) return nullptr;
     auto* item = new TdeTextItem;
     item->X = p.X;
     item->Y = p.Y;
@@ -77,22 +77,16 @@ void TdeCustomDocumentEngine::TextOut(const std::string& text, double x, double 
     item->Rotation = rotation_;
     item->Alignment = textAlignment_;
     item->Effects.Assign(&effects_);
-    AddItem(item);
+    return item;
+}
+
+void TdeCustomDocumentEngine::TextOut(const std::string& text, double x, double y) {
+    if (TdeTextItem* item = NewTextItem(text, x, y)) AddItem(item);
 }
 
 void TdeCustomDocumentEngine::TextRect(const TdeRect& rect, const std::string& text, double x, double y) {
-    if (!TextGuard()) return;
-    TdePoint p = PlacePoint(x, y);
-    if (!InArea(p.X, p.Y)) return;
-    auto* item = new TdeTextItem;
-    item->X = p.X;
-    item->Y = p.Y;
-    item->Lines.Add(text);
-    item->Font.Assign(font_);
-    item->Brush.Assign(brush_);
-    item->Rotation = rotation_;
-    item->Alignment = textAlignment_;
-    item->Effects.Assign(&effects_);
+    TdeTextItem* item = NewTextItem(text, x, y);
+    if (!item) return;
     item->SetClipped(true);
     item->ClipRect = RectToPixels(rect);
     AddItem(item);
