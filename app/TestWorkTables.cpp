@@ -351,6 +351,11 @@ void TTestWorkData::SetGridsShown(bool shown) {
 }
 
 bool TTestWorkData::LocateId(Int64 id) {
+    // Nothing to search, nothing hidden: on a real display every hide and
+    // show of a grid asks the window system where the pointer is and
+    // repaints the whole grid, and most sheets find their student current.
+    if (qmtData->IsEmpty()) return false;
+    if (!dataIdNo_->IsNull() && dataIdNo_->AsLargeInt() == id) return true;
     // The grids stay hidden while the table moves, so they do not repaint
     // on every step.
     const bool dataShown = dbgData.Visible(), errorsShown = dbgErrors.Visible();
@@ -366,8 +371,6 @@ bool TTestWorkData::LocateId(Int64 id) {
     } reshow{this, dataShown, errorsShown};
     (void)reshow;
 
-    if (qmtData->IsEmpty()) return false;
-    if (!dataIdNo_->IsNull() && dataIdNo_->AsLargeInt() == id) return true;
     // The table is searched through its ID index: finding a student costs
     // the same with ten or ten thousand students. A failed search leaves
     // the current record where it was.
