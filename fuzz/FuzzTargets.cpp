@@ -13,6 +13,13 @@ std::string FuzzScratchDir() {
     static const std::string dir = [] {
         auto d = std::filesystem::temp_directory_path() / ("omr-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
+        // The scratch folder goes with the process that made it.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("omr-fuzz-" + std::to_string(getpid())),
+                                        ignored);
+        });
         return d.string();
     }();
     return dir;

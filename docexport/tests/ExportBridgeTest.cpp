@@ -205,6 +205,7 @@ TEST(ExportBridgeGolden, UnrtfReadsTheGoldenDocument) {
     for (const char* expected : {"Scores of group A", "Anna", "17", "Page two"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
     EXPECT_LT(text.find("Anna"), text.find("Page two"));
+    checkers::RemoveTree(folder);
 }
 
 // With DoEndDoc False the engine's document stays open after the report,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numeric>
 #include <set>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -310,7 +311,7 @@ protected:
     }
     // The symbols zbarimg reads in the image, as "TYPE:data" lines.
     static std::string Decode(const QImage& image, const std::string& name) {
-        auto dir = std::filesystem::temp_directory_path() / "omr-barcode-test";
+        auto dir = std::filesystem::temp_directory_path() / ("omr-barcode-test-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::string file = (dir / (name + ".png")).string();
         EXPECT_TRUE(image.copy(0, 0, 1200, 700).save(QString::fromStdString(file), "PNG"));
@@ -323,6 +324,8 @@ protected:
             pclose(p);
         }
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
         return out;
     }
     static bool HaveZbar() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
