@@ -1,5 +1,6 @@
 #include "app/ScannerProtocol.h"
 
+#include <algorithm>
 #include <charconv>
 
 const char* const kScanCmdAttention = "@";
@@ -83,6 +84,57 @@ int CalibrationSheetNumber(TCalibrationReply reply, bool fourSheets) {
 }
 
 std::string ScannerFramePayload(const std::string& frame) { return frame.substr(0, frame.find('E')); }
+
+namespace {
+
+// The length of a frame's lead: "S", "~" or "S~" at position at.
+std::size_t ScannerLeadLength(const std::string& text, std::size_t at, std::size_t end) {
+    std::size_t n = 0;
+    if (at + n < end && text[at + n] == 'S') ++n;
+    if (at + n < end && text[at + n] == '~') ++n;
+    return n;
+}
+
+std::size_t MarksOfSheet(int idDigits) {
+    return std::max<std::size_t>(1, 2 * static_cast<std::size_t>(std::max(idDigits, 0)));
+}
+
+bool IsScannerMark(unsigned char c, bool rawMarkBytes) {
+    if (c == 'E') return false;
+    if (rawMarkBytes) return (c & 0x40) != 0;
+    return (c >= '1' && c <= '6') || c == 'B' || c == 'X';
+}
+
+}  // namespace
+
+std::size_t ScannerFrameMarkCount(const std::string& frame) {
+    const std::string payload = ScannerFramePayload(frame);
+    return payload.size() - ScannerLeadLength(payload, 0, payload.size());
+}
+
+bool ScannerFrameHoldsSheet(const std::string& frame, int idDigits) {
+    return ScannerFrameMarkCount(frame) >= MarksOfSheet(idDigits);
+}
+
+std::size_t FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end, int idDigits,
+                                     bool rawMarkBytes) {
+    end = std::min(end, text.size());
+    std::size_t at = from;
+    while (at < end) {
+        if (!IsScannerFrameStart(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t q = at + ScannerLeadLength(text, at, end);
+        const std::size_t marksFrom = q;
+        while (q < end && IsScannerMark(static_cast<unsigned char>(text[q]), rawMarkBytes)) ++q;
+        if (q < end && text[q] == 'E' && q - marksFrom >= MarksOfSheet(idDigits)) return at;
+        // A start inside the run would end where this one did, with fewer
+        // marks: the search goes on behind the run.
+        at = std::max(q, at + 1);
+    }
+    return std::string::npos;
+}
 
 TScannerFrameParts SplitScannerFrame(const std::string& frame, int idDigits, bool rawMarkBytes) {
     std::string payload = ScannerFramePayload(frame);

@@ -91,6 +91,29 @@ inline bool IsScannerFrameStart(char c) { return c == 'S' || c == '~'; }
 // and "~". Bytes that would make a frame longer than this are no frame.
 constexpr std::size_t kLongestScannerFrame = 2 + 99 + 2 * 99 + 1;
 
+// The marks a frame carries: its payload without the leading "S" and "~".
+std::size_t ScannerFrameMarkCount(const std::string& frame);
+// Whether a frame carries a sheet: at least one mark, and every mark of its
+// ID part (2 x idDigits). Anything shorter ("SE", a frame cut inside its ID)
+// is what is left of a broken transfer, a bad scan to be fed again.
+bool ScannerFrameHoldsSheet(const std::string& frame, int idDigits);
+
+// Status replies: the scanner answers with a line of words, "." + text +
+// CR LF, and the words may hold the letters "S" and "E". A status line is
+// no longer than this, its line end included; a "." with no line feed
+// within this reach began no status line.
+constexpr std::size_t kLongestScannerStatus = 128;
+// Where a whole frame starts in the text behind a "." (from `from` up to,
+// not including, `end`), or npos. A whole frame is a frame start, then
+// marks only up to its "E", holding a sheet (ScannerFrameHoldsSheet). Marks
+// are the mark codes "1" to "6", "B" and "X"; in raw mark-byte mode they
+// are bit patterns, which the scanner sends with bit 0x40 set, so a blank,
+// a digit or punctuation between two letters is text, not a mark. Words of
+// a status text are therefore no frame: "Scanner ready E" breaks at "c" (at
+// the blank in raw mode), and "SE" holds no mark.
+std::size_t FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end, int idDigits,
+                                     bool rawMarkBytes);
+
 struct TScannerFrameParts {
     std::string Answers;  // one mark code per question position, last position first
     std::string Id;       // two mark codes per ID digit, the first digit last

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "app/ScannerProtocol.h"
 #include "app/TestWorkData.h"
@@ -92,10 +93,34 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
             continue;
         }
         if (first == '.') {
-            // Status text of no interest, up to its line end.
-            const std::size_t lineEnd = ReceiveBuffer.find('\n', at);
-            at = lineEnd == std::string::npos ? ReceiveBuffer.size() : lineEnd + 1;
+            // A status reply, "." + text + CR LF, is of no interest; but a
+            // "." is also what line noise may bring, at the front of a read
+            // or amid other noise, and the frames behind it must not go
+            // with it. The rule:
+            // - a status text holds words, never a whole frame: where a frame
+            //   start is followed by marks only up to its "E", holding a
+            //   sheet, before the line feed, the "." was a lone byte, and
+            //   that frame is read (FindFrameInScannerStatus: words such as
+            //   "Scanner ready E" or "SE" are no frame);
+            // - otherwise the text up to the line feed is the status reply;
+            // - a line without its line feed yet waits in the buffer for the
+            //   rest (a reply split over two reads is still one reply, and a
+            //   frame arriving behind a "." is found once whole);
+            // - a "." without a line feed within the longest status line
+            //   began no reply: it is dropped as noise alone.
+            const std::size_t reach = std::min(ReceiveBuffer.size(), at + kLongestScannerStatus);
+            const std::size_t lineEnd = std::string_view(ReceiveBuffer).substr(0, reach).find('\n', at);
+            const std::size_t textEnd = lineEnd == std::string::npos ? reach : lineEnd;
             frameSearched_ = 0;
+            const std::size_t frameAt = FindFrameInScannerStatus(ReceiveBuffer, at + 1, textEnd, D, RawMarkBytes);
+            if (frameAt != std::string::npos)
+                at = frameAt;
+            else if (lineEnd != std::string::npos)
+                at = lineEnd + 1;
+            else if (ReceiveBuffer.size() - at < kLongestScannerStatus)
+                break;  // the line is still arriving
+            else
+                ++at;
             continue;
         }
         if (!IsScannerFrameStart(first)) {
@@ -147,7 +172,7 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
 }
 
 void TTestWorkData::HandleFrame(const std::string& frame) {
-    if (frame.empty() || !IsScannerFrameStart(frame[0])) {
+    if (frame.empty() || !IsScannerFrameStart(frame[0]) || !ScannerFrameHoldsSheet(frame, D)) {
         RejectBrokenTail(frame);
         return;
     }

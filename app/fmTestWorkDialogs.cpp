@@ -63,13 +63,27 @@ void TfrmTestWork::LoadProfileIntoControls() {
     cbNames->SetChecked(p.UseStdNames);
     edtNames->SetText(p.NamesFile);
     edtNamesC->SetText(p.NamesFile);
-    if (!p.NamesFile.empty()) work_->LoadNamesFile(p.NamesFile);
     cbZeros->SetChecked(p.UseLeadingZeros);
     cbPrintScan->SetChecked(p.PrintScan);
     cbxPrintScanTo->SetItemIndex(cbxPrintScanTo->Items()->IndexOf(p.PrintScanTo));
     work_->OddLabels = p.OddLbls;
     work_->EvenLabels = p.EvenLbls;
     ShowAnswerLabels();
+    // The names file comes last: a profile brought from another computer
+    // names that computer's class list, and a list that cannot be read must
+    // not cost the rest of the profile (the answer labels above all, or
+    // every sheet scores against letters it cannot hold). The box stays
+    // unticked then, so sheets are scored without names until the user
+    // chooses the file again.
+    if (p.NamesFile.empty()) return;
+    try {
+        work_->LoadNamesFile(p.NamesFile);
+    } catch (const Exception& e) {
+        cbNames->SetChecked(false);
+        WorkMessage(wmWarning, "The students' names file of this profile cannot be read:\r\n" + e.Message +
+                                   "\r\nThe sheets are scored without names. To show the names, tick \"Use "
+                                   "student names file\" and choose the names file again.");
+    }
 }
 
 // The dialogs are created for one showing, handed the wizard's tables and

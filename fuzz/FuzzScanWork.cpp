@@ -1,8 +1,8 @@
 // Bytes from the scanner through the wizard's receive handler: replies and
 // sheet frames cut from the stream, each sheet turned into the answer key
 // or a student. After every data-available event what is kept back is a
-// sheet still arriving, no table is left half edited, and no more sheets
-// were taken than frames ended.
+// sheet or a status line still arriving, no table is left half edited, and
+// no more sheets were taken than frames ended.
 #include "fuzz/FuzzTargets.h"
 
 #include <algorithm>
@@ -82,9 +82,14 @@ void FuzzScanWork(const std::string& input) {
             work->ReceiveBytes(event);
         } catch (const Exception&) {
         }
+        // Kept back: a sheet still arriving, or a status line waiting for
+        // its line feed.
         const std::string& kept = work->ReceiveBuffer;
-        FUZZ_CHECK(kTarget, kept.empty() || (IsScannerFrameStart(kept[0]) && kept.find('E') == std::string::npos &&
-                                             kept.size() < kLongestScannerFrame));
+        FUZZ_CHECK(kTarget, kept.empty() ||
+                                (IsScannerFrameStart(kept[0]) && kept.find('E') == std::string::npos &&
+                                 kept.size() < kLongestScannerFrame) ||
+                                (kept[0] == '.' && kept.find('\n') == std::string::npos &&
+                                 kept.size() < kLongestScannerStatus));
         FUZZ_CHECK(kTarget, work->qmtData->State() == dsBrowse && work->qmtMaster->State() == dsBrowse);
         FUZZ_CHECK(kTarget, static_cast<std::size_t>(work->qmtData->RecordCount()) <= framesEnded);
         FUZZ_CHECK(kTarget, work->qmtMaster->RecordCount() <= 1);

@@ -162,8 +162,9 @@ TEST_F(PortTest, SheetsBackToBackWithLineEndsLoseNoSheet) {
     // The scanner ends every frame with CR LF and the sheets come back to
     // back: two frames in one write, a CR ending one write and its LF
     // starting the next with the following frame, a noise byte in the
-    // write of a frame, and a broken tail on its own. Frames start with
-    // "S" or with the optional "~".
+    // write of a frame, a broken tail on its own, noise holding a "."
+    // between two frames of one write, and a "." at the front of a write.
+    // Frames start with "S" or with the optional "~".
     for (const char* lead : {"S", "~"}) {
         SCOPED_TRACE(lead);
         Configure(2, 2, 2);
@@ -174,7 +175,8 @@ TEST_F(PortTest, SheetsBackToBackWithLineEndsLoseNoSheet) {
                                        "\nsheet 11 AB\nsheet 22 BA\n"
                                        "sheet 33 AA split=9\nsheet 44 BB\n"
                                        "sheet 55 AB prefix=q\nsheet 66 BA\n"
-                                       "sheet 77 AA noise=B4E\n",
+                                       "sheet 77 AA noise=B4E\nsheet 88 AB prefix=x.y\n"
+                                       "sheet 99 BA prefix=.\n",
                                    script, error))
             << error;
         // Frame 33 is "S" or "~", two answers, four ID codes, "E", CR, LF:
@@ -188,13 +190,14 @@ TEST_F(PortTest, SheetsBackToBackWithLineEndsLoseNoSheet) {
         work->ScanTestsShow();
         work->StartScanner();
         ASSERT_TRUE(PollUntil([&] { return sim.Received().size() >= 2; }));
-        for (std::size_t fed = 2; fed <= 8; fed += 2) {
+        // Two sheets a feed; the fourth feed brings the broken tail too.
+        for (std::size_t fed : {2, 4, 6, 9, 10}) {
             ASSERT_TRUE(sim.FeedSheet());
             ASSERT_TRUE(PumpUntil([&] { return sounds.size() >= fed; })) << sounds.size() << " sounds";
         }
-        EXPECT_EQ(sounds, (std::vector<bool>{true, true, true, true, true, true, false, true}));
-        EXPECT_EQ(work->qmtData->RecordCount(), 7);
-        for (Int64 id : {11, 22, 33, 44, 55, 66, 77}) EXPECT_TRUE(work->LocateId(id)) << id;
+        EXPECT_EQ(sounds, (std::vector<bool>{true, true, true, true, true, true, false, true, true, true}));
+        EXPECT_EQ(work->qmtData->RecordCount(), 9);
+        for (Int64 id : {11, 22, 33, 44, 55, 66, 77, 88, 99}) EXPECT_TRUE(work->LocateId(id)) << id;
         EXPECT_TRUE(Prompted().empty());
         work->DetachPort();
         port_.reset();

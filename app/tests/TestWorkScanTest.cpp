@@ -306,6 +306,27 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
         {"noise before a frame split after S", {{"#S", "S"}, {"12BB5E", ""}}, {}, 1, {true}},
         {"a bare E", {{"E", ""}}, {}, 0, {false}},
         {"broken tail, then a frame", {{"B4E\r\nS12BB5E", ""}}, {}, 1, {false, true}},
+        // A "." is status text up to its line end, or noise: no whole frame
+        // behind it is lost. S14321B5B4B3E is student 12 answering E,
+        // S143123B2BB6E student 45 leaving it blank.
+        {"a frame behind noise holding a dot", {{"S14321B5B4B3Ex.yS143123B2BB6E\r\n", ""}}, {}, 2, {true, false}},
+        {"a dot at the front of a read before two frames",
+         {{".S14321B5B4B3E\r\nS143123B2BB6E\r\n", ""}},
+         {},
+         2,
+         {true, false}},
+        {"a dot before a frame split over two reads", {{"x.yS1432", ".yS1432"}, {"1B5B4B3E\r\n", ""}}, {}, 1, {true}},
+        {"a dot alone, then a frame", {{".", "."}, {"S12BB5E", ""}}, {}, 1, {true}},
+        {"status text holding S and E", {{".Scanner ready, SE 3\r\nS12BB5E", ""}}, {}, 1, {true}},
+        {"status text split over two reads", {{".Sheet feed ", ".Sheet feed "}, {"Error E4\r\n", ""}}, {}, 0, {}},
+        {"a dot with no line end in reach is noise",
+         {{"." + std::string(kLongestScannerStatus, 'q') + "S12BB5E", ""}},
+         {},
+         1,
+         {true}},
+        // Frames too short to hold the ID are bad scans, not ID errors.
+        {"a frame of just SE", {{"SE\r\n", ""}}, {}, 0, {false}},
+        {"a frame cut inside its ID", {{"S2BE", ""}}, {}, 0, {false}},
     };
     for (const Case& c : cases) {
         Configure(1, 1, 2);
@@ -321,11 +342,20 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
         sent.clear();
         sounds.clear();
     }
-    // In raw mark-byte mode the start command asks for mark bytes.
+    // In raw mark-byte mode the start command asks for mark bytes. Marks
+    // are bit patterns there (bit 0x40 set): a status text's blank still
+    // tells its words from a frame, and a frame behind a "." is read.
+    Configure(1, 1, 2);
+    work->ScanTestsShow();
     work->RawMarkBytes = true;
     work->StartPending = true;
     work->ReceiveBytes("K");
     EXPECT_EQ(sent, std::vector<std::string>{"m"});
+    work->ReceiveBytes(".Scanner ready E\r\n.S`P@@BE\r\n");
+    ASSERT_EQ(work->qmtData->RecordCount(), 1);
+    EXPECT_EQ(CurrentId(), 35);
+    EXPECT_EQ(Answers(1), "A");
+    EXPECT_EQ(sounds, std::vector<bool>{true});
 }
 
 TEST_F(ScanTest, WhatCannotBeAFrameIsDroppedAndTheBufferStaysBounded) {

@@ -1,7 +1,7 @@
 // What the wizard tells the user when something is wrong: a names file
 // with lines that are not students, a sheet scanned before the test is set
-// up, a program folder the database cannot be made in. Each message says
-// what to do.
+// up, a program folder the database cannot be made in, a profile whose
+// names file is not on this computer. Each message says what to do.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "app/AppSettings.h"
+#include "app/fmProfile.h"
 #include "app/fmTestMain.h"
+#include "app/tests/ScannerTestSupport.h"
 #include "app/tests/WizardFixture.h"
 
 namespace {
@@ -92,4 +94,118 @@ TEST_F(WizardMessagesTest, AReadOnlyProgramFolderIsNamedWithItsRemedy) {
     Click(main->btnStart);
     setenv("OMR_HOME", home.Dir().c_str(), 1);
     EXPECT_EQ(script.Transcript().size(), 1u);
+}
+
+namespace {
+
+// A saved file line as the program stores it: each byte as two upper-case
+// hexadecimal digits.
+std::string HexLineOfProfile(const std::string& line) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : line) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+}  // namespace
+
+// A profile brought from another computer names that computer's class
+// list. It loads whole (answer labels, leading zeros, print settings and
+// key); one message names the file and says what to do; the names box is
+// left unticked and a scanned sheet scores full marks. Loaded from a .pff
+// file, then chosen again from the saved profiles in a new window.
+TEST_F(WizardMessagesTest, AProfileWhoseNamesFileIsMissingLoadsWholeAndScoresWithoutNames) {
+    const std::string missing = home.Dir() + "other-computer/class 7B.txt";
+    const std::string pff = home.Dir() + "Titration.pff";
+    const std::string message = "The students' names file of this profile cannot be read:\r\nCannot open file \"" +
+                                missing +
+                                "\". No such file or directory\r\nThe sheets are scored without names. To show the "
+                                "names, tick \"Use student names file\" and choose the names file again.";
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "from a .pff file" : "from the saved profiles");
+        Open();
+        ASSERT_GT(wizard->cbxPrintScanTo->Items()->Count(), 0);
+        const std::string printer = wizard->cbxPrintScanTo->Items()->Strings(0);
+        if (fromFile) {
+            std::vector<std::string> lines = {
+                "<PROFILES>",
+                "  <PFName>Titration</PFName>",
+                "  <PFTestName>Titration</PFTestName>",
+                "  <PFTestID>C-4</PFTestID>",
+                "  <PFFormNo>0302</PFFormNo>",
+                "  <PFRelQuest>3</PFRelQuest>",
+                "  <PFSounds>True</PFSounds>",
+                "  <PFDefExpFmt>0</PFDefExpFmt>",
+                "  <PFLastSaveDir></PFLastSaveDir>",
+                "  <PFUseQuotes>False</PFUseQuotes>",
+                "  <PFUseStdNames>True</PFUseStdNames>",
+                "  <PFNamesFile>" + missing + "</PFNamesFile>",
+                "  <PFUseLeadingZeros>True</PFUseLeadingZeros>",
+                "  <PFPrintScan>False</PFPrintScan>",
+                "  <PFPrintScanTo>" + printer + "</PFPrintScanTo>",
+                "  <OddLbls>VWXYZ-</OddLbls>",
+                "  <EvenLbls>VWXYZ-</EvenLbls>",
+            };
+            const char* key = "VWX";
+            for (int n = 1; n <= 3; ++n) {
+                const std::string q = std::to_string(n);
+                for (const std::string& l :
+                     {std::string("  <MASTER>"), "    <PMQuestion>" + q + "</PMQuestion>",
+                      "    <PMValue>" + std::string(1, key[n - 1]) + "</PMValue>", std::string("  </MASTER>"),
+                      std::string("  <POINTS>"), "    <PVQuestion>" + q + "</PVQuestion>",
+                      std::string("    <PVValue>1</PVValue>"), std::string("    <PVPenalty>0</PVPenalty>"),
+                      std::string("  </POINTS>")})
+                    lines.push_back(l);
+            }
+            lines.push_back("</PROFILES>");
+            std::ofstream out(pff, std::ios::binary);
+            for (const std::string& l : lines) out << HexLineOfProfile(l) << "\r\n";
+        }
+        // What the wizard held before: the profile's values must replace it.
+        wizard->cbPrintScan->SetChecked(true);
+        wizard->cbxPrintScanTo->SetItemIndex(-1);
+        wizard->cbZeros->SetChecked(false);
+        wizard->Work()->OddLabels = wizard->Work()->EvenLabels = "ABCDEF";
+
+        if (fromFile) script.AnswerFile(pff);
+        script.Answer(mrOk, message);
+        {
+            IdleDriver driver([&] {
+                if (auto* profiles = ActiveAs<TfrmProfiles>()) {
+                    if (fromFile) profiles->LoadFormFile1->Click();
+                    ASSERT_TRUE(profiles->ProfilesQuery->Locate("PFName", Variant(std::string("Titration")), 0));
+                    profiles->btnOK->Click();
+                }
+            });
+            wizard->btnProfile->Click();
+        }
+        ASSERT_EQ(script.Pending(), 0u) << script.TranscriptText();
+        EXPECT_EQ(script.Transcript().back().Request.Type, mtWarning);
+        EXPECT_EQ(wizard->edtTestName->Text(), "Titration");
+        EXPECT_EQ(wizard->edtFormNo->Text(), "0302");
+        EXPECT_EQ(wizard->Work()->OddLabels, "VWXYZ-");
+        EXPECT_EQ(wizard->Work()->EvenLabels, "VWXYZ-");
+        EXPECT_TRUE(wizard->cbZeros->Checked());
+        EXPECT_FALSE(wizard->cbPrintScan->Checked());
+        EXPECT_EQ(wizard->cbxPrintScanTo->Text(), printer);
+        EXPECT_EQ(wizard->edtNames->Text(), missing);
+        EXPECT_FALSE(wizard->cbNames->Checked());
+        EXPECT_FALSE(wizard->cbNamesC->Checked());
+
+        // The profile's key, then a correct sheet of student 7.
+        wizard->btnNext[0]->Click();
+        wizard->btnNext[1]->Click();
+        ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 2);
+        EXPECT_EQ(wizard->Work()->qmtMaster->FieldByName("Q1")->AsString(), "V");
+        wizard->btnNext[2]->Click();
+        ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+        wizard->Work()->ReceiveBytes(Frame("7", "123"));
+        ASSERT_EQ(wizard->Work()->qmtData->RecordCount(), 1);
+        EXPECT_EQ(wizard->Work()->qmtData->FieldByName("Q2")->AsString(), "W");
+        EXPECT_EQ(wizard->lblScore->Caption(), "Score: 3/3, 100%");
+        CloseWizard();
+    }
 }
