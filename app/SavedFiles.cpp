@@ -158,12 +158,12 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
                 column.Kind = TColumnValue::Boolean;
             i += 4;
         }
-        // The database keeps no more of a text than its column holds: a
-        // longer value would lose its end without a word.
+        // A text column keeps no more bytes than its width: a longer value
+        // would lose its end without a word.
         const int width = target->second.Width;
-        if (column.Kind == TColumnValue::Text && width > 0 && Utf8Length(column.Value) > width)
-            throw Exception("'" + column.Value + "' is longer than the " + std::to_string(width) +
-                            " characters of column \"" + target->second.Name + "\".");
+        if (column.Kind == TColumnValue::Text && width > 0 && column.Value.size() > static_cast<std::size_t>(width))
+            throw Exception("'" + column.Value + "' is longer than column \"" + target->second.Name + "\" holds (" +
+                            std::to_string(width) + " bytes).");
         if (!Trim(column.Value).empty()) filled.insert(UpperCase(name));
         named.insert(UpperCase(name));
         columns.push_back(column);

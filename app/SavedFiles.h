@@ -81,7 +81,7 @@ private:
                     const std::vector<std::pair<std::string, Int64>>& fixed);
     struct TColumn {
         std::string Name;  // as the database spells it
-        int Width = 0;     // characters a text column holds; 0: not text
+        int Width = 0;     // bytes a text column holds; 0: not text
     };
     // The columns of a table by upper-cased name, read once per file.
     const std::map<std::string, TColumn>& ColumnsOf(const std::string& table);

@@ -220,7 +220,8 @@ constexpr Int64 kMaxNamesFileBytes = 16 * 1024 * 1024;
 // be a numeric ID, one TAB and the name, with no control characters. The
 // ID has exactly the form's ID digits (when a form is set; a sheet's ID is
 // padded to them and compared as text, so another length never matches)
-// and fits its column, and the name fits its column.
+// and fits its column, and the name fits its column (which counts bytes:
+// a longer name would be cut).
 std::string NamesLineProblem(const std::string& line, std::size_t idDigits, std::size_t idSize,
                              std::size_t nameSize) {
     for (char c : line) {
@@ -238,8 +239,8 @@ std::string NamesLineProblem(const std::string& line, std::size_t idDigits, std:
         return "the ID \"" + id.substr(0, 20) + "\" has " + std::to_string(id.size()) + " digits, not the " +
                std::to_string(idDigits) + " ID digits of the form";
     if (id.size() > idSize) return "the ID is longer than " + std::to_string(idSize) + " digits";
-    if (static_cast<std::size_t>(Utf8Length(line.substr(tab + 1))) > nameSize)
-        return "the name is longer than " + std::to_string(nameSize) + " characters";
+    if (line.size() - tab - 1 > nameSize)
+        return "the name is longer than its column holds (" + std::to_string(nameSize) + " bytes)";
     return "";
 }
 
