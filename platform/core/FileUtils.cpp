@@ -1,5 +1,6 @@
 #include "platform/core/FileUtils.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -85,8 +86,12 @@ bool WriteAllBytes(int fd, std::string_view bytes) {
 // A new file beside target, not there before: its descriptor and name.
 int CreateBeside(const std::string& target, std::string& name) {
     const std::string folder = ExtractFilePath(target);
-    const std::string base = "." + ExtractFileName(target) + ".~" + std::to_string(::getpid()) + "-";
-    static unsigned counter = 0;
+    // The target's name marks whose file it is, unless a name that long
+    // would be too long for the folder.
+    std::string own = ExtractFileName(target);
+    if (own.size() > 200) own.clear();
+    const std::string base = "." + own + ".~" + std::to_string(::getpid()) + "-";
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + base + std::to_string(++counter);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -109,6 +114,8 @@ int ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    // A file the user may not write stays so, though its folder may be written.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return errno;
     if (exists && !S_ISREG(st.st_mode)) {
         // Nothing is kept in a device or a pipe that a failed write could lose.
         const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
