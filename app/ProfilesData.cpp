@@ -126,7 +126,7 @@ void TProfilesData::SaveSelectedFormtoFile1Click() {
 
 void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
     THyperParse parser;
-    TokenizeSavedLines(parser, LoadHexLines(fileName), fileName);
+    TokenizeSavedLines(parser, LoadHexLines(fileName), fileName, "PROFILES");
     const TSectionRule profileRule{"Profiles", "Profiles section", "GROUPS,GROUPQ,MASTER,POINTS,/PROFILES",
                                    false, true, true, "PFNAME"};
     auto* connection = ProfilesQuery->Connection();

@@ -1,5 +1,6 @@
 #include "app/SavedFiles.h"
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "app/WorkPrompts.h"
 #include "dbclient/LdbQuery.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -42,16 +44,27 @@ void AppendRecordLines(std::vector<std::string>& lines, const std::string& tag, 
 void SaveHexLines(const std::string& fileName, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += StrToHex(line) + "\r\n";
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw Exception("Cannot create file \"" + fileName + "\".");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw Exception("Cannot write file \"" + fileName + "\".");
+    const bool existed = FileExists(fileName);
+    const int error = ReplaceFileContents(fileName, text);
+    if (error == 0) return;
+    std::string message = "Cannot write file \"" + fileName + "\".";
+    if (error == ENOSPC || error == EDQUOT) message += " The disk is full.";
+    if (existed) message += " The file was left as it was.";
+    throw Exception(message);
 }
 
 namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A file the program wrote ends with a line end after its last line, and a
+// profile or test-set file with its root's closing tag: one that does not
+// was cut short, and a part of it would load as if it were the whole.
+Exception IncompleteFile(const std::string& fileName) {
+    return Exception("The file \"" + fileName +
+                     "\" is incomplete: it was cut short, perhaps by an interrupted copy or a full disk. "
+                     "Nothing was loaded.");
+}
 
 }  // namespace
 
@@ -71,10 +84,13 @@ std::vector<std::string> LoadHexLines(const std::string& fileName) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    const bool lastLineEnded = text.empty() || text.back() == '\n';
+    for (const std::string& line : lines)
+        for (char c : line)
+            if (!IsHexDigit(c)) throw Exception("The file \"" + fileName + "\" is not a saved file of this program.");
+    if (!lastLineEnded) throw IncompleteFile(fileName);
     for (std::string& line : lines) {
-        bool hex = line.size() % 2 == 0;
-        for (char c : line) hex = hex && IsHexDigit(c);
-        if (!hex) throw Exception("The file \"" + fileName + "\" is not a saved file of this program.");
+        if (line.size() % 2 != 0) throw Exception("The file \"" + fileName + "\" is not a saved file of this program.");
         line = HexToStr(line, static_cast<int>(line.size() / 2));
     }
     return lines;
@@ -95,24 +111,28 @@ TSavedFileReader::TSavedFileReader(TComponent* owner, std::string databaseName, 
 
 TSavedFileReader::~TSavedFileReader() = default;
 
-const std::set<std::string>& TSavedFileReader::ColumnsOf(const std::string& table) {
+const std::map<std::string, TSavedFileReader::TColumn>& TSavedFileReader::ColumnsOf(const std::string& table) {
     auto found = columns_.find(table);
     if (found != columns_.end()) return found->second;
     TLdbQuery q(owner_);
     q.SetDatabaseName(databaseName_);
     q.SQL().SetText("select * from " + table + " where 1 = 0");
     q.Open();
-    std::set<std::string> names;
-    for (int k = 0; k < q.FieldCount(); ++k) names.insert(UpperCase(q.Fields()[k]->FieldName()));
-    return columns_[table] = std::move(names);
+    std::map<std::string, TColumn> columns;
+    for (int k = 0; k < q.FieldCount(); ++k) {
+        TField* f = q.Fields()[k];
+        const bool text = f->DataType() == ftString || f->DataType() == ftFixedChar || f->DataType() == ftWideString;
+        columns[UpperCase(f->FieldName())] = {f->FieldName(), text ? f->Size() : 0};
+    }
+    return columns_[table] = std::move(columns);
 }
 
 void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRule& rule,
                                   const std::vector<std::pair<std::string, Int64>>& fixed) {
-    const std::set<std::string>& known = ColumnsOf(rule.Table);
+    const std::map<std::string, TColumn>& known = ColumnsOf(rule.Table);
     i += 2;  // the opening tag and the indentation after it
     std::vector<TColumnValue> columns;
-    std::set<std::string> named;
+    std::set<std::string> named, filled;
     while (i < tokens.Count()) {
         const std::string name = tokens.Items(i).TagName;
         if (name.empty() || rule.StopList.find(name) != std::string::npos) break;
@@ -124,12 +144,12 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
         }
         // The tag names a column of the statement: only a column the table
         // has may, so nothing of the file's text becomes statement text.
-        if (!known.count(UpperCase(name)))
+        const auto target = known.find(UpperCase(name));
+        if (target == known.end())
             throw Exception("The tag <" + name + "> in the file \"" + fileName_ + "\" names no column of the table " +
                             rule.Table + ".");
         TColumnValue column;
         column.Name = name;
-        named.insert(UpperCase(name));
         if (content.IsTag && !content.TagName.empty() && content.TagName[0] == '/') {
             i += 3;
         } else {
@@ -138,6 +158,14 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
                 column.Kind = TColumnValue::Boolean;
             i += 4;
         }
+        // A text column keeps no more bytes than its width: a longer value
+        // would lose its end without a word.
+        const int width = target->second.Width;
+        if (column.Kind == TColumnValue::Text && width > 0 && column.Value.size() > static_cast<std::size_t>(width))
+            throw Exception("'" + column.Value + "' is longer than column \"" + target->second.Name + "\" holds (" +
+                            std::to_string(width) + " bytes).");
+        if (!Trim(column.Value).empty()) filled.insert(UpperCase(name));
+        named.insert(UpperCase(name));
         columns.push_back(column);
     }
     if (rule.ChildRecord && i < tokens.Count() && !tokens.Items(i).TagName.empty() &&
@@ -151,6 +179,9 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
         at = comma + 1;
         if (!required.empty() && !named.count(required))
             throw Exception("A record of the " + rule.Table + " table in the file \"" + fileName_ + "\" has no <" +
+                            required + "> element.");
+        if (!required.empty() && !filled.count(required))
+            throw Exception("A record of the " + rule.Table + " table in the file \"" + fileName_ + "\" has an empty <" +
                             required + "> element.");
     }
 
@@ -210,10 +241,15 @@ void TSavedFileReader::SkipRecord(THyperParse& tokens, int& i, const TSectionRul
         i += 2;
 }
 
-void TokenizeSavedLines(THyperParse& parser, const std::vector<std::string>& lines, const std::string& fileName) {
+void TokenizeSavedLines(THyperParse& parser, const std::vector<std::string>& lines, const std::string& fileName,
+                        const std::string& root) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     // An empty text would make the tokenizer read a file of its own.
-    if (Trim(text).empty()) throw Exception("The file \"" + fileName + "\" is empty.");
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty()) throw Exception("The file \"" + fileName + "\" is empty.");
+    const std::string closing = "</" + root + ">";
+    if (trimmed.size() < closing.size() || !SameText(trimmed.substr(trimmed.size() - closing.size()), closing))
+        throw IncompleteFile(fileName);
     parser.Execute(text);
 }

@@ -28,12 +28,15 @@ void AppendRecordLines(std::vector<std::string>& lines, const std::string& tag, 
                        TDataSet& row);
 
 // Writes the lines, each as its hex form followed by CR LF, replacing any
-// file of that name. Raises when the file cannot be written.
+// file of that name. Raises when the file cannot be written; the file of
+// that name is then as it was before.
 void SaveHexLines(const std::string& fileName, const std::vector<std::string>& lines);
 
 // The decoded lines of a saved file. Raises when the file cannot be read
 // or a line is not hexadecimal text of even length: such a file was not
-// written by this program and is refused before anything is changed.
+// written by this program and is refused before anything is changed. A
+// file whose last line has no line end was cut short and is refused as
+// incomplete.
 std::vector<std::string> LoadHexLines(const std::string& fileName);
 
 // The rules of one section reader.
@@ -44,7 +47,8 @@ struct TSectionRule {
     bool ChildRecord = false;  // ends at a closing tag too and moves past it
     bool SkipBlank = false;    // an element with blank content adds no column
     bool Booleans = false;     // contents TRUE and FALSE (any case) are Booleans
-    // Elements a record must hold (upper-cased tag names, comma-separated).
+    // Elements a record must hold, each with a value that is not blank
+    // (upper-cased tag names, comma-separated).
     std::string Required;
 };
 
@@ -61,7 +65,8 @@ public:
     // the fixed columns (name, value) and one column per element, and moves
     // i past it; true when the row was inserted. A failure (a database
     // error such as a value not of its column's type, a token missing, an
-    // unknown tag, a required element missing) asks "Do you want to
+    // unknown tag, a text longer than its column, a required element
+    // missing or empty) asks "Do you want to
     // continue loading?": Yes returns false with i past what was read, No
     // raises the error. The caller holds the load's transaction, so No
     // takes back every row of the file.
@@ -74,17 +79,24 @@ public:
 private:
     void ReadRecord(THyperParse& tokens, int& i, const TSectionRule& rule,
                     const std::vector<std::pair<std::string, Int64>>& fixed);
-    // The upper-cased column names of a table, read once per file.
-    const std::set<std::string>& ColumnsOf(const std::string& table);
+    struct TColumn {
+        std::string Name;  // as the database spells it
+        int Width = 0;     // bytes a text column holds; 0: not text
+    };
+    // The columns of a table by upper-cased name, read once per file.
+    const std::map<std::string, TColumn>& ColumnsOf(const std::string& table);
 
     TComponent* owner_;
     std::string databaseName_, fileName_;
-    std::map<std::string, std::set<std::string>> columns_;
+    std::map<std::string, std::map<std::string, TColumn>> columns_;
     // One statement per column list, used again for every record of that
     // shape.
     std::map<std::string, std::unique_ptr<TLdbQuery>> statements_;
 };
 
 // Joins decoded lines with CR LF after each and tokenizes them; raises
-// when there is nothing to read.
-void TokenizeSavedLines(THyperParse& parser, const std::vector<std::string>& lines, const std::string& fileName);
+// when there is nothing to read, and refuses as incomplete a text that
+// does not end with the closing tag of its root element (root "PROFILES"
+// or "DATASETS"): the file was cut short after a complete record.
+void TokenizeSavedLines(THyperParse& parser, const std::vector<std::string>& lines, const std::string& fileName,
+                        const std::string& root);

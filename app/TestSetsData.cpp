@@ -378,10 +378,10 @@ void TTestSetsData::SaveSelectedFormtoFile1Click() {
 
 void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
     THyperParse parser;
-    TokenizeSavedLines(parser, LoadHexLines(fileName), fileName);
+    TokenizeSavedLines(parser, LoadHexLines(fileName), fileName, "DATASETS");
     const TSectionRule setRule{"DataSets", "DataSet section", "DATADETAIL,/DATASETS", false, true, true, "DSNAME"};
     const TSectionRule detailRule{"DataDetail", "Detail Data section", ",/DATASETS", true, false, false,
-                                  "DDQUESTION"};
+                                  "DDQUESTION,DDSTDID"};
     auto reopen = [this] {
         qrySets->Close();
         qrySets->SetDatabaseName(DatabaseName);

@@ -1,6 +1,8 @@
 // The wizard's tables: their fixed and run-time field layouts, emptying and
 // ordering them, and finding a student by ID.
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "app/TestWorkData.h"
@@ -215,8 +217,13 @@ namespace {
 constexpr Int64 kMaxNamesFileBytes = 16 * 1024 * 1024;
 
 // Why a line of a names file cannot be a student ("" when it can): it must
-// be a numeric ID, one TAB and the name, with no control characters.
-std::string NamesLineProblem(const std::string& line, std::size_t idSize) {
+// be a numeric ID, one TAB and the name, with no control characters. The
+// ID has exactly the form's ID digits (when a form is set; a sheet's ID is
+// padded to them and compared as text, so another length never matches)
+// and fits its column, and the name fits its column (which counts bytes:
+// a longer name would be cut).
+std::string NamesLineProblem(const std::string& line, std::size_t idDigits, std::size_t idSize,
+                             std::size_t nameSize) {
     for (char c : line) {
         const auto b = static_cast<unsigned char>(c);
         if ((b < 32 && c != '\t') || b == 0x7F) return "it holds characters that are not text";
@@ -228,7 +235,12 @@ std::string NamesLineProblem(const std::string& line, std::size_t idSize) {
     if (id.empty()) return "the ID is empty";
     for (char c : id)
         if (c < '0' || c > '9') return "the ID \"" + id.substr(0, 20) + "\" is not a number";
+    if (idDigits > 0 && id.size() != idDigits)
+        return "the ID \"" + id.substr(0, 20) + "\" has " + std::to_string(id.size()) + " digits, not the " +
+               std::to_string(idDigits) + " ID digits of the form";
     if (id.size() > idSize) return "the ID is longer than " + std::to_string(idSize) + " digits";
+    if (line.size() - tab - 1 > nameSize)
+        return "the name is longer than its column holds (" + std::to_string(nameSize) + " bytes)";
     return "";
 }
 
@@ -253,6 +265,9 @@ void TTestWorkData::LoadNamesFile(const std::string& fileName) {
     int skipped = 0, firstBadLine = 0;
     std::string firstReason;
     const std::size_t idSize = static_cast<std::size_t>(qmtNamesID->Size());
+    const std::size_t nameSize = static_cast<std::size_t>(qmtNamesName->Size());
+    // Each ID once: a second line with it would never be found.
+    std::map<std::string, int> idLines;
     std::size_t start = 0;
     for (int lineNo = 1; start < content.size(); ++lineNo) {
         std::size_t end = content.find('\n', start);
@@ -261,7 +276,12 @@ void TTestWorkData::LoadNamesFile(const std::string& fileName) {
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (Trim(line).empty()) continue;
-        const std::string problem = NamesLineProblem(line, idSize);
+        std::string problem = NamesLineProblem(line, static_cast<std::size_t>(std::max(0, D)), idSize, nameSize);
+        if (problem.empty()) {
+            const std::string id = line.substr(0, line.find('\t'));
+            const auto [first, added] = idLines.emplace(id, lineNo);
+            if (!added) problem = "the ID \"" + id + "\" is on line " + std::to_string(first->second) + " already";
+        }
         if (!problem.empty()) {
             if (skipped++ == 0) {
                 firstBadLine = lineNo;

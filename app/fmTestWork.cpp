@@ -383,6 +383,10 @@ void TfrmTestWork::ReadSettings() {
     cbStdOverall->SetChecked(s.StdOverall);
     cbStdCorrect->SetChecked(s.StdCorrect);
     edtImage->SetText(s.ImageFile);
+    // The form number first: the names file's IDs are checked against its
+    // ID digits.
+    edtFormNo->SetText(s.LastForm);
+    ParseFormNumber();
     if (edtNames->Text().empty()) {
         edtNames->SetText(s.NameFile);
         edtNamesC->SetText(s.NameFile);
@@ -393,8 +397,6 @@ void TfrmTestWork::ReadSettings() {
         work_->LoadNamesFile(edtNames->Text());
     }
     cbSoundOn->SetChecked(work_->DropSounds.Enabled());
-    edtFormNo->SetText(s.LastForm);
-    ParseFormNumber();
 }
 
 void TfrmTestWork::WriteSettings() {

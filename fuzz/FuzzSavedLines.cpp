@@ -40,7 +40,7 @@ void FuzzSavedLines(const std::string& input) {
         FUZZ_CHECK(kTarget, LoadHexLines(copy) == lines);
         THyperParse parser;
         try {
-            TokenizeSavedLines(parser, lines, path);
+            TokenizeSavedLines(parser, lines, path, "PROFILES");
         } catch (const Exception&) {
         }
         CheckTokens(parser);

@@ -16,6 +16,7 @@
 #include "app/tests/SavedFilesTestSupport.h"
 #include "app/tests/SqliteShell.h"
 #include "app/tests/WorkTestSupport.h"
+#include "platform/core/FileUtils.h"
 
 namespace {
 
@@ -163,11 +164,12 @@ TEST_F(DamagedFilesTest, ADamagedPffAsksAndNoLeavesDatabaseAndListAsTheyWere) {
 TEST_F(DamagedFilesTest, ADamagedTsfAsksAndNoLeavesDatabaseAndListAsTheyWere) {
     REQUIRE_SQLITE_SHELL();
     const std::vector<std::string> head{"<DATASETS>", "  <DSType>TEST</DSType>", "  <DSName>Hand</DSName>"};
-    auto detail = [](const char* question, const char* id) {
+    auto detail = [](const char* question, const char* id, const char* value = "A", const char* points = "1") {
         std::vector<std::string> d{"  <DATADETAIL>"};
         if (question) d.push_back(std::string("    <DDQuestion>") + question + "</DDQuestion>");
-        d.push_back("    <DDValue>A</DDValue>");
+        d.push_back(std::string("    <DDValue>") + value + "</DDValue>");
         d.push_back(std::string("    <DDStdID>") + id + "</DDStdID>");
+        d.push_back(std::string("    <DDPoints>") + points + "</DDPoints>");
         d.push_back("  </DATADETAIL>");
         return d;
     };
@@ -183,6 +185,15 @@ TEST_F(DamagedFilesTest, ADamagedTsfAsksAndNoLeavesDatabaseAndListAsTheyWere) {
          "DataSet section", "'31/31/2026' is not a valid date for column \"DSModifyDate\"."},
         {"a required element missing", Joined({head, detail("1", "77"), detail(nullptr, "77"), {"</DATASETS>"}}),
          "Detail Data section", "has no <DDQUESTION> element."},
+        // Values the database would keep cut, or a student without an ID.
+        {"an empty student ID", Joined({head, detail("1", "77"), detail("2", ""), {"</DATASETS>"}}),
+         "Detail Data section", "has an empty <DDSTDID> element."},
+        {"an answer longer than its column",
+         Joined({head, detail("1", "77"), detail("2", "77", "ABCDEFGHIJK"), {"</DATASETS>"}}), "Detail Data section",
+         "'ABCDEFGHIJK' is longer than column \"DDValue\" holds (10 bytes)."},
+        {"points longer than their column",
+         Joined({head, detail("1", "77"), detail("2", "77", "A", "1234567"), {"</DATASETS>"}}), "Detail Data section",
+         "'1234567' is longer than column \"DDPoints\" holds (6 bytes)."},
     };
     ExpectEachRefused(cases, std::size(cases), "hand.tsf",
                       [&](const std::string& name) { sets->LoadTestSetFromFile(name); }, sets->qrySets, "DSName");
@@ -194,6 +205,73 @@ TEST_F(DamagedFilesTest, ADamagedTsfAsksAndNoLeavesDatabaseAndListAsTheyWere) {
               (std::vector<std::string>{"1|Monday", "2|Tuesday", "3|Hand"}));
     EXPECT_EQ(Rows("select DDQuestion, DDStdID from DataDetail where DSID = 3"), std::vector<std::string>{"1|77"});
     EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
+}
+
+// A file cut short at any byte (an interrupted copy, a full disk) is refused
+// as incomplete before anything is loaded: no question is asked and the
+// database and the lists are as they were. A .TGS file has no closing tag:
+// a cut inside a line is refused too; a cut right after a line end leaves a
+// shorter file, which that format allows.
+TEST_F(DamagedFilesTest, AFileCutShortAtAnyByteIsRefusedAsIncomplete) {
+    REQUIRE_SQLITE_SHELL();
+    TGroupSetupData groups;
+    groups.GroupsTable = work->qmtGroups;
+    groups.QuestionGroupsTable = work->qmtQGroups;
+    auto groupsShown = [&] {
+        std::string all;
+        for (work->qmtGroups->First(); !work->qmtGroups->Eof(); work->qmtGroups->Next())
+            all += work->qmtGroupsGGroupDesc->AsString() + ";";
+        for (work->qmtQGroups->First(); !work->qmtQGroups->Eof(); work->qmtQGroups->Next())
+            all += work->qmtQGroupsQGroups->AsString() + ";";
+        return all;
+    };
+    const std::string counts =
+        "select (select count(*) from Profiles), (select count(*) from Groups), (select count(*) from GroupQ), "
+        "(select count(*) from Master), (select count(*) from Points), (select count(*) from DataSets), "
+        "(select count(*) from DataDetail)";
+    const struct {
+        const char* golden;
+        std::function<void(const std::string&)> load;
+        std::function<std::string()> shown;
+        bool lineEndsAllowed;
+    } files[] = {
+        {"Biology.pff", [&](const std::string& f) { profileDialog->LoadProfileFromFile(f); },
+         [&] { return Shown(profiles.get(), "PFName"); }, false},
+        {"Monday.tsf", [&](const std::string& f) { sets->LoadTestSetFromFile(f); },
+         [&] { return Shown(sets->qrySets, "DSName"); }, false},
+        {"groups.TGS", [&](const std::string& f) { groups.ReadFromFile(f); }, groupsShown, true},
+    };
+    const std::string dump = Dump();
+    const std::string rows = Scalar(counts);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.golden);
+        const std::string whole = ReadBytes(SavedGolden(file.golden));
+        const std::string shown = file.shown();
+        const std::string cut = Path(std::string("cut") + ExtractFileExt(file.golden));
+        int refused = 0;
+        for (std::size_t size = 1; size < whole.size(); ++size) {
+            if (file.lineEndsAllowed && size >= 2 && whole.compare(size - 2, 2, "\r\n") == 0) continue;
+            std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+            try {
+                file.load(cut);
+                ADD_FAILURE() << "a cut after " << size << " of " << whole.size() << " bytes loaded";
+            } catch (const Exception& e) {
+                ++refused;
+                EXPECT_EQ(e.Message, "The file \"" + cut +
+                                         "\" is incomplete: it was cut short, perhaps by an interrupted copy or a "
+                                         "full disk. Nothing was loaded.")
+                    << size;
+            }
+            ASSERT_TRUE(prompts.Seen().empty()) << size;
+            ASSERT_EQ(Scalar(counts), rows) << size;
+            ASSERT_EQ(file.shown(), shown) << size;
+        }
+        EXPECT_GT(refused, 100);
+        EXPECT_EQ(Dump(), dump);
+    }
+    // The whole files load.
+    for (const auto& file : files) file.load(SavedGolden(file.golden));
+    EXPECT_NE(Scalar(counts), rows);
 }
 
 TEST_F(DamagedFilesTest, ADamagedTgsIsRefusedAndLeavesTheGroupsAlone) {

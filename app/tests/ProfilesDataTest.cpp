@@ -154,8 +154,11 @@ TEST_F(ProfilesDataTest, MalformedFilesNeitherCrashNorInsertRows) {
         EXPECT_THROW(dialog->LoadProfileFromFile(Path("empty.pff")), Exception);
     }
     EXPECT_EQ(Scalar("select count(*) from Profiles"), "0");
-    // Tokens ending inside a record: the record's error is asked about.
+    // A file that ends inside a record was cut short: refused whole.
     WriteEncoded(Path("cut.pff"), {"<PROFILES>", "  <PFName>"});
+    EXPECT_THROW(dialog->LoadProfileFromFile(Path("cut.pff")), Exception);
+    // Tokens ending inside a record: the record's error is asked about.
+    WriteEncoded(Path("cut.pff"), {"<PROFILES>", "  <PFName>", "</PROFILES>"});
     prompts.Yes("Profiles section");
     dialog->LoadProfileFromFile(Path("cut.pff"));
     EXPECT_EQ(Scalar("select count(*) from Profiles"), "0");

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
+#include <filesystem>
+#include <iostream>
 
 #include "app/fmEditMasterData.h"
 #include "app/fmGroupSetup.h"
@@ -16,7 +18,9 @@
 #include "app/tests/SavedFilesTestSupport.h"
 #include "app/tests/WindowTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/Program.h"
+#include "platform/core/tests/FullDiskSupport.h"
 #include "platform/core/UiQueue.h"
 #include "platform/gui/Graphics.h"
 
@@ -154,6 +158,108 @@ TEST_F(StoreDialogsTest, ATestSetIsSavedWithItsBarsShownAndLoadedBackInTheWindow
     EXPECT_EQ(work->qmtData->RecordCount(), 2);
     EXPECT_EQ(window.LastRecNo(), 2);
     EXPECT_EQ(Rows("select DSName, PFNo from DataSets"), std::vector<std::string>{"Monday|2"});
+}
+
+// Saving a .pff, .tsf or .TGS file over an older one when the disk is full
+// (a small disk filled up, or files the program may not make that long):
+// the window says the file could not be written and was left as it was,
+// and the old file is there byte for byte, with nothing beside it.
+TEST_F(StoreDialogsTest, SavingOverAFileThatCannotBeWrittenKeepsTheOldFile) {
+    Configure(3, 3, 4);
+    TwoProfiles();
+    AddStudent(1234, "AB ");
+    AddStudent(4321, "CCD");
+    {
+        TTestSetsData sets(nullptr);
+        sets.DatabaseName = "LdbConnection1";
+        sets.QtyQuestions = 3;
+        sets.DataTable = work->qmtData;
+        sets.ProfilesQuery = profiles.get();
+        sets.FormShow();
+        sets.edtPFName.SetText("Monday");
+        sets.btnSaveClick();
+    }
+    const std::string old = "4142\r\n";  // an older file of the same name
+    auto expectKept = [&](const std::string& dir, const std::string& file, bool diskFull) {
+        const std::vector<TPromptSeen> seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, "Cannot write file \"" + file + "\"." + (diskFull ? " The disk is full." : "") +
+                                        " The file was left as it was.");
+        EXPECT_EQ(ReadBytes(file), old);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "Biology.pff" || name == "Monday.tsf" || name == "groups.TGS" || name == "filler")
+                << name;
+        }
+        prompts.Clear();
+    };
+    // Each save through its window: the profiles' and test sets' popup
+    // menu item, the groups' button clicked with the mouse.
+    auto saveAll = [&](const std::string& dir, bool diskFull) {
+        {
+            const std::string file = dir + "Biology.pff";
+            WriteAll(file, old);
+            TfrmProfiles window(nullptr);
+            window.ProfilesQuery = profiles.get();
+            window.SelectMode = true;
+            prompts.File(file);
+            prompts.Ok("Cannot write file");
+            UiQueue::Post([&] { window.SaveSelectedFormtoFile1->Click(); });
+            Run(window, [&] { window.btnCancel->Click(); });
+            SCOPED_TRACE("profile");
+            expectKept(dir, file, diskFull);
+        }
+        {
+            const std::string file = dir + "Monday.tsf";
+            WriteAll(file, old);
+            TfrmTstSets window(nullptr);
+            window.DatabaseName = "LdbConnection1";
+            window.QtyQuestions = 3;
+            window.DataTable = work->qmtData;
+            window.ProfilesQuery = profiles.get();
+            prompts.File(file);
+            prompts.Ok("Cannot write file");
+            UiQueue::Post([&] {
+                window.dbgTestSets->ClickRow(0);
+                window.SaveSelectedFormtoFile1->Click();
+            });
+            Run(window, [&] { window.btnCancel->Click(); });
+            SCOPED_TRACE("test set");
+            expectKept(dir, file, diskFull);
+        }
+        {
+            const std::string file = dir + "groups.TGS";
+            WriteAll(file, old);
+            TfrmGroupSetup window(nullptr);
+            window.GroupsTable = work->qmtGroups;
+            window.QuestionGroupsTable = work->qmtQGroups;
+            prompts.File(file);
+            prompts.Ok("Cannot write file");
+            Run(window, [&] {
+                QTest::mouseClick(window.btnSave->Widget(), Qt::LeftButton);
+                window.btnOK->Click();
+            });
+            SCOPED_TRACE("groups");
+            expectKept(dir, file, diskFull);
+        }
+    };
+    {
+        TSmallDisk disk(64);
+        if (disk.Ready()) {
+            WriteAll(disk.Dir() + "Biology.pff", old);
+            WriteAll(disk.Dir() + "Monday.tsf", old);
+            WriteAll(disk.Dir() + "groups.TGS", old);
+            ASSERT_TRUE(disk.Fill());
+            SCOPED_TRACE("full disk");
+            saveAll(disk.Dir(), true);
+        } else {
+            std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+        }
+    }
+    TestHome other;
+    TFileSizeLimit limit(20);
+    SCOPED_TRACE("file size limit");
+    saveAll(other.Dir(), false);
 }
 
 TEST_F(StoreDialogsTest, QuestionGroupsAreEditedThroughTheGrids) {

@@ -192,8 +192,10 @@ TEST_F(TestSetsDataTest, ATsfFileIsWrittenByteExactAndReadsBackAsANewSet) {
 TEST_F(TestSetsDataTest, AFailingDetailRecordAsksWhetherToContinueLoading) {
     const std::vector<std::string> lines{
         "<DATASETS>", "  <DSType>TEST</DSType>", "  <DSName>Hand</DSName>", "  <DSTestName></DSTestName>",
-        "  <DATADETAIL>", "    <DDQuestion>1</DDQuestion>", "    <DDBogus>A</DDBogus>", "  </DATADETAIL>",
-        "  <DATADETAIL>", "    <DDQuestion>2</DDQuestion>", "    <DDValue>B</DDValue>", "  </DATADETAIL>",
+        "  <DATADETAIL>", "    <DDQuestion>1</DDQuestion>", "    <DDBogus>A</DDBogus>", "    <DDStdID>7</DDStdID>",
+        "  </DATADETAIL>",
+        "  <DATADETAIL>", "    <DDQuestion>2</DDQuestion>", "    <DDValue>B</DDValue>", "    <DDStdID>7</DDStdID>",
+        "  </DATADETAIL>",
         "</DATASETS>"};
     WriteEncoded(Path("hand.tsf"), lines);
     prompts.Yes("Detail Data section");

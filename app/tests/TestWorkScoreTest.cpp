@@ -229,14 +229,50 @@ TEST_F(ScoreTest, GridCellsAreColouredAgainstTheKey) {
     EXPECT_EQ(work->MasterCellColor("-"), kColorBlank);
 }
 
+// A line that would load and never be found, or load cut, is listed in the
+// names warning instead: an ID of another length than the form's ID digits
+// (a sheet's ID is padded to them), an ID given twice (the second would never
+// be found), a name longer than its column, which holds 40 bytes: 20
+// characters of two bytes each fit, 21 do not.
+TEST_F(ScoreTest, ANamesLineThatWouldNeverBeFoundOrLoadCutIsListed) {
+    Configure(1, 1, 4);
+    const std::string file = home.Dir() + "names.txt";
+    std::string fits;
+    for (int k = 0; k < 20; ++k) fits += "\xC3\xBC";  // ü
+    const struct {
+        const char* name;
+        std::string line;  // line 2, after "0042<TAB>Zoe Quinn"
+        std::string reason;
+    } cases[] = {
+        {"fewer digits", "42\tAnn Short", "the ID \"42\" has 2 digits, not the 4 ID digits of the form"},
+        {"more digits", "00042\tAnn Long", "the ID \"00042\" has 5 digits, not the 4 ID digits of the form"},
+        {"an ID given twice", "0042\tZoe Again", "the ID \"0042\" is on line 1 already"},
+        {"a name too long", "0043\t" + std::string(41, 'n'), "the name is longer than its column holds (40 bytes)"},
+        {"a name of 21 wide characters", "0043\t" + fits + "\xC3\xBC",
+         "the name is longer than its column holds (40 bytes)"},
+        {"a name of 20 wide characters", "0043\t" + fits, ""},
+    };
+    work->cbNames = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(file, "0042\tZoe Quinn\r\n" + c.line + "\r\n");
+        if (!c.reason.empty()) prompts.Ok("1 line of " + file + " was not read: line 2: " + c.reason);
+        work->LoadNamesFile(file);
+        EXPECT_EQ(prompts.Pending(), 0u);
+        EXPECT_EQ(work->qmtNames->RecordCount(), c.reason.empty() ? 2 : 1);
+        EXPECT_EQ(work->LookupStudentName(42), "Zoe Quinn");
+        if (c.reason.empty()) EXPECT_EQ(work->LookupStudentName(43), fits);
+    }
+}
+
 TEST_F(ScoreTest, ANamesFileKeepsItsStudentsAndSkipsOtherLines) {
     Configure(1, 1, 4);
     const std::string file = home.Dir() + "names.txt";
     WriteAll(file, "ID\tName\r\n0042\tZoe Quinn\r\n0123\tAnn Lee\r\n42\tWrong Width\r\n");
     work->cbNames = true;
-    prompts.Ok("1 line of " + file + " was not read: line 1: the ID \"ID\" is not a number");
+    prompts.Ok("2 lines of " + file + " were not read: line 1: the ID \"ID\" is not a number");
     work->LoadNamesFile(file);
-    EXPECT_EQ(work->qmtNames->RecordCount(), 3);
+    EXPECT_EQ(work->qmtNames->RecordCount(), 2);
     EXPECT_EQ(work->LookupStudentName(42), "Zoe Quinn");
     EXPECT_EQ(work->LookupStudentName(123), "Ann Lee");
 

@@ -63,6 +63,21 @@ TEST_F(WizardMessagesTest, ABadNamesFileLoadsItsStudentsAndSaysWhatWasLeft) {
     EXPECT_EQ(names->RecordCount(), 1);
 }
 
+// The wizard shown with a names file and a form number in its settings:
+// the names are checked against that form's ID digits, so a student whose
+// ID has another length (and would never be found) is named in the warning.
+TEST_F(WizardMessagesTest, TheSettingsNamesFileIsCheckedAgainstTheSettingsForm) {
+    const std::string file = home.Dir() + "class.txt";
+    WriteAll(file, "0101\tAda Byron\r\n102\tAlan Turing\r\n");
+    WriteAll(home.Dir() + "VeltmachSettings.ini",
+             "[Main]\r\nLastForm=3004\r\nNameFile=" + file + "\r\nUseNames=1\r\n");
+    script.Answer(mrOk, "1 line of " + file +
+                            " was not read: line 2: the ID \"102\" has 3 digits, not the 4 ID digits of the form");
+    Open();
+    EXPECT_EQ(wizard->Work()->D, 4);
+    EXPECT_EQ(wizard->Work()->qmtNames->RecordCount(), 1);
+}
+
 // A sheet dropped through the scanner before Configuration Next is not
 // read; the message says what to do first, and Next works afterwards.
 TEST_F(WizardMessagesTest, ASheetBeforeTheTestIsSetUpSaysWhatToDo) {

@@ -1,14 +1,11 @@
 #include "platform/core/IniFile.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/core/Exception.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/StringList.h"
 #include "platform/core/Strings.h"
 
@@ -72,42 +69,6 @@ std::string OneLine(std::string s) {
     return s;
 }
 
-bool WriteWhole(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes through a temporary file beside the target and renames it, so a
-// failed write never leaves a half-written settings file.
-bool ReplaceViaTemp(const std::string& path, const std::string& bytes) {
-    struct stat st;
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;  // links and others: write in place
-    const std::string temp = path + ".~" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteWhole(fd, bytes);
-    if (ok && exists) ::fchmod(fd, st.st_mode & 07777);
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
-}
-
-bool WriteInPlace(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteWhole(fd, bytes);
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
 std::string FloatText(double value) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
@@ -160,7 +121,9 @@ void TIniFile::SaveLines(const std::vector<std::string>& lines) const {
         bytes += line;
         bytes += "\r\n";
     }
-    if (!ReplaceViaTemp(fileName_, bytes) && !WriteInPlace(fileName_, bytes))
+    // Written beside and then put in its place: a full disk leaves the old
+    // settings as they were.
+    if (ReplaceFileContents(fileName_, bytes) != 0)
         throw EIniFileException("Unable to write to " + fileName_);
 }
 

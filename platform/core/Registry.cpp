@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/FileUtils.h"
 #include "platform/core/Program.h"
 #include "platform/core/Strings.h"
 
@@ -64,11 +65,13 @@ std::vector<RawValue> LoadValues(const std::string& file) {
     return values;
 }
 
+// A key's values are replaced as one file: a failed write (a full disk)
+// leaves the values the key had.
 void SaveValues(const std::string& file, const std::vector<RawValue>& values) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const auto& v : values) out << ToHex(v.name) << '=' << v.type << ':' << ToHex(v.data) << "\r\n";
-    out.flush();
-    if (!out) throw ERegistryException("Failed to set data for '" + (values.empty() ? "" : values.back().name) + "'");
+    std::string text;
+    for (const auto& v : values) text += ToHex(v.name) + '=' + v.type + ':' + ToHex(v.data) + "\r\n";
+    if (ReplaceFileContents(file, text) != 0)
+        throw ERegistryException("Failed to set data for '" + (values.empty() ? "" : values.back().name) + "'");
 }
 
 bool UsableName(const std::string& name) {

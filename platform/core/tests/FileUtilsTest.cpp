@@ -1,8 +1,13 @@
 #include "platform/core/FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
+#include <map>
+
+#include "FullDiskSupport.h"
 #include "TextTestSupport.h"
 
 TEST(FilePaths, Parts) {
@@ -79,4 +84,59 @@ TEST(FileOps, CopyFileTo) {
     EXPECT_FALSE(CopyFileTo(tmp / "missing", tmp / "new"));
     EXPECT_FALSE(FileExists(tmp / "new"));
     EXPECT_FALSE(CopyFileTo(tmp / "src", tmp / "nofolder/dst"));
+}
+
+namespace {
+
+// Every file of a folder but the filler, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename() != "filler") files[e.path().filename().string()] = ReadAll(e.path().string());
+    return files;
+}
+
+}  // namespace
+
+// A replace that cannot be written (a full disk, a file the process may not
+// make that long) reports the error and leaves the old file byte for byte,
+// with nothing beside it; one that can be written replaces it whole.
+TEST(FileOps, ReplaceFileContentsKeepsTheOldFileWhenTheWriteFails) {
+    const std::string old = "old content\r\n";
+    const std::string big(64 * 1024, 'n');
+    {
+        TSmallDisk disk(32);
+        if (disk.Ready()) {
+            const std::string path = disk.Dir() + "saved.tsf";
+            WriteAll(path, old);
+            ASSERT_TRUE(disk.Fill());
+            EXPECT_EQ(ENOSPC, ReplaceFileContents(path, big));
+            EXPECT_EQ((std::map<std::string, std::string>{{"saved.tsf", old}}), FilesIn(disk.Dir()));
+        } else {
+            std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+        }
+    }
+    TempFolder tmp;
+    const std::string path = tmp / "saved.tsf";
+    WriteAll(path, old);
+    ::chmod(path.c_str(), 0640);
+    {
+        TFileSizeLimit limit(1000);
+        EXPECT_EQ(EFBIG, ReplaceFileContents(path, big));
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"saved.tsf", old}}), FilesIn(tmp.Path()));
+
+    EXPECT_EQ(0, ReplaceFileContents(path, "new"));
+    EXPECT_EQ((std::map<std::string, std::string>{{"saved.tsf", "new"}}), FilesIn(tmp.Path()));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777u);  // the old file's permissions
+
+    // Through a link the link's target is replaced and the link stays.
+    ASSERT_EQ(0, ::symlink("saved.tsf", (tmp / "link.tsf").c_str()));
+    EXPECT_EQ(0, ReplaceFileContents(tmp / "link.tsf", "linked"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.tsf"));
+    EXPECT_EQ("linked", ReadAll(path));
+    EXPECT_EQ(ENOENT, ReplaceFileContents(tmp / "no/such/folder/x", "x"));
+    EXPECT_EQ(0, ReplaceFileContents("/dev/null", "x"));
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
+
+#include "FullDiskSupport.h"
 #include "TextTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StringList.h"
@@ -138,4 +142,42 @@ TEST_F(IniFileTest, UnwritableFileRaisesAndNeverReportsSuccess) {
             EXPECT_EQ("Unable to write to " + bad, e.Message);
         }
     }
+}
+
+// A settings file written on a full disk (or by a process that may not make
+// a file that long) raises and keeps its old settings byte for byte, with
+// no temporary file left beside it.
+TEST(IniFileFullDisk, AFailedWriteLeavesTheOldSettings) {
+    const std::string old = "[Main]\r\nPortNo=3\r\nLastDir=/home/t\r\n";
+    const std::string longValue(4000, 'x');
+    auto expectKept = [&](const std::string& dir, const std::string& path) {
+        TIniFile ini(path);
+        try {
+            ini.WriteString("Main", "LastDir", longValue);
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ("Unable to write to " + path, e.Message);
+        }
+        EXPECT_EQ(old, ReadAll(path));
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "OmbrixSettings.ini" || name == "filler") << name;
+        }
+    };
+    {
+        TSmallDisk disk(16);
+        if (disk.Ready()) {
+            WriteAll(disk.Dir() + "OmbrixSettings.ini", old);
+            ASSERT_TRUE(disk.Fill());
+            SCOPED_TRACE("full disk");
+            expectKept(disk.Dir(), disk.Dir() + "OmbrixSettings.ini");
+        } else {
+            std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+        }
+    }
+    TempFolder tmp;
+    WriteAll(tmp / "OmbrixSettings.ini", old);
+    TFileSizeLimit limit(1000);
+    SCOPED_TRACE("file size limit");
+    expectKept(tmp.Path(), tmp / "OmbrixSettings.ini");
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/core/Registry.h"
+#include "platform/core/tests/FullDiskSupport.h"
 #include "platform/core/tests/TextTestSupport.h"
 
 namespace {
@@ -60,4 +61,23 @@ TEST_F(RegistryTest, UnusableKeyNamesAreRefused) {
     EXPECT_FALSE(reg.OpenKey("\\Software\\..\\..\\etc", true));
     EXPECT_FALSE(reg.OpenKey("\\a/b", true));
     EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
+}
+
+// A value that cannot be written (the process may not make so long a file)
+// raises and leaves the key's values as they were, the one written too.
+TEST_F(RegistryTest, AFailedWriteKeepsTheKeysValues) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Grid", true));
+    reg.WriteString("Layout", "old");
+    reg.WriteString("Path", "kept");
+    reg.WriteInteger("Count", 7);
+    {
+        TFileSizeLimit limit(1000);
+        EXPECT_THROW(reg.WriteString("Layout", std::string(4000, 'x')), ERegistryException);
+    }
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKey("\\Software\\Grid", false));
+    EXPECT_EQ(again.ReadString("Path"), "kept");
+    EXPECT_EQ(again.ReadInteger("Count"), 7);
+    EXPECT_EQ(again.ReadString("Layout"), "old");
 }
