@@ -528,7 +528,7 @@ void TdeCustomExcelEngine::EncodeTexts() {
         std::string list;
         for (std::size_t i = 0; i < lossy.size() && i < kLossyShown; ++i) list += "\n" + lossy[i];
         if (lossy.size() > kLossyShown) list += "\n(and " + std::to_string(lossy.size() - kLossyShown) + " more)";
-        MessageDlg(Format(SdeExcelCharactersLost, {codePage_, Integer(lossy.size())}) + list, mtWarning,
+        MessageDlg(Format(SdeExcelCharactersLost, {codePage_}) + list, mtWarning,
                    TMsgDlgButtons{mbOK});
     }
     // The sheets area again, each pending record with its text.
