@@ -2,6 +2,8 @@
 
 #include "app/OQ_XLS_Export.h"
 
+#include <algorithm>
+
 #include "app/FmxUtils.h"
 #include "app/ScoringRules.h"
 #include "platform/core/FileUtils.h"
@@ -41,6 +43,8 @@ void TCTAPIV_Export::OpenWorkbook(const std::string& targetFile) {
     ExcelApp->OpenWorkbook(targetFile, false);
     WorkbookSheets = ExcelApp->ActiveWorkbook().Sheets();
     WorkbookSheets->Item(kCtapivSheet).Unprotect(kCtapivSheetPassword);
+    ColumnLimit = ExcelApp->ActiveWorkbook().MaxColumns();
+    LeftOut.clear();
 }
 
 void TCTAPIV_Export::WriteStudentColumn(const std::string& id, const std::string& name, TDataSet* data,
@@ -48,6 +52,11 @@ void TCTAPIV_Export::WriteStudentColumn(const std::string& id, const std::string
     if (!ExcelApp) throw EOleError("The spreadsheet export has no open workbook.");
     ++StudentCount;
     const int column = StudentCount + kColumnBeforeFirst;
+    if (column > ColumnLimit) {
+        // The file format would drop the column without a word.
+        LeftOut.push_back(id + "-" + name);
+        return;
+    }
     // The student's column: the header and the answers that differ from
     // the key; the other cells stay untouched.
     pending_.push_back({kHeaderRow, column, id + "-" + name});
@@ -75,4 +84,17 @@ void TCTAPIV_Export::CloseWorkbook() {
     ExcelApp->Quit();
     ExcelApp.reset();
     WorkbookSheets.reset();
+}
+
+std::string TCTAPIV_Export::LeftOutMessage() const {
+    if (LeftOut.empty()) return {};
+    const int fit = std::max(0, ColumnLimit - kColumnBeforeFirst);
+    std::string text = "The spreadsheet has room for " + std::to_string(fit) + " students (its sheet ends at column " +
+                       std::to_string(ColumnLimit) + "): " + std::to_string(LeftOut.size()) + " of the " +
+                       std::to_string(StudentCount) + " students are not in the file:\n";
+    // A long list is cut so that the message stays readable.
+    constexpr std::size_t kNamesShown = 40;
+    for (std::size_t i = 0; i < LeftOut.size() && i < kNamesShown; ++i) text += (i ? ", " : "") + LeftOut[i];
+    if (LeftOut.size() > kNamesShown) text += " and " + std::to_string(LeftOut.size() - kNamesShown) + " more";
+    return text + ".";
 }

@@ -13,6 +13,13 @@
 
 class TDataSet;
 
+// The export wrote the workbook but some students had no column left on
+// the sheet; the message names them.
+class ECtapivStudentsLeftOut : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The tenth sheet's protection password of the template.
 extern const char* const kCtapivSheetPassword;
 // The template used when none is named, in the program folder.
@@ -29,17 +36,25 @@ public:
     std::optional<TCalcSheets> WorkbookSheets;
     std::string TemplateFile;
     int StudentCount = 0;
+    // The last column the tenth sheet keeps in the workbook's file format,
+    // known once the workbook is open.
+    int ColumnLimit = 0;
+    // Header texts (ID-name) of the students that found no column.
+    std::vector<std::string> LeftOut;
 
     // Copies the template to targetFile, opens the copy hidden and
     // unprotects its tenth sheet. Without the spreadsheet application it
     // raises EOleError and writes nothing.
     void OpenWorkbook(const std::string& targetFile);
     // Writes the next student's column from the students' table `data`
-    // positioned on the student and the answer-key table `key`.
+    // positioned on the student and the answer-key table `key`. A student
+    // past the sheet's last column is not written but listed in LeftOut.
     void WriteStudentColumn(const std::string& id, const std::string& name, TDataSet* data, TDataSet* key, int n);
     // Writes the columns still held, protects the tenth sheet again, saves
     // and ends the application.
     void CloseWorkbook();
+    // The message naming the students left out (empty when none was).
+    std::string LeftOutMessage() const;
 
 private:
     // The students' cells not yet written: the columns go to the

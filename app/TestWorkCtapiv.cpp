@@ -15,4 +15,6 @@ void TTestWorkData::ExportCtapivExcel(const std::string& fileName, const std::st
                                     N);
     });
     exporter.CloseWorkbook();
+    // The file holds the students that fit; the others are named.
+    if (!exporter.LeftOut.empty()) throw ECtapivStudentsLeftOut(exporter.LeftOutMessage());
 }

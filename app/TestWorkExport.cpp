@@ -12,6 +12,7 @@
 #include "app/Brand.h"
 #include "app/RecordWalk.h"
 #include "app/TestWorkData.h"
+#include "app/OQ_XLS_Export.h"
 #include "app/WorkPrompts.h"
 #include "app/uLogFileOq.h"
 #include "platform/core/Exception.h"
@@ -139,6 +140,7 @@ void TTestWorkData::btnExportClick() {
         return;
 
     WorkBusyCursor(true);
+    std::string leftOut;
     try {
         if (format == efCtapivExcel) {
             if (OnExportCtapivExcel)
@@ -148,11 +150,15 @@ void TTestWorkData::btnExportClick() {
         } else {
             WriteExport(format, fileName);
         }
+    } catch (const ECtapivStudentsLeftOut& e) {
+        // The file is written, with fewer students than the class.
+        leftOut = e.Message;
     } catch (...) {
         WorkBusyCursor(false);
         throw;
     }
     WorkBusyCursor(false);
+    if (!leftOut.empty()) WorkMessage(wmWarning, leftOut);
 
     edtFileName = ExtractFilePath(fileName);
     SaveLastDir(edtFileName);

@@ -8,6 +8,9 @@ std::string SdeFileCreateError =
 std::string SdeUnknownGraphics = "Unknown Graphics format";
 std::string SdeInvalidEngineState = "Not a valid Engine State identifier";
 std::string SdeRtfNoTile = "The RTF Engine does not support Tile display type";
+std::string SdeExcelCharactersLost =
+    "No code page of an Excel workbook holds every text of this one. In code page %d, the one chosen, "
+    "these texts lost characters (written as \"?\"):";
 std::string SdeExcelImageFormats = "The Excel Engine supports only  BMP and Metafile image formats";
 std::string SdeRtfUnsupportedFormat = "The RTF Engine does not support this format";
 std::string SdeInvalidZStreamOperation = "Invalid ZStream operation!";

@@ -12,6 +12,7 @@ extern std::string SdeFileCreateError;
 extern std::string SdeUnknownGraphics;
 extern std::string SdeInvalidEngineState;
 extern std::string SdeRtfNoTile;
+extern std::string SdeExcelCharactersLost;
 extern std::string SdeExcelImageFormats;
 extern std::string SdeRtfUnsupportedFormat;
 extern std::string SdeInvalidZStreamOperation;

@@ -253,11 +253,14 @@ void TdeExExcelEngine::RenderPolygon(const TdePoints& points, const TBrush* brus
 void TdeExExcelEngine::RenderTextBox(TdeTextBoxItem* item) {
     std::string text;
     for (int i = 0; i < item->Lines.Count(); ++i) text += Trim(item->Lines[i]);
-    text = Utf8ToCp1252(SubstituteVariables(text, true));
-    if (text.size() > 0xFFFF - 86) text.resize(0xFFFF - 86);
-    const Word n = Word(text.size());
+    // The text follows once the workbook's code page is known: the record
+    // is written as if empty, its two text lengths at record bytes 48 and
+    // 82 and the text itself at 74.
+    text = SubstituteVariables(text, true);
+    const Word n = 0;
     const TAnchor a = AnchorOf(item->X, item->Y, item->Width, item->Height);
     TStream& s = CellBuffer();
+    const Int64 start = s.Size();
     WriteCommon(s, Word(n + 86), 6, a);
     Put8(s, Byte(SheetColorIndex(clWhite) + 8));
     Put8(s, Byte(SheetColorIndex(item->Brush.Color()) + 8));
@@ -278,13 +281,13 @@ void TdeExExcelEngine::RenderTextBox(TdeTextBoxItem* item) {
     const Byte v = item->VAlign == vaCenter ? 32 : item->VAlign == vaBottom ? 48 : 16;
     Put8(s, Byte(h + v));  // byte 54
     PutZeros(s, 69 - 54);
-    s.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
     Put16(s, 0);
     Put16(s, Word(SheetFontIndex(item->Font) + 5));
     PutZeros(s, 4);
     Put16(s, n);
     Put16(s, 0);
     PutZeros(s, 4);
+    AddPendingText(start, 74, {2, 48, 82}, std::move(text), 0xFFFF - 86);
 }
 
 void TdeExExcelEngine::WritePicture(TStream& s, TBitmap& bitmap, const TAnchor& a, bool background) {

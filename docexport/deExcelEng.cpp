@@ -11,6 +11,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/Prompts.h"
 
 namespace {
 
@@ -18,6 +19,30 @@ constexpr Integer kMaxRows = 16384;    // rows of one BIFF5 sheet (Excel 5 and 9
 constexpr Integer kMaxColumns = 256;   // columns of one BIFF5 sheet
 constexpr std::size_t kMaxText = 255;  // bytes of a LABEL or name
 constexpr std::size_t kMaxSheetName = 31;
+// Texts named at most in the message about characters lost.
+constexpr std::size_t kLossyShown = 20;
+
+// The font character set of a code page.
+int CodePageCharset(Integer codePage) {
+    switch (codePage) {
+        case 1250: return 238;
+        case 1251: return 204;
+        case 1253: return 161;
+        case 1254: return 162;
+        case 1257: return 186;
+        case 1258: return 163;
+        default: return 0;
+    }
+}
+
+void Poke16At(std::string& s, std::size_t at, Word v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8);
+}
+
+Word Peek16At(const std::string& s, std::size_t at) {
+    return Word(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
+}
 
 }  // namespace
 
@@ -75,6 +100,7 @@ void TdeCustomExcelEngine::Clear() {
     sheets_.clear();
     sheetCount_ = 0;
     nameLengths_ = 0;
+    texts_.clear();
     firstRow_ = lastRow_ = firstCol_ = lastCol_ = -1;
     sheetRowBase_ = 0;
     pendingCells_ = false;
@@ -152,10 +178,10 @@ void TdeCustomExcelEngine::RenderText(TdeTextItem* item) {
         WriteBiffRecord(0x0203, 14, cells_, {Word(r), Word(col), Word(xf)});
         PutDouble(cells_, v);
     } else {
-        std::string bytes = Utf8ToCp1252(text);
-        if (bytes.size() > kMaxText) bytes.resize(kMaxText);
-        WriteBiffRecord(0x0204, Word(bytes.size() + 8), cells_, {Word(r), Word(col), Word(xf), Word(bytes.size())});
-        cells_.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+        // The text follows once the workbook's code page is known.
+        const Int64 at = cells_.Size();
+        WriteBiffRecord(0x0204, 8, cells_, {Word(r), Word(col), Word(xf), 0});
+        AddPendingText(at, 12, {2, 10}, Utf8Copy(text, 0, kMaxText), kMaxText);
     }
     pendingCells_ = true;
     firstRow_ = firstRow_ < 0 ? r : std::min(firstRow_, r);
@@ -217,6 +243,12 @@ void TdeCustomExcelEngine::WriteWorksheet() {
         PutBytes(s, {1, 0, 0, 0});
     }
     WriteDrawingObjects(s);
+    const Int64 base = s.Size();
+    for (TPendingText& t : texts_)
+        if (!t.InSheets) {
+            t.Offset += base;
+            t.InSheets = true;
+        }
     s.WriteBuffer(cells_.Memory(), static_cast<Integer>(cells_.Size()));
     cells_.Clear();
     WriteBiffRecord(0x000A, 0, s);
@@ -226,11 +258,11 @@ void TdeCustomExcelEngine::WriteWorksheet() {
     std::string name = def;
     if (OnNeedSheetName) OnNeedSheetName(this, name, no);
     // Excel refuses names that are empty, longer than 31 characters or
-    // hold any of []:*?/\ .
-    name = Utf8ToCp1252(name);
+    // hold any of []:*?/\ . The name stays UTF-8 until the workbook's code
+    // page is known.
     for (char& c : name)
         if (std::strchr("[]:*?/\\", c)) c = '_';
-    if (name.size() > kMaxSheetName) name.resize(kMaxSheetName);
+    name = Utf8Copy(name, 0, kMaxSheetName);
     if (name.empty()) name = def;
     for (const auto& sh : sheets_)
         if (sh.Name == name) name = def;
@@ -245,7 +277,7 @@ void TdeCustomExcelEngine::WriteWorksheet() {
 }
 
 void TdeCustomExcelEngine::WriteFont(TStream& s, const TFont& f) {
-    std::string name = Utf8ToCp1252(f.Name());
+    std::string name = Utf8ToCodePage(f.Name(), codePage_);
     if (name.size() > kMaxText) name.resize(kMaxText);
     const Integer color = SheetColorIndex(f.Color()) + 8;
     const TFontStyles st = f.Style();
@@ -255,7 +287,10 @@ void TdeCustomExcelEngine::WriteFont(TStream& s, const TFont& f) {
                      Word((st & fsBold) ? 700 : 400), 0});
     Put8(s, (st & fsUnderline) ? 1 : 0);
     Put8(s, 0);
-    Put8(s, Byte(f.Charset()));
+    // A font of the default or Western character set takes the character
+    // set of the workbook's code page.
+    const int charset = f.Charset();
+    Put8(s, Byte((charset == 0 || charset == 1) && codePage_ != 1252 ? CodePageCharset(codePage_) : charset));
     Put8(s, 0);
     Put8(s, Byte(name.size()));
     s.WriteBuffer(name.data(), static_cast<Integer>(name.size()));
@@ -293,7 +328,7 @@ void TdeCustomExcelEngine::WriteCellXF(TStream& s, Integer font, Integer format,
 std::string TdeCustomExcelEngine::WorkbookGlobals() {
     TMemoryStream g;
     WriteBiffRecord(0x0809, 8, g, {0x0500, 0x0005, 4715, 1996});
-    WriteBiffRecord(0x0042, 2, g, {1252});
+    WriteBiffRecord(0x0042, 2, g, {Word(codePage_)});
     PutBytes(g, {0x3D, 0x00, 0x12, 0x00, 0x00, 0x00, 0x69, 0x00, 0x9F, 0x33, 0x5D,
                  0x1B, 0x38, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x58, 0x02});
     SheetColorIndex(Font()->Color());
@@ -313,17 +348,23 @@ std::string TdeCustomExcelEngine::WorkbookGlobals() {
     const std::vector<TColor> colors = PaletteColors();
     WriteBiffRecord(0x0092, Word(2 + 4 * colors.size()), g, {Word(colors.size())});
     for (TColor c : colors) PutBytes(g, {GetRValue(c), GetGValue(c), GetBValue(c), 0});
+    std::vector<std::string> names;
+    for (const auto& sh : sheets_) {
+        names.push_back(Utf8ToCodePage(sh.Name, codePage_));
+        if (names.back().size() > kMaxSheetName) names.back().resize(kMaxSheetName);
+    }
     Int64 bounds = 0;
-    for (const auto& sh : sheets_) bounds += 11 + static_cast<Int64>(sh.Name.size());
+    for (const auto& name : names) bounds += 11 + static_cast<Int64>(name.size());
     const Int64 sheetsStart = g.Size() + bounds + 4;
     Int64 before = 0;
-    for (const auto& sh : sheets_) {
-        WriteBiffRecord(0x0085, Word(7 + sh.Name.size()), g);
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const std::string& name = names[i];
+        WriteBiffRecord(0x0085, Word(7 + name.size()), g);
         Put32(g, std::uint32_t(sheetsStart + before));
         Put16(g, 0);
-        Put8(g, Byte(sh.Name.size()));
-        g.WriteBuffer(sh.Name.data(), static_cast<Integer>(sh.Name.size()));
-        before = sh.Size;
+        Put8(g, Byte(name.size()));
+        g.WriteBuffer(name.data(), static_cast<Integer>(name.size()));
+        before = sheets_[i].Size;
     }
     WriteBiffRecord(0x000A, 0, g);
     return StreamBytes(g);
@@ -338,6 +379,7 @@ void TdeCustomExcelEngine::FinishDocument() {
             ++sheetCount_;
             WriteWorksheet();
         }
+        EncodeTexts();
         const std::string book = WorkbookGlobals() + StreamBytes(sheetsArea_);
         const std::string file = CompoundFile(book);
         out_->WriteBuffer(file.data(), static_cast<Integer>(file.size()));
@@ -420,4 +462,107 @@ std::string TdeCustomExcelEngine::CompoundFile(const std::string& book) {
     entry(2, "\005SummaryInformation", 2, 1, 3, kFree, std::uint32_t(bookSectors), 4096, nullptr);
     entry(3, "\005DocumentSummaryInformation", 2, kFree, kFree, kFree, std::uint32_t(bookSectors + 8), 4096, nullptr);
     return out;
+}
+
+void TdeCustomExcelEngine::AddPendingText(Int64 recordStart, Int64 textAt, std::vector<Integer> lengthFields,
+                                          std::string text, std::size_t maxBytes) {
+    TPendingText t;
+    t.Offset = recordStart;
+    t.TextAt = textAt;
+    t.LengthFields = std::move(lengthFields);
+    t.Text = std::move(text);
+    t.MaxBytes = maxBytes;
+    texts_.push_back(std::move(t));
+}
+
+Integer TdeCustomExcelEngine::ChooseCodePage(const std::vector<std::string>& texts, std::vector<std::string>* lossy) {
+    // Only texts beyond ASCII decide; each distinct one is counted once.
+    std::vector<std::string> wide;
+    for (const std::string& t : texts)
+        if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            wide.push_back(t);
+    std::sort(wide.begin(), wide.end());
+    wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+    Integer best = 1252;
+    std::size_t bestWhole = 0, bestChars = 0;
+    bool first = true;
+    for (int cp : KnownCodePages()) {
+        std::size_t whole = 0, chars = 0;
+        for (const std::string& t : wide) {
+            std::size_t lost = 0;
+            Utf8ToCodePage(t, cp, '?', &lost);
+            if (lost == 0) ++whole;
+            chars += static_cast<std::size_t>(Utf8Length(t)) - lost;
+        }
+        if (whole == wide.size()) {
+            best = cp;
+            bestWhole = whole;
+            break;
+        }
+        if (first || whole > bestWhole || (whole == bestWhole && chars > bestChars)) {
+            best = cp;
+            bestWhole = whole;
+            bestChars = chars;
+            first = false;
+        }
+    }
+    if (lossy) {
+        lossy->clear();
+        for (const std::string& t : texts)
+            if (!CodePageHolds(best, t) && std::find(lossy->begin(), lossy->end(), t) == lossy->end())
+                lossy->push_back(t);
+    }
+    return best;
+}
+
+void TdeCustomExcelEngine::EncodeTexts() {
+    std::vector<std::string> all;
+    for (const TPendingText& t : texts_) all.push_back(t.Text);
+    for (const TdeSheetItem& sh : sheets_) all.push_back(sh.Name);
+    all.push_back(Font()->Name());
+    for (const auto& f : Fonts()) all.push_back(f->Name());
+    std::vector<std::string> lossy;
+    codePage_ = ChooseCodePage(all, &lossy);
+    if (!lossy.empty()) {
+        // Said once per workbook, naming the texts that lose characters.
+        std::string list;
+        for (std::size_t i = 0; i < lossy.size() && i < kLossyShown; ++i) list += "\n" + lossy[i];
+        if (lossy.size() > kLossyShown) list += "\n(and " + std::to_string(lossy.size() - kLossyShown) + " more)";
+        MessageDlg(Format(SdeExcelCharactersLost, {codePage_}) + list, mtWarning,
+                   TMsgDlgButtons{mbOK});
+    }
+    // The sheets area again, each pending record with its text.
+    const std::string old = StreamBytes(sheetsArea_);
+    std::string out;
+    out.reserve(old.size() + old.size() / 4);
+    std::vector<std::pair<Int64, Int64>> growth;  // (old offset, bytes added before it)
+    std::size_t pos = 0;
+    std::stable_sort(texts_.begin(), texts_.end(),
+                     [](const TPendingText& a, const TPendingText& b) { return a.Offset < b.Offset; });
+    for (const TPendingText& t : texts_) {
+        if (!t.InSheets) continue;
+        const std::size_t at = static_cast<std::size_t>(t.Offset);
+        if (at < pos || at + 4 > old.size()) continue;
+        const std::size_t length = 4 + Peek16At(old, at + 2);
+        std::string record = old.substr(at, length);
+        std::string bytes = Utf8ToCodePage(t.Text, codePage_);
+        if (bytes.size() > t.MaxBytes) bytes.resize(t.MaxBytes);
+        for (Integer f : t.LengthFields)
+            Poke16At(record, std::size_t(f), Word(Peek16At(record, std::size_t(f)) + bytes.size()));
+        record.insert(std::size_t(t.TextAt), bytes);
+        out.append(old, pos, at - pos);
+        out += record;
+        pos = at + length;
+        growth.emplace_back(Int64(pos), Int64(out.size()) - Int64(pos));
+    }
+    out.append(old, pos, std::string::npos);
+    for (TdeSheetItem& sh : sheets_) {
+        Int64 added = 0;
+        for (const auto& [offset, grown] : growth)
+            if (offset <= sh.Size) added = grown;
+        sh.Size += added;
+    }
+    sheetsArea_.Clear();
+    sheetsArea_.WriteBuffer(out.data(), static_cast<Integer>(out.size()));
+    texts_.clear();
 }

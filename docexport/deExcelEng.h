@@ -1,8 +1,11 @@
 #pragma once
 // The Excel workbook writer: the cells laid out by the spreadsheet engine
 // become an Excel 5 (BIFF5) workbook, a "Book" stream in an OLE2 compound
-// file. Texts are written in Windows-1252, the code page the workbook
-// declares.
+// file. The workbook declares one code page, chosen from the texts it
+// holds (Windows-1252 when that holds them all, else the first Windows code
+// page that does); its texts are written in that code page, and when no
+// code page holds every text the user is told once which texts lost
+// characters.
 
 #include <functional>
 #include <memory>
@@ -35,8 +38,8 @@ public:
 using TdeOnNeedSheetName = std::function<void(TObject* sender, std::string& sheetName, Integer sheetNo)>;
 
 struct TdeSheetItem {
-    std::string Name;
-    Int64 Size = 0;  // size of the sheets area after this sheet
+    std::string Name;  // UTF-8 until the workbook's code page is known
+    Int64 Size = 0;    // size of the sheets area after this sheet
 };
 
 class TdeCustomExcelEngine : public TdeCustomSpreadSheetEngine {
@@ -62,6 +65,13 @@ public:
     void RenderText(TdeTextItem* item) override;
     void NewSheet(bool newPage) override;
     const std::vector<TdeSheetItem>& Sheets() const { return sheets_; }
+    // The code page of the workbook written last (0 before the first).
+    Integer CodePage() const { return codePage_; }
+    // The code page that holds the texts: Windows-1252 when it holds them
+    // all, else the first known code page that does; when none does, the
+    // one that holds the most texts whole, and `lossy` (when given) receives
+    // the texts that lose characters in it.
+    static Integer ChooseCodePage(const std::vector<std::string>& texts, std::vector<std::string>* lossy = nullptr);
 
 protected:
     std::unique_ptr<TdePreferences> CreatePreferences() override;
@@ -71,11 +81,31 @@ protected:
     TMemoryStream& CellBuffer() { return cells_; }
     // Rows of the current sheet start at this row of the layout.
     Integer SheetRowBase() const { return sheetRowBase_; }
+    // A record of the cell buffer, written from `recordStart` without its
+    // text, receives the text once the workbook's code page is known: its
+    // bytes (at most maxBytes) go in at `textAt`, and the 16-bit fields at
+    // `lengthFields` (offsets in the record as written, the record length
+    // at 2 among them) grow by their number.
+    void AddPendingText(Int64 recordStart, Int64 textAt, std::vector<Integer> lengthFields, std::string text,
+                        std::size_t maxBytes);
 
 private:
     void WriteCellXF(TStream& s, Integer font, Integer format, Byte align, const TBrush* brush, bool wrap);
     void WriteFont(TStream& s, const TFont& f);
     std::string WorkbookGlobals();
+    // Chooses the code page, says which texts it cannot hold, and puts the
+    // texts into the sheets area.
+    void EncodeTexts();
+    struct TPendingText {
+        Int64 Offset = 0;  // in the cell buffer, or in the sheets area once the sheet is written
+        bool InSheets = false;
+        Int64 TextAt = 0;
+        std::vector<Integer> LengthFields;
+        std::string Text;
+        std::size_t MaxBytes = 0;
+    };
+    std::vector<TPendingText> texts_;
+    Integer codePage_ = 0;
     void Clear();
 
     TdeCellBorder cellBorder_;

@@ -403,9 +403,9 @@ bool TVpPrinterDevice::SelectPaper(const std::string& name, bool exact) {
         if (exact ? paper.Name == name : ContainsNoCase(paper.Name, name)) {
             TPrinterSettings* dm = GetDevMode();
             if (!dm) return false;
-            if (dm->PaperSize != paper.Id) {
-                dm->PaperSize = paper.Id;
-                dm->Fields |= DM_PAPERSIZE;
+            // A paper without a paper id is kept by its size and name.
+            if (!IsPaper(*dm, paper)) {
+                SetPaper(*dm, paper);
                 DevModeChanged = true;
             }
             return true;
@@ -434,6 +434,7 @@ bool TVpPrinterDevice::SetPaperSize(int paperId, int width, int height) {
         dm->PaperSize = paperId;
         dm->PaperWidth = 0;
         dm->PaperLength = 0;
+        dm->PaperName.clear();
     } else {
         if (dm->PaperSize == DMPAPER_USER && dm->PaperWidth == width && dm->PaperLength == height) return true;
         TPoint mn, mx;
@@ -442,6 +443,7 @@ bool TVpPrinterDevice::SetPaperSize(int paperId, int width, int height) {
         dm->PaperSize = DMPAPER_USER;
         dm->PaperWidth = width;
         dm->PaperLength = height;
+        dm->PaperName.clear();  // another size than the paper named
     }
     dm->Fields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
     DevModeChanged = true;

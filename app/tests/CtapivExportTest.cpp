@@ -100,6 +100,45 @@ TEST_F(CtapivExportTest, FillsTheTenthSheetOfACopyOfTheTemplate) {
     EXPECT_EQ(cells, expected) << read.Output;
 }
 
+// An Excel 97 sheet ends at column 256: student k goes to column k + 5, so
+// 251 students fit; the other 49 of a class of 300 are named to the user
+// instead of vanishing from the file.
+TEST_F(CtapivExportTest, StudentsPastTheLastColumnAreNamed) {
+    std::string why;
+    if (!TCalcApplication::Available(&why)) GTEST_SKIP() << "LibreOffice Calc is missing: " << why;
+    work->ScanTestsShow();
+    for (int i = 1; i <= 300; ++i) AddStudent(i, "ABCDEFA");
+    work->OutputShow();
+    const std::string templ = MakeTemplate();
+    const std::string target = home.Dir() + "wide.xls";
+    work->cbExport = efCtapivExcel;
+    prompts.File(templ).File(target).Ok();
+    work->btnExportClick();
+
+    const std::vector<TPromptSeen> seen = prompts.Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    const std::string& message = seen[2].Text;
+    EXPECT_EQ(seen[2].Line.rfind("Warning:", 0), 0u) << seen[2].Line;
+    EXPECT_NE(message.find("room for 251 students"), std::string::npos) << message;
+    EXPECT_NE(message.find("49 of the 300 students"), std::string::npos) << message;
+    // The first students left out are listed in table order (IDs of three
+    // digits, no names); the last student
+    // written is not among them.
+    EXPECT_NE(message.find("file:\n252-, 253-"), std::string::npos) << message;
+    EXPECT_EQ(message.find("251-"), std::string::npos) << message;
+    EXPECT_EQ(work->edtFileName, ExtractFilePath(target));  // the folder is kept as after any export
+
+    if (!HaveTool("/usr/bin/python3") || RunTool("/usr/bin/python3 -c 'import xlrd'").Exit != 0)
+        GTEST_SKIP() << "python3-xlrd is missing";
+    const TToolResult read = RunTool(
+        "/usr/bin/python3 -c \"import sys, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(9)\n"
+        "h = [s.cell_value(3, c) for c in range(5, s.ncols)]\n"
+        "print(len([v for v in h if v]), h[0], h[-1])\" '" + target + "'");
+    ASSERT_EQ(read.Exit, 0) << read.Output;
+    EXPECT_EQ(read.Output, "251 001- 251-\n");
+}
+
 TEST_F(CtapivExportTest, WithoutLibreOfficeNothingIsWritten) {
     ScanClass();
     OfficeOverride missing("/nonexistent/soffice");

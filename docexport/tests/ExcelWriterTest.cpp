@@ -589,3 +589,31 @@ TEST(ExcelWriter, PolygonsShowTheirShapeInLibreOffice) {
     const int h = bottom - top;
     EXPECT_GT(widths[std::size_t(top + h / 4)], widths[std::size_t(top + 3 * h / 4)] + 40);
 }
+
+// Every text of a workbook takes its code page: a Russian sheet name and a
+// text box with a Russian line as well as the cells. The text box's record
+// carries its text's length in both of its length fields.
+TEST(ExcelWriter, SheetNamesAndTextBoxesTakeTheWorkbooksCodePage) {
+    TMemExcel e;
+    e.SetItemsToRender(deAllItems);
+    e.OnNeedSheetName = [](TObject*, std::string& name, Integer) { name = "Оценки: 7А"; };
+    e.BeginDoc();
+    e.At(0, 0, "Иванова");
+    e.TextBox(TdeRect{0, 100, 200, 160}, "Примечание", haLeft, vaTop);
+    e.EndDoc();
+    EXPECT_EQ(e.CodePage(), 1251);
+    const std::vector<Record> sheet = FirstSheetRecords(e.Bytes());
+    const std::string note = "\xCF\xF0\xE8\xEC\xE5\xF7\xE0\xED\xE8\xE5";  // "Примечание" in Windows-1251
+    bool box = false;
+    for (const Record& r : sheet)
+        if (r.Id == 0x005D && U16(r.Data, 4) == 6) {
+            box = true;
+            ASSERT_EQ(r.Data.size(), 86u + note.size());
+            EXPECT_EQ(U16(r.Data, 44), note.size());
+            EXPECT_EQ(r.Data.substr(70, note.size()), note);
+            EXPECT_EQ(U16(r.Data, 78 + note.size()), note.size());
+        }
+    EXPECT_TRUE(box);
+    ASSERT_EQ(checkers::MissingReaders({"python3-xlrd", "python3-olefile"}), "");
+    EXPECT_EQ(ReadWithXlrd(e.Bytes()), "Оценки_ 7А!0,0='Иванова'\n");
+}

@@ -577,3 +577,125 @@ TEST_F(ExportBridgeTest, BlockTextsKeepSingleBlanksUnlessWider) {
     rtf.EndDoc();
 }
 }  // namespace
+
+// A class of one script printed as a report (ID and name at tab stops, a
+// heading in the same script) and saved as a workbook: the workbook takes
+// the script's code page, so xlrd and LibreOffice read every name back
+// exactly. A class mixing Greek and Russian names fits no single code page:
+// the names that lose characters are said once, and the rest come back.
+class ExcelCodePageTest : public ExportBridgeTest {
+protected:
+    // The workbook of a report listing `names`; its file name.
+    std::string SaveClass(const std::string& heading, const std::vector<std::string>& names,
+                          const std::string& folder, const std::string& file, Integer* codePage = nullptr) {
+        Generate([&](TVzVSFWriter& w) {
+            w.SetFont("Arial", 10);
+            w.SetMarginTop(0.5);
+            w.Home();
+            w.ClearTabs();
+            w.SetTab(0.5, pjLeft, 1.0, 0, 0, 0);
+            w.SetTab(-1, pjLeft, 3.0, 0, 0, 0);
+            w.PrintTab("ID");
+            w.PrintTab(heading);
+            w.CRLF();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                w.PrintTab(std::to_string(1001 + i));
+                w.PrintTab(names[i]);
+                w.CRLF();
+            }
+        });
+        TdeExcelEngine xls(nullptr);
+        xls.Preferences()->SetShowSetupDialog(false);
+        xls.Preferences()->SetOpenAfterCreate(false);
+        xls.SetFileDescription("Microsoft Excel Workbook");
+        xls.SetFileExtension("xls");
+        TdeVizeExportInterface bridge(nullptr);
+        bridge.SetEngine(&xls);
+        bridge.Renderer()->OutputFileName = folder + "/" + file;
+        bridge.Renderer()->Render(&snapshot);
+        if (codePage) *codePage = xls.CodePage();
+        return folder + "/" + file;
+    }
+    // The texts of the first sheet as xlrd reads them, one per line.
+    static std::string XlrdTexts(const std::string& path) {
+        return checkers::Run(checkers::Python() +
+                             " -c \"import sys, xlrd\n"
+                             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                             "for r in range(s.nrows):\n"
+                             "  for c in range(s.ncols):\n"
+                             "    v = s.cell_value(r, c)\n"
+                             "    if v != '': sys.stdout.buffer.write((str(v) + '\\\\n').encode('utf-8'))\n\" '" +
+                             path + "'");
+    }
+    // The texts of the first sheet as LibreOffice saves it as UTF-8 CSV.
+    static std::string LibreOfficeTexts(const std::string& path, const std::string& folder) {
+        const std::string csv =
+            checkers::LibreOfficeConvert(path, "csv:\"Text - txt - csv (StarCalc)\":44,34,76", folder);
+        if (csv.empty()) return "LibreOffice did not open " + path;
+        std::string out;
+        std::istringstream in(checkers::ReadBytes(csv));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            for (std::string f; std::getline(fields, f, ',');)
+                if (!f.empty()) out += f + "\n";
+        }
+        return out;
+    }
+    static std::string Expected(const std::string& heading, const std::vector<std::string>& names) {
+        std::string out = "ID\n" + heading + "\n";
+        for (std::size_t i = 0; i < names.size(); ++i) out += std::to_string(1001 + i) + "\n" + names[i] + "\n";
+        return out;
+    }
+};
+
+TEST_F(ExcelCodePageTest, GreekAndRussianClassesComeBackExactly) {
+    ASSERT_EQ(checkers::MissingReaders({"python3-xlrd", "python3-olefile", "soffice"}), "");
+    struct Class {
+        std::string Heading;
+        std::vector<std::string> Names;
+        Integer CodePage;
+    } classes[] = {
+        {"Ονοματεπώνυμο", {"Παπαδοπούλου Ελένη", "Γεωργίου Νίκος", "Ξανθή Ψαρρά-Ωραιόπουλου"}, 1253},
+        {"Фамилия и имя", {"Иванова Анна", "Щукин Юрий", "Соловьёв Эдуард"}, 1251},
+        {"Imię i nazwisko", {"Łukasz Żółć", "Agnieszka Wąs"}, 1250},
+        {"Họ và tên", {"Nguyễn Thị Ánh", "Trần Văn Đức"}, 1258},
+    };
+    TRecordingPrompts prompts;
+    const std::string folder = checkers::TempFolder("codepage-xls");
+    for (const Class& c : classes) {
+        Integer codePage = 0;
+        const std::string path = SaveClass(c.Heading, c.Names, folder, "class" + std::to_string(c.CodePage) + ".xls",
+                                           &codePage);
+        EXPECT_EQ(codePage, c.CodePage) << c.Heading;
+        EXPECT_EQ(checkers::OlefileStrictProblems(path), "");
+        const std::string want = Expected(c.Heading, c.Names);
+        if (c.CodePage == 1258) {
+            // xlrd hands the letters back as base letter and tone mark:
+            // compared in composed form.
+            EXPECT_EQ(checkers::Run(checkers::Python() +
+                                    " -c \"import sys, unicodedata\n"
+                                    "sys.stdout.write(unicodedata.normalize('NFC', sys.stdin.read()))\" <<'EOF'\n" +
+                                    XlrdTexts(path) + "EOF\n"),
+                      want);
+        } else {
+            EXPECT_EQ(XlrdTexts(path), want) << c.Heading;
+            EXPECT_EQ(LibreOfficeTexts(path, folder), want) << c.Heading;
+        }
+    }
+    EXPECT_TRUE(prompts.Requests.empty()) << "a class of one script loses nothing";
+
+    // Two Greek names and one Russian: Greek is chosen, the Russian name is
+    // named once and the Greek ones come back.
+    Integer codePage = 0;
+    const std::string mixed = SaveClass("Όνομα", {"Παπαδοπούλου Ελένη", "Иванова Анна", "Γεωργίου Νίκος"}, folder,
+                                        "mixed.xls", &codePage);
+    EXPECT_EQ(codePage, 1253);
+    ASSERT_EQ(prompts.Requests.size(), 1u);
+    EXPECT_EQ(prompts.Requests[0].Type, mtWarning);
+    const std::string& said = prompts.Requests[0].Text;
+    EXPECT_NE(said.find("code page 1253"), std::string::npos) << said;
+    EXPECT_NE(said.find("\nИванова Анна"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Ελένη"), std::string::npos) << said;
+    EXPECT_EQ(XlrdTexts(mixed), "ID\nΌνομα\n1001\nΠαπαδοπούλου Ελένη\n1002\n??????? ????\n1003\nΓεωργίου Νίκος\n");
+    checkers::RemoveTree(folder);
+}

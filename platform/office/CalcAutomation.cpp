@@ -348,6 +348,8 @@ void TCalcWorkbook::SaveCopyAs(const std::string& fileName, const std::string& f
     app_->Call("saveas", {std::to_string(id_), fileName, filterName});
 }
 
+int TCalcWorkbook::MaxColumns() const { return std::stoi(app_->Call("maxcolumns", {std::to_string(id_)})); }
+
 void TCalcWorkbook::Close() { app_->Call("close", {std::to_string(id_)}); }
 
 int TCalcSheets::Count() const { return std::stoi(app_->Call("count", {std::to_string(book_)})); }

@@ -77,6 +77,9 @@ private:
 class TCalcWorkbook {
 public:
     TCalcSheets Sheets() const { return TCalcSheets(app_, id_); }
+    // The columns a sheet of the workbook keeps when it is saved in its own
+    // file format (256 for an Excel 97 or older workbook).
+    int MaxColumns() const;
     // Stores the workbook in its own file and format.
     void Save();
     // Stores a copy under another name with a filter of the suite

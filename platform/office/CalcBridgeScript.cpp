@@ -252,6 +252,18 @@ for line in sys.stdin:
             next_id[0] += 1
         elif cmd == "count":
             reply("OK", docs[int(args[0])].getSheets().getCount())
+        elif cmd == "maxcolumns":
+            # The columns a sheet keeps when the workbook is stored in its
+            # own format: the Excel 97 and older formats end at column 256.
+            d = docs[int(args[0])]
+            columns = d.getSheets().getByIndex(0).getColumns().getCount()
+            kind = ""
+            for p in d.getArgs():
+                if p.Name == "FilterName":
+                    kind = p.Value
+            if kind.startswith("MS Excel") and "2003" not in kind:
+                columns = min(columns, 256)
+            reply("OK", columns)
         elif cmd == "unprotect":
             s = sheet(int(args[0]), int(args[1]))
             s.unprotect(args[2])

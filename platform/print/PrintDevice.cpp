@@ -43,6 +43,18 @@ TSize PaperTenths(const TPrinterSettings& s, const std::vector<TPrinterPaper>& p
 
 int TenthsToPixels(int tenths, int dpi) { return int(std::lround(tenths / 254.0 * dpi)); }
 
+// One paper of a printer's list.
+TPrinterPaper PaperOf(const QPageSize& size) {
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    TPrinterPaper paper;
+    paper.Id = size.windowsId();
+    paper.Name = size.name().toStdString();
+    paper.Width = int(std::lround(mm.width() * 10));
+    paper.Length = int(std::lround(mm.height() * 10));
+    paper.Key = size.key().toStdString();
+    return paper;
+}
+
 // ------------------------------------------------------------ recording
 
 class TRecordingJob : public TPrintJob {
@@ -81,7 +93,8 @@ private:
 QPageLayout LayoutFor(const TPrinterSettings& s) {
     QPageSize size;
     if (s.PaperSize == DMPAPER_USER && s.PaperWidth > 0 && s.PaperLength > 0)
-        size = QPageSize(QSizeF(s.PaperWidth / 10.0, s.PaperLength / 10.0), QPageSize::Millimeter);
+        size = QPageSize(QSizeF(s.PaperWidth / 10.0, s.PaperLength / 10.0), QPageSize::Millimeter,
+                         QString::fromStdString(s.PaperName));
     else
         size = QPageSize(QPageSize::id(s.PaperSize));
     if (!size.isValid()) size = QPageSize(QPageSize::Letter);
@@ -242,8 +255,11 @@ std::string NewJobFile() {
     return path;
 }
 
-// The print system's name of a paper.
-std::string MediaName(const TPrinterSettings& s) {
+// The print system's name of a paper: the queue's own name of the paper
+// chosen from its list, else a standard or custom size name.
+std::string MediaName(const TPrinterSettings& s, const std::vector<TPrinterPaper>& papers) {
+    for (const TPrinterPaper& paper : papers)
+        if (!paper.Key.empty() && IsPaper(s, paper)) return paper.Key;
     if (s.PaperSize == DMPAPER_USER && s.PaperWidth > 0 && s.PaperLength > 0)
         return "Custom." + QString::number(s.PaperWidth / 10.0).toStdString() + "x" +
                QString::number(s.PaperLength / 10.0).toStdString() + "mm";
@@ -261,8 +277,11 @@ public:
         if (queue_.TwoSided || info_.supportedDuplexModes().size() > 1) s.Fields |= DM_DUPLEX;
         if (!queue_.Sources.empty()) s.Fields |= DM_DEFAULTSOURCE;
         s.DefaultSource = queue_.DefaultSource;
-        int id = info_.defaultPageSize().windowsId();
-        s.PaperSize = id > 0 ? id : DMPAPER_LETTER;
+        const QPageSize paper = info_.defaultPageSize();
+        if (paper.isValid())
+            SetPaper(s, PaperOf(paper));
+        else
+            s.PaperSize = DMPAPER_LETTER;
         s.Duplex = DMDUP_SIMPLEX;
         return s;
     }
@@ -291,11 +310,7 @@ public:
     }
     std::vector<TPrinterPaper> Papers() override {
         std::vector<TPrinterPaper> list;
-        for (const QPageSize& size : info_.supportedPageSizes()) {
-            QSizeF mm = size.size(QPageSize::Millimeter);
-            list.push_back({size.windowsId(), size.name().toStdString(), int(std::lround(mm.width() * 10)),
-                            int(std::lround(mm.height() * 10))});
-        }
+        for (const QPageSize& size : info_.supportedPageSizes()) list.push_back(PaperOf(size));
         return list;
     }
     int MaxCopies() override { return queue_.MaxCopies; }
@@ -326,15 +341,16 @@ public:
         std::unique_ptr<QPrinter> p = PdfWriter(title, file, settings);
         std::string queue = Name();
         std::vector<TCupsSource> sources = queue_.Sources;
-        TJobFinish finish = [queue, title, file, sources](const TPrinterSettings& s, const std::vector<std::string>& raw,
-                                                          bool pages) {
+        std::vector<TPrinterPaper> papers = Papers();
+        TJobFinish finish = [queue, title, file, sources, papers](const TPrinterSettings& s,
+                                                                  const std::vector<std::string>& raw, bool pages) {
             if (!raw.empty()) SubmitCupsRaw(queue, title, raw);
             if (!pages) return;
             TCupsJobOptions o;
             o.Copies = s.Copies;
             o.Collate = s.Collate == 1;
             o.Duplex = (s.Fields & DM_DUPLEX) ? s.Duplex : 0;
-            o.Media = MediaName(s);
+            o.Media = MediaName(s, papers);
             for (const TCupsSource& source : sources)
                 if (source.Number == s.DefaultSource) o.Source = source.Keyword;
             SubmitCupsPdf(queue, title, file, o);
@@ -381,10 +397,7 @@ public:
         for (QPageSize::PageSizeId id : {QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid,
                                          QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5,
                                          QPageSize::Envelope10, QPageSize::EnvelopeDL}) {
-            QPageSize size(id);
-            QSizeF mm = size.size(QPageSize::Millimeter);
-            list.push_back({size.windowsId(), size.name().toStdString(), int(std::lround(mm.width() * 10)),
-                            int(std::lround(mm.height() * 10))});
+            list.push_back(PaperOf(QPageSize(id)));
         }
         return list;
     }
@@ -422,6 +435,29 @@ public:
 }  // namespace
 
 int DefaultPaperForLocale() { return TPdfFilePrinterDriver::LocalePaperId(); }
+
+void SetPaper(TPrinterSettings& s, const TPrinterPaper& paper) {
+    if (paper.Id > 0 && paper.Id != DMPAPER_USER) {
+        s.PaperSize = paper.Id;
+        s.PaperWidth = s.PaperLength = 0;
+        s.PaperName.clear();
+    } else {
+        // No paper number: its size and name go in its place.
+        s.PaperSize = DMPAPER_USER;
+        s.PaperWidth = paper.Width;
+        s.PaperLength = paper.Length;
+        s.PaperName = paper.Name;
+    }
+    s.Fields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+}
+
+bool IsPaper(const TPrinterSettings& s, const TPrinterPaper& paper) {
+    if (s.PaperSize != DMPAPER_USER) return paper.Id > 0 && paper.Id == s.PaperSize;
+    if (!s.PaperName.empty()) return paper.Name == s.PaperName;
+    // A custom size held by a paper of the list (within a tenth of a
+    // millimetre, as sizes come rounded from points).
+    return std::abs(paper.Width - s.PaperWidth) <= 1 && std::abs(paper.Length - s.PaperLength) <= 1;
+}
 
 TRecordingPrinterDriver::TRecordingPrinterDriver(std::string name, TRecordingPrinterSpec spec)
     : name_(std::move(name)), spec_(std::move(spec)) {}
@@ -496,7 +532,7 @@ void FillSetupChoices(PromptRequest& r, TPrinterDriver* driver, const TPrinterSe
     if (!driver) return;
     for (const TPrinterPaper& paper : driver->Papers()) {
         r.Papers.push_back(paper.Name);
-        if (paper.Id == s.PaperSize) r.Paper = paper.Name;
+        if (r.Paper.empty() && IsPaper(s, paper)) r.Paper = paper.Name;
     }
     for (const TPrinterBin& bin : driver->Bins()) {
         r.Sources.push_back(bin.Name);
@@ -538,9 +574,8 @@ bool TPrinterSetupDialog::Execute() {
     if (driver) {
         for (const TPrinterPaper& paper : driver->Papers())
             if (!a.Paper.empty() && paper.Name == a.Paper) {
-                Settings.PaperSize = paper.Id;
-                Settings.PaperWidth = Settings.PaperLength = 0;
-                Settings.Fields |= DM_PAPERSIZE;
+                SetPaper(Settings, paper);
+                break;
             }
         for (const TPrinterBin& bin : driver->Bins())
             if (!a.Source.empty() && bin.Name == a.Source) {

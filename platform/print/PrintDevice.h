@@ -42,6 +42,10 @@ struct TPrinterSettings {
     int PaperSize = DMPAPER_LETTER;  // paper id
     int PaperLength = 0;             // tenths of a millimetre, custom paper
     int PaperWidth = 0;
+    // A paper of the printer without a paper id is kept as a custom paper
+    // of its size (above) with its name here, so that the page layout and
+    // the job know it by name; empty for papers chosen by id.
+    std::string PaperName;
     int Copies = 1;
     int DefaultSource = 0;           // bin number
     int Duplex = DMDUP_SIMPLEX;      // 1 simplex, 2 vertical, 3 horizontal
@@ -55,12 +59,20 @@ struct TPrinterBin {
 };
 
 struct TPrinterPaper {
-    int Id = 0;
+    int Id = 0;  // the platform's paper number; 0 for papers that have none
     std::string Name;
     // Paper size in tenths of a millimetre (portrait).
     int Width = 0;
     int Length = 0;
+    // The print system's name of the paper (its media name).
+    std::string Key;
 };
+
+// Chooses a paper of the printer's list: by its id when it has one, else as
+// a custom paper of its size that keeps its name.
+void SetPaper(TPrinterSettings& settings, const TPrinterPaper& paper);
+// Whether the settings hold this paper of the printer's list.
+bool IsPaper(const TPrinterSettings& settings, const TPrinterPaper& paper);
 
 // Device metrics of a page printed with given settings (device pixels).
 struct TPageMetrics {

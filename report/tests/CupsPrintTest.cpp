@@ -294,3 +294,44 @@ TEST_F(CupsPrintTest, EverySetupChoiceReachesTheJobAndRawDataIsAJobOfItsOwn) {
     EXPECT_EQ(pages.Attributes["media-source"], "manual");
     EXPECT_EQ(SpooledDocument(pages.Id).find(raw), std::string::npos);
 }
+
+// A paper of the queue without a platform paper number ("B5 (ISO)" among
+// 35 of its 65) chosen in the set-up: the job carries the queue's own media
+// name of it, and the pages have its size.
+TEST_F(CupsPrintTest, APaperWithoutAPaperNumberReachesTheJobByName) {
+    Application->Initialize();
+    UiQueue::Reset();
+    TVpPrinterDevice* device = GetPrinterDevice();
+    ASSERT_TRUE(device->SelectPrinter(kQueue, true)) << "the queue is not listed";
+    TScriptedPrompts prompts;
+    prompts.OnFailure = [](const std::string& m) { ADD_FAILURE() << m; };
+    prompts.AnswerWith([](const PromptRequest& r) {
+        EXPECT_NE(std::find(r.Papers.begin(), r.Papers.end(), "B5 (ISO)"), r.Papers.end());
+        return SetupAnswer(kQueue, "B5 (ISO)", "", 0, 0, 1);
+    });
+    TVzSystem system(nullptr);
+    system.DefaultDest = rdPrinter;
+    system.SystemOptions &= ~(1u << soShowStatus);
+    system.OnPrint = [&](TObject* sender) { Draw(*static_cast<TBaseReport*>(sender), ""); };
+    UiQueue::Post([&] {
+        auto* form = dynamic_cast<TVPSetupForm*>(Screen->ActiveForm());
+        if (!form) {
+            ADD_FAILURE() << "the output options window is not showing";
+            return;
+        }
+        QTest::mouseClick(form->SetupBtn->Widget(), Qt::LeftButton);
+        QTest::mouseClick(form->OKBtn->Widget(), Qt::LeftButton);
+    });
+    system.RunReport();
+    EXPECT_EQ(prompts.Pending(), 0u);
+
+    fs::path printed = WaitForOutput();
+    ASSERT_FALSE(printed.empty()) << "no PDF from the queue; see " << (dir_ / "log/error_log");
+    ExpectThreePages(Text(printed));
+    auto size = PdfPageSize(printed.string());
+    EXPECT_NEAR(std::min(size.first, size.second), 498.9, 1);
+    EXPECT_NEAR(std::max(size.first, size.second), 708.7, 1);
+    std::vector<TJobReport> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].Attributes["media"], "ISOB5");
+}
