@@ -306,15 +306,20 @@ bool TgrBaseGrid::SkipsReadOnly() { return !IsDesigning() && skipReadOnly_ && gr
 
 // ================================================================ data model
 
+// The maps answer for every position of the grid, fixed ones included;
+// outside it a data position maps to display position 0 and a display
+// position to data -1.
 Integer TgrBaseGrid::DisplayColOfData(Integer dataCol) {
-    if (dataCol <= 0) return dataCol;
+    if (dataCol < 0 || dataCol >= ColTotal()) return 0;
+    if (dataCol == 0) return 0;
     for (std::size_t i = 1; i < colMap_.size(); ++i)
         if (colMap_[i] == dataCol) return Integer(i);
     return dataCol;
 }
 
 Integer TgrBaseGrid::DisplayRowOfData(Integer dataRow) {
-    if (dataRow <= 0) return dataRow;
+    if (dataRow < 0 || dataRow >= RowTotal()) return 0;
+    if (dataRow == 0) return 0;
     if (gridRows_ && gridRows_->HasDisplayArray()) return gridRows_->DisplayRowOf(dataRow);
     for (std::size_t i = 1; i < rowMap_.size(); ++i)
         if (rowMap_[i] == dataRow) return Integer(i);
@@ -322,13 +327,27 @@ Integer TgrBaseGrid::DisplayRowOfData(Integer dataRow) {
 }
 
 Integer TgrBaseGrid::DataColOfDisplay(Integer displayCol) {
-    if (displayCol <= 0 || displayCol >= Integer(colMap_.size())) return displayCol;
+    if (displayCol < 0 || displayCol >= ColTotal()) return -1;
+    if (displayCol == 0 || displayCol >= Integer(colMap_.size())) return displayCol;
     return colMap_[std::size_t(displayCol)];
 }
 
 Integer TgrBaseGrid::DataRowOfDisplay(Integer displayRow) {
-    if (displayRow <= 0 || displayRow >= Integer(rowMap_.size())) return displayRow;
+    if (displayRow < 0 || displayRow >= RowTotal()) return -1;
+    if (displayRow == 0 || displayRow >= Integer(rowMap_.size())) return displayRow;
     return rowMap_[std::size_t(displayRow)];
+}
+
+Integer TgrBaseGrid::GetDataCol(Integer displayCol) {
+    return displayCol >= 1 && displayCol < ColTotal() ? DataColOfDisplay(displayCol) : -1;
+}
+
+Integer TgrBaseGrid::GetDisplayCol(Integer dataCol) {
+    return dataCol >= 1 && dataCol < ColTotal() ? DisplayColOfData(dataCol) : -1;
+}
+
+Integer TgrBaseGrid::GetDisplayRow(Integer dataRow) {
+    return dataRow >= 1 && dataRow < RowTotal() ? DisplayRowOfData(dataRow) : -1;
 }
 
 Integer TgrBaseGrid::GetDataRowOfDisplay(Integer displayRow) {
@@ -561,7 +580,7 @@ bool TgrBaseGrid::IsRowChanged(Integer dataRow) const {
 }
 
 void TgrBaseGrid::SetRowChanged(Integer dataRow, bool changed) {
-    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+    CheckColRowIndex(0, dataRow, Rows(), 1);
     if (rowChanged_[std::size_t(dataRow)] == changed) return;
     rowChanged_[std::size_t(dataRow)] = changed;
     if (rowChangedIndicator_ != riOff && rowBarOn_) InvalidateDisplayCell(0, DisplayRowOfData(dataRow));

@@ -522,9 +522,11 @@ public:
     void SetCellProp(Integer dataCol, Integer dataRow, TgrPropId id, TgrPictureKind kind,
                      const Variant& value) override;
     TgrCombo* CreateCellCombo(Integer dataCol, Integer dataRow) override;
-    Integer GetDisplayRow(Integer dataRow) override { return DisplayRowOfData(dataRow); }
+    // Display position of a data row (column) of the scrolling area: -1 outside.
+    Integer GetDisplayRow(Integer dataRow) override;
     void SetDisplayRow(Integer dataRow, Integer displayRow) override;
-    Integer GetDisplayCol(Integer dataCol) { return DisplayColOfData(dataCol); }
+    virtual Integer GetDisplayCol(Integer dataCol);
+    Integer GetDataCol(Integer displayCol);
     Integer FixedCols() const override { return FixedColTotal(); }
     Integer LeftCol() const override { return TopLeftCell().Col; }
     Integer TopRow() const override { return TopLeftCell().Row; }
@@ -604,7 +606,9 @@ private:
 public:
     Variant GetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind) override;
     void SetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind, const Variant& value) override;
-    Integer GetRowId(Integer dataRow) override { return gridRows_->RowId(dataRow); }
+    Integer GetRowId(Integer dataRow) override {
+        return dataRow >= 1 && dataRow < RowTotal() ? gridRows_->RowId(dataRow) : -1;
+    }
     // Height and the height it asks for; a row given the default height
     // without an object makes none.
     virtual void SetRowHeight(Integer dataRow, Integer height);
@@ -3185,8 +3189,14 @@ public:
     void SetRowKeepAspectRatio(Integer r, TgrDrawOption v) {
         SetRowProp(r, gpPicture, pkKeepAspectRatio, Variant(Byte(v)));
     }
-    TAlignment GetRowAlignment(Integer dataRow) { return TAlignment(GetRowProp(dataRow, gpAlignment, pkNoPicture).AsInteger()); }
-    bool GetRowAlign(Integer dataRow) { return GetRowProp(dataRow, gpAlign, pkNoPicture).AsBoolean(); }
+    TAlignment GetRowAlignment(Integer dataRow) {
+        CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+        return TAlignment(GetRowProp(dataRow, gpAlignment, pkNoPicture).AsInteger());
+    }
+    bool GetRowAlign(Integer dataRow) {
+        CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+        return GetRowProp(dataRow, gpAlign, pkNoPicture).AsBoolean();
+    }
     // A consumed double-click: its release fires no click events.
     bool ReleaseIgnored() const { return ignoreRelease_; }
     // The anchor row of a Shift range selection: the current row here.
