@@ -72,9 +72,13 @@ TgrBaseGrid::TgrBaseGrid(TComponent* owner) : TCustomGrid_ts(owner) {
     scrollBars_ = ssBoth;
 }
 
-TgrBaseGrid::~TgrBaseGrid() {
+void TgrBaseGrid::InstallDropDownHook() { RegisterDropDownGrid(this); }
+
+void TgrBaseGrid::RemoveDropDownHook() { UnregisterDropDownGrid(this); }
+
+void TgrBaseGrid::Destroy() {
     Destroying();
-    UnregisterDropDownGrid(this);
+    RemoveDropDownHook();
     KillGridTimer(SpinTimerId);
     KillGridTimer(HotButtonTimerId);
     SetDateTimeDef(nullptr);
@@ -91,6 +95,25 @@ TgrBaseGrid::~TgrBaseGrid() {
     cellProps_.reset();
     gridCols_.reset();
     gridRows_.reset();
+}
+
+// The handlers of a control's keys, clicks, mouse and drags, and its
+// kill-focus handler, which does nothing.
+void TgrBaseGrid::HandleControlKeyMouse(TgrCustomGridControl* c) {
+    using namespace std::placeholders;
+    c->SetOnKeyDown(std::bind(&TgrBaseGrid::HandleControlKeyDown, this, _1, _2, _3));
+    c->SetOnKeyUp(std::bind(&TgrBaseGrid::HandleControlKeyUp, this, _1, _2, _3));
+    c->SetOnKeyPress(std::bind(&TgrBaseGrid::HandleControlKeyPress, this, _1, _2));
+    c->SetOnClick(std::bind(&TgrBaseGrid::HandleControlClick, this, _1));
+    c->SetOnDblClick(std::bind(&TgrBaseGrid::HandleControlDblClick, this, _1));
+    c->SetOnMouseDown(std::bind(&TgrBaseGrid::HandleControlMouseDown, this, _1, _2, _3, _4, _5));
+    c->SetOnMouseUp(std::bind(&TgrBaseGrid::HandleControlMouseUp, this, _1, _2, _3, _4, _5));
+    c->SetOnMouseMove(std::bind(&TgrBaseGrid::HandleControlMouseMove, this, _1, _2, _3, _4));
+    c->SetOnDragDrop(std::bind(&TgrBaseGrid::HandleControlDragDrop, this, _1, _2, _3, _4));
+    c->SetOnDragOver(std::bind(&TgrBaseGrid::HandleControlDragOver, this, _1, _2, _3, _4, _5, _6));
+    c->SetOnEndDrag(std::bind(&TgrBaseGrid::HandleControlEndDrag, this, _1, _2, _3, _4));
+    c->SetOnStartDrag(std::bind(&TgrBaseGrid::HandleControlStartDrag, this, _1, _2));
+    c->SetOnKillFocus(std::bind(&TgrBaseGrid::HandleControlKillFocus, this, _1));
 }
 
 void TgrBaseGrid::InitDefaults() {
@@ -188,19 +211,7 @@ void TgrBaseGrid::CreateCellControls() {
         c->SetOnCanEdit(std::bind(&TgrBaseGrid::HandleControlCanEdit, this, _1, _2));
         c->SetOnCanChange(std::bind(&TgrBaseGrid::HandleControlCanChange, this, _1, _2, _3));
         c->SetOnUndo(std::bind(&TgrBaseGrid::HandleControlUndo, this, _1, _2, _3));
-        c->SetOnKeyDown(std::bind(&TgrBaseGrid::HandleControlKeyDown, this, _1, _2, _3));
-        c->SetOnKeyUp(std::bind(&TgrBaseGrid::HandleControlKeyUp, this, _1, _2, _3));
-        c->SetOnKeyPress(std::bind(&TgrBaseGrid::HandleControlKeyPress, this, _1, _2));
-        c->SetOnClick(std::bind(&TgrBaseGrid::HandleControlClick, this, _1));
-        c->SetOnDblClick(std::bind(&TgrBaseGrid::HandleControlDblClick, this, _1));
-        c->SetOnMouseDown(std::bind(&TgrBaseGrid::HandleControlMouseDown, this, _1, _2, _3, _4, _5));
-        c->SetOnMouseUp(std::bind(&TgrBaseGrid::HandleControlMouseUp, this, _1, _2, _3, _4, _5));
-        c->SetOnMouseMove(std::bind(&TgrBaseGrid::HandleControlMouseMove, this, _1, _2, _3, _4));
-        c->SetOnDragDrop(std::bind(&TgrBaseGrid::HandleControlDragDrop, this, _1, _2, _3, _4));
-        c->SetOnDragOver(std::bind(&TgrBaseGrid::HandleControlDragOver, this, _1, _2, _3, _4, _5, _6));
-        c->SetOnEndDrag(std::bind(&TgrBaseGrid::HandleControlEndDrag, this, _1, _2, _3, _4));
-        c->SetOnStartDrag(std::bind(&TgrBaseGrid::HandleControlStartDrag, this, _1, _2));
-        c->SetOnKillFocus(std::bind(&TgrBaseGrid::HandleControlKillFocus, this, _1));
+        HandleControlKeyMouse(c);
         c->SetOnWantKey(std::bind(&TgrBaseGrid::HandleControlWantKey, this, _1, _2, _3));
         c->SetOnMaskError(std::bind(&TgrBaseGrid::HandleControlMaskError, this, _1, _2, _3));
         c->SetOnTextResize(std::bind(&TgrBaseGrid::HandleControlTextResize, this, _1, _2));
