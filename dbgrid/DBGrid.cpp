@@ -201,17 +201,10 @@ void TgrCustomDBGrid::ApplyComboRow() {
 // ------------------------------------------------------------ binding
 
 Integer TgrCustomDBGrid::GetVisibleRecordCount() const {
-    if (!UsesStandardWindow()) {
-        // The engine-cursor window keeps its count: a row cut off at the
-        // bottom still reads a record.
-        Integer rowHeight = std::max<Integer>(DefaultRowHeight(), 1);
-        Integer height = ClientHeight() - (HeadingOn() ? HeadingHeight() + 1 : 0);
-        return std::max<Integer>((height + rowHeight) / (rowHeight + 1), 1);
-    }
-    // The standard window holds the records of whole rows only (a row's
+    // Either record window holds the records of whole rows only (a row's
     // height holds its bottom grid line, and the last row's line may fall
     // outside), so the current record is never in a row cut off at the
-    // bottom.
+    // bottom, and both windows hold as many records in the same grid.
     Integer pitch = std::max<Integer>(DefaultRowHeight(), 1);
     Integer n = (ClientHeight() + HorzLineWidth() - FixedAreaHeight()) / pitch;
     return std::max<Integer>(n, 1);
@@ -1169,7 +1162,9 @@ Integer TgrCustomDBGrid::VertScrollPage() {
     if (!dataActive_ || !CanMapScrollToRecords()) return 0;
     TgrVertScrollFigures f = VertScrollFigures();
     if (f.Positions <= 0) return 1;
-    double whole = std::trunc(GetVisibleRowsExact());
+    // The engine window's page is the records it holds: the whole rows as
+    // the record windows count them.
+    double whole = UsesStandardWindow() ? std::trunc(GetVisibleRowsExact()) : double(GetVisibleRecordCount());
     return std::max<Integer>(1, Integer(RoundHalfEven(whole / double(f.Positions) * double(f.Range))));
 }
 

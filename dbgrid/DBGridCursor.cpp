@@ -435,7 +435,10 @@ Integer TgrScrollDataset::GetRecordCount() {
 Integer TgrScrollDataset::GetTotalRecordCount(bool refresh) {
     if (!active_ || !dataSet_) return 0;
     if (refresh || recordCount_ < 0) {
-        recordCount_ = std::max(dataSet_->RecordCount(), 0);
+        // The window shows the records of its cursor: a filtered dataset may
+        // count the records its filter leaves out as well.
+        Integer shown = cursor_ ? cursor_->RecordCount() : -1;
+        recordCount_ = shown >= 0 ? shown : std::max(dataSet_->RecordCount(), 0);
         knownCount_ = std::min(knownCount_, recordCount_);
         // Rows numbered from an estimate at the end are renumbered.
         if (eof_ && bottom_ != recordCount_) ShiftNumbers(recordCount_ - bottom_);

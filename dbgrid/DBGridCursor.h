@@ -87,6 +87,9 @@ public:
     // kEngineNoIndex.
     virtual int GotoKey(const TgrEngineRecord& key) { return kEngineNoIndex; }
     virtual TgrCursorCharSet CharSet() const { return ccsUtf8; }
+    // How many records the cursor shows, its filter respected; -1 when the
+    // cursor cannot tell without walking them.
+    virtual Integer RecordCount() { return -1; }
     // The engine's text for a failing status.
     virtual std::string StatusMessage(int status) const;
 

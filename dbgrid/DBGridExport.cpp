@@ -191,8 +191,7 @@ void TgrCustomDBGrid::ExportCsv(const std::string& fileName) {
 std::string TgrCustomDBGrid::GetXmlMetadata() {
     std::string s = "<METADATA><FIELDS>";
     for (Integer c : ExportedCols(*this, false)) {
-        std::string name;
-        Col(c)->GetExportName(name);
+        std::string name = Col(c)->GetXmlName();
         s += "<FIELD attrname=" + XmlQuoted(name) + " fieldtype=" + XmlFieldType(*this, c) + " />";
     }
     return s + "</FIELDS><PARAMS LCID=\"1033\"/></METADATA>";
@@ -201,8 +200,7 @@ std::string TgrCustomDBGrid::GetXmlMetadata() {
 std::string TgrCustomDBGrid::GetXmlRow(const Variant& dataRow) {
     std::string s = "<ROW ";
     for (Integer c : ExportedCols(*this, false)) {
-        std::string name;
-        Col(c)->GetExportName(name);
+        std::string name = Col(c)->GetXmlName();
         s += name + "=" + XmlQuoted(GetXmlCellText(c, dataRow)) + " ";
     }
     return s + "/>";

@@ -236,6 +236,12 @@ int TgrLdbCursor::GotoSequenceNumber(Integer number) {
     return Status(LdbSkip(clone_, std::int32_t(number - 1)));
 }
 
+Integer TgrLdbCursor::RecordCount() {
+    std::uint32_t count = 0;
+    if (LdbGetRecordCount(clone_, LdbRespectFilters, &count) != LdbSuccess) return -1;
+    return Integer(count);
+}
+
 Integer TgrLdbCursor::PhysicalRecordNumber() {
     std::uint32_t recno = 0;
     LdbGetRecordNum(clone_, LdbIgnoreFilters, &recno);

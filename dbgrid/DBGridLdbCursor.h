@@ -31,6 +31,9 @@ public:
     std::string GetBookmark() override;
     int GotoBookmark(const std::string& bookmark) override;
     std::string StatusMessage(int status) const override;
+    // The records that pass the clone's filter (the dataset's, taken over
+    // with the cursor), whatever the dataset's own count leaves out.
+    Integer RecordCount() override;
     // The clone numbers its records in its order (1 the first shown).
     TgrSequenceKind SequenceKind() const override { return skSequenced; }
     int GetSequenceNumber(Integer& number) override;

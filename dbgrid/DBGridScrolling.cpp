@@ -392,9 +392,11 @@ void TgrCustomDBGrid::ScrollToEdge(Integer edge, bool byUser) {
     Integer first = std::max<Integer>(FixedRowTotal(), 1), top = TopLeftCell().Row;
     bool moved = false;
     // The last page shows the last record, and below it the insert row
-    // while that is shown.
+    // while that is shown; it counts whole rows as the record windows do
+    // (the last row's bottom line may fall outside), so that no empty row
+    // opens below the last record.
     auto lastPageTop = [&] {
-        return std::max<Integer>(Rows() + (InsertRowShown() ? 1 : 0) - GetVisibleRowCount() + 1, first);
+        return std::max<Integer>(Rows() + (InsertRowShown() ? 1 : 0) - GetVisibleRecordCount() + 1, first);
     };
     if (edge == 2) {
         if (!(byUser && window_->GetEof() && top == lastPageTop())) {

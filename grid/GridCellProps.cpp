@@ -62,7 +62,7 @@ const Byte* TgrCustomPropElement::PictureField(TgrPictureKind kind) const {
     return const_cast<TgrCustomPropElement*>(this)->PictureField(kind);
 }
 
-Variant TgrCustomPropElement::GetValue(TgrPropId id, TgrPictureKind kind) const {
+Variant TgrCustomPropElement::GetPropValue(TgrPropId id, TgrPictureKind kind) const {
     switch (id) {
         case gpColor: return Variant(Integer(Color));
         case gpFont: return ObjectToVariant(Font);
@@ -290,7 +290,7 @@ bool TgrCustomPropElement::IsDefault() const {
            !DateTimeDef && Tag == 0 && !Object;
 }
 
-void TgrCustomPropElement::CopyProperties(const TgrCustomPropElement& s) {
+void TgrCustomPropElement::CopyAttributes(const TgrCustomPropElement& s) {
     Color = s.Color;
     Alignment = s.Alignment;
     Align = s.Align;

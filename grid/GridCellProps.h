@@ -33,12 +33,14 @@ public:
 
     // One attribute as a Variant; Empty for ids the record does not hold
     // and for id 24 with a kind outside 1..4.
-    virtual Variant GetValue(TgrPropId id, TgrPictureKind kind) const;
+    virtual Variant GetPropValue(TgrPropId id, TgrPictureKind kind) const;
+    Variant GetValue(TgrPropId id, TgrPictureKind kind) const { return GetPropValue(id, kind); }
     // Stores one attribute through its setter where it has one; ids the
     // record does not hold are ignored.
     virtual void SetValue(const Variant& value, TgrPropId id, TgrPictureKind kind);
     // Copies the attributes (not tag, object or KeepFontObject).
-    virtual void CopyProperties(const TgrCustomPropElement& source);
+    virtual void CopyAttributes(const TgrCustomPropElement& source);
+    void CopyProperties(const TgrCustomPropElement& source) { CopyAttributes(source); }
     virtual void Assign(const TgrCustomPropElement& source);
     // Every attribute at its construction value and nothing owned.
     virtual bool IsDefault() const;

@@ -735,10 +735,11 @@ void TgrCol::ResetProperties(const TgrPropIdSet& ids) {
     }
 }
 
-void TgrCol::GetExportName(std::string& text) const {
-    text = fieldName_.empty() ? GetHeading() : fieldName_;
+std::string TgrCol::GetXmlName() const {
+    std::string text = fieldName_.empty() ? GetHeading() : fieldName_;
     for (char& ch : text)
         if (ch == ' ') ch = '_';
+    return text;
 }
 
 // ----------------------------------------------------------------------- row

@@ -295,7 +295,9 @@ public:
     // Gives the named attributes their defaults, each through its setter.
     virtual void ResetProperties(const TgrPropIdSet& ids);
     // FieldName, or the heading, with blanks replaced by "_".
-    virtual void GetExportName(std::string& text) const;
+    // The field name, else the heading, with spaces turned into underscores.
+    virtual std::string GetXmlName() const;
+    void GetExportName(std::string& text) const { text = GetXmlName(); }
 
 protected:
     bool InvalidateUnlessPainting() override;

@@ -230,7 +230,7 @@ void TgrGridRows::SetDisplayRowOf(Integer dataRow, Integer displayRow) {
 
 Integer TgrGridRows::RowId(Integer dataRow) const { return InRange(dataRow) ? ids_[std::size_t(dataRow)] : -1; }
 
-Integer TgrGridRows::GetHeight(Integer dataRow) const {
+Integer TgrGridRows::GetSetHeight(Integer dataRow) const {
     TgrRow* r = InRange(dataRow) ? rows_[std::size_t(dataRow)] : nullptr;
     return r ? r->Height() : grid_->DefaultRowHeight();
 }

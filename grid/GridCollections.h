@@ -95,7 +95,8 @@ public:
     void EnsureDisplayArray();
     Integer RowId(Integer dataRow) const;
 
-    Integer GetHeight(Integer dataRow) const;
+    Integer GetSetHeight(Integer dataRow) const;
+    Integer GetHeight(Integer dataRow) const { return GetSetHeight(dataRow); }
     void SetHeightValue(Integer dataRow, Integer height);
     Integer GetRequestedHeight(Integer dataRow) const;
     void SetRequestedHeight(Integer dataRow, Integer height);

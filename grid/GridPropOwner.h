@@ -139,7 +139,10 @@ public:
     virtual void RepaintFocusCell(bool drawOnly) = 0;
     virtual void InvalidateFocusCell(bool drawOnly) = 0;
     virtual bool SkipsReadOnly() = 0;
-    virtual void MoveToEnterableCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) = 0;
+    virtual void ReplaceCurrentCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) = 0;
+    void MoveToEnterableCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) {
+        ReplaceCurrentCol(displayCol, repaint, forSelection, skipReadOnly);
+    }
     virtual void MoveToRow(Integer displayRow, bool show, bool listBoxSelect, bool skipReadOnly) = 0;
     virtual bool CanLeaveCell(Integer dataCol, Integer dataRow, bool check) = 0;
     virtual bool IsInsertRowPos(Integer displayRow) = 0;
@@ -166,8 +169,10 @@ public:
     virtual bool IsDisplayColSelected(Integer displayCol) = 0;
     virtual void SelectDisplayCols(Integer from, Integer to, bool select) = 0;
     virtual void DeselectDisplayCols(Integer from, Integer to) = 0;
-    virtual void AdjustCellRangeForHiddenCol(Integer displayCol) = 0;
-    virtual void AdjustCellRangeForHiddenRow(Integer displayRow) = 0;
+    virtual void ShrinkRangeOffCol(Integer displayCol) = 0;
+    virtual void ShrinkRangeOffRow(Integer displayRow) = 0;
+    void AdjustCellRangeForHiddenCol(Integer displayCol) { ShrinkRangeOffCol(displayCol); }
+    void AdjustCellRangeForHiddenRow(Integer displayRow) { ShrinkRangeOffRow(displayRow); }
     virtual void FireSelectChanged(bool byUser) = 0;
     virtual void CheckGridStatusChanged() = 0;
 
@@ -205,7 +210,8 @@ public:
     virtual TFont* HeadingFont() = 0;
     // The cells that keep a font object follow the grid font; False when
     // no such cell was found.
-    virtual bool RefreshCellElementFonts() = 0;
+    virtual bool RefreshKeptCellFonts() = 0;
+    bool RefreshCellElementFonts() { return RefreshKeptCellFonts(); }
     virtual void SetKeptFontCol(Integer dataCol, bool keep) = 0;
     virtual void SetKeptFontRow(Integer dataRow, bool keep) = 0;
 

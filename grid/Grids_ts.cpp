@@ -222,11 +222,11 @@ void TCustomGrid_ts::SetRightToLeft(bool value) {
     if (Widget()) Invalidate();
 }
 
-TRect TCustomGrid_ts::RangeRect(Integer left, Integer top, Integer right, Integer bottom) const {
+TRect TCustomGrid_ts::BoxRect(Integer left, Integer top, Integer right, Integer bottom) const {
     return RangePixels({left, top, right, bottom}, false);
 }
 
-TRect TCustomGrid_ts::CellPixels(Integer col, Integer row) const { return RangeRect(col, row, col, row); }
+TRect TCustomGrid_ts::CellPixels(Integer col, Integer row) const { return BoxRect(col, row, col, row); }
 
 Integer TCustomGrid_ts::AxisLastFirstCell(const TAxisLayout_ts& axis, Integer cell) {
     if (cell < axis.FixedCount) return cell;

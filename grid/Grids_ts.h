@@ -204,7 +204,7 @@ public:
     // The pixels of a range of cells, with or without the trailing grid
     // line; empty when nothing of it is shown.
     TRect RangePixels(const TCellRange_ts& range, bool withLine) const;
-    TRect RangeRect(Integer left, Integer top, Integer right, Integer bottom) const;
+    TRect BoxRect(Integer left, Integer top, Integer right, Integer bottom) const;
     TRect CellPixels(Integer col, Integer row) const;
     // The smallest first cells from which cell is shown whole.
     TCellCoord_ts LastTopLeft(const TCellCoord_ts& cell, const TGridLayout_ts& layout) const;

@@ -72,9 +72,13 @@ TgrBaseGrid::TgrBaseGrid(TComponent* owner) : TCustomGrid_ts(owner) {
     scrollBars_ = ssBoth;
 }
 
-TgrBaseGrid::~TgrBaseGrid() {
+void TgrBaseGrid::InstallDropDownHook() { RegisterDropDownGrid(this); }
+
+void TgrBaseGrid::RemoveDropDownHook() { UnregisterDropDownGrid(this); }
+
+void TgrBaseGrid::Destroy() {
     Destroying();
-    UnregisterDropDownGrid(this);
+    RemoveDropDownHook();
     KillGridTimer(SpinTimerId);
     KillGridTimer(HotButtonTimerId);
     SetDateTimeDef(nullptr);
@@ -91,6 +95,25 @@ TgrBaseGrid::~TgrBaseGrid() {
     cellProps_.reset();
     gridCols_.reset();
     gridRows_.reset();
+}
+
+// The handlers of a control's keys, clicks, mouse and drags, and its
+// kill-focus handler, which does nothing.
+void TgrBaseGrid::HandleControlKeyMouse(TgrCustomGridControl* c) {
+    using namespace std::placeholders;
+    c->SetOnKeyDown(std::bind(&TgrBaseGrid::HandleControlKeyDown, this, _1, _2, _3));
+    c->SetOnKeyUp(std::bind(&TgrBaseGrid::HandleControlKeyUp, this, _1, _2, _3));
+    c->SetOnKeyPress(std::bind(&TgrBaseGrid::HandleControlKeyPress, this, _1, _2));
+    c->SetOnClick(std::bind(&TgrBaseGrid::HandleControlClick, this, _1));
+    c->SetOnDblClick(std::bind(&TgrBaseGrid::HandleControlDblClick, this, _1));
+    c->SetOnMouseDown(std::bind(&TgrBaseGrid::HandleControlMouseDown, this, _1, _2, _3, _4, _5));
+    c->SetOnMouseUp(std::bind(&TgrBaseGrid::HandleControlMouseUp, this, _1, _2, _3, _4, _5));
+    c->SetOnMouseMove(std::bind(&TgrBaseGrid::HandleControlMouseMove, this, _1, _2, _3, _4));
+    c->SetOnDragDrop(std::bind(&TgrBaseGrid::HandleControlDragDrop, this, _1, _2, _3, _4));
+    c->SetOnDragOver(std::bind(&TgrBaseGrid::HandleControlDragOver, this, _1, _2, _3, _4, _5, _6));
+    c->SetOnEndDrag(std::bind(&TgrBaseGrid::HandleControlEndDrag, this, _1, _2, _3, _4));
+    c->SetOnStartDrag(std::bind(&TgrBaseGrid::HandleControlStartDrag, this, _1, _2));
+    c->SetOnKillFocus(std::bind(&TgrBaseGrid::HandleControlKillFocus, this, _1));
 }
 
 void TgrBaseGrid::InitDefaults() {
@@ -188,19 +211,7 @@ void TgrBaseGrid::CreateCellControls() {
         c->SetOnCanEdit(std::bind(&TgrBaseGrid::HandleControlCanEdit, this, _1, _2));
         c->SetOnCanChange(std::bind(&TgrBaseGrid::HandleControlCanChange, this, _1, _2, _3));
         c->SetOnUndo(std::bind(&TgrBaseGrid::HandleControlUndo, this, _1, _2, _3));
-        c->SetOnKeyDown(std::bind(&TgrBaseGrid::HandleControlKeyDown, this, _1, _2, _3));
-        c->SetOnKeyUp(std::bind(&TgrBaseGrid::HandleControlKeyUp, this, _1, _2, _3));
-        c->SetOnKeyPress(std::bind(&TgrBaseGrid::HandleControlKeyPress, this, _1, _2));
-        c->SetOnClick(std::bind(&TgrBaseGrid::HandleControlClick, this, _1));
-        c->SetOnDblClick(std::bind(&TgrBaseGrid::HandleControlDblClick, this, _1));
-        c->SetOnMouseDown(std::bind(&TgrBaseGrid::HandleControlMouseDown, this, _1, _2, _3, _4, _5));
-        c->SetOnMouseUp(std::bind(&TgrBaseGrid::HandleControlMouseUp, this, _1, _2, _3, _4, _5));
-        c->SetOnMouseMove(std::bind(&TgrBaseGrid::HandleControlMouseMove, this, _1, _2, _3, _4));
-        c->SetOnDragDrop(std::bind(&TgrBaseGrid::HandleControlDragDrop, this, _1, _2, _3, _4));
-        c->SetOnDragOver(std::bind(&TgrBaseGrid::HandleControlDragOver, this, _1, _2, _3, _4, _5, _6));
-        c->SetOnEndDrag(std::bind(&TgrBaseGrid::HandleControlEndDrag, this, _1, _2, _3, _4));
-        c->SetOnStartDrag(std::bind(&TgrBaseGrid::HandleControlStartDrag, this, _1, _2));
-        c->SetOnKillFocus(std::bind(&TgrBaseGrid::HandleControlKillFocus, this, _1));
+        HandleControlKeyMouse(c);
         c->SetOnWantKey(std::bind(&TgrBaseGrid::HandleControlWantKey, this, _1, _2, _3));
         c->SetOnMaskError(std::bind(&TgrBaseGrid::HandleControlMaskError, this, _1, _2, _3));
         c->SetOnTextResize(std::bind(&TgrBaseGrid::HandleControlTextResize, this, _1, _2));
@@ -306,15 +317,20 @@ bool TgrBaseGrid::SkipsReadOnly() { return !IsDesigning() && skipReadOnly_ && gr
 
 // ================================================================ data model
 
+// The maps answer for every position of the grid, fixed ones included;
+// outside it a data position maps to display position 0 and a display
+// position to data -1.
 Integer TgrBaseGrid::DisplayColOfData(Integer dataCol) {
-    if (dataCol <= 0) return dataCol;
+    if (dataCol < 0 || dataCol >= ColTotal()) return 0;
+    if (dataCol == 0) return 0;
     for (std::size_t i = 1; i < colMap_.size(); ++i)
         if (colMap_[i] == dataCol) return Integer(i);
     return dataCol;
 }
 
 Integer TgrBaseGrid::DisplayRowOfData(Integer dataRow) {
-    if (dataRow <= 0) return dataRow;
+    if (dataRow < 0 || dataRow >= RowTotal()) return 0;
+    if (dataRow == 0) return 0;
     if (gridRows_ && gridRows_->HasDisplayArray()) return gridRows_->DisplayRowOf(dataRow);
     for (std::size_t i = 1; i < rowMap_.size(); ++i)
         if (rowMap_[i] == dataRow) return Integer(i);
@@ -322,13 +338,27 @@ Integer TgrBaseGrid::DisplayRowOfData(Integer dataRow) {
 }
 
 Integer TgrBaseGrid::DataColOfDisplay(Integer displayCol) {
-    if (displayCol <= 0 || displayCol >= Integer(colMap_.size())) return displayCol;
+    if (displayCol < 0 || displayCol >= ColTotal()) return -1;
+    if (displayCol == 0 || displayCol >= Integer(colMap_.size())) return displayCol;
     return colMap_[std::size_t(displayCol)];
 }
 
 Integer TgrBaseGrid::DataRowOfDisplay(Integer displayRow) {
-    if (displayRow <= 0 || displayRow >= Integer(rowMap_.size())) return displayRow;
+    if (displayRow < 0 || displayRow >= RowTotal()) return -1;
+    if (displayRow == 0 || displayRow >= Integer(rowMap_.size())) return displayRow;
     return rowMap_[std::size_t(displayRow)];
+}
+
+Integer TgrBaseGrid::GetDataCol(Integer displayCol) {
+    return displayCol >= 1 && displayCol < ColTotal() ? DataColOfDisplay(displayCol) : -1;
+}
+
+Integer TgrBaseGrid::GetDisplayCol(Integer dataCol) {
+    return dataCol >= 1 && dataCol < ColTotal() ? DisplayColOfData(dataCol) : -1;
+}
+
+Integer TgrBaseGrid::GetDisplayRow(Integer dataRow) {
+    return dataRow >= 1 && dataRow < RowTotal() ? DisplayRowOfData(dataRow) : -1;
 }
 
 Integer TgrBaseGrid::GetDataRowOfDisplay(Integer displayRow) {
@@ -561,7 +591,7 @@ bool TgrBaseGrid::IsRowChanged(Integer dataRow) const {
 }
 
 void TgrBaseGrid::SetRowChanged(Integer dataRow, bool changed) {
-    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+    CheckColRowIndex(0, dataRow, Rows(), 1);
     if (rowChanged_[std::size_t(dataRow)] == changed) return;
     rowChanged_[std::size_t(dataRow)] = changed;
     if (rowChangedIndicator_ != riOff && rowBarOn_) InvalidateDisplayCell(0, DisplayRowOfData(dataRow));

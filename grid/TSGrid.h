@@ -97,11 +97,21 @@ TBitmap* GridRowBarBitmap(const std::string& name);
 class TgrBaseGrid : public TCustomGrid_ts, public TgrPropGrid {
 public:
     explicit TgrBaseGrid(TComponent* owner);
-    ~TgrBaseGrid() override;
+    ~TgrBaseGrid() override { Destroy(); }
+    // While a drop-down of the grid is open the grid is on the list of
+    // grids whose drop-downs a press outside them closes (the hooks exist
+    // while the list is not empty).
+    void InstallDropDownHook();
+    void RemoveDropDownHook();
+
+protected:
+    // The destruction: stops the grid's timers, releases the drop-down hook
+    // and frees every object the grid owns.
+    void Destroy();
 
     // -------- types and constants the operations use
 public:
-    // Timer 1 (StartAutoScrollTimer) watches the button under the mouse
+    // Timer 1 (StartHotButtonTimer, AutoScrollStep) watches the button under the mouse
     // (HotButtonTimerId names the same timer; a drag's auto-scroll runs in
     // a loop of its own), timer 2 repeats spins.
     static constexpr Integer AutoScrollTimerId = 1;
@@ -254,8 +264,9 @@ public:
     // noted instead of done; when the last suspension ends the notes are
     // applied, the control comes back and the grid repaints once. Reading
     // from a form file counts as suspended too.
-    void SuspendLayout(bool begin = true);
-    void ResumeLayout() { SuspendLayout(false); }
+    void SuspendLayoutUpdates(bool begin = true);
+    void SuspendLayout(bool begin = true) { SuspendLayoutUpdates(begin); }
+    void ResumeLayout() { SuspendLayoutUpdates(false); }
     bool IsLayoutSuspended() const { return layoutSuspend_ > 0 || IsReading(); }
     // Runs the top-left work noted while layout was suspended.
     void ApplyPendingLayout();
@@ -301,11 +312,15 @@ public:
     // The parent's font changed (the grid is told by its parent, also when
     // it gets one): the grid's own font follows with ParentFont, the
     // heading font with HeadingParentFont.
-    void ParentFontChanged() override;
+    void ParentFontChanged() override { CMParentFontChanged(); }
+    // The parent-font-changed message's reaction.
+    void CMParentFontChanged();
     // The same with the font the change carries.
     void ParentFontChangedTo(const TFont& font);
-    // The font changed: the base applies it, then GridFontChanged.
-    void ApplyFont() override;
+    // The font changed: the base applies it, then GridFontChanged (the
+    // font-changed message's reaction).
+    void ApplyFont() override { CMFontChanged(); }
+    void CMFontChanged();
     void StartGridTimer(Integer id, bool restart, Integer interval);
     // Answers whether the timer was running.
     bool KillGridTimer(Integer id);
@@ -321,9 +336,10 @@ public:
     bool IsPaintUnlocked() const { return paintLock_ == 0; }
     // Every cell that keeps its own font object refreshes it from the grid
     // font (after the grid font or a column or row font changed).
-    bool RefreshCellElementFonts() override;
+    bool RefreshKeptCellFonts() override;
     // Timer 1 at 50 ms: the watch over the cell button under the mouse.
-    void StartAutoScrollTimer();
+    void StartHotButtonTimer();
+    void StartAutoScrollTimer() { StartHotButtonTimer(); }
 protected:
     // The window is in place (the grid got a parent): the controls join
     // it, the current cell is taken up again with its control hidden, and
@@ -522,9 +538,11 @@ public:
     void SetCellProp(Integer dataCol, Integer dataRow, TgrPropId id, TgrPictureKind kind,
                      const Variant& value) override;
     TgrCombo* CreateCellCombo(Integer dataCol, Integer dataRow) override;
-    Integer GetDisplayRow(Integer dataRow) override { return DisplayRowOfData(dataRow); }
+    // Display position of a data row (column) of the scrolling area: -1 outside.
+    Integer GetDisplayRow(Integer dataRow) override;
     void SetDisplayRow(Integer dataRow, Integer displayRow) override;
-    Integer GetDisplayCol(Integer dataCol) { return DisplayColOfData(dataCol); }
+    virtual Integer GetDisplayCol(Integer dataCol);
+    Integer GetDataCol(Integer displayCol);
     Integer FixedCols() const override { return FixedColTotal(); }
     Integer LeftCol() const override { return TopLeftCell().Col; }
     Integer TopRow() const override { return TopLeftCell().Row; }
@@ -604,7 +622,9 @@ private:
 public:
     Variant GetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind) override;
     void SetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind, const Variant& value) override;
-    Integer GetRowId(Integer dataRow) override { return gridRows_->RowId(dataRow); }
+    Integer GetRowId(Integer dataRow) override {
+        return dataRow >= 1 && dataRow < RowTotal() ? gridRows_->RowId(dataRow) : -1;
+    }
     // Height and the height it asks for; a row given the default height
     // without an object makes none.
     virtual void SetRowHeight(Integer dataRow, Integer height);
@@ -1005,8 +1025,10 @@ public:
     // reacting to its own change; then a hidden column stays at 0, a
     // change in the fixed columns rechecks the view and a dropped-down
     // list takes its new size. False when the width was already that.
-    bool SetColWidthIfChanged(Integer displayCol, Integer width);
-    bool SetRowHeightIfChanged(Integer displayRow, Integer height);
+    bool SetDisplayColWidth(Integer displayCol, Integer width);
+    bool SetDisplayRowHeight(Integer displayRow, Integer height);
+    bool SetColWidthIfChanged(Integer displayCol, Integer width) { return SetDisplayColWidth(displayCol, width); }
+    bool SetRowHeightIfChanged(Integer displayRow, Integer height) { return SetDisplayRowHeight(displayRow, height); }
     // A border drag under rcAll (rrAll): the new default for every column
     // (row), with the dragged one kept where it began on the screen.
     void SetDefaultColWidthKeepingCol(Integer width, bool keep);
@@ -1023,8 +1045,10 @@ private:
     // One display column's width (row's height) changed: a hidden one goes
     // back to 0, a fixed one rechecks the view, the in-cell control and a
     // dropped-down list refit.
-    void ColWidthChangedAt(Integer displayCol);
-    void RowHeightChangedAt(Integer displayRow);
+    void ColWidthChanged(Integer displayCol);
+    void RowHeightChanged(Integer displayRow);
+    void ColWidthChangedAt(Integer displayCol) { ColWidthChanged(displayCol); }
+    void RowHeightChangedAt(Integer displayRow) { RowHeightChanged(displayRow); }
     // All widths (heights) of the base changed; the objects take the base's
     // sizes (lastChanged: the last width or height an object took, 0 none).
     void ColWidthsUpdated();
@@ -1153,13 +1177,16 @@ public:
 
     // -------- TSGridEnterable.cpp: enterable columns, rows and cells
 public:
-    void MoveToEnterableCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) override;
+    void ReplaceCurrentCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) override;
     // Enterable positions, by display position: the column bound is Cols, the
     // row bound RowCount - 1. A next search starts after start, a previous one
     // before it; True when one was found.
     bool FindNextEnterableCol(Integer start, bool skipReadOnly, Integer& col, bool forSelection);
     bool FindPrevEnterableCol(Integer start, bool skipReadOnly, Integer& col, bool forSelection);
-    bool FindNextEnterableRow(Integer start, bool skipReadOnly, Integer& row, bool forSelection);
+    bool NextEnterableRow(Integer start, bool skipReadOnly, Integer& row, bool forSelection);
+    bool FindNextEnterableRow(Integer start, bool skipReadOnly, Integer& row, bool forSelection) {
+        return NextEnterableRow(start, skipReadOnly, row, forSelection);
+    }
     bool FindPrevEnterableRow(Integer start, bool skipReadOnly, Integer& row, bool forSelection);
     // The nearest enterable row (rows) or column after (step > 0) or before
     // a position, read-only columns skipped as the grid's mode says; 0 when
@@ -1178,8 +1205,14 @@ public:
     // (previous) enterable row; editableOnly passes over cells that cannot
     // be edited. The InCol forms find the next (previous) row whose cell in
     // the column qualifies.
-    bool FindNextEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly);
-    bool FindPrevEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly);
+    bool NextEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly);
+    bool PrevEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly);
+    bool FindNextEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly) {
+        return NextEnterableCell(col, row, newRow, newCol, editableOnly);
+    }
+    bool FindPrevEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly) {
+        return PrevEnterableCell(col, row, newRow, newCol, editableOnly);
+    }
     bool FindNextEnterableCellInCol(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly);
     bool FindPrevEnterableCellInCol(Integer col, Integer row, Integer& newRow, Integer& newCol, bool editableOnly);
     // A data cell whose column and row are visible and that its read-only
@@ -1221,9 +1254,9 @@ public:
     // The cell range follows a removed or hidden column (row); a range left
     // empty is cleared.
     void AdjustCellRangeForDeletedCol(Integer col);
-    void AdjustCellRangeForHiddenCol(Integer col) override;
+    void ShrinkRangeOffCol(Integer col) override;
     void AdjustCellRangeForDeletedRow(Integer row);
-    void AdjustCellRangeForHiddenRow(Integer row) override;
+    void ShrinkRangeOffRow(Integer row) override;
     // Display columns first..last selected or deselected in runs, after the
     // current cell may be left; the row and cell-range selections go first.
     void SetColsSelected(Integer first, Integer last, bool select);
@@ -1254,7 +1287,8 @@ public:
     // The window's paint message: nothing while painting is suppressed or
     // cannot run now (the invalid area waits); otherwise the paint, then
     // AfterPaint, also when the paint raises.
-    void Update() override;
+    void WMPaint();
+    void Update() override { WMPaint(); }
     // Skipped while updates are suspended; the last unlock repaints then.
     void Invalidate() override;
     void SuspendPainting() { LockPaint(false); }
@@ -1429,7 +1463,8 @@ protected:
     void RestoreCanvasHandle();
     // The scratch bitmap pictures are copied through, made on first use;
     // a combo's list grid shares its owner grid's.
-    TBitmap* GetWorkBitmap();
+    TBitmap* GetScratchBitmap();
+    TBitmap* GetWorkBitmap() { return GetScratchBitmap(); }
 private:
     bool IsPlainHeadingShownDown(Integer displayCol);
 
@@ -1465,9 +1500,16 @@ public:
     // once in the given state, leaving the excluded rectangle alone; without
     // one the window's area is invalidated and painted at the next paint
     // message.
-    virtual void PaintCellRange(Integer left, Integer top, TCanvas* dc, bool selected, const TRect& exclude,
-                                Integer bottom, Integer right);
-    void PaintCell(Integer col, Integer row, TCanvas* dc, bool selected, const TRect& exclude);
+    virtual void PaintCellRangeSelection(Integer left, Integer top, TCanvas* dc, bool selected, const TRect& exclude,
+                                         Integer bottom, Integer right);
+    virtual void PaintCellSelection(Integer col, Integer row, TCanvas* dc, bool selected, const TRect& exclude);
+    void PaintCellRange(Integer left, Integer top, TCanvas* dc, bool selected, const TRect& exclude, Integer bottom,
+                        Integer right) {
+        PaintCellRangeSelection(left, top, dc, selected, exclude, bottom, right);
+    }
+    void PaintCell(Integer col, Integer row, TCanvas* dc, bool selected, const TRect& exclude) {
+        PaintCellSelection(col, row, dc, selected, exclude);
+    }
     // Area 1 the heading cell, 2 the fixed data rows and the rows in view,
     // 3 both.
     void PaintColSelection(Integer displayCol, Integer area, TCanvas* dc, bool selected);
@@ -1475,7 +1517,10 @@ public:
     void PaintRowBarSelection(bool selected);
     // Called with the new range before the grid stores it: only the strips
     // whose state changes are repainted, by the kind of selection.
-    void RepaintSelectionChange(Integer left, Integer top, Integer bottom, Integer right);
+    void PaintSelectionTransition(Integer left, Integer top, Integer bottom, Integer right);
+    void RepaintSelectionChange(Integer left, Integer top, Integer bottom, Integer right) {
+        PaintSelectionTransition(left, top, bottom, right);
+    }
     void RepaintCellRangeChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintColRangeChange(Integer left, Integer top, Integer bottom, Integer right);
     void RepaintRowRangeChange(Integer left, Integer top, Integer bottom, Integer right);
@@ -1493,8 +1538,12 @@ public:
     // Selection painting: only cells whose state changes, limited to the part
     // in view.
     void InvertOrInvalidateRect(TCanvas* dc, const TRect& rect);
+    void PaintRange(TCanvas* dc, Integer left, Integer top, Integer right, Integer bottom, bool selected,
+                    const TRect& clip);
     void PaintSelectionRange(TCanvas* dc, Integer left, Integer top, Integer right, Integer bottom, bool selected,
-                             const TRect& clip);
+                             const TRect& clip) {
+        PaintRange(dc, left, top, right, bottom, selected, clip);
+    }
     void PaintCellRangeOn(Integer left, Integer top, Integer bottom, Integer right);
     void PaintCellRangeOff(Integer left, Integer top, Integer bottom, Integer right);
     // asIs: in the current state, else in the one about to come.
@@ -1537,7 +1586,10 @@ protected:
     // A row-bar picture centred in a row's bar cell by RowBarAlignment with
     // a copy mode (merge copy draws it, merge paint on an inverted bar);
     // with repaintFirst the insert row's cell is refilled first.
-    virtual void DrawRowBarPicture(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst);
+    virtual void PaintRowBarGlyph(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst);
+    void DrawRowBarPicture(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst) {
+        PaintRowBarGlyph(displayRow, picture, copyMode, repaintFirst);
+    }
 private:
     // What the row bar of a display row shows: the current row's picture
     // (CurrentRowIndicator), the insert row's star, or a changed row's
@@ -1692,8 +1744,10 @@ public:
     // The 8 x 8 pattern blending a selection or focus colour over pictures:
     // the colour where x + y is even, black elsewhere. It exists only while
     // SelectionColor or FocusColor is set.
-    void UpdateBlendBitmap(bool create);
-    TBitmap* GetSelectionBitmap();
+    void PrepareSelectionBitmap(bool create);
+    void UpdateBlendBitmap(bool create) { PrepareSelectionBitmap(create); }
+    TBitmap* GetBlendBitmap();
+    TBitmap* GetSelectionBitmap() { return GetBlendBitmap(); }
     void BuildBlendBitmap(TColor color);
     TBitmap* EnsureBlendBitmap(TColor color);
     bool HasBlendBitmap() const { return blendBitmap_ != nullptr; }
@@ -1714,7 +1768,8 @@ public:
     void SetScrollMode(TgrScrollMode mode);
     void ResetScrollMode() { scrollMode_ = smPlain; }
     TgrScrollMode ScrollMode() const { return scrollMode_; }
-    void ScrollToWithMode(Integer col, Integer row, TgrScrollMode mode);
+    void ScrollWithMode(Integer col, Integer row, TgrScrollMode mode);
+    void ScrollToWithMode(Integer col, Integer row, TgrScrollMode mode) { ScrollWithMode(col, row, mode); }
     // Area scrolls by a pixel amount (negative: the content moves up/left).
     void ScrollRowAreaUp(Integer dy);
     void ScrollRowAreaDown(Integer dy);
@@ -1816,8 +1871,10 @@ public:
     TScrollInfo ReadScrollInfo(TScrollBarKind bar) const { return GetScrollInfo(bar); }
     virtual bool NeedsHorzScrollBar(Integer clientWidth);
     virtual bool NeedsVertScrollBar(Integer clientHeight);
-    virtual bool IsHorzScrollBarNeeded();
-    virtual bool IsVertScrollBarNeeded();
+    virtual bool HorzScrollBarNeeded();
+    virtual bool VertScrollBarNeeded();
+    bool IsHorzScrollBarNeeded() { return HorzScrollBarNeeded(); }
+    bool IsVertScrollBarNeeded() { return VertScrollBarNeeded(); }
     bool AlwaysShowsHorzBar() const;
     bool AlwaysShowsVertBar() const;
     void ShowHorzScrollBar(bool needed);
@@ -2100,7 +2157,10 @@ public:
     // ExtendRowSelection, Ctrl+Shift ExtendRowSelectionAdd. An extension
     // sets handled when it took over the rest of the press (no drag
     // follows). The pressed row becomes current.
-    virtual void RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    virtual void RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    void RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
+        RowSelectMouseDown(shift, x, row, col, y);
+    }
     virtual void RowBarPress(TShiftState shift, Integer row, bool& handled);
     // Plain press: the range anchor moves to the row, which alone is
     // selected (ClickSelectRow).
@@ -2206,7 +2266,10 @@ public:
     // The range press: from the left margin a new range of the one cell,
     // with Shift (or Ctrl+Shift) on a selected range that range stretched
     // to the cell; the drag that follows extends it (msCellSelect).
-    virtual void StartCellRangeSelect(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    virtual void CellRangeMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y);
+    void StartCellRangeSelect(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
+        CellRangeMouseDown(shift, x, row, col, y);
+    }
     void StartNewCellRange(Integer col, Integer row);
     // The range becomes the rectangle from the current cell (its anchor)
     // to the cell; only the strips that change are repainted.
@@ -2289,6 +2352,14 @@ public:
     // (col, row), or msNone; a hit stores the resized index, the line
     // position and the pointer's offset from it.
     TgrMouseStatus HitTestResize(Integer x, Integer y, Integer col, Integer row);
+    // The same as a number: 5 to 8 (the mouse statuses of resizing) on a
+    // border that may be dragged, 0 elsewhere.
+    Integer IsOnSizingZone(Integer x, Integer y, Integer displayCol, Integer displayRow) {
+        return Integer(HitTestResize(x, y, displayCol, displayRow));
+    }
+    // The designer's hit test: the grid takes the mouse while a resize runs
+    // or when the point lies on a border it may resize.
+    bool DesignHitTest(Integer x, Integer y);
     // The row (the heading: 0) whose bottom border lies within two pixels
     // of y (over the row bar, anywhere with ResizeRowsInGrid); the column
     // (the row bar: 0) whose right border is caught at x (two pixels left
@@ -2331,7 +2402,10 @@ public:
     Integer ResizeLinePosition() const { return sizePos_; }
 private:
     void ToggleDropMarker();
-    bool CursorRequest(int x, int y, TCursor& cursor) override;
+    // The set-cursor message: the cursor for the mouse status at a client
+    // point (CursorForMouseStatus).
+    bool WMSetCursor(int x, int y, TCursor& cursor);
+    bool CursorRequest(int x, int y, TCursor& cursor) override { return WMSetCursor(x, y, cursor); }
     bool DropOntoMovedCols();
     bool DropOntoMovedRows();
     void StartMoveFeedback();
@@ -2386,7 +2460,8 @@ protected:
     // Timer steps (the spinning behaviour overrides them).
     // Timer 2: a held spin half steps again (the first tick switches the
     // timer from SpinStartDelay to SpinRepeatDelay).
-    virtual void ButtonRepeatTick();
+    virtual void SpinRepeatStep();
+    void ButtonRepeatTick() { SpinRepeatStep(); }
     // Whether a held spin half still repeats: the focused grid holds the
     // capture with the half pressed and the timer running. Otherwise the
     // timer stops and the buttons come up.
@@ -2416,7 +2491,8 @@ private:
     // row follows the pointer and a release on a row chooses it.
     bool IsOverDroppedList(Integer x, Integer y);
     void ArmComboTracking();
-    void HandOverComboCapture();
+    void HandOverPressToDropDown();
+    void HandOverComboCapture() { HandOverPressToDropDown(); }
     bool TrackComboOnFirstMove(Integer x, Integer y);
     // A list that tracks the pointer without a press of its own ends that
     // at a press: outside the list it closes the drop-down (True, the press
@@ -2450,7 +2526,9 @@ protected:
     // are forgotten (after a count change).
     void ValidateButtonPositions();
 private:
-    void TrackHotButton();
+    // Timer 1 step: the watch over the cell button under the mouse.
+    void AutoScrollStep();
+    void TrackHotButton() { AutoScrollStep(); }
     // Press, drag, move and resize positions that lie beyond the counts
     // are reset.
     void ResetDragPositions();
@@ -2486,7 +2564,8 @@ public:
     void SetControlMaxLength(Integer displayCol, Integer maxLength) override;
     // Normal grid status, gmEdit or gmEditInsert, and a current data cell
     // that is neither read-only nor selected.
-    bool CanShowControl();
+    bool CanEditNow();
+    bool CanShowControl() { return CanEditNow(); }
     // Not designing, the current cell shown, and CanShowControl.
     bool ShouldShowControl();
     // Hides the control (nothing at design time, without a window or while
@@ -2542,7 +2621,8 @@ public:
     // A click that made a text cell current goes on in the shown control,
     // which places its caret there; the control takes the focus when it
     // should.
-    void ForwardClickToControl(bool hadCaptureAndFocus);
+    void ForwardPressToEditor(bool hadCaptureAndFocus);
+    void ForwardClickToControl(bool hadCaptureAndFocus) { ForwardPressToEditor(hadCaptureAndFocus); }
     // The handlers of the in-cell controls' events (sender: the control's
     // window). Each passes its event on to a Control* operation; only the
     // control over the current cell starts and reports edits.
@@ -2571,6 +2651,9 @@ public:
     virtual void HandleControlStartDrag(TObject* sender, TObject*& dragObject);
     virtual void HandleControlKillFocus(TObject* sender);
     TgrCustomGridControl* ControlOfWindow(TObject* window) const;
+    // Wires a control's key, click, mouse, drag and kill-focus events to
+    // the handlers above.
+    void HandleControlKeyMouse(TgrCustomGridControl* control);
     // The focus messages: the grid receives the focus (the control shows
     // or takes it) or loses it.
     void FocusEntered();
@@ -3185,8 +3268,14 @@ public:
     void SetRowKeepAspectRatio(Integer r, TgrDrawOption v) {
         SetRowProp(r, gpPicture, pkKeepAspectRatio, Variant(Byte(v)));
     }
-    TAlignment GetRowAlignment(Integer dataRow) { return TAlignment(GetRowProp(dataRow, gpAlignment, pkNoPicture).AsInteger()); }
-    bool GetRowAlign(Integer dataRow) { return GetRowProp(dataRow, gpAlign, pkNoPicture).AsBoolean(); }
+    TAlignment GetRowAlignment(Integer dataRow) {
+        CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+        return TAlignment(GetRowProp(dataRow, gpAlignment, pkNoPicture).AsInteger());
+    }
+    bool GetRowAlign(Integer dataRow) {
+        CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+        return GetRowProp(dataRow, gpAlign, pkNoPicture).AsBoolean();
+    }
     // A consumed double-click: its release fires no click events.
     bool ReleaseIgnored() const { return ignoreRelease_; }
     // The anchor row of a Shift range selection: the current row here.

@@ -20,7 +20,7 @@
 
 // ------------------------------------------------------------ when it shows
 
-bool TgrBaseGrid::CanShowControl() {
+bool TgrBaseGrid::CanEditNow() {
     if (gridStatus_ != gsNormal || (gridMode_ != gmEdit && gridMode_ != gmEditInsert)) return false;
     if (curDataCol_ < 1 || curDataRow_ < 1 || curDataCol_ > Cols() || curDataRow_ > Rows()) return false;
     return !IsCurrentCellReadOnly() && !IsCurrentCellSelected();
@@ -300,7 +300,7 @@ Integer TgrBaseGrid::GetScrollRepaintMode() {
 
 // The grid keeps no capture of its own past the release, so whether it
 // held the capture and the focus changes nothing for the control here.
-void TgrBaseGrid::ForwardClickToControl(bool) {
+void TgrBaseGrid::ForwardPressToEditor(bool) {
     if (!controlClickPending_) return;
     controlClickPending_ = false;
     if (activeControl_ && activeControl_->GetVisible()) {

@@ -282,7 +282,7 @@ bool TgrBaseGrid::IsOverDroppedList(Integer x, Integer y) {
 
 void TgrBaseGrid::ArmComboTracking() { trackOnFirstMove_ = !IsDesigning(); }
 
-void TgrBaseGrid::HandOverComboCapture() {
+void TgrBaseGrid::HandOverPressToDropDown() {
     if (!trackOnFirstMove_) return;
     trackOnFirstMove_ = false;
     TgrBaseGrid* list = droppedCombo_ ? droppedCombo_->ComboGrid() : nullptr;
@@ -429,7 +429,7 @@ bool TgrBaseGrid::CheckButtonRepeat() {
     return false;
 }
 
-void TgrBaseGrid::ButtonRepeatTick() {
+void TgrBaseGrid::SpinRepeatStep() {
     if (!CheckButtonRepeat()) return;
     SwitchSpinTimerToRepeat();
     ++spinRepeatCount_;

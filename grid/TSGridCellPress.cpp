@@ -109,7 +109,7 @@ void TgrBaseGrid::ClickCell(TShiftState shift, Integer x, Integer row, Integer c
     FireSelectChanged(true);
 }
 
-void TgrBaseGrid::StartCellRangeSelect(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
+void TgrBaseGrid::CellRangeMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
     if (!IsSelectablePosition(col, row) || !CanLeaveCell(-1, -1, true)) return;
     if (IsInsertRowPos(row)) {
         ClickCell(shift, x, row, col, y);

@@ -122,7 +122,7 @@ bool TgrBaseGrid::DropDownComboAt(Integer dataCol, Integer dataRow) {
     if (!PrepareComboDropDown(dataCol, dataRow)) return false;
     if (!IsGridFocused() && CanFocus()) SetFocus();
     // A press elsewhere or another window becoming active closes the list.
-    RegisterDropDownGrid(this);
+    InstallDropDownHook();
     // The press that opened the list may go on into it: leaving the list
     // right away must not scroll it.
     droppedCombo_->ComboGrid()->SetAutoScrollHold(true);
@@ -220,7 +220,7 @@ bool TgrBaseGrid::CloseComboDropDown(bool reactivate, bool update) {
     if (dropDownForm_) dropDownForm_->Hide();
     if (list && dropDownForm_ && list->Parent() != dropDownForm_) list->SetParent(dropDownForm_);
     if (update && HasWindow()) Update();
-    UnregisterDropDownGrid(this);
+    RemoveDropDownHook();
     // The grid's form, when it is the active one, comes back to the front.
     if (reactivate && shown)
         if (TCustomForm* form = GetParentForm(this); form && form == Screen->ActiveForm()) form->Show();

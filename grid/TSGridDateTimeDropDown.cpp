@@ -66,7 +66,7 @@ bool TgrBaseGrid::DropDownDateTimeAt(Integer dataCol, Integer dataRow) {
     if (!ShowDateTimeDropDown(dataCol, dataRow)) return false;
     // A press elsewhere closes an open drop-down (a popup has run already).
     if (IsDateTimeDropDownShown() && static_cast<TgrDropDownForm*>(dateTimeForm_)->DropDownStyle())
-        RegisterDropDownGrid(this);
+        InstallDropDownHook();
     return true;
 }
 
@@ -317,7 +317,7 @@ bool TgrBaseGrid::CloseDateTimeDropDown(bool reactivate, bool update) {
     if (!shown) return false;
     auto* form = static_cast<TgrDropDownForm*>(dateTimeForm_);
     form->Hide();
-    if (form->DropDownStyle()) UnregisterDropDownGrid(this);
+    if (form->DropDownStyle()) RemoveDropDownHook();
     else if (form->Modal() && form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
     if (update && HasWindow()) Update();
     if (reactivate)

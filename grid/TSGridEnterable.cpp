@@ -48,7 +48,7 @@ bool TgrBaseGrid::FindPrevEnterableCol(Integer start, bool skipReadOnly, Integer
     return false;
 }
 
-bool TgrBaseGrid::FindNextEnterableRow(Integer start, bool skipReadOnly, Integer& row, bool forSelection) {
+bool TgrBaseGrid::NextEnterableRow(Integer start, bool skipReadOnly, Integer& row, bool forSelection) {
     for (Integer r = std::max<Integer>(start + 1, 1); r <= RowTotal() - 1; ++r)
         if (IsEnterableRowAt(r, skipReadOnly, forSelection)) {
             row = r;
@@ -149,12 +149,12 @@ bool TgrBaseGrid::FindEnterableCellBy(Integer step, Integer col, Integer row, In
     }
 }
 
-bool TgrBaseGrid::FindNextEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol,
+bool TgrBaseGrid::NextEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol,
                                         bool editableOnly) {
     return FindEnterableCellBy(1, col, row, newRow, newCol, editableOnly);
 }
 
-bool TgrBaseGrid::FindPrevEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol,
+bool TgrBaseGrid::PrevEnterableCell(Integer col, Integer row, Integer& newRow, Integer& newCol,
                                         bool editableOnly) {
     return FindEnterableCellBy(-1, col, row, newRow, newCol, editableOnly);
 }
@@ -187,8 +187,9 @@ bool TgrBaseGrid::FindPrevEnterableCellInCol(Integer col, Integer row, Integer& 
 
 // A column that became hidden, read-only or went: the current cell moves
 // to the next column that can be entered from there, else the one before,
-// else the first; 0 when none is left.
-void TgrBaseGrid::MoveToEnterableCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) {
+// else the first; 0 when none is left. Right first, not left first, so
+// that every way of losing the current column moves the cell alike.
+void TgrBaseGrid::ReplaceCurrentCol(Integer displayCol, bool repaint, bool forSelection, bool skipReadOnly) {
     Integer found = 0;
     if (displayCol <= Cols() && !FindNextEnterableCol(displayCol - 1, skipReadOnly, found, forSelection) &&
         !FindPrevEnterableCol(displayCol, skipReadOnly, found, forSelection))

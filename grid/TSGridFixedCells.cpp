@@ -137,8 +137,8 @@ void TgrBaseGrid::RestoreCanvasHandle() {
     if (Canvas()->Surface() != image) Canvas()->SetSurface(image);
 }
 
-TBitmap* TgrBaseGrid::GetWorkBitmap() {
-    if (comboGrid_ && ownerGrid_) return ownerGrid_->GetWorkBitmap();
+TBitmap* TgrBaseGrid::GetScratchBitmap() {
+    if (comboGrid_ && ownerGrid_) return ownerGrid_->GetScratchBitmap();
     if (!workBitmap_) workBitmap_ = std::make_unique<TBitmap>();
     return workBitmap_.get();
 }

@@ -71,7 +71,7 @@ TRect TgrBaseGrid::CellRect(Integer displayCol, Integer displayRow) {
 TRect TgrBaseGrid::CellRangeRect(Integer col1, Integer row1, Integer col2, Integer row2) {
     if (col1 > LastVisibleCol() || col2 < 0 || row1 > GetLastVisibleRow() || row2 < 0) return {};
     bool outsideFixed = col1 >= FixedColTotal() && row1 >= FixedRowTotal();
-    if ((rowBarOn_ && headingOn_) || outsideFixed) return RangeRect(col1, row1, col2, row2);
+    if ((rowBarOn_ && headingOn_) || outsideFixed) return BoxRect(col1, row1, col2, row2);
     TRect r = CellRect(col1, row1);
     TRect end = CellRect(col2, row2);
     r.Right = end.Right;

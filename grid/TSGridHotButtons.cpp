@@ -102,7 +102,7 @@ void TgrBaseGrid::ReleaseCellButton(Integer x, Integer y) {
     RepaintCellButton(under.Col, under.Row, 1, clBtnFace, spbNone, kSpinBothMask);
 }
 
-void TgrBaseGrid::TrackHotButton() {
+void TgrBaseGrid::AutoScrollStep() {
     // A held button is the press's business until it is released.
     if (mouseStatus_ == msButtonDown) return;
     if (hotButton_.Col < 0 || !HasWindow()) {

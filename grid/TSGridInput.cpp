@@ -410,7 +410,7 @@ void TgrBaseGrid::RightPress(Integer x, Integer y) {
 
 // ------------------------------------------------------------ row-bar presses
 
-void TgrBaseGrid::RowBarClick(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
+void TgrBaseGrid::RowSelectMouseDown(TShiftState shift, Integer x, Integer row, Integer col, Integer y) {
     if (!IsSelectablePosition(-1, row) || !IsCellReachable(col, row)) return;
     bool handled = false;
     if (rowSelectMode_ != rsNone) {

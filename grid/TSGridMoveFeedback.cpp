@@ -24,7 +24,7 @@ void InvertBand(TCanvas* c, const TRect& band) {
 
 }  // namespace
 
-bool TgrBaseGrid::CursorRequest(int x, int y, TCursor& cursor) {
+bool TgrBaseGrid::WMSetCursor(int x, int y, TCursor& cursor) {
     TCellCoord_ts cell = MouseCoord(x, y);
     return CursorForMouseStatus(x, y, cell.Row, cell.Col, cursor);
 }

@@ -69,7 +69,7 @@ bool TgrBaseGrid::CanPaintNow() const {
            GridMemoryCanvas()->LockGrid() != this;
 }
 
-void TgrBaseGrid::Update() {
+void TgrBaseGrid::WMPaint() {
     if (paintSuppressed_ || !CanPaintNow()) return;
     try {
         TCustomGrid_ts::Update();

@@ -506,7 +506,7 @@ Variant TgrBaseGrid::GetCellProp(Integer dataCol, Integer dataRow, TgrPropId id,
 void TgrBaseGrid::SetCellProp(Integer dataCol, Integer dataRow, TgrPropId id, TgrPictureKind kind,
                               const Variant& value) {
     CheckColRowIndex(1, dataCol, Cols(), 1);
-    CheckColRowIndex(0, dataRow, RowTotal() - 1, 0);
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     TgrCustomPropElement* e = cellProps_->FindCell(dataCol, dataRow);
     const bool typeChanges = id == gpControlType && dataRow >= 1 && storeData_ &&
                              GetCellControlType(dataCol, dataRow) != TgrControlType(value.AsInteger());

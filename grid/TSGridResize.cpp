@@ -30,6 +30,12 @@ TgrMouseStatus TgrBaseGrid::HitTestResize(Integer x, Integer y, Integer col, Int
     return msNone;
 }
 
+bool TgrBaseGrid::DesignHitTest(Integer x, Integer y) {
+    if (mouseStatus_ >= msRowResize && mouseStatus_ <= msRowBarResize) return true;
+    TCellCoord_ts cell = MouseCoord(x, y);
+    return IsOnSizingZone(x, y, cell.Col, cell.Row) != 0;
+}
+
 bool TgrBaseGrid::BeginResizeAtPoint(Integer x, Integer y, Integer row, Integer col) {
     TgrMouseStatus hit = HitTestResize(x, y, col, row);
     if (hit == msNone) return false;

@@ -155,7 +155,7 @@ void TgrBaseGrid::RepaintRowBarCell(Integer displayRow) {
         PaintRowBarCell(displayRow);
 }
 
-void TgrBaseGrid::DrawRowBarPicture(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst) {
+void TgrBaseGrid::PaintRowBarGlyph(Integer displayRow, TBitmap* picture, TCopyMode copyMode, bool repaintFirst) {
     if (!picture || picture->Empty()) return;
     if (!rowBarOn_ || !IsRowIndicatorVisible(displayRow) || !CanPaintOrInvalidate(0, displayRow)) return;
     if (repaintFirst && IsInsertRow(displayRow) && !painting_) PaintRowBarBackground(displayRow);

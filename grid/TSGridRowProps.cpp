@@ -50,7 +50,6 @@ Variant TgrBaseGrid::GetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind ki
 }
 
 void TgrBaseGrid::SetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind, const Variant& value) {
-    CheckColRowIndex(0, dataRow, RowTotal() - 1, 0);
     switch (id) {
         case gpDisplayPos: SetDisplayRow(dataRow, value.AsInteger()); return;
         case gpHeight: SetRowHeight(dataRow, value.AsInteger()); return;
@@ -59,6 +58,9 @@ void TgrBaseGrid::SetRowProp(Integer dataRow, TgrPropId id, TgrPictureKind kind,
         case gpVisible: SetRowVisible(dataRow, value.AsBoolean()); return;
         default: break;
     }
+    // A setter takes the rows its getter answers for: the data rows and
+    // the insert row, not the heading.
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     // What a row without an object already answers needs no object.
     if (!gridRows_->GetRow(dataRow) && SameVariantValue(value, GetRowProp(dataRow, id, kind))) return;
     TgrRow* row = gridRows_->EnsureRow(dataRow);
@@ -146,14 +148,14 @@ bool TgrBaseGrid::GetRowChanged(Integer dataRow) {
 }
 
 void TgrBaseGrid::SetRowKeepFontObject(Integer dataRow, bool keep) {
-    CheckColRowIndex(0, dataRow, RowTotal() - 1, 0);
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     if (!gridRows_->GetRow(dataRow) && !keep) return;
     if (TgrRow* row = gridRows_->EnsureRow(dataRow)) row->SetKeepFontObject(keep);
     gridRows_->ReleaseIfDefault(dataRow);
 }
 
 bool TgrBaseGrid::GetRowKeepFontObject(Integer dataRow) {
-    CheckColRowIndex(0, dataRow, RowTotal() - 1, 0);
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     TgrRow* row = gridRows_->GetRow(dataRow);
     return row && row->KeepFontObject();
 }

@@ -119,7 +119,7 @@ void TgrBaseGrid::SetScrollMode(TgrScrollMode mode) {
     prevRowRect_ = CellRect(0, prev.Row);
 }
 
-void TgrBaseGrid::ScrollToWithMode(Integer col, Integer row, TgrScrollMode mode) {
+void TgrBaseGrid::ScrollWithMode(Integer col, Integer row, TgrScrollMode mode) {
     SetScrollMode(mode);
     struct Reset {
         TgrBaseGrid& g;

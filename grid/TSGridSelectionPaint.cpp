@@ -54,7 +54,7 @@ void TgrBaseGrid::InvertOrInvalidateRect(TCanvas* dc, const TRect& rect) {
 // than the window's is drawn cell by cell; on the window a plain selection
 // look is the range inverted, a selection colour redraws each cell. While a
 // cell is drawn it answers the forced state.
-void TgrBaseGrid::PaintSelectionRange(TCanvas* dc, Integer left, Integer top, Integer right, Integer bottom,
+void TgrBaseGrid::PaintRange(TCanvas* dc, Integer left, Integer top, Integer right, Integer bottom,
                                       bool selected, const TRect& clip) {
     TRect area;
     if (!IntersectRect(area, RangePixels({left, top, right, bottom}, true), clip)) return;
@@ -162,7 +162,7 @@ void TgrBaseGrid::PaintSelectedColHeadingsOff(Integer from, Integer to) {
     });
 }
 
-void TgrBaseGrid::PaintCellRange(Integer left, Integer top, TCanvas* dc, bool selected, const TRect& exclude,
+void TgrBaseGrid::PaintCellRangeSelection(Integer left, Integer top, TCanvas* dc, bool selected, const TRect& exclude,
                                  Integer bottom, Integer right) {
     if (!HasWindow() || right < left || bottom < top) return;
     // Positions scrolled away between the fixed data lines and the view
@@ -190,7 +190,7 @@ void TgrBaseGrid::PaintCellRange(Integer left, Integer top, TCanvas* dc, bool se
     for (int i = 0; i < n; ++i) PaintSelectionRange(dc, left, top, right, bottom, selected, parts[i]);
 }
 
-void TgrBaseGrid::PaintCell(Integer col, Integer row, TCanvas* dc, bool selected, const TRect& exclude) {
+void TgrBaseGrid::PaintCellSelection(Integer col, Integer row, TCanvas* dc, bool selected, const TRect& exclude) {
     PaintCellRange(col, row, dc, selected, exclude, row, col);
 }
 
@@ -225,7 +225,7 @@ void TgrBaseGrid::PaintRowBarSelection(bool selected) {
     PaintCellRange(0, TopRow(), nullptr, selected, TRect(), RowTotal() - 1, 0);
 }
 
-void TgrBaseGrid::RepaintSelectionChange(Integer left, Integer top, Integer bottom, Integer right) {
+void TgrBaseGrid::PaintSelectionTransition(Integer left, Integer top, Integer bottom, Integer right) {
     switch (gridStatus_) {
         case gsCellsSelected: RepaintCellRangeChange(left, top, bottom, right); break;
         case gsColsSelected: RepaintColRangeChange(left, top, bottom, right); break;

@@ -105,7 +105,7 @@ void TgrBaseGrid::SetCellButtonType(Integer dataCol, Integer dataRow, TgrButtonT
 void TgrBaseGrid::SetCellCombo(Integer dataCol, Integer dataRow, const TgrCombo* combo) {
     if (comboGrid_) return;
     CheckColRowIndex(1, dataCol, Cols(), 1);
-    CheckColRowIndex(0, dataRow, Rows(), 1);
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     TgrCustomPropElement* e = cellProps_->FindCell(dataCol, dataRow);
     if (!combo) {
         if (e) {
@@ -184,7 +184,7 @@ Integer TgrBaseGrid::CalcLeftColToShow(Integer leftCol, Integer displayCol, Inte
 }
 
 void TgrBaseGrid::SetRowDateTimeDef(Integer dataRow, TgrDateTimeDefComponent* def) {
-    CheckColRowIndex(0, dataRow, Rows(), 1);
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
     if (GetRowDateTimeDef(dataRow) == def) return;
     gridRows_->EnsureRow(dataRow)->SetDateTimeDef(def);
     gridRows_->ReleaseIfDefault(dataRow);

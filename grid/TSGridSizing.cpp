@@ -10,7 +10,7 @@
 #include "platform/core/MathUtils.h"
 
 
-bool TgrBaseGrid::SetColWidthIfChanged(Integer displayCol, Integer width) {
+bool TgrBaseGrid::SetDisplayColWidth(Integer displayCol, Integer width) {
     if (displayCol < 0 || displayCol >= ColTotal() || GetColWidthAt(displayCol) == width) return false;
     {
         TgrFlagRaised setting(settingColWidth_);
@@ -20,7 +20,7 @@ bool TgrBaseGrid::SetColWidthIfChanged(Integer displayCol, Integer width) {
     return true;
 }
 
-bool TgrBaseGrid::SetRowHeightIfChanged(Integer displayRow, Integer height) {
+bool TgrBaseGrid::SetDisplayRowHeight(Integer displayRow, Integer height) {
     if (displayRow < 0 || displayRow >= RowTotal() || GetRowHeightAt(displayRow) == height) return false;
     {
         TgrFlagRaised setting(settingRowHeight_);
@@ -30,7 +30,7 @@ bool TgrBaseGrid::SetRowHeightIfChanged(Integer displayRow, Integer height) {
     return true;
 }
 
-void TgrBaseGrid::ColWidthChangedAt(Integer displayCol) {
+void TgrBaseGrid::ColWidthChanged(Integer displayCol) {
     // A hidden column keeps no width on the screen.
     if (displayCol > 0 && gridCols_) {
         TgrCol* col = gridCols_->ColAt(DataColOfDisplay(displayCol));
@@ -49,7 +49,7 @@ void TgrBaseGrid::ColWidthChangedAt(Integer displayCol) {
     if (IsDesigning() && !IsReading()) NotifyDesignerModified();
 }
 
-void TgrBaseGrid::RowHeightChangedAt(Integer displayRow) {
+void TgrBaseGrid::RowHeightChanged(Integer displayRow) {
     if (displayRow > 0 && gridRows_ && displayRow < RowTotal()) {
         Integer dataRow = DataRowOfDisplay(displayRow);
         if (dataRow >= 1 && dataRow <= Rows() && !IsRowVisible(dataRow) && GetRowHeightAt(displayRow) != 0) {

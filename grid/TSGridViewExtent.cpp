@@ -200,7 +200,7 @@ void TgrBaseGrid::ImageListDataChanged() { Invalidate(); }
 
 // ------------------------------------------------------------ blend bitmap
 
-void TgrBaseGrid::UpdateBlendBitmap(bool create) {
+void TgrBaseGrid::PrepareSelectionBitmap(bool create) {
     if (selectionColor_ == grColorNotSet && focusColor_ == grColorNotSet) {
         blendBitmap_.reset();
         return;
@@ -208,7 +208,7 @@ void TgrBaseGrid::UpdateBlendBitmap(bool create) {
     if (create && !blendBitmap_) blendBitmap_ = std::make_unique<TBitmap>();
 }
 
-TBitmap* TgrBaseGrid::GetSelectionBitmap() {
+TBitmap* TgrBaseGrid::GetBlendBitmap() {
     if (!blendBitmap_) blendBitmap_ = std::make_unique<TBitmap>();
     return blendBitmap_.get();
 }

@@ -41,7 +41,7 @@ bool TgrBaseGrid::DialogChar(char ch) {
     return true;
 }
 
-void TgrBaseGrid::ApplyFont() {
+void TgrBaseGrid::CMFontChanged() {
     TCustomGrid_ts::ApplyFont();
     GridFontChanged();
 }
@@ -59,7 +59,7 @@ void TgrBaseGrid::GridFontChanged() {
     Invalidate();
 }
 
-bool TgrBaseGrid::RefreshCellElementFonts() {
+bool TgrBaseGrid::RefreshKeptCellFonts() {
     if (!cellProps_) return false;
     bool any = false;
     Integer index = 0, col = 0, row = 0;
@@ -71,7 +71,7 @@ bool TgrBaseGrid::RefreshCellElementFonts() {
     return any;
 }
 
-void TgrBaseGrid::ParentFontChanged() {
+void TgrBaseGrid::CMParentFontChanged() {
     TCustomGrid_ts::ParentFontChanged();
     if (Parent()) ParentFontChangedTo(*Parent()->Font());
 }
@@ -128,7 +128,7 @@ Integer TgrBaseGrid::GridTimerInterval(Integer id) const {
     return Integer(timers_[id - 1]->Interval());
 }
 
-void TgrBaseGrid::StartAutoScrollTimer() { StartGridTimer(AutoScrollTimerId, false, 50); }
+void TgrBaseGrid::StartHotButtonTimer() { StartGridTimer(AutoScrollTimerId, false, 50); }
 
 void TgrBaseGrid::StartSpinTimer(bool first) {
     if (GridTimerRunning(SpinTimerId)) return;

@@ -286,14 +286,14 @@ void Tgr2DStorage::CopyRow(Integer source, Integer dest) {
     for (Integer c = count + 1; c <= RowColCount(dest); ++c) ClearCell(c, dest);
 }
 
-void Tgr2DStorage::SaveRow(Integer row) { CopyRow(row, 0); }
+void Tgr2DStorage::RememberRow(Integer row) { CopyRow(row, 0); }
 
 void Tgr2DStorage::RestoreRow(Integer row) {
     CopyRow(0, row);
-    ClearSavedRow();
+    DiscardRow();
 }
 
-void Tgr2DStorage::ClearSavedRow() { ClearRow(0, 0); }
+void Tgr2DStorage::DiscardRow() { ClearRow(0, 0); }
 
 void Tgr2DStorage::Assign(const Tgr2DStorage& other) {
     if (&other == this) return;

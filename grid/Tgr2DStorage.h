@@ -53,8 +53,8 @@ public:
     // Copies the used rows of other (not its saved row).
     virtual void Assign(const Tgr2DStorage& other);
     // Copies a row into the saved-row buffer (row 0).
-    virtual void SaveRow(Integer row);
-    virtual void ClearSavedRow();
+    virtual void RememberRow(Integer row);
+    virtual void DiscardRow();
     virtual void DeleteColumns(Integer first, Integer last);
     virtual void DeleteRows(Integer first, Integer last);
     // Empty outside the store; text and image names as strings, integers

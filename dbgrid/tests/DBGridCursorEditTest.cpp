@@ -232,16 +232,18 @@ TEST_F(DBGridCursorEdit, AnInsertWithTheInsertRowInViewKeepsTheRowsAboveInPlace)
 
 // A posted edit that moves the record away from the rows read makes the
 // window read the rows anew from it: the view's top row follows the
-// record, also when the view was scrolled past the window's first row.
+// record. The window holds the records of whole rows only, so the row in
+// part below them holds none and the view never scrolls past the window's
+// first row.
 TEST_F(DBGridCursorEdit, AnEditedRecordTheWindowIsReadAroundIsShownAtTheTop) {
     grid->SetBounds(0, 0, 400, kPartRowHeight);
     TKeyedCursorTable* keyed = nullptr;
     ASSERT_NO_FATAL_FAILURE(keyed = OpenKeyed(gmEdit));
-    ASSERT_GT(grid->GetMaxTopRow(), 1);
+    ASSERT_EQ(grid->GetMaxTopRow(), 1);
     ASSERT_EQ(grid->TopLeftCell().Row, 1);
-    // The part row's record made current scrolls the view by a row.
+    // The tenth record made current scrolls the window by a record.
     keyed->MoveBy(9);
-    ASSERT_EQ(grid->TopLeftCell().Row, 2);
+    ASSERT_EQ(grid->TopLeftCell().Row, 1);
     std::string before = keyed->GetBookmark();
     // What the view shows once the grid has taken the edit's end.
     std::string rows, shown;

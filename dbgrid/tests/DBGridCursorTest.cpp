@@ -283,7 +283,7 @@ TEST_F(DBGridCursor, ADragHeldBelowTheRowsWalksTheWindowNotTheDataset) {
     Integer x = (bar.Left + bar.Right) / 2;
     grid->MouseDown(mbLeft, TShiftState(), x, (bar.Top + bar.Bottom) / 2);
     grid->MouseMove(TShiftState(), x, grid->ClientHeight() + 10);
-    for (int i = 0; i < 5; ++i) grid->AutoScrollStep();
+    for (int i = 0; i < 5; ++i) grid->StepAutoScroll();
     grid->MouseUp(mbLeft, TShiftState(), x, grid->ClientHeight() + 10);
     EXPECT_EQ(grid->GetCellValue(2, 1).AsString(), "R6");
     // The press made record 2 current; the walk left the dataset there.

@@ -75,7 +75,7 @@ protected:
     void Ticks(int count) {
         for (int i = 0; i < count; ++i) {
             clock.Advance(60);
-            grid->AutoScrollStep();
+            grid->StepAutoScroll();
         }
     }
     ManualClock clock{1000};
@@ -125,14 +125,14 @@ TEST_P(DBGridDragSelect, HeldBelowTheRowsTheDragWalksRecordByRecord) {
     // one more record.
     EXPECT_EQ(Selected(kRecords), upTo(shown));
     for (int i = 1; i <= 10; ++i) {
-        grid->AutoScrollStep();
+        grid->StepAutoScroll();
         EXPECT_EQ(Selected(kRecords), upTo(shown + i)) << i;
         EXPECT_EQ(grid->DataRowOfRow(1), Variant(Bm(1 + i))) << i;
         EXPECT_EQ(CurrentId(), shown + i) << i;
     }
     EXPECT_EQ(grid->AutoScrollDirection(), 0);
     // On to the end of the data, where the walk stops.
-    for (int i = 0; i < kRecords; ++i) grid->AutoScrollStep();
+    for (int i = 0; i < kRecords; ++i) grid->StepAutoScroll();
     EXPECT_EQ(Selected(kRecords), upTo(kRecords));
     EXPECT_EQ(CurrentId(), kRecords);
     EXPECT_EQ(grid->DataRowOfRow(shown), Variant(Bm(kRecords)));
@@ -143,7 +143,7 @@ TEST_P(DBGridDragSelect, HeldBelowTheRowsTheDragWalksRecordByRecord) {
     const int top = kRecords - shown + 1;
     MoveToPoint(AboveRows());
     EXPECT_EQ(Selected(kRecords), upTo(top - 1));
-    for (int i = 1; i <= 6; ++i) grid->AutoScrollStep();
+    for (int i = 1; i <= 6; ++i) grid->StepAutoScroll();
     EXPECT_EQ(Selected(kRecords), upTo(top - 7));
     EXPECT_EQ(grid->DataRowOfRow(1), Variant(Bm(top - 6)));
     // Back into the rows and released: the records stay selected.
@@ -158,7 +158,7 @@ TEST_P(DBGridDragSelect, HeldAboveTheRowsAtTheStartTheWalkStops) {
     Press(3);
     MoveToPoint(AboveRows());
     EXPECT_EQ(Selected(30), "1-3");
-    for (int i = 0; i < 5; ++i) grid->AutoScrollStep();
+    for (int i = 0; i < 5; ++i) grid->StepAutoScroll();
     EXPECT_EQ(Selected(30), "1-3");
     EXPECT_EQ(grid->DataRowOfRow(1), Variant(Bm(1)));
     Release();
@@ -172,10 +172,10 @@ TEST_P(DBGridDragSelect, HeldBelowAfterScrollingPastTheAnchorTheDragCrossesIt) {
     Press(3);
     Integer anchorId = CurrentId();
     MoveToPoint(BelowRows());
-    for (int i = 0; i < 5; ++i) grid->AutoScrollStep();
+    for (int i = 0; i < 5; ++i) grid->StepAutoScroll();
     EXPECT_EQ(Selected(40), std::to_string(anchorId) + "-" + std::to_string(CurrentId()));
     MoveToPoint(AboveRows());
-    for (int i = 0; i < 12; ++i) grid->AutoScrollStep();
+    for (int i = 0; i < 12; ++i) grid->StepAutoScroll();
     int top = CurrentId();
     EXPECT_LT(top, anchorId);
     EXPECT_EQ(Selected(40), std::to_string(top) + "-" + std::to_string(anchorId));

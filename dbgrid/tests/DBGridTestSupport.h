@@ -63,7 +63,7 @@ public:
     // first step here; the tests take each further step themselves, at the
     // pointer the grid last saw, as the loop would once the delay passed.
     bool AutoScrollGoesOn(Integer) override { return scrollSteps_ > 0 && scrollSteps_-- > 0; }
-    void AutoScrollStep() {
+    void StepAutoScroll() {
         scrollSteps_ = 1;
         if (lastMouse_.Y >= ClientHeight()) AutoScrollDown();
         else if (lastMouse_.Y < CellPixels(0, TopRow()).Top) AutoScrollUp();

@@ -185,7 +185,7 @@ TEST_F(CellStore, SaveAndRestoreRow) {
     Tgr2DStorage store(4, 5);
     store.SetValue(1, 4, ckText, Variant("keep"));
     store.SetValue(3, 4, ckInteger, Variant(7));
-    store.SaveRow(4);
+    store.RememberRow(4);
     store.SetValue(1, 4, ckText, Variant("changed"));
     store.SetValue(2, 4, ckNull, Variant::NullValue());
     store.ClearCell(3, 4);
@@ -222,7 +222,7 @@ TEST_F(CellStore, AssignCopiesUsedRowsButNotTheSavedRow) {
     Tgr2DStorage a(3, 3), b(2, 2);
     a.SetValue(2, 1, ckText, Variant("x"));
     a.SetValue(1, 5, ckInteger, Variant(5));
-    a.SaveRow(1);
+    a.RememberRow(1);
     b.SetValue(1, 9, ckText, Variant("gone"));
     b.Assign(a);
     EXPECT_EQ(CellText(b, 2, 1), "x");

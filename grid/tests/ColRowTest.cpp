@@ -189,13 +189,13 @@ TEST_F(ColFixture, HeadingFallsBackToFieldNameAndExportNameJoinsWords) {
     col.SetHeading("&First name");
     EXPECT_EQ(col.GetHeading(), "&First name");
     EXPECT_EQ(col.AcceleratorPos(), 1);
+    EXPECT_EQ(col.GetXmlName(), "Total");
     std::string name;
-    col.GetExportName(name);
-    EXPECT_EQ(name, "Total");
     col.SetFieldName("");
     col.SetHeading("First name");
     col.GetExportName(name);
     EXPECT_EQ(name, "First_name");
+    EXPECT_EQ(col.GetXmlName(), "First_name");
     EXPECT_EQ(col.AcceleratorPos(), 0);
 }
 

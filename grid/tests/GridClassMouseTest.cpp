@@ -139,6 +139,37 @@ TEST_F(GridClassMouse, TheCornerSelectsEveryRowAndThenNone) {
     EXPECT_EQ(statuses, "0>4;4>0;0>4;4>0;");
 }
 
+// The designer's hit test and the sizing zone it reads: the kinds of the
+// resize statuses on a border that may be dragged, 0 elsewhere; the grid
+// keeps the mouse while a resize runs.
+TEST_F(GridClassMouse, TheSizingZoneNamesTheBorderUnderThePoint) {
+    const TRect heading = grid->CellPixels(1, 0), bar = grid->CellPixels(0, 3), cell = grid->CellPixels(2, 3);
+    const struct {
+        const char* where;
+        TPoint at;
+        Integer kind;
+    } cases[] = {
+        {"a row's bottom border in the row bar", RowBorder(3), msRowResize},
+        {"the heading's bottom border in the row bar", RowBorder(0), msHeadingResize},
+        {"a column's right border in the heading", TPoint(heading.Left + grid->GetColWidthAt(1) - 1, heading.Top + 3),
+         msColResize},
+        {"the row bar's right border in the heading", TPoint(bar.Left + grid->GetColWidthAt(0) - 1, heading.Top + 3),
+         msRowBarResize},
+        {"inside a data cell", TPoint(cell.Left + 10, cell.Top + 5), 0},
+        {"inside the row bar", TPoint(bar.Left + 3, bar.Top + 3), 0},
+    };
+    for (const auto& c : cases) {
+        TCellCoord_ts hit = grid->MouseCoord(c.at.X, c.at.Y);
+        EXPECT_EQ(grid->IsOnSizingZone(c.at.X, c.at.Y, hit.Col, hit.Row), c.kind) << c.where;
+        EXPECT_EQ(grid->DesignHitTest(c.at.X, c.at.Y), c.kind != 0) << c.where;
+    }
+    TPoint inside(cell.Left + 10, cell.Top + 5);
+    grid->MouseDown(mbLeft, TShiftState{ssLeft}, RowBorder(3).X, RowBorder(3).Y);
+    EXPECT_TRUE(grid->DesignHitTest(inside.X, inside.Y)) << "while the row is being resized";
+    grid->CancelMouseAction();
+    EXPECT_FALSE(grid->DesignHitTest(inside.X, inside.Y));
+}
+
 TEST_F(GridClassMouse, DraggingARowBorderOnTheRowBarResizesTheRow) {
     std::string resized;
     grid->OnRowResized = [&](TObject*, Integer r) { resized += std::to_string(r) + ";"; };

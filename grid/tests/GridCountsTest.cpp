@@ -20,7 +20,7 @@ public:
     using TInputGrid::TInputGrid;
     using TgrBaseGrid::GridTimerInterval;
     using TgrBaseGrid::GridTimerRunning;
-    void ButtonRepeatTick() override { TgrBaseGrid::ButtonRepeatTick(); }
+    void SpinRepeatStep() override { TgrBaseGrid::SpinRepeatStep(); }
     std::string Events;
 
 protected:

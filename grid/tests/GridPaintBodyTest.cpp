@@ -306,12 +306,12 @@ TEST_F(GridPaintBody, TheCellLookupAgreesWithTheRecordSet) {
     EXPECT_THROW(grid->FindCellElement(grid->Cols() + 1, 1, true), EInvalidGridOperation);
 }
 
-TEST_F(GridPaintBody, RowSettersTakeTheHeadingRow) {
+TEST_F(GridPaintBody, TheHeadingRowTakesItsHeightOnly) {
     grid->SetRowHeight(0, 30);
     EXPECT_EQ(grid->HeadingHeight(), 30);
-    grid->SetRowColor(0, TColor(0x0000FF));
-    EXPECT_EQ(grid->GridRows()->GetRow(0)->Color(), TColor(0x0000FF));
-    // The getters answer for data rows only.
+    EXPECT_EQ(grid->GetRowHeight(0), 30);
+    // The other attributes are the data rows' (setters as getters).
+    EXPECT_THROW(grid->SetRowColor(0, TColor(0x0000FF)), EInvalidGridOperation);
     EXPECT_THROW(grid->GetRowColor(0), EInvalidGridOperation);
     EXPECT_THROW(grid->SetRowColor(grid->RowCount(), TColor(0x0000FF)), EInvalidGridOperation);
     // Visibility and selection are for data rows only.

@@ -169,3 +169,121 @@ TEST_F(GridRowProps, CellAttributesByDataColumnAndRowReachThePaintedCell) {
 }
 
 }  // namespace
+
+// Every row attribute: a setter takes exactly the rows its getter answers
+// for, with the empty insert row shown (the last display row) so that the
+// two upper bounds (the data rows, the display rows) differ.
+TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
+    grid->SetGridMode(gmEditInsert);
+    ASSERT_EQ(grid->RowCount(), grid->Rows() + 2) << "the insert row shows";
+    TFont font;
+    const struct {
+        const char* name;
+        std::function<void(Integer)> get, set;
+    } pairs[] = {
+        {"Color", [&](Integer r) { grid->GetRowColor(r); }, [&](Integer r) { grid->SetRowColor(r, clRed); }},
+        {"Font", [&](Integer r) { grid->GetRowFont(r); }, [&](Integer r) { grid->SetRowFont(r, &font); }},
+        {"ParentFont", [&](Integer r) { grid->GetRowParentFont(r); },
+         [&](Integer r) { grid->SetRowParentFont(r, false); }},
+        {"KeepFontObject", [&](Integer r) { grid->GetRowKeepFontObject(r); },
+         [&](Integer r) { grid->SetRowKeepFontObject(r, true); }},
+        {"Height", [&](Integer r) { grid->GetRowHeight(r); }, [&](Integer r) { grid->SetRowHeight(r, 20); }},
+        {"Visible", [&](Integer r) { grid->GetRowVisible(r); }, [&](Integer r) { grid->SetRowVisible(r, false); }},
+        {"Alignment", [&](Integer r) { grid->GetRowAlignment(r); },
+         [&](Integer r) { grid->SetRowAlignment(r, taRightJustify); }},
+        {"Align", [&](Integer r) { grid->GetRowAlign(r); }, [&](Integer r) { grid->SetRowAlign(r, true); }},
+        {"HorzAlignment", [&](Integer r) { grid->GetRowHorzAlignment(r); },
+         [&](Integer r) { grid->SetRowHorzAlignment(r, htaRight); }},
+        {"VertAlignment", [&](Integer r) { grid->GetRowVertAlignment(r); },
+         [&](Integer r) { grid->SetRowVertAlignment(r, vtaBottom); }},
+        {"ButtonType", [&](Integer r) { grid->GetRowButtonType(r); },
+         [&](Integer r) { grid->SetRowButtonType(r, btNormal); }},
+        {"WordWrap", [&](Integer r) { grid->GetRowWordWrap(r); }, [&](Integer r) { grid->SetRowWordWrap(r, wwOn); }},
+        {"ReadOnly", [&](Integer r) { grid->GetRowReadOnly(r); }, [&](Integer r) { grid->SetRowReadOnly(r, true); }},
+        {"Is3D", [&](Integer r) { grid->GetRowIs3D(r); }, [&](Integer r) { grid->SetRowIs3D(r, true); }},
+        {"MaskName", [&](Integer r) { grid->GetRowMaskName(r); }, [&](Integer r) { grid->SetRowMaskName(r, "M"); }},
+        {"ParentCombo", [&](Integer r) { grid->GetRowParentCombo(r); },
+         [&](Integer r) { grid->SetRowParentCombo(r, false); }},
+        {"StretchPicture", [&](Integer r) { grid->GetRowStretchPicture(r); },
+         [&](Integer r) { grid->SetRowStretchPicture(r, dopOn); }},
+        {"KeepAspectRatio", [&](Integer r) { grid->GetRowKeepAspectRatio(r); },
+         [&](Integer r) { grid->SetRowKeepAspectRatio(r, dopOn); }},
+        {"ControlType", [&](Integer r) { grid->GetRowControlType(r); },
+         [&](Integer r) { grid->SetRowControlType(r, ctCheck); }},
+        {"SpinOptions", [&](Integer r) { grid->GetRowSpinOptions(r); },
+         [&](Integer r) { grid->SetRowSpinOptions(r, SpinOptionBit(spoKeyEdit)); }},
+        {"SpinIncrement", [&](Integer r) { grid->GetRowSpinIncrement(r); },
+         [&](Integer r) { grid->SetRowSpinIncrement(r, 2.5); }},
+        {"DateTimeDef", [&](Integer r) { grid->GetRowDateTimeDef(r); },
+         [&](Integer r) { grid->SetRowDateTimeDef(r, nullptr); }},
+        {"DropDownStyle", [&](Integer r) { grid->GetRowDropDownStyle(r); },
+         [&](Integer r) { grid->SetRowDropDownStyle(r, ddDropDownList); }},
+        {"Changed", [&](Integer r) { grid->GetRowChanged(r); }, [&](Integer r) { grid->SetRowChanged(r, true); }},
+        {"Selected", [&](Integer r) { grid->GetRowSelected(r); }, [&](Integer r) { grid->SetRowSelected(r, true); }},
+    };
+    auto raises = [](const std::function<void(Integer)>& f, Integer r) {
+        try {
+            f(r);
+        } catch (const EInvalidGridOperation&) {
+            return true;
+        }
+        return false;
+    };
+    const Integer last = grid->RowCount() - 1;
+    for (const auto& p : pairs)
+        for (Integer r : {Integer(-1), Integer(0), Integer(1), grid->Rows(), last, last + 1}) {
+            const bool getterRaises = raises(p.get, r);
+            EXPECT_EQ(raises(p.set, r), getterRaises) << p.name << " row " << r;
+            if (r == 1) EXPECT_FALSE(getterRaises) << p.name;
+            if (r == -1 || r == last + 1) EXPECT_TRUE(getterRaises) << p.name << " row " << r;
+        }
+    // The heading row is nobody's data row: only its height is a row's.
+    EXPECT_TRUE(raises(pairs[0].set, 0)) << "SetRowColor(0)";
+    EXPECT_NO_THROW(grid->SetRowHeight(0, 25));
+    EXPECT_EQ(grid->GetRowHeight(0), 25);
+    // The cell setters take the cells of the data rows and the insert row.
+    for (auto [c, r] : {std::pair<Integer, Integer>{1, 0}, {0, 1}, {4, 1}, {1, last + 1}})
+        EXPECT_THROW(grid->SetCellColor(c, r, clRed), EInvalidGridOperation) << c << "," << r;
+    EXPECT_NO_THROW(grid->SetCellColor(3, last, clRed));
+    EXPECT_EQ(grid->GetCellColor(1, 0), grColorNotSet) << "a cell getter never raises";
+}
+
+// Positions outside the grid: a data position maps to display position 0
+// (-1 for the Get forms, which take the scrolling area only), a display
+// position to data -1.
+TEST_F(GridRowProps, IndexMapsAnswerOutsideTheGrid) {
+    grid->SetRows(3);
+    grid->SetDisplayRow(1, 3);  // rows shown as 2, 3, 1
+    grid->Col(1)->SetDisplayCol(3);  // columns shown as 2, 3, 1
+    const struct {
+        const char* call;
+        std::function<Integer()> f;
+        Integer expected;
+    } cases[] = {
+        {"GetDisplayRow(99)", [&] { return grid->GetDisplayRow(99); }, -1},
+        {"GetDisplayRow(0)", [&] { return grid->GetDisplayRow(0); }, -1},
+        {"GetDisplayRow(1)", [&] { return grid->GetDisplayRow(1); }, 3},
+        {"DisplayRowOfData(99)", [&] { return grid->DisplayRowOfData(99); }, 0},
+        {"DisplayRowOfData(-1)", [&] { return grid->DisplayRowOfData(-1); }, 0},
+        {"DisplayRowOfData(0)", [&] { return grid->DisplayRowOfData(0); }, 0},
+        {"DisplayRowOfData(2)", [&] { return grid->DisplayRowOfData(2); }, 1},
+        {"DataRowOfDisplay(4)", [&] { return grid->DataRowOfDisplay(4); }, -1},
+        {"DataRowOfDisplay(-2)", [&] { return grid->DataRowOfDisplay(-2); }, -1},
+        {"DataRowOfDisplay(3)", [&] { return grid->DataRowOfDisplay(3); }, 1},
+        {"GetDataRowOfDisplay(0)", [&] { return grid->GetDataRowOfDisplay(0); }, -1},
+        {"GetDisplayCol(9)", [&] { return grid->GetDisplayCol(9); }, -1},
+        {"GetDisplayCol(1)", [&] { return grid->GetDisplayCol(1); }, 3},
+        {"DisplayColOfData(9)", [&] { return grid->DisplayColOfData(9); }, 0},
+        {"DisplayColOfData(-3)", [&] { return grid->DisplayColOfData(-3); }, 0},
+        {"DataColOfDisplay(4)", [&] { return grid->DataColOfDisplay(4); }, -1},
+        {"DataColOfDisplay(3)", [&] { return grid->DataColOfDisplay(3); }, 1},
+        {"GetDataCol(0)", [&] { return grid->GetDataCol(0); }, -1},
+        {"GetDataCol(3)", [&] { return grid->GetDataCol(3); }, 1},
+        {"GetRowId(0)", [&] { return grid->GetRowId(0); }, -1},
+        {"GetRowId(4)", [&] { return grid->GetRowId(4); }, -1},
+        {"DataRowOfRowId(GetRowId(2))", [&] { return grid->DataRowOfRowId(grid->GetRowId(2)); }, 2},
+        {"DataRowOfRowId(-5)", [&] { return grid->DataRowOfRowId(-5); }, -1},
+        {"DataColOfColId(-5)", [&] { return grid->DataColOfColId(-5); }, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.f(), c.expected) << c.call;
+}
