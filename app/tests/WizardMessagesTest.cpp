@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "app/AppSettings.h"
 #include "app/fmTestMain.h"
@@ -91,5 +92,47 @@ TEST_F(WizardMessagesTest, AReadOnlyProgramFolderIsNamedWithItsRemedy) {
                         "on it, or set OMR_HOME to a folder you can write to before starting the program.");
     Click(main->btnStart);
     setenv("OMR_HOME", home.Dir().c_str(), 1);
+    EXPECT_EQ(script.Transcript().size(), 1u);
+}
+
+// A database file damaged on disk (its pages overwritten): Start names the
+// file, says it is damaged and what to do, and the welcome window stays;
+// the file is left as it was for the user to restore or move away.
+TEST_F(WizardMessagesTest, ADamagedDatabaseIsNamedWithItsRemedy) {
+    Open();
+    CloseWizard();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        ASSERT_GT(size, 8192);
+        // Every page after the first (the table list) is garbage now.
+        f.seekp(4096);
+        const std::string garbage(static_cast<std::size_t>(size - 4096), '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    std::string damaged;
+    {
+        std::ifstream in(file, std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    script.Answer(mrOk, "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                        "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                        "\" so that the program starts with a new, empty database.");
+    Click(main->btnStart);
+    ASSERT_EQ(script.Transcript().size(), 1u);
+    EXPECT_EQ(script.Transcript().back().Request.Type, mtError);
+    EXPECT_TRUE(main->Visible());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+
+    // Moved away, as the message says: the wizard opens on a new one.
+    ASSERT_EQ(std::rename(file.c_str(), (file + ".damaged").c_str()), 0);
+    Open();
+    EXPECT_TRUE(wizard->qryProfiles->Active());
     EXPECT_EQ(script.Transcript().size(), 1u);
 }
