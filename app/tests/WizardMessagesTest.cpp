@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -12,7 +14,9 @@
 
 #include "app/AppSettings.h"
 #include "app/fmTestMain.h"
+#include "app/tests/SqliteShell.h"
 #include "app/tests/WizardFixture.h"
+#include "platform/ldb/Ldb.h"
 
 namespace {
 
@@ -135,4 +139,35 @@ TEST_F(WizardMessagesTest, ADamagedDatabaseIsNamedWithItsRemedy) {
     Open();
     EXPECT_TRUE(wizard->qryProfiles->Active());
     EXPECT_EQ(script.Transcript().size(), 1u);
+}
+
+// Another program holds the database while Start has a missing table to
+// make: the message says the database could not be opened and to try
+// again; once the other program is done, the wizard opens.
+TEST_F(WizardMessagesTest, ADatabaseHeldByAnotherProgramAtStartSaysToTryAgain) {
+    REQUIRE_SQLITE_SHELL();
+    Open();
+    CloseWizard();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    SqliteShell(file, "drop table GroupQ");
+    const std::string ready = home.Dir() + "held";
+    const std::string hold = "sqlite3 '" + file + "' \"begin immediate; create table Held (X integer);\" \".shell touch '" +
+                             ready + "'\" \".shell sleep 2\" \"rollback;\" >/dev/null 2>&1 &";
+    std::system(hold.c_str());
+    for (int k = 0; k < 500 && !std::ifstream(ready).good(); ++k) ::usleep(10000);
+    ASSERT_EQ(LdbSetBusyTimeout(200), 0u);
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    script.Answer(mrOk, "Another program is saving to the database \"" + file +
+                            "\" at the moment, so it could not be opened.\r\n"
+                            "Please try again when it has finished.");
+    Click(main->btnStart);
+    LdbSetBusyTimeout(30000);
+    EXPECT_EQ(script.Transcript().size(), 1u);
+    EXPECT_TRUE(main->Visible());
+    ::sleep(2);
+    Open();
+    EXPECT_TRUE(wizard->qryProfiles->Active());
+    EXPECT_EQ(SqliteShell(file, "select count(*) from sqlite_master where name = 'GroupQ'"), "1");
 }
