@@ -121,6 +121,10 @@ protected:
                                         "' --gtest_filter=" + filter + " >'" + log + "' 2>&1";
             const int rc = std::system(command.c_str());
             const std::string out = ReadBytes(log);
+            if (out.find("[  SKIPPED ] 1 test") != std::string::npos) {
+                skip = "the child process skipped: " + out;
+                return false;
+            }
             EXPECT_EQ(rc, 0) << out;
             EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
             return false;
@@ -253,7 +257,7 @@ TEST_F(StoreFaultsTest, AReadOnlyProgramFolder) {
     REQUIRE_SQLITE_SHELL();
     const std::string folder = home.Dir() + "disk/";
     TOwnDisk disk(folder, "4m");
-    ASSERT_TRUE(disk.Mounted()) << std::strerror(errno);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
     DatabaseWithASet(folder);
     window.reset();
     profiles.reset();
@@ -291,7 +295,7 @@ TEST_F(StoreFaultsTest, AFullDisk) {
     REQUIRE_SQLITE_SHELL();
     const std::string folder = home.Dir() + "disk/";
     TOwnDisk disk(folder, "512k");
-    ASSERT_TRUE(disk.Mounted()) << std::strerror(errno);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
     DatabaseWithASet(folder);
     const std::string file = folder + "DataDB.ldd";
     const std::string dump = SqliteShell(file, ".dump");
