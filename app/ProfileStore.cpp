@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "app/WorkPrompts.h"
+#include "dbclient/LdbError.h"
 #include "dbclient/LdbQuery.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Program.h"
 #include "platform/core/StringList.h"
 #include "platform/core/Strings.h"
+#include "platform/ldb/Ldb.h"
 
 namespace {
 
@@ -53,13 +55,24 @@ const TTableDefinition kTables[] = {
     {"DataDetail", kDataDetailTable, "DDID integer"},
 };
 
-// Creates the tables the database lacks, all in one transaction.
-void CreateMissingTables(TLdbConnection* connection) {
+std::vector<const TTableDefinition*> MissingTables(TLdbConnection* connection) {
     TStringList present;
     connection->GetTableNames(&present, "");
-    TStoreTransaction transaction(connection);
+    std::vector<const TTableDefinition*> missing;
     for (const TTableDefinition& table : kTables)
-        if (present.IndexOf(table.Name) < 0) NewStoreQuery(connection, table.Sql)->ExecSQL();
+        if (present.IndexOf(table.Name) < 0) missing.push_back(&table);
+    return missing;
+}
+
+// Creates the tables the database lacks, all in one transaction. The
+// write lock is taken only when a table is missing: a complete database
+// opens while another program saves to it, and in a folder that cannot be
+// written.
+void CreateMissingTables(TLdbConnection* connection) {
+    if (MissingTables(connection).empty()) return;
+    TStoreTransaction transaction(connection);
+    // Another program may have made them while this one waited for the lock.
+    for (const TTableDefinition* table : MissingTables(connection)) NewStoreQuery(connection, table->Sql)->ExecSQL();
     transaction.Commit();
 }
 
@@ -152,23 +165,115 @@ const char* const kDatabaseBusyMessage =
     "Another program is saving to the database at the moment, so nothing was saved.\r\n"
     "Please try again when it has finished.";
 
-bool IsDatabaseBusy(const Exception& e) {
-    // The engine's SQL failures carry SQLite's code: 5 busy, 6 locked, and
-    // their extended forms.
-    for (const char* code : {"NativeError = 5;", "NativeError = 6;", "NativeError = 261;", "NativeError = 517;",
-                             "NativeError = 262;"})
-        if (e.Message.find(code) != std::string::npos) return true;
-    return false;
+namespace {
+
+// The database file opened last: the program has one.
+std::string g_databaseFile;
+
+// The failures of the database itself, by the engine's SQL code (SQLite's
+// primary codes; the extended ones carry them in their low byte).
+enum class TDatabaseFault { None, Busy, ReadOnly, Full, Damaged };
+
+TDatabaseFault FaultOf(const Exception& e) {
+    switch (EngineSqlCode(e) & 0xFF) {
+    case 5:   // busy
+    case 6:   // locked
+        return TDatabaseFault::Busy;
+    case 8:   // read-only
+    case 14:  // cannot open (the journal beside it cannot be made)
+        return TDatabaseFault::ReadOnly;
+    case 13:  // full
+        return TDatabaseFault::Full;
+    case 11:  // malformed
+    case 26:  // not a database
+        return TDatabaseFault::Damaged;
+    default:
+        return TDatabaseFault::None;
+    }
 }
 
-void RunStoreAction(const std::function<void()>& action) {
+// The one place where a failure of the database becomes the user's words:
+// what happened, and what to do. saving: it ended a store action (nothing
+// was saved), otherwise opening the database. Empty for other failures,
+// which keep their own message.
+std::string FaultInUsersWords(const Exception& e, bool saving) {
+    const std::string file = g_databaseFile.empty() ? std::string(kProfileDatabaseName) : g_databaseFile;
+    const std::string folder = ExtractFilePath(file);
+    switch (FaultOf(e)) {
+    case TDatabaseFault::Busy:
+        if (saving) return kDatabaseBusyMessage;
+        return "Another program is saving to the database \"" + file +
+               "\" at the moment, so it could not be opened.\r\nPlease try again when it has finished.";
+    case TDatabaseFault::ReadOnly:
+        return "The database file \"" + file + "\" cannot be written, so " +
+               (saving ? "nothing was saved." : "it could not be made ready.") +
+               "\r\nThe program folder \"" + folder +
+               "\" or the file is read-only. Give your user write permission on them, or set OMR_HOME to a "
+               "folder you can write to before starting the program.";
+    case TDatabaseFault::Full:
+        return "The disk holding the database file \"" + file + "\" is full, so " +
+               (saving ? "nothing was saved." : "it could not be made ready.") +
+               "\r\nFree some disk space, then try again.";
+    case TDatabaseFault::Damaged:
+        return "The database file \"" + file + "\" is damaged and cannot be read" +
+               (saving ? ", so nothing was saved." : ".") +
+               "\r\nRestore it from a copy, or move it out of the folder \"" + folder +
+               "\" so that the program starts with a new, empty database.";
+    case TDatabaseFault::None:
+        break;
+    }
+    return {};
+}
+
+// While a statement waits for another program's lock, the windows keep
+// painting and the hourglass is shown; the cursor is put back afterwards.
+bool g_waitCursorSet = false;
+
+void PaintWhileWaiting() {
+    if (!g_waitCursorSet && !WorkBusyCursorShown()) {
+        WorkBusyCursor(true);
+        g_waitCursorSet = true;
+    }
+    WorkPaintWindows();
+}
+
+class TWaitShown {
+public:
+    TWaitShown() : previous_(LdbSetBusyWaitHook(&PaintWhileWaiting)) {}
+    ~TWaitShown() {
+        LdbSetBusyWaitHook(previous_);
+        if (previous_ == nullptr && g_waitCursorSet) {
+            g_waitCursorSet = false;
+            WorkBusyCursor(false);
+        }
+    }
+    TWaitShown(const TWaitShown&) = delete;
+    TWaitShown& operator=(const TWaitShown&) = delete;
+
+private:
+    LdbBusyWaitHook previous_;
+};
+
+void RunInUsersWords(const std::function<void()>& action, bool saving) {
+    TWaitShown waiting;
     try {
         action();
     } catch (const Exception& e) {
-        if (IsDatabaseBusy(e)) throw Exception(kDatabaseBusyMessage);
+        const std::string words = FaultInUsersWords(e, saving);
+        if (!words.empty()) throw Exception(words);
         throw;
     }
 }
+
+}  // namespace
+
+bool IsDatabaseBusy(const Exception& e) { return FaultOf(e) == TDatabaseFault::Busy; }
+
+bool IsDatabaseFault(const Exception& e) { return FaultOf(e) != TDatabaseFault::None; }
+
+void RunStoreAction(const std::function<void()>& action) { RunInUsersWords(action, true); }
+
+void RunStoreOpening(const std::function<void()>& action) { RunInUsersWords(action, false); }
 
 TStoreTransaction::TStoreTransaction(TLdbConnection* connection) : connection_(connection) {
     if (!connection_->GetTransactionActive()) {
@@ -198,13 +303,25 @@ void OpenProfileDatabase(TLdbConnection* connection, const std::string& folder) 
     std::string file = IncludeTrailingPathDelimiter(folder.empty() ? ProgramFolder() : folder) + kProfileDatabaseName;
     if (connection->IsConnected()) connection->Disconnect();
     connection->SetConnectPath(file);
-    if (!FileExists(file)) {
-        CreateProfileDatabase(connection, file);
-    } else {
-        connection->Connect();
-        CreateMissingTables(connection);
+    g_databaseFile = file;
+    try {
+        RunStoreOpening([&] {
+            if (!FileExists(file)) {
+                CreateProfileDatabase(connection, file);
+            } else {
+                connection->Connect();
+                CreateMissingTables(connection);
+            }
+            UpdateDatabase(connection);
+        });
+    } catch (...) {
+        // The file is let go: another program, or the user, may mend it.
+        try {
+            connection->Disconnect();
+        } catch (...) {
+        }
+        throw;
     }
-    UpdateDatabase(connection);
 }
 
 void UpdateDatabase(TLdbConnection* connection) {

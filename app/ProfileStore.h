@@ -31,8 +31,10 @@ inline constexpr const char* kProfileDatabaseName = "DataDB.ldd";
 // connects and upgrades the schema. The tables are created in one
 // transaction, so a kill leaves either no tables or all of them; a file
 // that lacks some (made half by an older program that was killed) gets the
-// missing ones. A database that cannot be created or opened raises; the
-// file is not left half made.
+// missing ones; the write lock is taken only for that. A database that
+// cannot be created or opened raises (a failure of the database itself in
+// the user's words, RunStoreOpening) and is let go; the file is not left
+// half made.
 void OpenProfileDatabase(TLdbConnection* connection, const std::string& folder = {});
 
 // One database transaction around a store operation that writes several
@@ -64,9 +66,19 @@ void ReopenAt(TDataSet& list, const char* keyField, const Variant& at);
 extern const char* const kDatabaseBusyMessage;
 // Whether a failure is the database being held by another program.
 bool IsDatabaseBusy(const Exception& e);
-// Runs a store action; a failure because another program holds the
-// database is raised as kDatabaseBusyMessage, every other failure as it is.
+// Whether a failure is one of the database itself, by the engine's code:
+// held by another program, its folder or file read-only, the disk full,
+// the file damaged. No content of a saved file or of the screen causes it.
+bool IsDatabaseFault(const Exception& e);
+// Runs a store action. A failure of the database itself is raised in the
+// user's words, saying what happened and what to do (another program
+// holding it as kDatabaseBusyMessage; read-only, disk full or damaged
+// naming the database file); every other failure as it is. While a
+// statement waits for another program's lock the windows keep painting and
+// the hourglass is shown.
 void RunStoreAction(const std::function<void()>& action);
+// The same for opening the database (the wizard's profiles list).
+void RunStoreOpening(const std::function<void()>& action);
 
 // Brings the database up to the current schema in place; each step runs
 // only when its column or table is missing, so a second run changes

@@ -137,6 +137,9 @@ void TSavedFileReader::ReadRecord(THyperParse& tokens, int& i, const TSectionRul
         const std::string name = tokens.Items(i).TagName;
         if (name.empty() || rule.StopList.find(name) != std::string::npos) break;
         if (rule.ChildRecord && name[0] == '/') break;
+        if (i + 1 >= tokens.Count())
+            throw Exception("The file \"" + fileName_ + "\" ends inside a record of the " + rule.Table +
+                            " table: it is damaged or was cut short.");
         const THtmlInfo& content = tokens.Items(i + 1);
         if (rule.SkipBlank && Trim(content.Data).empty()) {
             i += 4;
@@ -217,8 +220,9 @@ bool TSavedFileReader::ReadSection(THyperParse& tokens, int& i, const TSectionRu
         ReadRecord(tokens, i, rule, fixed);
         return true;
     } catch (const Exception& e) {
-        // Another program holding the database is no fault of the file.
-        if (IsDatabaseBusy(e)) throw;
+        // Another program holding the database, a full disk and the like
+        // are no fault of the file: the load ends, told in the user's words.
+        if (IsDatabaseFault(e)) throw;
         if (!WorkErrorConfirm("Error encountered while loading file (" + rule.SectionName + ") with message\r\n" +
                               e.Message + "\r\nDo you want to continue loading?"))
             throw;

@@ -17,3 +17,7 @@ bool WorkInputQuery(const std::string& caption, const std::string& prompt, std::
 }
 
 void WorkBusyCursor(bool busy) { Screen->SetCursor(busy ? crHourGlass : crDefault); }
+
+bool WorkBusyCursorShown() { return Screen && Screen->Cursor() == crHourGlass; }
+
+void WorkPaintWindows() { PaintShownForms(); }

@@ -18,3 +18,8 @@ bool WorkErrorConfirm(const std::string& text);
 bool WorkInputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 // The hourglass over the whole program, or the normal cursor again.
 void WorkBusyCursor(bool busy);
+// Whether the hourglass is shown over the whole program.
+bool WorkBusyCursorShown();
+// Paints the shown windows now, taking the window system's pending events
+// but no user input and no queued calls (while the program waits).
+void WorkPaintWindows();

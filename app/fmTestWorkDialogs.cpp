@@ -35,7 +35,7 @@ void TfrmTestWork::CreateDatabase() {
     OpenProfileDatabase(LdbConnection1);
     work_->Connection = LdbConnection1;
     if (LdbConnection1->IsConnected())
-        qryProfiles->Open();
+        RunStoreOpening([&] { qryProfiles->Open(); });
     else
         btnProfile->SetVisible(false);
 }

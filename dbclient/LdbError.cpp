@@ -65,7 +65,7 @@ ELdbDatabaseError::ELdbDatabaseError(TLdbDataSet* dataSet, const std::string& me
 
 ELdbDatabaseError::~ELdbDatabaseError() { raisingEngineError = false; }
 
-LdbError::LdbError(Integer code) {
+LdbError::LdbError(Integer code) : EngineErrorCode(code) {
     LdbResult c = static_cast<LdbResult>(code);
     char buffer[601] = {};
     std::uint16_t len = 600;
@@ -73,6 +73,13 @@ LdbError::LdbError(Integer code) {
         Message = buffer;
     else
         LdbShowError("Ldb Exception Error");
+    SQLErrorCode = NativeSqlCode(Message);
+}
+
+Integer EngineSqlCode(const Exception& e) {
+    if (const auto* d = dynamic_cast<const ELdbDatabaseError*>(&e)) return d->SQLErrorCode;
+    if (const auto* l = dynamic_cast<const LdbError*>(&e)) return l->SQLErrorCode;
+    return 0;
 }
 
 void CheckAdsResult(TLdbDataSet* dataSet, LdbResult code) {

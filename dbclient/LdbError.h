@@ -43,7 +43,14 @@ public:
 class LdbError : public Exception {
 public:
     explicit LdbError(Integer code);
+    Integer EngineErrorCode = 0;
+    // The native SQL code of an "Error 7200:" message, as ELdbDatabaseError.
+    Integer SQLErrorCode = 0;
 };
+
+// The native SQL code an engine failure carries (ELdbDatabaseError or
+// LdbError); 0 for any other failure.
+Integer EngineSqlCode(const Exception& e);
 
 class LdbConnectionError : public Exception {
 public:

@@ -6,8 +6,9 @@
 # New inputs go to build-fuzz/corpus/TARGET; the seeds in fuzz/corpus/TARGET
 # are read, never written. A crash, hang or out-of-memory leaves its input in
 # build-fuzz/artifacts/TARGET/; copy it into fuzz/corpus/TARGET once mended.
-# Targets: scanner savedlines settings csv filter snapshot project lzw gridcells gridlayout indexkeys
-#          savedfiles scanwork metafile module richtext picture gridform dbgridlayout
+# Targets: the folders of fuzz/corpus. The fuzz program links the same
+# libraries as the program (built once in build-fuzz/ with the sanitizers);
+# the normal build compiles every target with a plain driver instead.
 set -e
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET SECONDS}

@@ -12,6 +12,7 @@
 
 #include "app/GroupSetupData.h"
 #include "app/ProfilesData.h"
+#include "app/SavedFiles.h"
 #include "app/TestSetsData.h"
 #include "app/tests/SavedFilesTestSupport.h"
 #include "app/tests/SqliteShell.h"
@@ -272,6 +273,49 @@ TEST_F(DamagedFilesTest, AFileCutShortAtAnyByteIsRefusedAsIncomplete) {
     // The whole files load.
     for (const auto& file : files) file.load(SavedGolden(file.golden));
     EXPECT_NE(Scalar(counts), rows);
+}
+
+// A record that runs to the end of the file's tokens (a file cut inside a
+// tag): the reader says the file ends inside a record, in place of the
+// tokenizer's "List index out of bounds", and inserts nothing.
+TEST_F(DamagedFilesTest, ARecordCutInsideATagSaysTheFileEndsInsideIt) {
+    const std::string name = Path("cut.tsf");
+    const std::string dump = Dump();
+    const struct {
+        std::vector<std::string> lines;
+        TSectionRule rule;
+        std::vector<std::pair<std::string, Int64>> fixed;
+        const char* table;
+    } cases[] = {
+        {{"<DATASETS>", "  <DSName>Cut</DSName>", "  <DATADETAIL>", "    <DDQuestion>1</DDQuestion>", "    <DDVal"},
+         {"DataDetail", "Detail Data section", ",/DATASETS", true, false, false, "DDQUESTION"},
+         {{"DDID", 99}, {"DSID", 99}},
+         "DataDetail"},
+        {{"<DATASETS>", "  <DSName>Cut</DSName>", "  <DSTes"},
+         {"DataSets", "DataSet section", "DATADETAIL,/DATASETS", false, true, true, "DSNAME"},
+         {{"DSID", 99}},
+         "DataSets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        THyperParse tokens;
+        TokenizeSavedLines(tokens, c.lines, name);
+        int i = 0;
+        while (i < tokens.Count() && tokens.Items(i).TagName != (c.rule.ChildRecord ? "DATADETAIL" : "DATASETS")) ++i;
+        ASSERT_LT(i, tokens.Count());
+        TSavedFileReader reader(form.get(), "LdbConnection1", name);
+        prompts.No("Do you want to continue loading?");
+        EXPECT_THROW(reader.ReadSection(tokens, i, c.rule, c.fixed), Exception);
+        ASSERT_FALSE(prompts.Seen().empty());
+        const std::string text = prompts.Seen().back().Text;
+        EXPECT_NE(text.find("The file \"" + name + "\" ends inside a record of the " + c.table +
+                            " table: it is damaged or was cut short."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("List index"), std::string::npos) << text;
+        prompts.Clear();
+    }
+    EXPECT_EQ(Dump(), dump);
 }
 
 TEST_F(DamagedFilesTest, ADamagedTgsIsRefusedAndLeavesTheGroupsAlone) {

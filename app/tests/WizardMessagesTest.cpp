@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "app/AppSettings.h"
 #include "app/fmProfile.h"
 #include "app/fmTestMain.h"
 #include "app/tests/ScannerTestSupport.h"
+#include "app/tests/SqliteShell.h"
 #include "app/tests/WizardFixture.h"
+#include "platform/ldb/Ldb.h"
 
 namespace {
 
@@ -223,4 +228,77 @@ TEST_F(WizardMessagesTest, AProfileWhoseNamesFileIsMissingLoadsWholeAndScoresWit
         EXPECT_EQ(wizard->lblScore->Caption(), "Score: 3/3, 100%");
         CloseWizard();
     }
+}
+
+// A database file damaged on disk (its pages overwritten): Start names the
+// file, says it is damaged and what to do, and the welcome window stays;
+// the file is left as it was for the user to restore or move away.
+TEST_F(WizardMessagesTest, ADamagedDatabaseIsNamedWithItsRemedy) {
+    Open();
+    CloseWizard();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        ASSERT_GT(size, 8192);
+        // Every page after the first (the table list) is garbage now.
+        f.seekp(4096);
+        const std::string garbage(static_cast<std::size_t>(size - 4096), '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    std::string damaged;
+    {
+        std::ifstream in(file, std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    script.Answer(mrOk, "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                        "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                        "\" so that the program starts with a new, empty database.");
+    Click(main->btnStart);
+    ASSERT_EQ(script.Transcript().size(), 1u);
+    EXPECT_EQ(script.Transcript().back().Request.Type, mtError);
+    EXPECT_TRUE(main->Visible());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+
+    // Moved away, as the message says: the wizard opens on a new one.
+    ASSERT_EQ(std::rename(file.c_str(), (file + ".damaged").c_str()), 0);
+    Open();
+    EXPECT_TRUE(wizard->qryProfiles->Active());
+    EXPECT_EQ(script.Transcript().size(), 1u);
+}
+
+// Another program holds the database while Start has a missing table to
+// make: the message says the database could not be opened and to try
+// again; once the other program is done, the wizard opens.
+TEST_F(WizardMessagesTest, ADatabaseHeldByAnotherProgramAtStartSaysToTryAgain) {
+    REQUIRE_SQLITE_SHELL();
+    Open();
+    CloseWizard();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    SqliteShell(file, "drop table GroupQ");
+    const std::string ready = home.Dir() + "held";
+    const std::string hold = "sqlite3 '" + file + "' \"begin immediate; create table Held (X integer);\" \".shell touch '" +
+                             ready + "'\" \".shell sleep 2\" \"rollback;\" >/dev/null 2>&1 &";
+    std::system(hold.c_str());
+    for (int k = 0; k < 500 && !std::ifstream(ready).good(); ++k) ::usleep(10000);
+    ASSERT_EQ(LdbSetBusyTimeout(200), 0u);
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    script.Answer(mrOk, "Another program is saving to the database \"" + file +
+                            "\" at the moment, so it could not be opened.\r\n"
+                            "Please try again when it has finished.");
+    Click(main->btnStart);
+    LdbSetBusyTimeout(30000);
+    EXPECT_EQ(script.Transcript().size(), 1u);
+    EXPECT_TRUE(main->Visible());
+    ::sleep(2);
+    Open();
+    EXPECT_TRUE(wizard->qryProfiles->Active());
+    EXPECT_EQ(SqliteShell(file, "select count(*) from sqlite_master where name = 'GroupQ'"), "1");
 }

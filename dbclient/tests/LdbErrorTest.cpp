@@ -111,4 +111,28 @@ TEST_F(LdbErrorOnQuery, StateErrorsCarryCode5121) {
     }
 }
 
+// The connection's own engine failures carry the engine's SQL code as the
+// dataset failures do, so the program can tell them by code: a second
+// connection beginning a transaction while the first holds the lock.
+TEST_F(LdbErrorOnQuery, ConnectionFailuresCarryTheSqlCode) {
+    auto* other = new TLdbConnection(form.get());
+    other->SetName("Other");
+    other->LdbServerTypes = {stADS_LOCAL};
+    other->LoginPrompt = false;
+    other->SetConnectPath(conn->ConnectPath());
+    other->Connect();
+    conn->BeginTransaction();
+    ASSERT_EQ(LdbSetBusyTimeout(50), 0u);
+    try {
+        other->BeginTransaction();
+        ADD_FAILURE() << "two transactions at once";
+    } catch (const Exception& e) {
+        EXPECT_NE(dynamic_cast<const LdbError*>(&e), nullptr) << e.Message;
+        EXPECT_EQ(EngineSqlCode(e) & 0xFF, 5) << e.Message;
+    }
+    LdbSetBusyTimeout(30000);
+    conn->Rollback();
+    EXPECT_EQ(EngineSqlCode(Exception("plain")), 0);
+}
+
 }  // namespace

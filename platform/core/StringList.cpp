@@ -228,7 +228,10 @@ void TStrings::SetDelimitedText(const std::string& text) {
     std::size_t p = 0;
     if (!StrictDelimiter)
         while (p < n && IsSkippableBlank(text[p])) ++p;
-    while (p < n) {
+    // A NUL byte outside quotes ends the text, as the end of the string
+    // does: it is no blank to skip, and an item cannot start on it.
+    auto endsAt = [&](std::size_t q) { return q >= n || (!StrictDelimiter && text[q] == '\0'); };
+    while (!endsAt(p)) {
         std::string item;
         if (text[p] == QuoteChar) {
             item = AnsiExtractQuotedStr(text, p, QuoteChar);
@@ -241,7 +244,7 @@ void TStrings::SetDelimitedText(const std::string& text) {
         if (!StrictDelimiter)
             while (p < n && IsSkippableBlank(text[p])) ++p;
         if (p < n && text[p] == Delimiter) {
-            if (p + 1 == n) Add("");  // a trailing delimiter ends with an empty item
+            if (endsAt(p + 1)) Add("");  // a trailing delimiter ends with an empty item
             ++p;
             if (!StrictDelimiter)
                 while (p < n && IsSkippableBlank(text[p])) ++p;

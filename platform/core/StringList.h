@@ -76,7 +76,8 @@ public:
     std::string DelimitedText() const;
     // Unless StrictDelimiter, blanks also separate items and are skipped
     // around them; quoted items may contain anything, doubled quotes stand
-    // for one quote.
+    // for one quote. Unless StrictDelimiter, a NUL byte outside quotes ends
+    // the text.
     void SetDelimitedText(const std::string& text);
 
     // ---- files and streams (the bytes as they are, UTF-8; a UTF-8 byte

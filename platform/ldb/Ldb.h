@@ -191,6 +191,11 @@ LdbResult LdbGetServerName(LdbHandle connection, char* buffer, std::uint16_t* le
 // database before it fails with "The database is in use by another
 // program." (30 s at first; every connection, open or opened later).
 LdbResult LdbSetBusyTimeout(std::int32_t milliseconds);
+// Called every 20 ms or so on the thread whose statement waits for another
+// program's lock, while it waits (none at first): a program keeps its
+// windows painted through it. The previous hook is returned.
+using LdbBusyWaitHook = void (*)();
+LdbBusyWaitHook LdbSetBusyWaitHook(LdbBusyWaitHook hook);
 // A transaction takes the database's write lock when it begins.
 LdbResult LdbBeginTransaction(LdbHandle connection);
 LdbResult LdbCommitTransaction(LdbHandle connection);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,21 @@ namespace ldbi {
 namespace {
 
 std::atomic<int> busyTimeoutMs{kDefaultBusyTimeoutMs};
+std::atomic<LdbBusyWaitHook> busyWaitHook{nullptr};
+
+// SQLite's busy handler: waits in short steps until the lock is free or
+// the time-out has passed, calling the wait hook at each step.
+int WaitWhileBusy(void* connection, int count) {
+    auto* conn = static_cast<Connection*>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) conn->waitStart = now;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - conn->waitStart).count();
+    const int limit = BusyTimeoutMs();
+    if (waited >= limit) return 0;
+    if (LdbBusyWaitHook hook = busyWaitHook.load()) hook();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(20, limit - waited)));
+    return 1;
+}
 
 struct LastError {
     LdbResult code = 0;
@@ -89,7 +106,7 @@ LdbResult ConnectTo(const std::string& given, LdbHandle* handle) {
         LdbResult r = FailSql(conn->db, "");
         return r;
     }
-    sqlite3_busy_timeout(conn->db, BusyTimeoutMs());
+    sqlite3_busy_handler(conn->db, WaitWhileBusy, conn.get());
     // A file that is not a database fails here rather than on first use.
     sqlite3_stmt* probe = nullptr;
     if (sqlite3_prepare_v2(conn->db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK ||
@@ -500,13 +517,12 @@ LdbResult LdbGetLastError(LdbResult* code, char* buffer, std::uint16_t* len) {
 
 LdbResult LdbSetBusyTimeout(std::int32_t milliseconds) {
     if (milliseconds < 0) return MissingArgument();
+    // Every connection's busy handler reads it at each step.
     busyTimeoutMs.store(milliseconds);
-    auto lock = Lock();
-    Engine& e = Engine::Instance();
-    for (LdbHandle h : e.Handles())
-        if (Connection* c = e.Get<Connection>(h, LdbHandleConnection)) sqlite3_busy_timeout(c->db, milliseconds);
     return LdbSuccess;
 }
+
+LdbBusyWaitHook LdbSetBusyWaitHook(LdbBusyWaitHook hook) { return busyWaitHook.exchange(hook); }
 
 LdbResult LdbSetLastError(LdbResult code, const char* text) {
     LastError& e = ThreadLastError();

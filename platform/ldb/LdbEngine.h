@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 // Inside the engine: the objects behind the handles, the handle table and
 // the per-thread last error.
 
@@ -35,6 +36,7 @@ struct Connection : Object {
     std::string file;  // the SQLite file
     bool dictionary = false;
     bool inTransaction = false;
+    std::chrono::steady_clock::time_point waitStart;  // of the current wait for a lock
 };
 
 struct Statement : Object {

@@ -130,6 +130,41 @@ TEST(StringList, CommaTextReading) {
     }
 }
 
+// A NUL byte outside quotes ends the text, as the end of the string does
+// (form files and hostile input may hold one); inside quotes it is kept,
+// and an item holding one is written quoted, so it reads back. Reading once
+// never returned here and added empty items until memory ran out.
+TEST(StringList, ANulOutsideQuotesEndsTheText) {
+    using namespace std::string_literals;
+    struct Case { std::string text; V items; };
+    const Case cases[] = {
+        {"pic1\0pic2"s, {"pic1"}},
+        {"\0"s, {}},
+        {"a, \0,b"s, {"a"}},
+        {"a,\0b"s, {"a", ""}},
+        {"\"a\"\0b"s, {"a"}},
+        {"a,\"x\0y\",b"s, {"a", "x\0y"s, "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        TStringList l;
+        l.SetCommaText(c.text);
+        EXPECT_EQ(c.items, Items(l));
+        TStringList semi;
+        semi.Delimiter = ';';
+        std::string text = c.text;
+        for (char& ch : text) if (ch == ',') ch = ';';
+        semi.SetDelimitedText(text);
+        EXPECT_EQ(c.items, Items(semi));
+    }
+    TStringList source;
+    source.Add("a\0b"s);
+    source.Add("c");
+    TStringList back;
+    back.SetCommaText(source.CommaText());
+    EXPECT_EQ(Items(source), Items(back));
+}
+
 TEST(StringList, DelimitedTextStrictAndRoundTrip) {
     TStringList l;
     l.StrictDelimiter = true;

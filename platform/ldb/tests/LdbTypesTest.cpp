@@ -270,9 +270,16 @@ TEST_F(LdbTypes, AWriteWaitsForAnotherProgramOrSaysTheDatabaseIsInUse) {
     EXPECT_EQ(WithParam("insert into T (I) values (:p)", "1"), 0u) << LastErrorText();
     EXPECT_EQ(Rows(), 2);
 
+    // While it waits, the wait hook is called again and again (a program
+    // paints its windows there).
+    static int waitCalls = 0;
+    waitCalls = 0;
+    ASSERT_EQ(LdbSetBusyWaitHook([] { ++waitCalls; }), nullptr);
     ASSERT_EQ(LdbSetBusyTimeout(200), 0u);
     holdFor("2");
     EXPECT_EQ(WithParam("insert into T (I) values (:p)", "2"), LdbErrSql);
+    EXPECT_GE(waitCalls, 5);
+    LdbSetBusyWaitHook(nullptr);
     const std::string text = LastErrorText();
     EXPECT_NE(text.find("in use by another program"), std::string::npos) << text;
     EXPECT_EQ(text.find("insert"), std::string::npos) << text;
