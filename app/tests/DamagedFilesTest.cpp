@@ -275,8 +275,9 @@ TEST_F(DamagedFilesTest, AFileCutShortAtAnyByteIsRefusedAsIncomplete) {
     EXPECT_NE(Scalar(counts), rows);
 }
 
-// A record that runs to the end of the file's tokens (a file cut inside a
-// tag): the reader says the file ends inside a record, in place of the
+// A record that runs to the end of the file's tokens (a record cut inside a
+// tag, the closing root tag still standing, as a hand-damaged file has it):
+// the reader says the file ends inside a record, in place of the
 // tokenizer's "List index out of bounds", and inserts nothing.
 TEST_F(DamagedFilesTest, ARecordCutInsideATagSaysTheFileEndsInsideIt) {
     const std::string name = Path("cut.tsf");
@@ -287,11 +288,11 @@ TEST_F(DamagedFilesTest, ARecordCutInsideATagSaysTheFileEndsInsideIt) {
         std::vector<std::pair<std::string, Int64>> fixed;
         const char* table;
     } cases[] = {
-        {{"<DATASETS>", "  <DSName>Cut</DSName>", "  <DATADETAIL>", "    <DDQuestion>1</DDQuestion>", "    <DDVal"},
+        {{"<DATASETS>", "  <DSName>Cut</DSName>", "  <DATADETAIL>", "    <DDQuestion>1</DDQuestion>", "    <DDVal", "</DATASETS>"},
          {"DataDetail", "Detail Data section", ",/DATASETS", true, false, false, "DDQUESTION"},
          {{"DDID", 99}, {"DSID", 99}},
          "DataDetail"},
-        {{"<DATASETS>", "  <DSName>Cut</DSName>", "  <DSTes"},
+        {{"<DATASETS>", "  <DSName>Cut</DSName>", "  <DSTes", "</DATASETS>"},
          {"DataSets", "DataSet section", "DATADETAIL,/DATASETS", false, true, true, "DSNAME"},
          {{"DSID", 99}},
          "DataSets"},
@@ -299,7 +300,7 @@ TEST_F(DamagedFilesTest, ARecordCutInsideATagSaysTheFileEndsInsideIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
         THyperParse tokens;
-        TokenizeSavedLines(tokens, c.lines, name);
+        TokenizeSavedLines(tokens, c.lines, name, "DATASETS");
         int i = 0;
         while (i < tokens.Count() && tokens.Items(i).TagName != (c.rule.ChildRecord ? "DATADETAIL" : "DATASETS")) ++i;
         ASSERT_LT(i, tokens.Count());
