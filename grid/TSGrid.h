@@ -3549,6 +3549,11 @@ private:
     Integer rowUndoRow_ = 0;
     TgrGridStatus notifiedGridStatus_ = gsNormal;
     bool typedSinceEditStart_ = false;
+    // The current cell was entered by a single click on it (the editor's
+    // caret lies where the click put it): the first character typed
+    // replaces the cell's text, as a spreadsheet does. A press in the
+    // editor, a double click or a caret key keeps the text for editing.
+    bool typingReplacesCell_ = false;
     // Last reported current cell, mouse status; the insert row in use.
     Integer notifiedCol_ = 1, notifiedRow_ = 1;
     TgrMouseStatus notifiedMouseStatus_ = msNone;

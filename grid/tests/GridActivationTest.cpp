@@ -220,6 +220,34 @@ TEST_F(GridActivation, AClickOnATextCellPlacesTheEditorsCaretThere) {
     EXPECT_TRUE(Control()->Focused());
     EXPECT_EQ(grid->EditControl()->GetSelLength(), 0);
     EXPECT_LT(grid->EditControl()->EditBox()->CaretPos(), 3) << "near the left edge, not at the end";
+
+    // Typed then, as in a spreadsheet, the first character replaces the
+    // text of the cell the click entered; the next ones follow it.
+    TypeText("xy");
+    EXPECT_EQ(Control()->GetValue().AsString(), "xy");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Value(2, 2), "xy");
+
+    // A second click, in the editor of the cell already current, places
+    // the caret for editing the text there; so does a caret key after the
+    // click that entered the cell.
+    grid->PutCellValue(3, 3, Variant(std::string("abcdefgh")));
+    cell = grid->CellPixels(3, 3);
+    const QPoint nearLeft(cell.Left + 5, cell.Top + cell.Height() / 2);
+    Click(grid->Widget(), nearLeft);
+    ASSERT_TRUE(ControlShown());
+    QWidget* editor = Control()->Window()->Widget();
+    GridLastPress().Time = 0;  // a while later: no double click
+    Click(editor, editor->mapFrom(grid->Widget(), nearLeft));
+    TypeText("x");
+    EXPECT_NE(Control()->GetValue().AsString(), "x");
+    EXPECT_EQ(Control()->GetValue().AsString().size(), 9u) << Control()->GetValue().AsString();
+    Press(Qt::Key_Escape);
+    grid->PutCellValue(4, 3, Variant(std::string("abc")));
+    Click(grid->Widget(), Inside(4, 3));
+    Press(Qt::Key_End);
+    TypeText("d");
+    EXPECT_EQ(Control()->GetValue().AsString(), "abcd");
 }
 
 TEST_F(GridActivation, APutValueReachesTheShownEditorUnlessTheUserIsEditingIt) {
