@@ -1991,6 +1991,8 @@ private:
     // (true when taken); and a key the grid does not take, to the editor.
     bool KeyReachesGrid(Word16& key, TShiftState shift);
     bool HandleGridKey(Word16& key, TShiftState shift, bool mayUndo, bool undoHandled);
+    // Tab without WantTabs: the focus to the next (previous) control.
+    bool FocusNextControl(bool forward);
     bool HandlePlainKey(Word16 key, bool mayUndo, bool undoHandled);
     void ForwardKeyToEditor(Word16& key, TShiftState shift);
 
