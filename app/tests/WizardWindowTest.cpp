@@ -17,6 +17,7 @@
 #include "app/WorkReports.h"
 #include "app/fmEditMasterData.h"
 #include "app/fmProfile.h"
+#include "app/fmTestSets.h"
 #include "app/fmTestWork.h"
 #include "app/tests/ScannerTestSupport.h"
 #include "app/tests/WizardFixture.h"
@@ -461,6 +462,51 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
     EXPECT_EQ(w->qmtMaster->State(), dsBrowse);
     EXPECT_EQ(w->qmtMaster->FieldByName("Q2")->AsString(), "B");
     EXPECT_EQ(w->qmtMaster->FieldByName("Q3")->AsString(), "B");
+}
+
+// A test set loaded on the Scan Tests page shows the current student's
+// name and score at once, as a scanned sheet does.
+TEST_F(WizardWindowTest, ALoadedTestSetShowsTheCurrentStudentsName) {
+    const std::string file = home.Dir() + "class.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "07\tAda Byron\r\n08\tAlan Turing\r\n";
+    }
+    Open();
+    wizard->cbNamesC->SetChecked(true);
+    wizard->cbNamesC->OnClick(wizard->cbNamesC);
+    script.AnswerFile(file);
+    wizard->btnNamesC->Click();
+    Configure("0502", "5");
+    wizard->btnNext[1]->Click();
+    TTestWorkData* w = wizard->Work();
+    w->ReceiveBytes(Frame("", "ABCDE"));
+    wizard->btnNext[2]->Click();
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    w->ReceiveBytes(Frame("7", "ABCDE"));
+    w->ReceiveBytes(Frame("8", "ABCDD"));
+    EXPECT_EQ(wizard->lblStudent->Caption(), "Alan Turing");
+
+    // The class saved as a set, then loaded back over the table.
+    script.Answer(mrYes, "replace all the current data");
+    int step = 0;
+    {
+        IdleDriver driver([&] {
+            auto* sets = ActiveAs<TfrmTstSets>();
+            if (!sets || step > 0) return;
+            ++step;
+            sets->edtPFName->SetText("Monday");
+            sets->btnSave->Click();
+            sets->dbgTestSets->ClickRow(0);
+            sets->btnReplace->Click();
+        });
+        wizard->btnTestSets->Click();
+    }
+    ASSERT_EQ(step, 1);
+    ASSERT_EQ(w->qmtData->RecordCount(), 2);
+    const std::string current = w->qmtData->FieldByName("IDNo")->AsString();
+    EXPECT_EQ(wizard->lblStudent->Caption(), current == "7" ? "Ada Byron" : "Alan Turing");
+    EXPECT_EQ(wizard->lblScore->Caption(), current == "7" ? "Score: 5/5, 100%" : "Score: 4/5, 80%");
 }
 
 TEST_F(WizardWindowTest, ASheetRepaintsOnlyItsStudentsRowUnlessTheTableMoved) {
