@@ -509,6 +509,29 @@ TEST_F(WizardWindowTest, ALoadedTestSetShowsTheCurrentStudentsName) {
     EXPECT_EQ(wizard->lblScore->Caption(), current == "7" ? "Score: 5/5, 100%" : "Score: 4/5, 80%");
 }
 
+// With a class longer than the students' grid is high, the row of the
+// student whose sheet was just scanned is wholly in view after every sheet,
+// and again after a sheet of a student further up.
+TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
+    // 40 questions, more than the grid shows side by side, on sheets of 5.
+    ToScanTests("40", std::vector<std::string>(8, "ABCDE"));
+    TTestWorkData* w = wizard->Work();
+    TgrCustomDBGrid* students = AsDBGrid(wizard->dbgData);
+    std::vector<TBookmark> rows;
+    for (int id = 1; id <= 40; ++id) {
+        w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
+        QApplication::processEvents();
+        rows.push_back(w->qmtData->GetBookmark());
+        EXPECT_TRUE(RowWhollyShown(students, rows.back())) << "student " << id;
+    }
+    // The second sheets, of students near the top and then at the end.
+    for (int id : {3, 39, 1, 40}) {
+        w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
+        QApplication::processEvents();
+        EXPECT_TRUE(RowWhollyShown(students, rows[static_cast<std::size_t>(id - 1)])) << "student " << id;
+    }
+}
+
 TEST_F(WizardWindowTest, ASheetRepaintsOnlyItsStudentsRowUnlessTheTableMoved) {
     ToScanTests("10", {"ABCDE", "ABCDE"});  // two sheets of five answers per student
     TTestWorkData* w = wizard->Work();
