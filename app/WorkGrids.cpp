@@ -31,6 +31,12 @@ TgrDBGrid* NewWorkGrid(TComponent* owner, TWinControl* parent, const char* name,
     grid->SetRowMoving(false);
     grid->SetProvideGridMenu(true);
     if (kind != wgData) grid->SetDatasetType(dstStandard);
+    if (kind == wgNames || kind == wgNamesC) {
+        // A names grid is one stop of the page's Tab order: Tab and
+        // Shift+Tab go on to the next and previous control (the arrow keys
+        // and Enter move between its cells).
+        grid->SetWantTabs(false);
+    }
     if (kind == wgErrors) {
         grid->SetColSelectMode(csNone);
         grid->SetScrollBars(ssVertical);

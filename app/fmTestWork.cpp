@@ -126,10 +126,29 @@ void TfrmTestWork::CreatePages() {
     CreateScanPages();
     CreateOutputPage();
     CreateFinishedPage();
+    // Every control at its design place: the room the pages need. (Below
+    // the design size the layout keeps the design's places.)
+    for (TTabSheet** sheet : sheets)
+        for (int k = 0; k < (*sheet)->ControlCount(); ++k) {
+            const TControl* c = (*sheet)->Controls(k);
+            pageNeedsWidth_ = std::max(pageNeedsWidth_, c->Left() + c->Width());
+            pageNeedsHeight_ = std::max(pageNeedsHeight_, c->Top() + c->Height());
+        }
     for (int i = 0; i < 6; ++i) {
         (*sheets[i])->OnResize = [this, i](TObject*) { LayoutPage(i); };
         LayoutPage(i);
     }
+}
+
+void TfrmTestWork::ApplyMinimumSize(const TTabSheet* page) {
+    // What lies around a page is known once the window system has laid the
+    // pages out; the smallest window follows from it.
+    if (page->ClientWidth() <= 0 || page->ClientHeight() <= 0) return;
+    TSizeConstraints smallest;
+    smallest.MinWidth = Width() - page->ClientWidth() + pageNeedsWidth_;
+    smallest.MinHeight = Height() - page->ClientHeight() + pageNeedsHeight_;
+    if (smallest.MinWidth == Constraints().MinWidth && smallest.MinHeight == Constraints().MinHeight) return;
+    SetConstraints(smallest);
 }
 
 void TfrmTestWork::LayoutPage(int index) {
@@ -142,6 +161,7 @@ void TfrmTestWork::LayoutPage(int index) {
     TTabSheet* sheets[] = {TabSheet1, tsPoints, TabSheet2, TabSheet3, TabSheet4, TabSheet5};
     const int width = sheets[index]->ClientWidth(), height = sheets[index]->ClientHeight();
     if (width <= 0 || height <= 0) return;
+    ApplyMinimumSize(sheets[index]);
     // Never above or left of where the design puts them: a window smaller
     // than the design keeps the design's places.
     const int top = std::max(kRowTop, height - kRowBottomGap);

@@ -197,6 +197,10 @@ private:
     void CreateOutputPage();
     void CreateFinishedPage();
     void LayoutPage(int index);
+    // The window's smallest size: the room every page needs for its
+    // controls at their design places, plus what the window's frame, the
+    // tabs and the page borders take around a page.
+    void ApplyMinimumSize(const TTabSheet* page);
     void CreateDatabase();
     void BindWorkFields();
     void BindGrids();
@@ -223,6 +227,8 @@ private:
     std::string brandName_ = "Ombrix";
     std::string settingsFileName_ = "OmbrixSettings.ini";
     bool updatingNames_ = false;
+    // The page area that shows every control of every page whole.
+    int pageNeedsWidth_ = 0, pageNeedsHeight_ = 0;
     // Lives as long as the window: callbacks posted for later hold a weak
     // reference and do nothing once the window is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

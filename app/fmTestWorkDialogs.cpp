@@ -136,6 +136,9 @@ void TfrmTestWork::btnTestSetsClick() {
     // A loaded set goes on with the next record number after its own.
     if (dialog->LastRecNo() > work_->RecordCounter) work_->RecordCounter = dialog->LastRecNo();
     work_->ShowStudentGrids();
+    // The set's last row was posted without a move: the label still shows
+    // the name of the new, then empty, row.
+    work_->ShowStudentName();
 }
 
 bool TfrmTestWork::ChooseProfile(bool saving, std::string* name) {

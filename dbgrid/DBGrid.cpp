@@ -231,7 +231,8 @@ void TgrCustomDBGrid::ResizeWindow() {
     if (!dataBound_ || !dataActive_) return;
     // The in-cell control is placed again over the current record's row.
     HideCellControl(true);
-    bool grown = window_->SetWindowSize(GetVisibleRecordCount());
+    windowFit_ = GetVisibleRecordCount();
+    bool grown = window_->SetWindowSize(windowFit_);
     if (grown) RealignTopRow();
     else UpdateRowCount();
     SyncCurrentRecord();
@@ -446,7 +447,8 @@ void TgrCustomDBGrid::DataLinkActiveChanged(bool active) {
             RebuildColumns(true, true, true);
             CheckGridModeForDataset();
             window_->ActiveChanged(true);
-            if (UsesStandardWindow()) window_->SetWindowSize(GetVisibleRecordCount());
+            windowFit_ = GetVisibleRecordCount();
+            if (UsesStandardWindow()) window_->SetWindowSize(windowFit_);
             dataActive_ = window_->IsActive();
             if (!UsesStandardWindow()) {
                 bdeWindow_->First();
@@ -1170,6 +1172,13 @@ Integer TgrCustomDBGrid::VertScrollPage() {
 
 void TgrCustomDBGrid::UpdateScrollBars() {
     TgrBaseGrid::UpdateScrollBars();
+    // A horizontal bar shown or hidden, or headings that took their height
+    // from the font once painted, change how many records fit: the window
+    // follows, or the current record could sit in a row cut off at the
+    // bottom. (A record being edited keeps its buffer until it is posted.)
+    if (dataActive_ && GetVisibleRecordCount() != windowFit_ && DataSource() && DataSource()->DataSet() &&
+        DataSource()->DataSet()->State() == dsBrowse)
+        ResizeWindow();
     if (!dataBound_ || !HasWindow() || (ScrollBars() != ssVertical && ScrollBars() != ssBoth)) return;
     TgrVertScrollFigures f = VertScrollFigures();
     if (!dataActive_) {

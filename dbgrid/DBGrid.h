@@ -1857,6 +1857,8 @@ private:
     std::unique_ptr<TgrStandardDataset> standardWindow_;
     std::unique_ptr<class TgrScrollDataset> bdeWindow_;
     TgrGridData* window_ = nullptr;
+    // The records the window was last sized for (GetVisibleRecordCount).
+    Integer windowFit_ = -1;
     std::unique_ptr<TgrDBSelection> selection_;
     // The order of the stores kept by record: record ids or bookmark texts.
     TgrDataRowCompare recordOrder_;

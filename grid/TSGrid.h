@@ -2048,6 +2048,8 @@ private:
     // (true when taken); and a key the grid does not take, to the editor.
     bool KeyReachesGrid(Word16& key, TShiftState shift);
     bool HandleGridKey(Word16& key, TShiftState shift, bool mayUndo, bool undoHandled);
+    // Tab without WantTabs: the focus to the next (previous) control.
+    bool FocusNextControl(bool forward);
     bool HandlePlainKey(Word16 key, bool mayUndo, bool undoHandled);
     void ForwardKeyToEditor(Word16& key, TShiftState shift);
 
@@ -3638,6 +3640,11 @@ private:
     Integer rowUndoRow_ = 0;
     TgrGridStatus notifiedGridStatus_ = gsNormal;
     bool typedSinceEditStart_ = false;
+    // The current cell was entered by a single click on it (the editor's
+    // caret lies where the click put it): the first character typed
+    // replaces the cell's text, as a spreadsheet does. A press in the
+    // editor, a double click or a caret key keeps the text for editing.
+    bool typingReplacesCell_ = false;
     // Last reported current cell, mouse status; the insert row in use.
     Integer notifiedCol_ = 1, notifiedRow_ = 1;
     TgrMouseStatus notifiedMouseStatus_ = msNone;

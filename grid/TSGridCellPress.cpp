@@ -105,6 +105,7 @@ void TgrBaseGrid::ClickCell(TShiftState shift, Integer x, Integer row, Integer c
     controlClickPending_ = leftPress && col == pressedCol && !editRefused && GetCurrentControlType() == ctText;
     controlClickPos_ = TPoint(x, y);
     controlClickRepeated_ = shift.Contains(ssDouble);
+    typingReplacesCell_ = leftPress && !wasCurrent && !controlClickRepeated_;
     CheckCurrentCellChanged();
     FireSelectChanged(true);
 }

@@ -103,6 +103,9 @@ void TgrBaseGrid::ControlKeyDownEvent(Word16& key, TShiftState shift) {
     // Keys the grid itself hands to the control have fired the grid's
     // events already.
     if (forwardingKey_) return;
+    // A caret key means the user edits the text where the caret is.
+    if (key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END || key == VK_F2)
+        typingReplacesCell_ = false;
     KeyLockScope scope(*this, &TgrBaseGrid::LockKeys);
     KeyDown(key, shift);
 }
@@ -113,6 +116,17 @@ void TgrBaseGrid::ControlKeyPressEvent(char& key) {
     if (forwardingKey_) return;
     KeyLockScope scope(*this, &TgrBaseGrid::LockKeys);
     KeyPress(key);
+    // The first character typed on a cell entered by one click replaces
+    // the cell's text, as when the grid itself takes the key: the click
+    // left the editor's caret where it was clicked, and the character would
+    // otherwise be put beside the old text (or refused by a one-character
+    // field).
+    const auto ch = static_cast<unsigned char>(key);
+    if (ch < 32 || ch == 127 || !typingReplacesCell_) return;
+    typingReplacesCell_ = false;
+    if (cellEditing_ || !activeControl_ || activeControl_ != editControl_.get()) return;
+    TgrGridEditBox* box = editControl_->EditBox();
+    if (box->SelLength() == 0) box->SelectAll();
 }
 
 // ------------------------------------------------------------ mouse
@@ -126,12 +140,15 @@ void TgrBaseGrid::ControlClick() {
 }
 
 void TgrBaseGrid::ControlDblClick() {
+    typingReplacesCell_ = false;
     if (OnDblClick) OnDblClick(this);
     FireDblClickCell(curDataCol_, curDataRow_);
 }
 
 void TgrBaseGrid::ControlMouseDown(TgrCustomGridControl* control, TMouseButton button, TShiftState shift, int x,
                                    int y) {
+    // A press in the editor places its caret for editing the text there.
+    typingReplacesCell_ = false;
     TPoint p = ToGrid(control, x, y);
     if ((IsGridFocused() || !checkMouseFocus_) && button == mbLeft) {
         SetMouseDownCell(curDisplayCol_, curDisplayRow_);

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include <QChar>
+#include <QWidget>
 
 #include "grid/GridEditBox.h"
 #include "grid/TSGrid.h"
@@ -118,10 +119,28 @@ bool TgrBaseGrid::KeyReachesGrid(Word16& key, TShiftState shift) {
     return true;
 }
 
+// Without WantTabs, Tab and Shift+Tab leave the grid as they leave any
+// control: the focus goes to the next (previous) control of the window that
+// takes it by Tab, passing over the grid's own in-cell windows, which would
+// hand it straight back to the grid.
+bool TgrBaseGrid::FocusNextControl(bool forward) {
+    QWidget* self = Widget();
+    if (!self) return false;
+    for (QWidget* w = forward ? self->nextInFocusChain() : self->previousInFocusChain(); w && w != self;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (self->isAncestorOf(w) || w->window() != self->window()) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
+}
+
 bool TgrBaseGrid::HandleGridKey(Word16& key, TShiftState shift, bool mayUndo, bool undoHandled) {
     switch (KeyShiftOf(shift)) {
         case ksNone: return HandlePlainKey(key, mayUndo, undoHandled);
         case ksShift:
+            if (key == VK_TAB && !wantTabs_) return FocusNextControl(false);
             if (key == VK_TAB && (IsEditMode() || ShowsFocus())) {
                 MoveToPrevCell();
                 return true;
@@ -148,6 +167,7 @@ bool TgrBaseGrid::HandlePlainKey(Word16 key, bool mayUndo, bool undoHandled) {
     bool editOrFocus = IsEditMode() || ShowsFocus();
     switch (key) {
         case VK_TAB:
+            if (!wantTabs_) return FocusNextControl(true);
             if (!editOrFocus) return false;
             MoveToNextCell(key);
             return true;

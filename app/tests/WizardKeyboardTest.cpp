@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/tests/WizardFixture.h"
+#include "app/tests/WizardTestSupport.h"
 
 namespace {
 
@@ -34,6 +36,16 @@ protected:
         ASSERT_TRUE(focus);
         QTest::keyClick(focus, key, modifiers);
         if (modifiers & Qt::AltModifier) WaitForMnemonicClick();
+    }
+    // A key as the window system delivers it: the press to the focused
+    // widget, the release to the widget focused after the press (a Tab
+    // that moved the focus is released on the control it reached).
+    static void KeyAsTyped(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyPress(focus, key, modifiers);
+        QWidget* now = QApplication::focusWidget();
+        QTest::keyRelease(now ? now : focus, key, modifiers);
     }
     static void Type(const char* text) {
         QWidget* focus = QApplication::focusWidget();
@@ -132,4 +144,50 @@ TEST_F(WizardKeyboardTest, AltNIsNextAndTheNamesBoxHasAKeyOfItsOwn) {
     EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 0);
     Key(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+}
+
+// Once "Use student names file" is ticked, Tab and Shift+Tab pass through
+// the names grid like any other control, and the grid shows where the
+// focus is: the focused grid does not look like the unfocused one, with
+// its table still empty and with a class loaded.
+TEST_F(WizardKeyboardTest, TheNamesGridPassesTabOnAndShowsItsFocus) {
+    const std::string file = home.Dir() + "class.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "101\tAda Byron\r\n102\tAlan Turing\r\n103\tGrace Hopper\r\n";
+    }
+    OpenActive();
+    QTest::mouseClick(wizard->cbNamesC->Widget(), Qt::LeftButton);
+    ASSERT_TRUE(wizard->cbNamesC->Checked());
+    QWidget* grid = AsControl(wizard->dbgNamesC)->Widget();
+    auto inGrid = [grid] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == grid || grid->isAncestorOf(focus));
+    };
+    auto picture = [grid] {
+        QApplication::processEvents();
+        return grid->grab().toImage();
+    };
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "a class loaded" : "no names yet");
+        if (loaded) {
+            script.AnswerFile(file);
+            QTest::mouseClick(wizard->btnNamesC->Widget(), Qt::LeftButton);
+            ASSERT_EQ(wizard->Work()->qmtNames->RecordCount(), 3);
+        }
+        wizard->edtTestName->SetFocus();
+        ASSERT_TRUE(TabTo("btnNamesC"));
+        KeyAsTyped(Qt::Key_Tab);
+        EXPECT_TRUE(inGrid()) << Focused();
+        const QImage focused = picture();
+        KeyAsTyped(Qt::Key_Tab);
+        EXPECT_EQ(Focused(), "cbPrintScan");
+        const QImage left = picture();
+        EXPECT_NE(focused, left) << "the focused grid looks like the grid the focus left";
+        KeyAsTyped(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(inGrid()) << Focused();
+        EXPECT_NE(picture(), left);
+        KeyAsTyped(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(Focused(), "btnNamesC");
+    }
 }

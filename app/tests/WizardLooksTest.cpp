@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "app/fmAbout.h"
@@ -94,6 +95,51 @@ TEST_F(WizardLooksTest, TheWizardStretchesWithItsWindow) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - ScrollBarThickness - 30, bar->height() - 6));
     EXPECT_GT(LeftColumn(wizard->dbgData), 40);
     EXPECT_EQ(FieldShownAt(wizard->dbgData, 30), "IDNo");
+}
+
+// The window has a smallest size: asked to shrink to 100 x 100 it stops
+// there, and at that size every control of every page lies wholly inside
+// its page and every page inside the window; one pixel less on either side
+// would cut a control.
+TEST_F(WizardLooksTest, AtItsSmallestSizeEveryControlOfEveryPageIsWhole) {
+    Open();
+    QWidget* window = wizard->Widget();
+    QApplication::processEvents();
+    window->resize(100, 100);
+    QApplication::processEvents();
+    const QSize smallest = window->size();
+    EXPECT_GT(smallest.width(), 100);
+    EXPECT_GT(smallest.height(), 100);
+    EXPECT_LE(smallest.width(), 640);
+    EXPECT_LE(smallest.height(), 480);
+    // Through the window's own bounds too.
+    wizard->SetBounds(wizard->Left(), wizard->Top(), 100, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), smallest);
+
+    TTabSheet* pages[] = {wizard->TabSheet1, wizard->tsPoints, wizard->TabSheet2,
+                          wizard->TabSheet3, wizard->TabSheet4, wizard->TabSheet5};
+    int widest = 0, lowest = 0;
+    for (TTabSheet* page : pages) {
+        QWidget* p = page->Widget();
+        SCOPED_TRACE(page->Name());
+        const QRect pageInWindow(p->mapTo(window, QPoint(0, 0)), p->size());
+        EXPECT_TRUE(window->rect().contains(pageInWindow)) << pageInWindow.x() << "," << pageInWindow.y() << " "
+                                                           << pageInWindow.width() << "x" << pageInWindow.height();
+        for (int k = 0; k < page->ControlCount(); ++k) {
+            TControl* c = page->Controls(k);
+            QWidget* w = c->Widget();
+            if (!w) continue;
+            const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(p->rect().contains(r)) << c->Name() << " at " << r.x() << "," << r.y() << " " << r.width()
+                                               << "x" << r.height() << " on a page of " << p->width() << "x"
+                                               << p->height();
+            widest = std::max(widest, r.right() + 1 - p->width());
+            lowest = std::max(lowest, r.bottom() + 1 - p->height());
+        }
+    }
+    EXPECT_EQ(widest, 0) << "a narrower window would cut a control";
+    EXPECT_EQ(lowest, 0) << "a lower window would cut a control";
 }
 
 // Enabled edits show the palette's base colour, disabled ones the

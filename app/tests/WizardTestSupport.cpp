@@ -49,6 +49,14 @@ TCellPoint CellPoint(TgrCustomDBGrid* grid, int dataCol, const TBookmark& row) {
     return {r.Left + 2, r.Top + 2};
 }
 
+bool RowWhollyShown(TgrCustomDBGrid* grid, const TBookmark& row) {
+    const Integer windowRow = grid->WindowPositionOfDataRow(Variant(row));
+    if (!windowRow) return false;
+    const Integer displayRow = grid->GetDisplayRow(windowRow);
+    const Integer top = grid->GetRowTop(displayRow);
+    return top >= 0 && top + grid->DisplayRowHeight(displayRow) <= grid->ClientHeight();
+}
+
 TColor PaintedColorAt(TgrCustomDBGrid* grid, TCellPoint at) {
     const QImage& surface = grid->Surface();
     if (at.X < 0 || at.Y < 0 || at.X >= surface.width() || at.Y >= surface.height()) return clNone;

@@ -35,6 +35,10 @@ struct TCellPoint {
     int X = -1, Y = -1;
 };
 TCellPoint CellPoint(TgrCustomDBGrid* grid, int dataCol, const TBookmark& row);
+// Whether the row of the record `row` (a bookmark) lies wholly in the
+// grid's client area (above a horizontal scroll bar): its top edge below
+// the headings, its bottom edge not cut off.
+bool RowWhollyShown(TgrCustomDBGrid* grid, const TBookmark& row);
 // The colour painted at that point of the grid's surface (what the screen
 // shows once the invalid region is painted), and whether the point lies in
 // the invalid region (waiting to be painted again).

@@ -17,6 +17,7 @@
 #include "app/WorkReports.h"
 #include "app/fmEditMasterData.h"
 #include "app/fmProfile.h"
+#include "app/fmTestSets.h"
 #include "app/fmTestWork.h"
 #include "app/tests/ScannerTestSupport.h"
 #include "app/tests/WizardFixture.h"
@@ -370,29 +371,35 @@ TEST_F(WizardWindowTest, AProfileSavedInOneWindowLoadsInTheNext) {
 TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStudents) {
     ToScanTests("5", {"ABCDE"});
     TTestWorkData* w = wizard->Work();
-    w->ReceiveBytes(Frame("7", "BBCDE"));
+    w->ReceiveBytes(Frame("7", "ABBDE"));
     const TBookmark seven = w->qmtData->GetBookmark();
     w->ReceiveBytes(Frame("8", "ABCDE"));
     const TBookmark eight = w->qmtData->GetBookmark();
     TgrCustomDBGrid* students = AsDBGrid(wizard->dbgData);
     AsControl(wizard->dbgData)->Update();
-    const int q1 = ColumnOf(wizard->dbgData, "Q1");
-    const TCellPoint at7 = CellPoint(students, q1, seven), at8 = CellPoint(students, q1, eight);
+    const int q3 = ColumnOf(wizard->dbgData, "Q3");
+    const TCellPoint at7 = CellPoint(students, q3, seven), at8 = CellPoint(students, q3, eight);
     ASSERT_GE(at7.X, 0);
     ASSERT_GE(at8.X, 0);
     EXPECT_EQ(PaintedColorAt(students, at7), kColorWrong);
     EXPECT_EQ(PaintedColorAt(students, at8), ColorToRGB(clWindow));
 
-    // The user corrects the key's first answer from A to B: a click on the
-    // cell, the letter typed, OK clicked while the cell is still edited.
-    // A refused correction keeps the dialog open with its message.
+    // The user corrects the key's third answer from C to B as on a real
+    // screen: the dialog is the active window, one click on the cell (not
+    // the current one, which is the first) moves the keyboard focus into
+    // the grid, the letter is typed where the focus is, and OK is clicked
+    // while the cell is still edited. A refused correction keeps the
+    // dialog open with its message.
     int step = 0;
-    bool pointsShown = false;
+    bool busy = false, pointsShown = false, focusInGrid = false;
     std::string pointValue;
-    auto typeInto = [](TgrCustomDBGrid* grid, const TCellPoint& cell, char key) {
+    auto typeInto = [&](TfrmEditMasterData* dialog, TgrCustomDBGrid* grid, const TCellPoint& cell, char key) {
+        ASSERT_TRUE(ActivateWindow(dialog));
         QTest::mouseClick(WidgetOf(grid), Qt::LeftButton, Qt::NoModifier, QPoint(cell.X, cell.Y));
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : WidgetOf(grid);
-        QTest::keyClicks(target, QString(QChar(key)));
+        QWidget* focus = QApplication::focusWidget();
+        focusInGrid = focus && (focus == WidgetOf(grid) || WidgetOf(grid)->isAncestorOf(focus));
+        ASSERT_TRUE(focusInGrid) << "the click gives the grid the keyboard focus";
+        QTest::keyClicks(focus, QString(QChar(key)));
     };
     // Runs the dialog with the user's steps, one each time it waits for
     // the user; returns how many steps ran.
@@ -400,8 +407,10 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
         step = 0;
         IdleDriver driver([&] {
             auto* dialog = ActiveAs<TfrmEditMasterData>();
-            if (!dialog || step >= static_cast<int>(acts.size())) return;
+            if (busy || !dialog || step >= static_cast<int>(acts.size())) return;
+            busy = true;
             acts[static_cast<std::size_t>(step++)](dialog);
+            busy = false;
         });
         wizard->BitBtn5->Click();
         return step;
@@ -411,14 +420,16 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
                   TgrCustomDBGrid* points = AsDBGrid(dialog->dbgPoints->Grid());
                   pointsShown = CellPoint(points, 1, w->qmtMaster->GetBookmark()).X >= 0;
                   pointValue = dialog->dbgPoints->CellText(1);
-                  typeInto(key, CellPoint(key, 1, w->qmtMaster->GetBookmark()), 'b');
+                  typeInto(dialog, key, CellPoint(key, 3, w->qmtMaster->GetBookmark()), 'b');
                   QTest::mouseClick(dialog->btnOK->Widget(), Qt::LeftButton);
               }}),
               1);
+    EXPECT_TRUE(focusInGrid);
     EXPECT_TRUE(pointsShown) << "the point values show";
     EXPECT_EQ(pointValue, "1");
     EXPECT_EQ(w->qmtMaster->State(), dsBrowse);
-    EXPECT_EQ(w->qmtMaster->FieldByName("Q1")->AsString(), "B");
+    EXPECT_EQ(w->qmtMaster->FieldByName("Q3")->AsString(), "B");
+    EXPECT_EQ(w->qmtMaster->FieldByName("Q1")->AsString(), "A");
     // The current student (8) is scored again at once; every student's
     // changed cells are marked for painting and show the new colours.
     EXPECT_EQ(wizard->lblScore->Caption(), "Score: 4/5, 80%");
@@ -426,20 +437,18 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
     EXPECT_TRUE(InvalidAt(students, at8));
     AsControl(wizard->dbgData)->Update();
     EXPECT_EQ(PaintedColorAt(students, at7), ColorToRGB(clWindow));
-    // The current cell (student 8's first answer, the first column beside
-    // the fixed ID column) is drawn in the focus style; with student 7
-    // current, student 8's answer shows its colour.
+    // With student 7 current, student 8's answer shows its colour.
     w->qmtData->First();
     AsControl(wizard->dbgData)->Update();
     EXPECT_EQ(PaintedColorAt(students, at8), kColorWrong);
 
     // A correction the key table refuses: the message, the dialog stays;
     // Cancel then leaves the key as it was.
-    w->qmtMaster->FieldByName("Q1")->OnValidate = [](TField*) { throw Exception("Answer C is not allowed here"); };
+    w->qmtMaster->FieldByName("Q2")->OnValidate = [](TField*) { throw Exception("Answer C is not allowed here"); };
     script.Answer(mrOk, "Answer C is not allowed here");
     EXPECT_EQ(run({[&](TfrmEditMasterData* dialog) {
                        TgrCustomDBGrid* key = AsDBGrid(dialog->dbgMaster->Grid());
-                       typeInto(key, CellPoint(key, 1, w->qmtMaster->GetBookmark()), 'c');
+                       typeInto(dialog, key, CellPoint(key, 2, w->qmtMaster->GetBookmark()), 'c');
                        QTest::mouseClick(dialog->btnOK->Widget(), Qt::LeftButton);
                    },
                    [&](TfrmEditMasterData* dialog) {
@@ -449,9 +458,78 @@ TEST_F(WizardWindowTest, AKeyCorrectedInEditMasterAnswersIsKeptAndRepaintsTheStu
         << "the dialog stays open after the refused OK";
     ASSERT_FALSE(script.Transcript().empty());
     EXPECT_EQ(script.Transcript().back().Request.Text, "Answer C is not allowed here");
-    w->qmtMaster->FieldByName("Q1")->OnValidate = nullptr;
+    w->qmtMaster->FieldByName("Q2")->OnValidate = nullptr;
     EXPECT_EQ(w->qmtMaster->State(), dsBrowse);
-    EXPECT_EQ(w->qmtMaster->FieldByName("Q1")->AsString(), "B");
+    EXPECT_EQ(w->qmtMaster->FieldByName("Q2")->AsString(), "B");
+    EXPECT_EQ(w->qmtMaster->FieldByName("Q3")->AsString(), "B");
+}
+
+// A test set loaded on the Scan Tests page shows the current student's
+// name and score at once, as a scanned sheet does.
+TEST_F(WizardWindowTest, ALoadedTestSetShowsTheCurrentStudentsName) {
+    const std::string file = home.Dir() + "class.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "07\tAda Byron\r\n08\tAlan Turing\r\n";
+    }
+    Open();
+    wizard->cbNamesC->SetChecked(true);
+    wizard->cbNamesC->OnClick(wizard->cbNamesC);
+    script.AnswerFile(file);
+    wizard->btnNamesC->Click();
+    Configure("0502", "5");
+    wizard->btnNext[1]->Click();
+    TTestWorkData* w = wizard->Work();
+    w->ReceiveBytes(Frame("", "ABCDE"));
+    wizard->btnNext[2]->Click();
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    w->ReceiveBytes(Frame("7", "ABCDE"));
+    w->ReceiveBytes(Frame("8", "ABCDD"));
+    EXPECT_EQ(wizard->lblStudent->Caption(), "Alan Turing");
+
+    // The class saved as a set, then loaded back over the table.
+    script.Answer(mrYes, "replace all the current data");
+    int step = 0;
+    {
+        IdleDriver driver([&] {
+            auto* sets = ActiveAs<TfrmTstSets>();
+            if (!sets || step > 0) return;
+            ++step;
+            sets->edtPFName->SetText("Monday");
+            sets->btnSave->Click();
+            sets->dbgTestSets->ClickRow(0);
+            sets->btnReplace->Click();
+        });
+        wizard->btnTestSets->Click();
+    }
+    ASSERT_EQ(step, 1);
+    ASSERT_EQ(w->qmtData->RecordCount(), 2);
+    const std::string current = w->qmtData->FieldByName("IDNo")->AsString();
+    EXPECT_EQ(wizard->lblStudent->Caption(), current == "7" ? "Ada Byron" : "Alan Turing");
+    EXPECT_EQ(wizard->lblScore->Caption(), current == "7" ? "Score: 5/5, 100%" : "Score: 4/5, 80%");
+}
+
+// With a class longer than the students' grid is high, the row of the
+// student whose sheet was just scanned is wholly in view after every sheet,
+// and again after a sheet of a student further up.
+TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
+    // 40 questions, more than the grid shows side by side, on sheets of 5.
+    ToScanTests("40", std::vector<std::string>(8, "ABCDE"));
+    TTestWorkData* w = wizard->Work();
+    TgrCustomDBGrid* students = AsDBGrid(wizard->dbgData);
+    std::vector<TBookmark> rows;
+    for (int id = 1; id <= 40; ++id) {
+        w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
+        QApplication::processEvents();
+        rows.push_back(w->qmtData->GetBookmark());
+        EXPECT_TRUE(RowWhollyShown(students, rows.back())) << "student " << id;
+    }
+    // The second sheets, of students near the top and then at the end.
+    for (int id : {3, 39, 1, 40}) {
+        w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
+        QApplication::processEvents();
+        EXPECT_TRUE(RowWhollyShown(students, rows[static_cast<std::size_t>(id - 1)])) << "student " << id;
+    }
 }
 
 TEST_F(WizardWindowTest, ASheetRepaintsOnlyItsStudentsRowUnlessTheTableMoved) {

@@ -428,4 +428,29 @@ TEST_F(DBGridWindow, PressesOnTheBarMoveTheDatasetUnlessTheEditCannotBeLeft) {
     table->Cancel();
 }
 
+// Columns grown wider than the grid after the data was bound bring a
+// horizontal scroll bar, which takes a row's room: the window holds the
+// records of the rows still shown whole, and the last record, made
+// current, lies wholly in view.
+TEST_F(DBGridWindow, AHorizontalBarShownLaterShrinksTheWindowToTheWholeRows) {
+    grid->SetBounds(0, 0, 400, HeightForRows(5) + 12);
+    Fill(20);
+    Bind();
+    grid->Update();
+    const Integer before = grid->GetVisibleRecordCount();
+    ASSERT_EQ(grid->Rows(), before);
+    for (Integer c = 1; c <= grid->Cols(); ++c) grid->GetCol(Variant(c))->SetWidth(300);
+    grid->Update();
+    ASSERT_LT(grid->ClientHeight(), HeightForRows(5) + 12) << "the horizontal bar shows";
+    const Integer after = grid->GetVisibleRecordCount();
+    ASSERT_LT(after, before);
+    EXPECT_EQ(grid->Rows(), after);
+    table->Last();
+    grid->Update();
+    const Integer row = grid->CurrentDisplayRow();
+    const Integer top = grid->GetRowTop(row);
+    ASSERT_GE(top, 0);
+    EXPECT_LE(top + grid->DisplayRowHeight(row), grid->ClientHeight()) << "the current row is cut off";
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "grid/GridCheckBox.h"
 #include "grid/GridEditBox.h"
 #include "grid/tests/GridOnForm.h"
+#include "platform/gui/StdCtrls.h"
 
 namespace {
 
@@ -220,6 +221,34 @@ TEST_F(GridActivation, AClickOnATextCellPlacesTheEditorsCaretThere) {
     EXPECT_TRUE(Control()->Focused());
     EXPECT_EQ(grid->EditControl()->GetSelLength(), 0);
     EXPECT_LT(grid->EditControl()->EditBox()->CaretPos(), 3) << "near the left edge, not at the end";
+
+    // Typed then, as in a spreadsheet, the first character replaces the
+    // text of the cell the click entered; the next ones follow it.
+    TypeText("xy");
+    EXPECT_EQ(Control()->GetValue().AsString(), "xy");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Value(2, 2), "xy");
+
+    // A second click, in the editor of the cell already current, places
+    // the caret for editing the text there; so does a caret key after the
+    // click that entered the cell.
+    grid->PutCellValue(3, 3, Variant(std::string("abcdefgh")));
+    cell = grid->CellPixels(3, 3);
+    const QPoint nearLeft(cell.Left + 5, cell.Top + cell.Height() / 2);
+    Click(grid->Widget(), nearLeft);
+    ASSERT_TRUE(ControlShown());
+    QWidget* editor = Control()->Window()->Widget();
+    GridLastPress().Time = 0;  // a while later: no double click
+    Click(editor, editor->mapFrom(grid->Widget(), nearLeft));
+    TypeText("x");
+    EXPECT_NE(Control()->GetValue().AsString(), "x");
+    EXPECT_EQ(Control()->GetValue().AsString().size(), 9u) << Control()->GetValue().AsString();
+    Press(Qt::Key_Escape);
+    grid->PutCellValue(4, 3, Variant(std::string("abc")));
+    Click(grid->Widget(), Inside(4, 3));
+    Press(Qt::Key_End);
+    TypeText("d");
+    EXPECT_EQ(Control()->GetValue().AsString(), "abcd");
 }
 
 TEST_F(GridActivation, APutValueReachesTheShownEditorUnlessTheUserIsEditingIt) {
@@ -263,6 +292,51 @@ TEST_F(GridActivation, F2SentToTheFocusedGridStartsEditingWithoutAlwaysShowEdito
     EXPECT_FALSE(grid->IsCellEditing());
     EXPECT_FALSE(ControlShown()) << "edit mode ended with the edit";
     EXPECT_EQ(QApplication::focusWidget(), grid->Widget()) << "the focus is back with the grid";
+}
+
+// Without WantTabs the grid is one stop of its window's Tab order: Tab and
+// Shift+Tab leave it (from the grid or its editor) for the next and the
+// previous control, never for its own editor; with it, Tab moves on a cell.
+TEST_F(GridActivation, WithoutWantTabsTabAndShiftTabLeaveTheGrid) {
+    auto* first = new TEdit(form);
+    first->SetParent(form);
+    first->SetBounds(0, 250, 80, 22);
+    auto* second = new TEdit(form);
+    second->SetParent(form);
+    second->SetBounds(100, 250, 80, 22);
+    QApplication::processEvents();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(grid->CurrentDisplayCol(), 2) << "WantTabs: Tab moves on a cell";
+    grid->SetWantTabs(false);
+    // The release goes where the press sent the focus, as on a desktop.
+    auto tab = [](bool back) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        const int key = back ? Qt::Key_Backtab : Qt::Key_Tab;
+        const Qt::KeyboardModifiers mods = back ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent down(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+    };
+    auto inGrid = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == grid->Widget() || grid->Widget()->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(inGrid());
+    tab(false);
+    EXPECT_EQ(QApplication::focusWidget(), first->Widget());
+    EXPECT_EQ(grid->CurrentDisplayCol(), 2);
+    tab(true);
+    EXPECT_TRUE(inGrid());
+    tab(true);
+    EXPECT_EQ(QApplication::focusWidget(), second->Widget()) << "the control before the grid, round the window";
+    // From the grid window itself (no editor focused) too.
+    grid->SetFocus();
+    QApplication::processEvents();
+    grid->Widget()->setFocus();
+    tab(false);
+    EXPECT_EQ(QApplication::focusWidget(), first->Widget());
 }
 
 }  // namespace

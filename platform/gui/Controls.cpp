@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "platform/gui/Caret.h"
 #include "platform/gui/ControlsPrivate.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -866,6 +867,15 @@ void TCustomControl::PaintToScreen(QWidget* w, const QRegion& region) {
     if (!invalid_.isEmpty()) Update();
     QPainter p(w);
     for (const QRect& r : region) p.drawImage(r.topLeft(), surface_, r);
+    // The caret of the control with the keyboard focus is the screen's,
+    // drawn over the window and never into its surface.
+    const TCaretState& caret = CaretState();
+    if (caret.Owner == this && caret.Shown()) {
+        if (caret.Shape.isNull())
+            p.fillRect(QRect(caret.Pos.X, caret.Pos.Y, std::max(caret.Width, 1), caret.Height), Qt::black);
+        else
+            p.drawImage(QPoint(caret.Pos.X, caret.Pos.Y), caret.Shape);
+    }
 }
 
 bool TCustomControl::WidgetEvent(QEvent* e) { return TWinControl::WidgetEvent(e); }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include "platform/gui/Caret.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
@@ -91,4 +94,29 @@ TEST_F(ScrollCaptureCaretTest, CaretBelongsToItsOwnerAndCountsShows) {
     EXPECT_FALSE(CaretState().Shown());
     DestroyCaret();
     EXPECT_EQ(CaretState().Owner, nullptr);
+}
+
+// The shown caret is drawn on the screen over its owner's window (never
+// into the window's surface), where it stands; hidden, moved or destroyed,
+// it leaves no trace.
+TEST_F(ScrollCaptureCaretTest, TheShownCaretIsDrawnOverItsWindowOnly) {
+    Painted a(nullptr);
+    a.SetBounds(0, 0, 40, 30);
+    a.Fill(clWhite, TRect(0, 0, 40, 30));
+    a.Update();
+    auto screen = [&] { return a.Widget()->grab().toImage().pixelColor(5, 6); };
+    CreateCaret(&a, 1, 14);
+    SetCaretPos(5, 4);
+    EXPECT_EQ(screen(), QColor(Qt::white)) << "a caret not shown yet";
+    ShowCaret(&a);
+    EXPECT_EQ(screen(), QColor(Qt::black));
+    EXPECT_EQ(a.Surface().pixelColor(5, 6), QColor(Qt::white)) << "the surface keeps the window's own pixels";
+    SetCaretPos(20, 4);
+    EXPECT_EQ(screen(), QColor(Qt::white));
+    EXPECT_EQ(a.Widget()->grab().toImage().pixelColor(20, 6), QColor(Qt::black));
+    HideCaret(&a);
+    EXPECT_EQ(a.Widget()->grab().toImage().pixelColor(20, 6), QColor(Qt::white));
+    ShowCaret(&a);
+    DestroyCaret();
+    EXPECT_EQ(a.Widget()->grab().toImage().pixelColor(20, 6), QColor(Qt::white));
 }
