@@ -28,16 +28,19 @@ TEST(RendererExtensionTest, TheFirstPatternGivesTheExtension) {
 class OutputOptionsTest : public ReportClassFixture {
 protected:
     // Clicks OK in a document format's settings window when it shows,
-    // looking every 50 ms.
+    // looking every 50 ms; "Open After Create" is unticked first, as no
+    // program opens files on the test's desktop.
     static void ClickSettingsOk(int turns) {
         QTimer::singleShot(50, [turns] {
             auto* settings = dynamic_cast<TdeDocumentDlg*>(Screen->ActiveForm());
-            if (settings)
+            if (settings) {
+                settings->OpenAfterCreateCheck->SetChecked(false);
                 QTest::mouseClick(settings->OKBtn->Widget(), Qt::LeftButton);
-            else if (turns > 0)
+            } else if (turns > 0) {
                 ClickSettingsOk(turns - 1);
-            else
+            } else {
                 ADD_FAILURE() << "the format's settings window did not show";
+            }
         });
     }
     std::unique_ptr<TfrmOmbxVPSetupForm> Shown(TVzSystem* system) {
