@@ -351,6 +351,7 @@ void TWorkReports::PrintHeaderCommon(TBaseReport* report, bool summary) {
 // -------------------------------------------------------------- summary
 
 void TWorkReports::rsSummaryBeforePrint(TObject*) {
+    headingOnTop_ = 0;
     work_->qmtData->First();
     FirstGroup(cbSumOverall);
 }
@@ -384,6 +385,7 @@ void TWorkReports::rsSummaryNewColumn(TObject* sender) {
     report->ClearTabs();
     for (int i = 0; i < 4; ++i) SetBodyTab(report, i == 0 ? 0.25 : -1, widths[i], 0);
     savedY_ = report->YPos();
+    headingOnTop_ = work_->qmtGroupsGGroupNo->AsInteger();
 }
 
 void TWorkReports::rsSummaryPrint(TObject* sender) {
@@ -393,7 +395,9 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
     report->SetColumns(2, 0);
     bool firstGroup = true;
     while (GroupsLeft()) {
-        if (!firstGroup) {
+        // The total line of the group before may have ended a column: the
+        // next column's heading then names this group already.
+        if (!firstGroup && work_->qmtGroupsGGroupNo->AsInteger() != headingOnTop_) {
             if (report->ColumnLinesLeft() <= kGroupStartLines) {
                 report->NewPage();
                 report->GotoXY(report->XPos(), savedY_);
@@ -419,6 +423,7 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
                 report->PrintTab(work_->LookupStudentName(data->FieldByName("IDNo")->AsLargeInt()));
                 report->PrintTab(work_->F(earned));
                 report->PrintTab(work_->F(work_->P(earned, possible)) + "%");
+                headingOnTop_ = 0;
                 report->CRLF();
                 sum += earned;
                 ++count;
@@ -438,8 +443,11 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
         report->PrintTab("Group Total");
         report->PrintTab(work_->F(average));
         report->PrintTab(work_->F(work_->P(average, possible)) + "%");
-        report->CRLF();
+        // The next group is current before the line ends, so that a column
+        // this line end begins is headed by the group printed in it.
+        headingOnTop_ = 0;
         work_->qmtGroups->Next();
+        report->CRLF();
     }
     work_->qmtGroups->First();
 }

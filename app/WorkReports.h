@@ -121,7 +121,7 @@ private:
     int currentGroup_ = 0;      // the first group printed
     double savedY_ = 0;         // below the summary's column headings
     bool printOnScan_ = false;
-    // The group whose student-report heading was printed last with no line
-    // under it yet (0: none).
+    // The group whose heading (summary or student report) was printed last
+    // with no line under it yet (0: none).
     int headingOnTop_ = 0;
 };

@@ -385,6 +385,40 @@ protected:
     }
 };
 
+// A group's total line on the last line of a column: the next group starts
+// in the next column under its own heading, with no heading of the group
+// that ended standing above it without a line of its own.
+TEST_F(ReportCellsTest, SummaryHeadingsEachStandAboveTheirLines) {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is missing";
+    UsePaper(DMPAPER_A4);
+    for (int students = 40; students <= 58; ++students) {
+        SCOPED_TRACE(students);
+        Configure(4, 10, 4);
+        SetKey("ABCD");
+        AddGroup(2, "\xC3\xA9" "cologie");
+        SetQuestionGroups(1, "(1,2)");
+        for (int s = 0; s < students; ++s) AddStudent(1000 + s, "ABCD");
+        reports = std::make_unique<TWorkReports>(work.get());
+        const std::string pdf = home.Dir() + "headings-" + std::to_string(students) + ".pdf";
+        RunToPdf(reports->rsSummary, pdf);
+        const std::vector<TPdfWord> words = PdfWords(pdf);
+        // Under each row of column headings ("ID Name Score Pct") the next
+        // text of that column is a student's line, never another heading.
+        for (const TPdfWord& id : words) {
+            if (id.Text != "ID") continue;
+            const TPdfWord* below = nullptr;
+            for (const TPdfWord& w : words)
+                if (w.Page == id.Page && w.X0 > id.X0 - 40 && w.X0 < id.X0 + 230 && w.Y0 > id.Y1 + 1 &&
+                    (!below || w.Y0 < below->Y0))
+                    below = &w;
+            ASSERT_NE(below, nullptr) << "page " << id.Page << ": column headings without a line";
+            EXPECT_TRUE(below->Text != "Sub" && below->Text != "Overall")
+                << "page " << id.Page << ": a heading without lines at x = " << id.X0;
+        }
+        EXPECT_TRUE(RepeatedHeadings(words).empty()) << RepeatedHeadings(words).front();
+    }
+}
+
 TEST_F(ReportCellsTest, SummaryColumnTwoStaysInsideItsCells) {
     for (int paper : {DMPAPER_A4, DMPAPER_LETTER}) {
         SCOPED_TRACE(paper);
