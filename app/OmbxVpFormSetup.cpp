@@ -17,16 +17,6 @@ bool IsDigitKey(char key) { return key >= '0' && key <= '9'; }
 
 }  // namespace
 
-std::string RendererFileExtension(const std::string& patterns) {
-    const std::string first = patterns.substr(0, patterns.find(';'));
-    const std::size_t dot = first.rfind('.');
-    if (dot == std::string::npos) return {};
-    const std::string ext = Trim(first.substr(dot));
-    // "*.*" or a bare "." name no extension of their own.
-    if (ext.size() < 2 || ext.find('*') != std::string::npos || ext.find('?') != std::string::npos) return {};
-    return ext;
-}
-
 TfrmOmbxVPSetupForm::TfrmOmbxVPSetupForm(TComponent* owner) : TForm(owner) {
     SetName("frmOmbxVPSetupForm");
     SetCaption("Output Options");
@@ -82,7 +72,9 @@ TfrmOmbxVPSetupForm::TfrmOmbxVPSetupForm(TComponent* owner) : TForm(owner) {
 
     dlogSave = new TSaveDialog(this);
     dlogSave->SetName("dlogSave");
-    dlogSave->DefaultExt = "vsf";
+    // No default extension of the dialog's own: a name typed without one
+    // gets the extension of the format chosen (ChooseReportFile), not a
+    // snapshot's ".vsf" beside a PDF filter.
     dlogSave->Filter = "All Files|*.*";
     dlogSave->Options = ofOverwritePrompt | ofPathMustExist | ofHideReadOnly;
 
@@ -231,10 +223,21 @@ void TfrmOmbxVPSetupForm::editFileNameChange() {
     if (FileRB->Checked()) bbtnOK->SetEnabled(!Trim(editFileName->Text()).empty());
 }
 
+std::vector<std::string> TfrmOmbxVPSetupForm::FormatPatterns() const {
+    std::vector<std::string> patterns;
+    for (int i = 0; i < cboxFormat->Items()->Count(); ++i) {
+        auto* renderer = dynamic_cast<TVPRender*>(cboxFormat->Items()->Objects(i));
+        patterns.push_back(renderer ? renderer->GetFileExtension() : std::string());
+    }
+    return patterns;
+}
+
 void TfrmOmbxVPSetupForm::FileNameSBClick() {
     if (!dlogSave->Execute()) return;
-    editFileName->SetText(dlogSave->FileName);
-    cboxFormat->SetItemIndex(dlogSave->FilterIndex - 1);
+    const TReportFileChoice choice = ChooseReportFile(dlogSave->FileName, dlogSave->FilterIndex - 1, FormatPatterns());
+    editFileName->SetText(choice.FileName);
+    cboxFormat->SetItemIndex(choice.Format);
+    cboxFormatChange();
 }
 
 void TfrmOmbxVPSetupForm::cboxFormatChange() { dlogSave->FilterIndex = cboxFormat->ItemIndex() + 1; }
@@ -286,19 +289,21 @@ bool TfrmOmbxVPSetupForm::StoreDestination() {
         system->ReportDest = rdPreview;
         system->OutputFileName.clear();
     } else if (FileRB->Checked()) {
-        const int entry = cboxFormat->ItemIndex();
+        // The format the name's extension says, or the one chosen.
+        const TReportFileChoice choice = ChooseReportFile(editFileName->Text(), cboxFormat->ItemIndex(), FormatPatterns());
+        const int entry = choice.Format;
         auto* renderer = entry >= 0 ? dynamic_cast<TVPRender*>(cboxFormat->Items()->Objects(entry)) : nullptr;
         if (!renderer) {
             // Without a renderer nothing could write the file.
             MessageDlg(Trans("Please choose a format for the output file."), mtInformation, {mbOK});
             return false;
         }
-        std::string name = Trim(editFileName->Text());
+        cboxFormat->SetItemIndex(entry);
+        cboxFormatChange();
         system->ReportDest = rdFile;
         system->PrinterFileOutput = false;
         system->SetFileRenderer(renderer);
-        if (ExtractFileName(name).find('.') == std::string::npos) name += RendererFileExtension(renderer->GetFileExtension());
-        system->OutputFileName = name;
+        system->OutputFileName = choice.FileName;
     }
     return true;
 }

@@ -5,21 +5,18 @@
 // of the registered renderers (no snapshot or printer-file format).
 
 #include <string>
+#include <vector>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "report/Render.h"
 #include "report/ReportDefs.h"
 
 class TVzSystem;
 class TVzRenderPrinter;
 class TVPRender;
-
-// The extension a renderer's pattern text gives a file name: the first
-// pattern's, without its "*" ("*.html;*.htm" gives ".html"); empty when
-// the first pattern names no extension.
-std::string RendererFileExtension(const std::string& patterns);
 
 class TfrmOmbxVPSetupForm : public TForm {
 public:
@@ -84,4 +81,6 @@ private:
     void ShowRangePage();
     void StoreOptions(int& copies, bool& collate, TDuplex& duplex);
     bool StoreDestination();
+    // The extension patterns of the format list, in its order.
+    std::vector<std::string> FormatPatterns() const;
 };

@@ -37,6 +37,9 @@ constexpr int kGroupStartLines = 9;
 // The four columns of a student report's question lines (inches).
 constexpr double kQuestionTabLeft = 0.25;
 constexpr double kQuestionTabWidth = 0.5;
+// The summary's table and heading, and the student report's heading.
+constexpr double kSummaryTableWidth = 4.0;
+constexpr double kStudentTableWidth = 4 * kQuestionTabWidth;
 
 }  // namespace
 
@@ -277,6 +280,15 @@ void TWorkReports::SetBodyTab(TBaseReport* report, double pos, double width, int
     report->SetTab(pos, pjLeft, width, kTabMargin, kAllLines, Byte(shade));
 }
 
+// The tables are laid out for Letter paper; on a narrower page (A4) the
+// columns are narrower than the tables, and a table as wide as planned
+// would reach into the next column, whose cells and texts its lines would
+// cut. Each table is at most as wide as its column.
+double TWorkReports::TableWidth(TBaseReport* report, double planned) const {
+    const double column = report->GetColumnEnd() - report->GetColumnStart();
+    return column > 0 ? std::min(planned, column) : planned;
+}
+
 // --------------------------------------------------------------- header
 
 void TWorkReports::PrintPictures(TBaseReport* report) {
@@ -339,6 +351,7 @@ void TWorkReports::PrintHeaderCommon(TBaseReport* report, bool summary) {
 // -------------------------------------------------------------- summary
 
 void TWorkReports::rsSummaryBeforePrint(TObject*) {
+    headingOnTop_ = 0;
     work_->qmtData->First();
     FirstGroup(cbSumOverall);
 }
@@ -349,21 +362,22 @@ void TWorkReports::rsSummaryNewColumn(TObject* sender) {
     TBaseReport* report = SenderReport(sender);
     SkipOverall(cbSumOverall);
     if (!GroupsLeft()) return;
+    const double table = TableWidth(report, kSummaryTableWidth);
     report->ClearTabs();
-    SetHeadingTab(report, 0.25, 4.0);
+    SetHeadingTab(report, 0.25, table);
     report->PrintTab(GroupPrefix() + work_->qmtGroupsGGroupDesc->AsString());
     report->CRLF();
     report->ClearTabs();
     report->SetFont("Arial", 10);
     // The score and percentage columns are at least as wide as their widest
     // value at the chosen decimals (all points, and 100 %); the name column
-    // gives up what they need beyond their usual width.
+    // gives up what they need beyond their usual width, and what a column
+    // narrower than the table takes.
     const double margins = 2 * kTabMargin / 100.0 + 0.02;
     double widths[] = {1.0, 1.55, 0.75, 0.7};
-    const double table = widths[0] + widths[1] + widths[2] + widths[3];
     widths[2] = std::max(widths[2], report->TextWidth(work_->F(work_->TotalPossiblePoints())) + margins);
     widths[3] = std::max(widths[3], report->TextWidth(work_->F(100) + "%") + margins);
-    widths[1] = table - widths[0] - widths[2] - widths[3];
+    widths[1] = std::max(margins, table - widths[0] - widths[2] - widths[3]);
     for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? 0.25 : -1, widths[i]);
     report->AdjustLine();
     for (const char* heading : {"ID", "Name", "Score", "Pct"}) report->PrintTab(heading);
@@ -371,6 +385,7 @@ void TWorkReports::rsSummaryNewColumn(TObject* sender) {
     report->ClearTabs();
     for (int i = 0; i < 4; ++i) SetBodyTab(report, i == 0 ? 0.25 : -1, widths[i], 0);
     savedY_ = report->YPos();
+    headingOnTop_ = work_->qmtGroupsGGroupNo->AsInteger();
 }
 
 void TWorkReports::rsSummaryPrint(TObject* sender) {
@@ -380,7 +395,9 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
     report->SetColumns(2, 0);
     bool firstGroup = true;
     while (GroupsLeft()) {
-        if (!firstGroup) {
+        // The total line of the group before may have ended a column: the
+        // next column's heading then names this group already.
+        if (!firstGroup && work_->qmtGroupsGGroupNo->AsInteger() != headingOnTop_) {
             if (report->ColumnLinesLeft() <= kGroupStartLines) {
                 report->NewPage();
                 report->GotoXY(report->XPos(), savedY_);
@@ -406,6 +423,7 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
                 report->PrintTab(work_->LookupStudentName(data->FieldByName("IDNo")->AsLargeInt()));
                 report->PrintTab(work_->F(earned));
                 report->PrintTab(work_->F(work_->P(earned, possible)) + "%");
+                headingOnTop_ = 0;
                 report->CRLF();
                 sum += earned;
                 ++count;
@@ -425,8 +443,11 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
         report->PrintTab("Group Total");
         report->PrintTab(work_->F(average));
         report->PrintTab(work_->F(work_->P(average, possible)) + "%");
-        report->CRLF();
+        // The next group is current before the line ends, so that a column
+        // this line end begins is headed by the group printed in it.
+        headingOnTop_ = 0;
         work_->qmtGroups->Next();
+        report->CRLF();
     }
     work_->qmtGroups->First();
 }
@@ -434,6 +455,7 @@ void TWorkReports::rsSummaryPrint(TObject* sender) {
 // ------------------------------------------------------ student reports
 
 void TWorkReports::rsReportsBeforePrint(TObject*) {
+    headingOnTop_ = 0;
     if (!printOnScan_) work_->qmtData->First();
     FirstGroup(cbStdOverall);
 }
@@ -442,7 +464,7 @@ void TWorkReports::rsReportsPrintHeader(TObject* sender) { PrintHeaderCommon(Sen
 
 void TWorkReports::PrintGroupTitle(const std::string& prefix, TBaseReport* report) {
     report->ClearTabs();
-    SetHeadingTab(report, 0.25, 2.0);
+    SetHeadingTab(report, 0.25, TableWidth(report, kStudentTableWidth));
     report->PrintTab(prefix + work_->qmtGroupsGGroupDesc->AsString());
     report->CRLF();
 }
@@ -452,15 +474,17 @@ void TWorkReports::rsReportsNewColumn(TObject* sender) {
     SkipOverall(cbStdOverall);
     if (!GroupsLeft()) return;
     PrintGroupTitle(GroupPrefix(), report);
+    const double width = TableWidth(report, kStudentTableWidth) / 4;
     report->ClearTabs();
-    for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? kQuestionTabLeft : -1, kQuestionTabWidth);
+    for (int i = 0; i < 4; ++i) SetHeadingTab(report, i == 0 ? kQuestionTabLeft : -1, width);
     report->SetFont("Arial", 10);
     report->AdjustLine();
     for (const char* heading : {"Q", "A", " ", "Pt"}) report->PrintTab(heading);
     report->CRLF();
     report->ClearTabs();
     for (int i = 0; i < 4; ++i)
-        SetBodyTab(report, i == 0 ? kQuestionTabLeft : -1, kQuestionTabWidth, i == 0 ? kHeadingShade : 0);
+        SetBodyTab(report, i == 0 ? kQuestionTabLeft : -1, width, i == 0 ? kHeadingShade : 0);
+    headingOnTop_ = work_->qmtGroupsGGroupNo->AsInteger();
 }
 
 void TWorkReports::PrintStudentTotal(TBaseReport* report, double earned, double possible) {
@@ -471,7 +495,7 @@ void TWorkReports::PrintStudentTotal(TBaseReport* report, double earned, double 
     // the four columns' width shared out, in a smaller font when even that
     // would not hold them. Nothing is cut, and nothing reaches the next
     // column of questions.
-    constexpr double kRoom = 4 * kQuestionTabWidth;
+    const double room = TableWidth(report, kStudentTableWidth);
     constexpr double kMinFontSize = 6;
     const double margins = 2 * kTabMargin / 100.0 + 0.02;
     report->PushFont();
@@ -481,8 +505,8 @@ void TWorkReports::PrintStudentTotal(TBaseReport* report, double earned, double 
         for (std::size_t i = 0; i < std::size(texts); ++i) sum += needed(i);
         return sum;
     };
-    while (total() > kRoom && report->GetFontSize() > kMinFontSize) report->SetFontSize(report->GetFontSize() - 0.5);
-    const double spare = std::max(0.0, kRoom - total()) / double(std::size(texts));
+    while (total() > room && report->GetFontSize() > kMinFontSize) report->SetFontSize(report->GetFontSize() - 0.5);
+    const double spare = std::max(0.0, room - total()) / double(std::size(texts));
     report->PushTabs();
     report->ClearTabs();
     for (std::size_t i = 0; i < std::size(texts); ++i)
@@ -490,6 +514,7 @@ void TWorkReports::PrintStudentTotal(TBaseReport* report, double earned, double 
     for (const std::string& text : texts) report->PrintTab(text);
     report->PopFont();
     report->PopTabs();
+    headingOnTop_ = 0;
     report->CRLF();
 }
 
@@ -513,7 +538,11 @@ void TWorkReports::rsReportsPrint(TObject* sender) {
                 earned = possible = 0;
             }
             if (report->ColumnNum() == 1 && report->CurrentPage() != 1) report->CRLF();
-            if (work_->qmtGroupsGGroupNo->AsInteger() != currentGroup_) {
+            // A line end at the foot of a column (the one above, or the
+            // total line's) has begun the next column, and the column's
+            // heading already names this group: it starts right there.
+            const int group = work_->qmtGroupsGGroupNo->AsInteger();
+            if (group != currentGroup_ && group != headingOnTop_) {
                 if (report->ColumnLinesLeft() <= kGroupStartLines) {
                     newPage();
                 } else if (report->LinesLeft() > kGroupStartLines) {
@@ -553,6 +582,7 @@ void TWorkReports::rsReportsPrint(TObject* sender) {
                     report->PrintTab(wrongMark);
                     report->PrintTab("0");
                 }
+                headingOnTop_ = 0;
                 report->CRLF();
                 if (report->LinesLeft() == 0) newPage();
             }

@@ -113,9 +113,15 @@ private:
     void SetHeadingTab(TBaseReport* report, double pos, double width);
     void SetBodyTab(TBaseReport* report, double pos, double width, int shade);
     void PrintStudentTotal(TBaseReport* report, double earned, double possible);
+    // A table's width: as planned, or the width of the report's column
+    // when that is narrower.
+    double TableWidth(TBaseReport* report, double planned) const;
 
     TTestWorkData* work_;
     int currentGroup_ = 0;      // the first group printed
     double savedY_ = 0;         // below the summary's column headings
     bool printOnScan_ = false;
+    // The group whose heading (summary or student report) was printed last
+    // with no line under it yet (0: none).
+    int headingOnTop_ = 0;
 };

@@ -191,20 +191,23 @@ double TfrmAReport::KeyNumber(const char* prefix, int n, double otherwise) const
     return NumberOr(KeyText(prefix, n), otherwise);
 }
 
-int TfrmAReport::ChoiceOf(const std::string& answer) const {
+// A mark is read by its own question's label set: where the odd and even
+// sets share a letter ("ABCDEF" and "FGHJKL"), an "F" on an odd question is
+// its sixth choice, never the even set's first.
+int TfrmAReport::ChoiceOf(const std::string& answer, int question) const {
     if (answer.size() != 1) return 0;
+    const std::string& labels = question % 2 ? OddLabels : EvenLabels;
     for (int k = 1; k <= kChoices; ++k) {
         const std::size_t i = std::size_t(k - 1);
-        if ((i < OddLabels.size() && OddLabels[i] == answer[0]) || (i < EvenLabels.size() && EvenLabels[i] == answer[0]))
-            return k;
+        if (i < labels.size() && labels[i] == answer[0]) return k;
     }
     return 0;
 }
 
-TField* TfrmAReport::CounterFor(const std::string& answer) const {
+TField* TfrmAReport::CounterFor(const std::string& answer, int question) const {
     if (answer == "-") return qmtPopNum->FieldByName("npBlank");
     if (answer == "?") return qmtPopNum->FieldByName("npAmbiguous");
-    const int k = ChoiceOf(answer);
+    const int k = ChoiceOf(answer, question);
     return k > 0 ? qmtPopNum->FieldByName(kCounterNames[k - 1]) : nullptr;
 }
 
@@ -282,7 +285,7 @@ void TfrmAReport::BuildAnswerPopularity() {
                 ++row[kChoices + 1];
             else if (answer == "-")
                 ++row[kChoices];
-            else if (const int k = ChoiceOf(answer); k > 0)
+            else if (const int k = ChoiceOf(answer, n); k > 0)
                 ++row[std::size_t(k - 1)];
         }
     });
@@ -529,7 +532,7 @@ void TfrmAReport::PrintPopularity(TBaseReport* report, const std::string& title,
             PrintPopularityHeading(report, title);
         }
         const std::string keyAnswer = qmtPopNum->FieldByName("npAnswer")->AsString();
-        TField* correctField = CounterFor(keyAnswer);
+        TField* correctField = CounterFor(keyAnswer, qmtPopNum->FieldByName("npQuestion")->AsInteger());
         const int correct = correctField ? correctField->AsInteger() : 0;
         report->PrintTab(qmtPopNum->FieldByName("npQuestion")->AsString());
         report->PrintTab(text(correct));
@@ -673,7 +676,7 @@ void TfrmAReport::ExportPopularity(const std::string& suffix, bool percent) {
     auto text = [&](int count) { return percent ? Num(Percent(count, students)) + "%" : std::to_string(count); };
     for (qmtPopNum->First(); !qmtPopNum->Eof(); qmtPopNum->Next()) {
         const std::string keyAnswer = qmtPopNum->FieldByName("npAnswer")->AsString();
-        TField* correctField = CounterFor(keyAnswer);
+        TField* correctField = CounterFor(keyAnswer, qmtPopNum->FieldByName("npQuestion")->AsInteger());
         std::string line = qmtPopNum->FieldByName("npQuestion")->AsString() + "\t" +
                            text(correctField ? correctField->AsInteger() : 0) + "\t" + keyAnswer;
         for (const char* name : kCounterNames) line += "\t" + text(qmtPopNum->FieldByName(name)->AsInteger());

@@ -130,9 +130,10 @@ private:
     std::string KeyText(const char* prefix, int n) const;
     std::string AnswerText(int n) const;
     double KeyNumber(const char* prefix, int n, double otherwise) const;
-    // The counter field of a choice character, or null when it selects none.
-    TField* CounterFor(const std::string& answer) const;
-    int ChoiceOf(const std::string& answer) const;
+    // The counter field of a choice character on question n (by the odd or
+    // even label set), or null when it selects none.
+    TField* CounterFor(const std::string& answer, int question) const;
+    int ChoiceOf(const std::string& answer, int question) const;
     void PrintValueBlocks(TBaseReport* report, const std::string& title, const char* prefix);
     void PrintPopularity(TBaseReport* report, const std::string& title, bool percent);
     void ExportPopularity(const std::string& suffix, bool percent);

@@ -3,19 +3,43 @@
 #include <algorithm>
 
 #include <QDesktopServices>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
 #include "docexport/deConsts.h"
+#include "docexport/deDocResStrs.h"
 #include "docexport/deUtils.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/Format.h"
 #include "platform/core/Strings.h"
+#include "platform/gui/Prompts.h"
 
 namespace {
 
+// Whether the desktop names a program for the file's type: xdg-mime's
+// answer where it is installed; where it is not (or does not answer), the
+// open itself decides. The desktop's opener would start and find nothing.
+bool DesktopHasProgramFor(const std::string& fileName) {
+    const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+    if (xdgMime.isEmpty()) return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(fileName)).name();
+    QProcess query;
+    query.start(xdgMime, {"query", "default", type});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 TdeDocumentOpener& Opener() {
     static TdeDocumentOpener opener = [](const std::string& fileName) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
+        return DesktopHasProgramFor(fileName) &&
+               QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
     return opener;
 }
@@ -341,7 +365,10 @@ void TdeCustomDocumentEngine::EndDoc() {
         Cleanup();
         throw;
     }
-    if (Preferences()->OpenAfterCreate() && outputFiles_.Count() > 0 && Opener()) Opener()(outputFiles_[0]);
+    // A document that no program opens is still there: the user is told so,
+    // instead of waiting for a window that never comes.
+    if (Preferences()->OpenAfterCreate() && outputFiles_.Count() > 0 && Opener() && !Opener()(outputFiles_[0]))
+        MessageDlg(Format(SdeNoProgramToOpen, {outputFiles_[0]}), mtWarning, TMsgDlgButtons{mbOK});
     Cleanup();
     status_ = esEnded;
 }

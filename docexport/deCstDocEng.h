@@ -43,9 +43,11 @@ using TdeOnCellDrawEvent = std::function<void(TObject* sender, Integer row, Inte
 using TdeOnCalcVariablesEvent =
     std::function<void(TObject* sender, const std::string& variable, std::string& value)>;
 
-// Opens a finished document with its associated program. Replaceable (tests
-// record the call instead); the default asks the desktop to open the file.
-using TdeDocumentOpener = std::function<void(const std::string& fileName)>;
+// Opens a finished document with its associated program and answers
+// whether a program took it. Replaceable (tests record the call instead);
+// the default asks the desktop, and answers false when the desktop names
+// no program for the file's type or cannot open files at all.
+using TdeDocumentOpener = std::function<bool(const std::string& fileName)>;
 TdeDocumentOpener SetDocumentOpener(TdeDocumentOpener opener);
 
 inline constexpr int deModalOk = 1;

@@ -14,6 +14,9 @@ std::string SdeExcelCharactersLost =
 std::string SdeExcelImageFormats = "The Excel Engine supports only  BMP and Metafile image formats";
 std::string SdeRtfUnsupportedFormat = "The RTF Engine does not support this format";
 std::string SdeInvalidZStreamOperation = "Invalid ZStream operation!";
+std::string SdeNoProgramToOpen =
+    "The file was created, but no program to open it was found:\r\n\r\n%s\r\n\r\n"
+    "Open it with a program that reads this kind of file.";
 
 std::string SdeRtfDescription = "Rich Text Format";
 std::string SdeExcelDescription = "Microsoft Excel Workbook";

@@ -16,6 +16,8 @@ extern std::string SdeExcelCharactersLost;
 extern std::string SdeExcelImageFormats;
 extern std::string SdeRtfUnsupportedFormat;
 extern std::string SdeInvalidZStreamOperation;
+// "Open After Create" found no program for the file; %s is the file.
+extern std::string SdeNoProgramToOpen;
 
 // Format descriptions.
 extern std::string SdeRtfDescription;

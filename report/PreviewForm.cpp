@@ -1,5 +1,6 @@
 #include "report/PreviewForm.h"
 
+#include <algorithm>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -402,17 +403,21 @@ void TVizePreviewForm::SaveReport() {
         ~Restore() { s->SetPosition(p); }
     } restore{stream, position};
     stream->SetPosition(0);
-    int entry = SaveDialog->FilterIndex;
-    if (entry <= 1) {
-        TFileStream out(SaveDialog->FileName, fmCreate);
+    std::vector<std::pair<std::string, TVPRender*>> renderers;
+    ListRendererNames(renderers);
+    // The format the name's extension says, or the filter chosen.
+    std::vector<std::string> patterns{"*.vsf"};
+    for (const auto& entry : renderers) patterns.push_back(entry.second->GetFileExtension());
+    const TReportFileChoice choice =
+        ChooseReportFile(SaveDialog->FileName, std::max(0, SaveDialog->FilterIndex - 1), patterns);
+    const int entry = std::max(0, choice.Format);
+    if (entry == 0) {
+        TFileStream out(choice.FileName, fmCreate);
         out.CopyFrom(*stream, 0);
         return;
     }
-    std::vector<std::pair<std::string, TVPRender*>> renderers;
-    ListRendererNames(renderers);
-    if (entry - 2 >= int(renderers.size())) return;
-    TVPRender* r = renderers[size_t(entry - 2)].second;
-    r->OutputFileName = SaveDialog->FileName;
+    TVPRender* r = renderers[size_t(entry - 1)].second;
+    r->OutputFileName = choice.FileName;
     r->Render(stream);
 }
 

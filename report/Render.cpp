@@ -8,6 +8,7 @@
 #include "platform/gui/Metafile.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "report/FormatCodes.h"
@@ -129,6 +130,50 @@ std::string BuildRendererFilter() {
         filter += name + "|" + renderer->FileExtension;
     }
     return filter;
+}
+
+std::string RendererFileExtension(const std::string& patterns) {
+    const std::string first = patterns.substr(0, patterns.find(';'));
+    const std::size_t dot = first.rfind('.');
+    if (dot == std::string::npos) return {};
+    const std::string ext = Trim(first.substr(dot));
+    // "*.*" or a bare "." name no extension of their own.
+    if (ext.size() < 2 || ext.find('*') != std::string::npos || ext.find('?') != std::string::npos) return {};
+    return ext;
+}
+
+TReportFileChoice ChooseReportFile(const std::string& typed, int chosen, const std::vector<std::string>& formats) {
+    TReportFileChoice choice;
+    choice.FileName = Trim(typed);
+    choice.Format = chosen >= 0 && chosen < int(formats.size()) ? chosen : -1;
+    const std::string own = ExtractFileName(choice.FileName);
+    const std::size_t dot = own.rfind('.');
+    if (dot == std::string::npos) {
+        if (choice.Format >= 0) choice.FileName += RendererFileExtension(formats[std::size_t(choice.Format)]);
+        return choice;
+    }
+    const std::string ext = UpperCase(own.substr(dot));
+    // The chosen format first, so that a pattern two formats share keeps
+    // the user's choice.
+    auto names = [&](int format) {
+        const std::string& patterns = formats[std::size_t(format)];
+        std::size_t start = 0;
+        while (start <= patterns.size()) {
+            const std::size_t end = std::min(patterns.find(';', start), patterns.size());
+            const std::string pattern = Trim(patterns.substr(start, end - start));
+            const std::size_t patternDot = pattern.rfind('.');
+            if (patternDot != std::string::npos && UpperCase(pattern.substr(patternDot)) == ext) return true;
+            start = end + 1;
+        }
+        return false;
+    };
+    if (choice.Format >= 0 && names(choice.Format)) return choice;
+    for (int format = 0; format < int(formats.size()); ++format)
+        if (names(format)) {
+            choice.Format = format;
+            break;
+        }
+    return choice;
 }
 
 int RegisteredRendererCount() { return Registry() ? int(Registry()->size()) : 0; }

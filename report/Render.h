@@ -148,6 +148,26 @@ void ListRendererNames(std::vector<std::pair<std::string, TVPRender*>>& list);
 std::string BuildRendererFilter();
 int RegisteredRendererCount();
 
+// The extension a renderer's pattern text gives a file name: the first
+// pattern's, without its "*" ("*.html;*.htm" gives ".html"); empty when
+// the first pattern names no extension ("*.*").
+std::string RendererFileExtension(const std::string& patterns);
+
+// The one rule that makes a report file the format its name says, used by
+// every output-options window. `formats` holds the pattern texts of the
+// window's format list in list order ("*.pdf", "*.html;*.htm", ...) and
+// `chosen` the position chosen in it (or -1). A name whose extension is
+// one of a format's patterns (in any letter case) is written in that
+// format; a name without an extension gets the chosen format's extension;
+// any other name is kept as typed, in the chosen format. Only the file's
+// own name counts: a dotted folder is no extension. Format is -1 when no
+// format was chosen and the name names none.
+struct TReportFileChoice {
+    std::string FileName;
+    int Format = -1;
+};
+TReportFileChoice ChooseReportFile(const std::string& typed, int chosen, const std::vector<std::string>& formats);
+
 struct TVPReportHeader {
     std::string Title;
     int PageCount = 0, FirstPage = 0, LastPage = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Strings.h"
@@ -100,6 +101,30 @@ const char* const kStandardNames[] = {"Courier", "Courier-Bold", "Courier-Obliqu
                                       "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
                                       "ZapfDingbats"};
 
+// The six capital letters and "+" that lead the name of an embedded font
+// program cut down to some glyphs: readers tell a subset from the whole
+// font by them. Worked out from the font's name and its glyphs, so two
+// different subsets of one document get different tags and the same
+// document always the same ones.
+std::string SubsetTag(const std::string& name, const std::set<std::uint16_t>& glyphs) {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](unsigned byte) {
+        hash ^= byte & 0xFF;
+        hash *= 1099511628211ull;
+    };
+    for (char c : name) mix(static_cast<unsigned char>(c));
+    for (std::uint16_t g : glyphs) {
+        mix(g >> 8);
+        mix(g);
+    }
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += char('A' + hash % 26);
+        hash /= 26;
+    }
+    return tag + "+";
+}
+
 std::string Hex2(unsigned v) {
     char b[3];
     std::snprintf(b, sizeof b, "%02X", v & 0xFF);
@@ -152,6 +177,11 @@ void TVPPDFFontTrueType::WriteObject() {
             for (int c = 0; c < 256; ++c)
                 if (UsedCodes[c]) glyphs.insert(parsed.GlyphOf[std::uint16_t(Cp1252ToChar(Byte(c)))]);
         TTrueTypeSubset subset = parsed.Valid() ? SubsetTrueType(*FontFile->Source, glyphs, false) : TTrueTypeSubset();
+        if (!subset.Program.empty()) {
+            const std::string tag = SubsetTag(BaseFont, glyphs);
+            BaseFont = tag + BaseFont;
+            Descriptor.FontName = tag + Descriptor.FontName;
+        }
         FontFile->Program = subset.Program.empty() ? *FontFile->Source : std::move(subset.Program);
     }
     Body.clear();
@@ -305,6 +335,12 @@ void TVPPDFFontComposite::Prepare() {
     TTrueTypeSubset subset = SubsetTrueType(*FontFile->Source, glyphs, true);
     bool cut = !subset.Program.empty();
     FontFile->Program = cut ? std::move(subset.Program) : *FontFile->Source;
+    if (cut) {
+        const std::string tag = SubsetTag(BaseFont, glyphs);
+        BaseFont = tag + BaseFont;
+        Descendant.BaseFont = tag + Descendant.BaseFont;
+        Descriptor.FontName = tag + Descriptor.FontName;
+    }
     auto newGlyph = [&](std::uint16_t g) -> std::uint16_t {
         if (!cut) return g;
         auto it = subset.NewGlyph.find(g);

@@ -1,5 +1,7 @@
 #include "report/SetupForm.h"
 
+#include <algorithm>
+
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
@@ -9,6 +11,10 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The file patterns of the two built-in outputs.
+constexpr const char* kSnapshotPattern = "*.vsf";
+constexpr const char* kPrinterFilePattern = "*.prn";
 
 }  // namespace
 
@@ -70,7 +76,8 @@ TVPSetupForm::TVPSetupForm(TComponent* owner) : TForm(owner) {
 
     SaveDialog = new TSaveDialog(this);
     SaveDialog->SetName("SaveDialog");
-    SaveDialog->DefaultExt = "vsf";
+    // No default extension of the dialog's own: a name without one gets
+    // the extension of the format chosen (ChooseReportFile).
     SaveDialog->Options = ofOverwritePrompt | ofPathMustExist | ofHideReadOnly | ofEnableSizing;
 
     // On creation.
@@ -252,10 +259,21 @@ void TVPSetupForm::SetupClick() {
     UpdatePrinterLabel();
 }
 
+std::vector<std::string> TVPSetupForm::FormatPatterns() const {
+    std::vector<std::string> patterns{kSnapshotPattern, kPrinterFilePattern};
+    for (int i = 2; i < FormatList->Items()->Count(); ++i) {
+        auto* renderer = dynamic_cast<TVPRender*>(FormatList->Items()->Objects(i));
+        patterns.push_back(renderer ? renderer->GetFileExtension() : std::string());
+    }
+    return patterns;
+}
+
 void TVPSetupForm::BrowseClick() {
     if (!SaveDialog->Execute()) return;
-    FileNameEdit->SetText(SaveDialog->FileName);
-    FormatList->SetItemIndex(SaveDialog->FilterIndex - 1);
+    const TReportFileChoice choice = ChooseReportFile(SaveDialog->FileName, SaveDialog->FilterIndex - 1, FormatPatterns());
+    FileNameEdit->SetText(choice.FileName);
+    FormatList->SetItemIndex(choice.Format);
+    SaveDialog->FilterIndex = choice.Format + 1;
 }
 
 void TVPSetupForm::ApplyPrinterOptions(int& copies, bool& collate, TDuplex& duplex) {
@@ -295,28 +313,24 @@ void TVPSetupForm::OKClick() {
             s->OutputFileName.clear();
         } else if (FileRadio->Checked()) {
             s->ReportDest = rdFile;
-            std::string name = Trim(FileNameEdit->Text());
-            // Only the file's own name decides: a dotted folder is no extension.
-            bool hasExt = ExtractFileName(name).find('.') != std::string::npos;
-            int entry = FormatList->ItemIndex();
-            if (entry <= 0) {
-                if (!hasExt) name += ".vsf";
+            // The format the name's extension says, or the one chosen (the
+            // snapshot when none is).
+            const TReportFileChoice choice =
+                ChooseReportFile(FileNameEdit->Text(), std::max(0, FormatList->ItemIndex()), FormatPatterns());
+            const int entry = std::max(0, choice.Format);
+            FormatList->SetItemIndex(entry);
+            SaveDialog->FilterIndex = entry + 1;
+            if (entry == 0) {
                 s->PrinterFileOutput = false;
                 s->SetFileRenderer(nullptr);
             } else if (entry == 1) {
-                if (!hasExt) name += ".prn";
                 s->PrinterFileOutput = true;
                 s->SetFileRenderer(nullptr);
             } else {
-                auto* r = dynamic_cast<TVPRender*>(FormatList->Items()->Objects(entry));
                 s->PrinterFileOutput = false;
-                s->SetFileRenderer(r);
-                if (r && !hasExt) {
-                    std::string ext = r->GetFileExtension();
-                    if (!ext.empty()) name += ext.substr(1);
-                }
+                s->SetFileRenderer(dynamic_cast<TVPRender*>(FormatList->Items()->Objects(entry)));
             }
-            s->OutputFileName = name;
+            s->OutputFileName = choice.FileName;
         }
     }
     if (ReportSystem)

@@ -74,4 +74,6 @@ private:
     void DestClick(TRadioButton* button);
     void RangeClick(TRadioButton* button);
     void ApplyPrinterOptions(int& copies, bool& collate, TDuplex& duplex);
+    // The extension patterns of the format list, in its order.
+    std::vector<std::string> FormatPatterns() const;
 };

@@ -5,7 +5,8 @@
 # (Setup opening by itself and finding the scanner), Setup, calibration,
 # the welcome window and the About box in both brands, and the report
 # preview window with a class's score list (its menu bar, tool-bar
-# icons, the page at 100 and 90 percent, the File menu open). Uses display
+# icons, the page at 100 and 90 percent, the File menu open) and the
+# student score reports' second page at 100 percent. Uses display
 # :11 (OMR_SHOTS_DISPLAY chooses another), started with openbox when no
 # server answers there. Needs Xvfb, openbox,
 # xdotool, xset, xwd, xprop, xwininfo and imagemagick (convert).
@@ -142,4 +143,21 @@ shot report-preview-90
 press "$preview" alt+f                      # the File menu
 shot_with_popups report-preview-menu
 press "$preview" Escape
+stop
+
+# The wizard's student score reports in the preview at 100 percent: the
+# second student's page, top and bottom, where the second column of
+# questions stands beside the first, each text inside its cell.
+OMR_HOME="$work/preview" QT_QPA_PLATFORM=xcb "$build/bin/report_preview" students >"$work/preview/students.log" 2>&1 &
+program=$!
+sim=$program
+pids+=($program)
+for _ in $(seq 150); do grep -q "preview shown" "$work/preview/students.log" && break; sleep 0.1; done
+preview=$(window "Report Preview" 30)
+xdotool windowactivate --sync "$preview" 2>/dev/null || true
+shot student-report-page1 1.5
+press "$preview" ctrl+Next                  # Next page
+shot student-report-page2 1.5
+press "$preview" Next                       # scrolled down a screen
+shot student-report-page2-lower 1.5
 stop

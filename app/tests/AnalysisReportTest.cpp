@@ -181,6 +181,41 @@ TEST_F(AnalysisReportTest, ChoiceHeadingsAndValueBlocks) {
     EXPECT_EQ(text.find("Question Penalty Values"), std::string::npos);
 }
 
+// Label sets that share a letter: odd questions "ABCDEF", even "FGHJKL".
+// An "F" on an odd question is its sixth choice, not the even set's first,
+// and counts as right only where the key says "F"; the headings stay.
+TEST_F(AnalysisReportTest, SharedLettersCountByTheQuestionsOwnLabels) {
+    Configure(4, 10, 3);
+    work->OddLabels = "ABCDEF";
+    work->EvenLabels = "FGHJKL";
+    SetKey("AFFL");
+    reports = std::make_unique<TWorkReports>(work.get());
+    work->ScanTestsShow();
+    work->ReceiveBytes(SheetFrame("101", "AFFL"));
+    work->ReceiveBytes(SheetFrame("102", "FFAF"));
+    work->ReceiveBytes(SheetFrame("103", "FGF-"));
+    work->OutputShow();
+    ASSERT_EQ(work->qmtData->RecordCount(), 3);
+    auto dialog = OpenDialog();
+    dialog->cbExport->SetChecked(true);
+    dialog->edtExport->SetText(File(""));
+    const std::string pdf = home.Dir() + "shared.pdf";
+    RunToPdf(dialog->rsAnalysis, dialog->VPRenderPDF1, pdf);
+
+    // Question, right answers, key, the six choices, blank, several marks.
+    EXPECT_EQ(ReadWholeFile(File("_PopNumbers.txt")),
+              "Quest.\tCorrect\tAnswer\tA/F\tB/G\tC/H\tD/J\tE/K\tF/L\t-\t?\r\n"
+              "1\t1\tA\t1\t0\t0\t0\t0\t2\t0\t0\r\n"
+              "2\t2\tF\t2\t1\t0\t0\t0\t0\t0\t0\r\n"
+              "3\t2\tF\t1\t0\t0\t0\t0\t2\t0\t0\r\n"
+              "4\t1\tL\t1\t0\t0\t0\t0\t1\t1\t0\r\n");
+    const std::string text = CheckedPdfText(pdf);
+    if (missingTool) GTEST_SKIP() << "qpdf or pdftotext is missing";
+    for (const char* line : {"Question Correct Answer A/F B/G C/H D/J E/K F/L - ?", "1 1 A 1 0 0 0 0 2 0 0",
+                             "3 2 F 1 0 0 0 0 2 0 0", "1 33.3% A 33.3% 0% 0% 0% 0% 66.7% 0% 0%"})
+        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+}
+
 TEST_F(AnalysisReportTest, ExportNeedsAnExistingFolderAndAName) {
     ScanClass();
     auto dialog = OpenDialog();

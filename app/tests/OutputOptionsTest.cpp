@@ -12,6 +12,7 @@
 #include "platform/print/Printers.h"
 #include "report/RenderCanvas.h"
 #include "report/ReportSystem.h"
+#include "report/SetupForm.h"
 #include "report/tests/ReportTestSupport.h"
 
 namespace {
@@ -27,16 +28,19 @@ TEST(RendererExtensionTest, TheFirstPatternGivesTheExtension) {
 class OutputOptionsTest : public ReportClassFixture {
 protected:
     // Clicks OK in a document format's settings window when it shows,
-    // looking every 50 ms.
+    // looking every 50 ms; "Open After Create" is unticked first, as no
+    // program opens files on the test's desktop.
     static void ClickSettingsOk(int turns) {
         QTimer::singleShot(50, [turns] {
             auto* settings = dynamic_cast<TdeDocumentDlg*>(Screen->ActiveForm());
-            if (settings)
+            if (settings) {
+                settings->OpenAfterCreateCheck->SetChecked(false);
                 QTest::mouseClick(settings->OKBtn->Widget(), Qt::LeftButton);
-            else if (turns > 0)
+            } else if (turns > 0) {
                 ClickSettingsOk(turns - 1);
-            else
+            } else {
                 ADD_FAILURE() << "the format's settings window did not show";
+            }
         });
     }
     std::unique_ptr<TfrmOmbxVPSetupForm> Shown(TVzSystem* system) {
@@ -210,6 +214,145 @@ TEST_F(OutputOptionsTest, WithoutAPrinterQueueTheSummaryIsSavedInEveryFormat) {
     const auto paper = LocalePaperPoints();
     EXPECT_NEAR(size.first, paper.first, 1);
     EXPECT_NEAR(size.second, paper.second, 1);
+}
+
+// A text without its blanks: readers line their fields up with them.
+std::string Unspaced(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
+}
+
+// A report file is the format its name says, whatever the format box
+// shows: the student reports through the report library's own window,
+// which opens on the snapshot format, with the name typed and OK clicked;
+// each file read back by its own reader.
+TEST_F(OutputOptionsTest, StudentReportFileIsTheFormatItsNameSays) {
+    for (const char* tool : {"pdfinfo", "xmllint", "unrtf"})
+        ASSERT_TRUE(HaveTool(tool)) << tool << " is not installed (scripts/deps.sh)";
+    ScanClass();
+    TVzSystem* system = reports->rsReports;
+    system->SystemOptions &= ~(1u << soShowStatus);
+    const struct {
+        const char* Typed;
+        const char* Format;  // chosen in the format box; empty: as it opens
+        const char* Written;
+        bool Engine;
+        const char* Reader;
+        const char* Expected;
+    } cases[] = {
+        {"students.pdf", "", "students.pdf", false, "pdfinfo '%s'", "Pages:          4"},
+        {"report.PDF", "Rich Text Format", "report.PDF", false, "pdfinfo '%s'", "Pages:          4"},
+        {"pages.html", "", "pages1.html", false, "xmllint --html --noout '%s' && echo read", "read"},
+        {"letter.rtf", "Adobe Acrobat (PDF)", "letter.rtf", true, "unrtf --text '%s'", "Student Score Report"},
+        {"plain", "Adobe Acrobat (PDF)", "plain.pdf", false, "pdfinfo '%s'", "Pages:          4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        std::string opened;
+        UiQueue::Post([&] {
+            auto* dialog = dynamic_cast<TVPSetupForm*>(Screen->ActiveForm());
+            if (!dialog) {
+                ADD_FAILURE() << "the report library's output window is not showing";
+                return;
+            }
+            opened = dialog->FormatList->Text();
+            QWidget* file = dialog->FileRadio->Widget();
+            QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(6, file->height() / 2));
+            EXPECT_TRUE(dialog->FileRadio->Checked());
+            QTest::keyClicks(dialog->FileNameEdit->Widget(), QString::fromStdString(home.Dir() + c.Typed));
+            if (*c.Format) dialog->FormatList->SetItemIndex(dialog->FormatList->Items()->IndexOf(c.Format));
+            QTest::mouseClick(dialog->OKBtn->Widget(), Qt::LeftButton);
+            if (c.Engine) ClickSettingsOk(400);
+        });
+        reports->btnReportsClick();
+        EXPECT_EQ(opened, "Vize Snapshot File (VSF)");
+        const std::string written = home.Dir() + c.Written;
+        ASSERT_TRUE(FileExists(written));
+        std::string command = c.Reader;
+        command.replace(command.find("%s"), 2, written);
+        const TToolResult read = RunTool(command);
+        EXPECT_EQ(read.Exit, 0) << read.Output;
+        EXPECT_NE(Unspaced(read.Output).find(Unspaced(c.Expected)), std::string::npos) << read.Output;
+    }
+}
+
+// The summary's browse button: a name chosen without an extension gets the
+// extension of the format chosen (not ".vsf"), and a name with the
+// extension of another format takes that format.
+TEST_F(OutputOptionsTest, BrowsedSummaryFileIsTheFormatItsNameSays) {
+    for (const char* tool : {"pdfinfo", "xmllint"})
+        ASSERT_TRUE(HaveTool(tool)) << tool << " is not installed (scripts/deps.sh)";
+    ScanClass();
+    TVzSystem* system = reports->rsSummary;
+    system->SystemOptions &= ~(1u << soShowStatus);
+    const struct {
+        const char* Chosen;
+        const char* Format;  // what the box shows after browsing
+        const char* Written;
+        const char* Reader;
+        const char* Expected;
+    } cases[] = {
+        {"browsed", "Adobe Acrobat (PDF)", "browsed.pdf", "pdfinfo '%s'", "Pages:          1"},
+        {"web.htm", "Web Page (HTML)", "web1.htm", "xmllint --html --noout '%s' && echo read", "read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        std::string field, format;
+        prompts.File(home.Dir() + c.Chosen);
+        UiQueue::Post([&] {
+            auto* dialog = dynamic_cast<TfrmOmbxVPSetupForm*>(Screen->ActiveForm());
+            if (!dialog) {
+                ADD_FAILURE() << "the output options window is not showing";
+                return;
+            }
+            QWidget* file = dialog->FileRB->Widget();
+            QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(6, file->height() / 2));
+            dialog->cboxFormat->SetItemIndex(dialog->cboxFormat->Items()->IndexOf("Adobe Acrobat (PDF)"));
+            dialog->cboxFormatChange();
+            QTest::mouseClick(dialog->FileNameSB->Widget(), Qt::LeftButton);
+            field = dialog->editFileName->Text();
+            format = dialog->cboxFormat->Text();
+            QTest::mouseClick(dialog->bbtnOK->Widget(), Qt::LeftButton);
+        });
+        reports->btnSummaryClick();
+        const std::string written = home.Dir() + c.Written;
+        EXPECT_EQ(format, c.Format);
+        ASSERT_TRUE(FileExists(written)) << field;
+        EXPECT_FALSE(FileExists(home.Dir() + c.Chosen + ".vsf"));
+        std::string command = c.Reader;
+        command.replace(command.find("%s"), 2, written);
+        const TToolResult read = RunTool(command);
+        EXPECT_EQ(read.Exit, 0) << read.Output;
+        EXPECT_NE(Unspaced(read.Output).find(Unspaced(c.Expected)), std::string::npos) << read.Output;
+    }
+}
+
+TEST(ReportFileChoiceTest, TheNameChoosesTheFormatItsExtensionSays) {
+    const std::vector<std::string> formats = {"*.vsf", "*.prn", "*.pdf", "*.html;*.htm", "*.*"};
+    const struct {
+        const char* Typed;
+        int Chosen;
+        const char* Name;
+        int Format;
+    } cases[] = {
+        {"students.pdf", 0, "students.pdf", 2},      // the snapshot chosen, the name says PDF
+        {"Report.PDF", 1, "Report.PDF", 2},          // any letter case
+        {"pages.htm", 2, "pages.htm", 3},            // a second pattern
+        {"scores", 2, "scores.pdf", 2},              // no extension: the chosen format's
+        {"scores", 3, "scores.html", 3},             // the first pattern's
+        {" scores.txt ", 2, "scores.txt", 2},        // no format's extension: kept, as chosen
+        {"run.2024/scores", 0, "run.2024/scores.vsf", 0},  // a dotted folder is no extension
+        {"scores", 4, "scores", 4},                  // "*.*" names no extension
+        {"scores", -1, "scores", -1},                // nothing chosen, nothing named
+        {"scores.prn", -1, "scores.prn", 1},
+    };
+    for (const auto& c : cases) {
+        const TReportFileChoice choice = ChooseReportFile(c.Typed, c.Chosen, formats);
+        EXPECT_EQ(choice.FileName, c.Name) << c.Typed;
+        EXPECT_EQ(choice.Format, c.Format) << c.Typed;
+    }
 }
 
 TEST_F(OutputOptionsTest, PrintRangePageStoresTheRangeOnThePrinterRenderer) {

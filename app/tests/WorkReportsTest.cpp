@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "app/OmbxVpFormSetup.h"
 #include "platform/print/Printers.h"
@@ -333,6 +334,145 @@ TEST_F(WorkReportsTest, PrintOnScanWithoutAnyPrinterKeepsTheSheet) {
     EXPECT_EQ(reports->rsReports->DefaultDest, rdPreview);
     EXPECT_TRUE(reports->rsReports->HasSetup(ssAllowSetup));
     EXPECT_TRUE(RecordedPrintJobs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The reports on A4 paper, where the page is narrower than the tables of
+// Letter paper: every text stays inside its cell, as pdftotext places the
+// words and the page content draws the cell lines, and a group heading is
+// printed once where its group starts.
+class ReportCellsTest : public ReportClassFixture {
+protected:
+    void UsePaper(int paper) {
+        TRecordingPrinterSpec spec;
+        spec.Defaults.Fields = DM_ORIENTATION | DM_PAPERSIZE;
+        spec.Defaults.PaperSize = paper;
+        SetPrinterDriverFactoryForTesting([spec](const std::string& name) -> std::unique_ptr<TPrinterDriver> {
+            return std::make_unique<TRecordingPrinterDriver>(name, spec);
+        });
+        ResetPrinterDeviceForTesting();
+    }
+    // Texts cut by a cell line or outside every cell, with the first few
+    // of them shown.
+    void ExpectEveryTextInItsCell(const std::string& pdf) {
+        const std::vector<std::string> faults =
+            WordsOutsideTheirCells(PdfWords(pdf), PdfRules(pdf, pdf + ".qdf"));
+        std::string shown;
+        for (std::size_t i = 0; i < faults.size() && i < 8; ++i) shown += faults[i] + "\n";
+        EXPECT_TRUE(faults.empty()) << faults.size() << " texts outside their cells in " << pdf << ":\n" << shown;
+    }
+    // Group headings ("Sub Group: <name>", "Overall Group") printed more
+    // than once in one column of one page.
+    static std::vector<std::string> RepeatedHeadings(const std::vector<TPdfWord>& words) {
+        std::map<std::tuple<int, long, std::string>, int> seen;
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            const TPdfWord& w = words[i];
+            std::string heading;
+            if (w.Text == "Overall" && words[i + 1].Text == "Group") heading = "Overall Group";
+            if (w.Text == "Sub" && i + 2 < words.size() && words[i + 1].Text == "Group:")
+                heading = "Sub Group: " + words[i + 2].Text;
+            if (!heading.empty()) ++seen[{w.Page, std::lround(w.X0 / 20), heading}];
+        }
+        std::vector<std::string> repeated;
+        for (const auto& [where, times] : seen)
+            if (times > 1)
+                repeated.push_back("page " + std::to_string(std::get<0>(where)) + ": " + std::get<2>(where) + " x" +
+                                   std::to_string(times));
+        return repeated;
+    }
+};
+
+// A group's total line on the last line of a column: the next group starts
+// in the next column under its own heading, with no heading of the group
+// that ended standing above it without a line of its own.
+TEST_F(ReportCellsTest, SummaryHeadingsEachStandAboveTheirLines) {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is missing";
+    UsePaper(DMPAPER_A4);
+    for (int students = 40; students <= 58; ++students) {
+        SCOPED_TRACE(students);
+        Configure(4, 10, 4);
+        SetKey("ABCD");
+        AddGroup(2, "\xC3\xA9" "cologie");
+        SetQuestionGroups(1, "(1,2)");
+        for (int s = 0; s < students; ++s) AddStudent(1000 + s, "ABCD");
+        reports = std::make_unique<TWorkReports>(work.get());
+        const std::string pdf = home.Dir() + "headings-" + std::to_string(students) + ".pdf";
+        RunToPdf(reports->rsSummary, pdf);
+        const std::vector<TPdfWord> words = PdfWords(pdf);
+        // Under each row of column headings ("ID Name Score Pct") the next
+        // text of that column is a student's line, never another heading.
+        for (const TPdfWord& id : words) {
+            if (id.Text != "ID") continue;
+            const TPdfWord* below = nullptr;
+            for (const TPdfWord& w : words)
+                if (w.Page == id.Page && w.X0 > id.X0 - 40 && w.X0 < id.X0 + 230 && w.Y0 > id.Y1 + 1 &&
+                    (!below || w.Y0 < below->Y0))
+                    below = &w;
+            ASSERT_NE(below, nullptr) << "page " << id.Page << ": column headings without a line";
+            EXPECT_TRUE(below->Text != "Sub" && below->Text != "Overall")
+                << "page " << id.Page << ": a heading without lines at x = " << id.X0;
+        }
+        EXPECT_TRUE(RepeatedHeadings(words).empty()) << RepeatedHeadings(words).front();
+    }
+}
+
+TEST_F(ReportCellsTest, SummaryColumnTwoStaysInsideItsCells) {
+    for (int paper : {DMPAPER_A4, DMPAPER_LETTER}) {
+        SCOPED_TRACE(paper);
+        UsePaper(paper);
+        Configure(4, 10, 4);
+        SetKey("ABCD");
+        AddGroup(2, "\xC3\xA9" "cologie");
+        SetQuestionGroups(1, "(1,2)");
+        SetQuestionGroups(2, "(1,2)");
+        for (int s = 0; s < 90; ++s) AddStudent(1000 + s * 37, s % 3 ? "ABCD" : "AB--");
+        reports = std::make_unique<TWorkReports>(work.get());
+        const std::string pdf = home.Dir() + "cells-summary-" + std::to_string(paper) + ".pdf";
+        RunToPdf(reports->rsSummary, pdf);
+        if (!HaveTool("qpdf") || !HaveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext is missing";
+        const std::vector<TPdfWord> words = PdfWords(pdf);
+        // Column 2 is used: an ID stands right of the middle of a page.
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const TPdfWord& w) {
+            return w.X0 > 300 && w.Text.size() == 4 && std::isdigit(static_cast<unsigned char>(w.Text[0]));
+        }));
+        ExpectEveryTextInItsCell(pdf);
+    }
+}
+
+// Each student's questions flow over the four columns; the groups are
+// sized so that a group ends at every line of a column somewhere among
+// the cases, so a group also starts right at the top of column 2 on the
+// second student's page.
+TEST_F(ReportCellsTest, StudentColumnsStayInsideTheirCellsWithEachHeadingOnce) {
+    UsePaper(DMPAPER_A4);
+    for (int first = 44; first <= 58; ++first) {
+        SCOPED_TRACE(first);
+        constexpr int kQuestions = 90;
+        Configure(kQuestions, 100, 4);
+        SetKey(std::string(kQuestions, 'A'));
+        AddGroup(2, "alg\xC3\xA8" "bre");
+        AddGroup(3, "\xC3\xA9" "cologie");
+        for (int q = 1; q <= kQuestions; ++q) SetQuestionGroups(q, q <= first ? "(1,2)" : "(1,3)");
+        for (int s = 0; s < 3; ++s) AddStudent(1037 + s, std::string(kQuestions, s % 2 ? 'A' : 'B'));
+        reports = std::make_unique<TWorkReports>(work.get());
+        reports->cbStdOverall = false;
+        const std::string pdf = home.Dir() + "cells-students-" + std::to_string(first) + ".pdf";
+        RunToPdf(reports->rsReports, pdf);
+        if (!HaveTool("qpdf") || !HaveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext is missing";
+        const std::vector<TPdfWord> words = PdfWords(pdf);
+        const std::vector<std::string> repeated = RepeatedHeadings(words);
+        EXPECT_TRUE(repeated.empty()) << repeated.front();
+        // Every question of every student once.
+        const std::vector<std::string> lines = TextLines(RunTool("pdftotext -raw '" + pdf + "' -").Output);
+        const std::regex question("([0-9]+)[AB](X-A0|1)");
+        int questionLines = 0;
+        for (const std::string& line : lines) questionLines += std::regex_match(line, question) ? 1 : 0;
+        EXPECT_EQ(questionLines, 3 * kQuestions);
+        ExpectEveryTextInItsCell(pdf);
+    }
 }
 
 }  // namespace

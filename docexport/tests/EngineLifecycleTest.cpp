@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "EngineTestSupport.h"
 #include "docexport/deConsts.h"
 #include "platform/core/FileUtils.h"
+#include "platform/gui/Prompts.h"
 
 namespace {
 
@@ -323,7 +325,10 @@ TEST(EngineOutputFiles, CreatedReplacedAndOpened) {
     std::string name = dir.File("report.log");
     { std::ofstream(name) << "old content that is longer"; }
     std::vector<std::string> opened;
-    auto old = SetDocumentOpener([&](const std::string& f) { opened.push_back(f); });
+    auto old = SetDocumentOpener([&](const std::string& f) {
+        opened.push_back(f);
+        return true;
+    });
     TLogEngine e;
     e.WriteFile = true;
     e.SetFileName(dir.File("report.txt"));  // the extension is dropped
@@ -343,6 +348,52 @@ TEST(EngineOutputFiles, CreatedReplacedAndOpened) {
     quiet.EndDoc();
     EXPECT_EQ(opened.size(), 1u);
     SetDocumentOpener(old);
+}
+
+// "Open After Create" with no program for the file: the user is told, with
+// the file's name, and the file stays. Once with an opener that finds no
+// program, once with the desktop's own opener on a desktop whose xdg-mime
+// names no program (a stand-in first on the PATH; nothing is started).
+TEST(EngineOutputFiles, NoProgramToOpenTheFileIsSaid) {
+    TempDir dir;
+    TScriptedPrompts script;
+    script.OnFailure = [](const std::string& failure) { ADD_FAILURE() << failure; };
+    auto run = [&](const std::string& base) {
+        TLogEngine e;
+        e.WriteFile = true;
+        e.SetFileName(dir.File(base));
+        e.Preferences()->SetOpenAfterCreate(true);
+        e.BeginDoc();
+        e.Text("p1");
+        e.EndDoc();
+        EXPECT_EQ(e.Status(), esEnded);
+        EXPECT_TRUE(FileExists(dir.File(base + ".log")));
+    };
+    std::vector<std::string> asked;
+    auto old = SetDocumentOpener([&](const std::string& f) {
+        asked.push_back(f);
+        return false;
+    });
+    script.Answer(mrOk, "no program to open it was found");
+    run("first");
+    EXPECT_EQ(asked, (Log{dir.File("first.log")}));
+    SetDocumentOpener(old);
+
+    const std::string bin = dir.File("bin");
+    std::filesystem::create_directories(bin);
+    { std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\nexit 0\n"; }
+    std::filesystem::permissions(bin + "/xdg-mime", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    script.Answer(mrOk, "no program to open it was found");
+    run("second");
+    ::setenv("PATH", path.c_str(), 1);
+
+    ASSERT_EQ(script.Transcript().size(), 2u);
+    EXPECT_EQ(script.Transcript()[0].Request.Type, mtWarning);
+    EXPECT_NE(script.Texts()[0].find(dir.File("first.log")), std::string::npos) << script.Texts()[0];
+    EXPECT_NE(script.Texts()[1].find(dir.File("second.log")), std::string::npos) << script.Texts()[1];
+    EXPECT_EQ(script.Pending(), 0u);
 }
 
 TEST(EngineOutputFiles, CreationFailureDeletesListedFilesAndCloses) {
@@ -375,7 +426,10 @@ TEST(EngineOutputFiles, CreationFailureDeletesListedFilesAndCloses) {
 TEST(EngineOutputFiles, AbortEndsTheDocumentAndDeletesItsFiles) {
     TempDir dir;
     std::vector<std::string> opened;
-    auto old = SetDocumentOpener([&](const std::string& f) { opened.push_back(f); });
+    auto old = SetDocumentOpener([&](const std::string& f) {
+        opened.push_back(f);
+        return true;
+    });
     TLogEngine e;
     e.WriteFile = true;
     e.SetFileName(dir.File("aborted"));

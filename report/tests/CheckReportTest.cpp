@@ -332,7 +332,7 @@ TEST_F(CheckReportTest, PdfPassesTheReadersAndShowsEveryShape) {
     out = RunTool("pdfimages -list '" + file.string() + "'", code);
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n\s+2\s+\d+\s+image\s+\d+\s+\d+\s+rgb\s+3\s+8\s+jpeg)"))) << out;
     out = RunTool("pdffonts '" + file.string() + "'", code);
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(CID TrueType\s+Identity-H\s+yes\s+no\s+yes)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n[A-Z]{6}\+\S+\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)"))) << out;
     out = RunTool("pdftotext -q '" + file.string() + "' -", code);
     EXPECT_NE(out.find(std::string("Student ") + kGreekName), std::string::npos) << out;
     EXPECT_NE(out.find("Check report"), std::string::npos) << out;

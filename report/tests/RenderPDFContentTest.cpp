@@ -190,24 +190,31 @@ TEST_F(PdfContentTest, TrueTypeFontsCarryWidthsDescriptorAndProgram) {
             &pdf);
         SCOPED_TRACE(embed);
         ExpectValid(b);
+        // An embedded program holds only the glyphs used: a subset, whose
+        // name leads with six capitals and "+".
+        const std::string tag = embed ? "[A-Z]{6}\\+" : "";
         std::smatch m;
         ASSERT_TRUE(std::regex_search(b, m, std::regex("(\\d+) 0 obj\r\n<<\r\n/Type /Font\r\n/Subtype /TrueType\r\n"
-                                                       "/Name /F1\r\n/BaseFont /LucidaConsole,Bold\r\n/Encoding "
+                                                       "/Name /F1\r\n/BaseFont /" + tag + "LucidaConsole,Bold\r\n/Encoding "
                                                        "/WinAnsiEncoding\r\n/FirstChar 32\r\n/LastChar 255\r\n"
                                                        "/Widths \\[(600 ){8}\r\n(600 ){10}\r\n")));
         int font = std::stoi(m[1]);
         EXPECT_NE(b.find("/FontDescriptor " + std::to_string(font + 1) + " 0 R"), std::string::npos);
         std::string descriptor = std::to_string(font + 1) + " 0 obj\r\n<<\r\n/Type /FontDescriptor\r\n"
-                                 "/FontName /LucidaConsole,Bold\r\n/Flags 33\r\n/FontBBox [";
-        EXPECT_NE(b.find(descriptor), std::string::npos);
-        EXPECT_NE(b.find("/BaseFont /LiberationSerif,Italic"), std::string::npos);
-        EXPECT_TRUE(std::regex_search(b, std::regex("/FontName /LiberationSerif,Italic\r\n/Flags 96\r\n")));
+                                 "/FontName /" + tag + "LucidaConsole,Bold\r\n/Flags 33\r\n/FontBBox \\[";
+        EXPECT_TRUE(std::regex_search(b, std::regex(descriptor)));
+        EXPECT_TRUE(std::regex_search(b, std::regex("/BaseFont /" + tag + "LiberationSerif,Italic\r\n")));
+        EXPECT_TRUE(std::regex_search(b, std::regex("/FontName /" + tag + "LiberationSerif,Italic\r\n/Flags 96\r\n")));
         EXPECT_EQ(b.find("/FontFile2 " + std::to_string(font + 2) + " 0 R") != std::string::npos, embed);
         EXPECT_EQ(Count(b, "/Length1 "), embed ? 2 : 0);
         if (embed && HaveTool("pdffonts")) {
             int code;
             std::string out = RunTool("pdffonts '" + Save(b) + "'", code);
-            EXPECT_TRUE(std::regex_search(out, std::regex("LucidaConsole,Bold +TrueType +WinAnsi +yes"))) << out;
+            // name, type, encoding, embedded, subset, unicode map
+            EXPECT_TRUE(std::regex_search(out, std::regex("\n[A-Z]{6}\\+LucidaConsole,Bold +TrueType +WinAnsi +yes +yes")))
+                << out;
+            EXPECT_TRUE(std::regex_search(out, std::regex("\n[A-Z]{6}\\+LiberationSerif,Italic +TrueType +WinAnsi +yes +yes")))
+                << out;
         }
     }
 }
@@ -219,8 +226,8 @@ TEST_F(PdfContentTest, EastAsianCharacterSetsUseCompositeFonts) {
         w.PrintXY(1, 1, "Kanji \xE4\xB8\xAD");
     });
     ExpectValid(b);
-    EXPECT_NE(b.find("/Subtype /Type0\r\n/Name /F1\r\n/BaseFont /#41#72#69#61#6C\r\n/Encoding /Identity-H"),
-              std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        b, std::regex("/Subtype /Type0\r\n/Name /F1\r\n/BaseFont /[A-Z]{6}\\+#41#72#69#61#6C\r\n/Encoding /Identity-H")));
     EXPECT_NE(b.find("/Subtype /CIDFontType2"), std::string::npos);
     EXPECT_NE(b.find("/CIDSystemInfo << /Registry (Adobe)/Ordering (Identity)/Supplement 2 >>"), std::string::npos);
     EXPECT_NE(b.find("<004B0061006E006A00690020"), std::string::npos);
@@ -386,7 +393,8 @@ TEST_F(PdfContentTest, TextOutsideTheCodePageEmbedsACompositeFont) {
     std::string fonts = RunTool("pdffonts '" + Save(b) + "'", code);
     EXPECT_EQ(code, 0) << fonts;
     // name, type, encoding, embedded, subset, unicode map
-    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(CID TrueType\s+Identity-H\s+yes\s+no\s+yes)"))) << fonts;
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\n[A-Z]{6}\+Arial\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)")))
+        << fonts;
     std::string text = TextOf(b);
     EXPECT_NE(text.find("Student Smith"), std::string::npos) << text;
     EXPECT_NE(text.find("Student \xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82"), std::string::npos) << text;
@@ -481,7 +489,7 @@ TEST_F(PdfContentTest, InstalledFacesAreUsedAsTheyAre) {
         },
         &pdf);
     ExpectValid(b);
-    EXPECT_NE(b.find("/Subtype /TrueType\r\n/Name /F1\r\n/BaseFont /DejaVuSans\r\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(b, std::regex("/Subtype /TrueType\r\n/Name /F1\r\n/BaseFont /[A-Z]{6}\\+DejaVuSans\r\n")));
     EXPECT_NE(b.find("/FontFile2 "), std::string::npos);
 }
 

@@ -3,11 +3,19 @@
 // boxed table cells, a shaded heading and a second page.
 //
 //   report_preview
+//   report_preview students
+//
+// "students" shows the wizard's student score reports of a class of 90
+// questions in two groups instead, one page per student, as the program
+// previews them (its report system, at 100 percent).
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/TestWorkData.h"
+#include "app/WorkReports.h"
+#include "platform/core/DateTime.h"
 #include "platform/gui/Forms.h"
 #include "report/PreviewForm.h"
 #include "report/ReportSystem.h"
@@ -67,10 +75,97 @@ void WriteReport(TMemoryStream& snapshot) {
     w.Execute();
 }
 
+// A class of 90 questions: "algèbre" 1-54 and "écologie" 55-90, the key
+// "ABCD..." worth a point each, three students with some wrong answers,
+// blanks and multiple marks.
+void FillStudentClass(TTestWorkData& work) {
+    constexpr int kQuestions = 90;
+    work.N = kQuestions;
+    work.Q = 100;
+    work.D = 4;
+    work.TestName = "Sciences";
+    work.TestID = "S2";
+    work.RebuildTables();
+    work.qmtGroups->Open();
+    const std::pair<int, const char*> groups[] = {
+        {1, "Overall Group"}, {2, "alg\xC3\xA8" "bre"}, {3, "\xC3\xA9" "cologie"}};
+    for (const auto& [no, description] : groups) {
+        work.qmtGroups->Append();
+        work.qmtGroupsGGroupNo->SetAsInteger(no);
+        work.qmtGroupsGGroupDesc->SetAsString(description);
+        work.qmtGroups->Post();
+    }
+    work.qmtQGroups->Open();
+    for (int q = 1; q <= kQuestions; ++q) {
+        work.qmtQGroups->Append();
+        work.qmtQGroupsQQuestionNo->SetAsInteger(q);
+        work.qmtQGroupsQGroups->SetAsString(q <= 54 ? "(1,2)" : "(1,3)");
+        work.qmtQGroups->Post();
+    }
+    auto answerOf = [](int q) { return std::string(1, char('A' + (q - 1) % 6)); };
+    TqmtMemTable* key = work.qmtMaster;
+    key->Append();
+    key->FieldByName("RecNo")->SetAsInteger(1);
+    for (int q = 1; q <= kQuestions; ++q) {
+        key->FieldByName("Q" + std::to_string(q))->SetAsString(answerOf(q));
+        key->FieldByName("P" + std::to_string(q))->SetAsString("1");
+    }
+    key->Post();
+    work.cbNames = true;
+    work.qmtNames->Open();
+    const std::pair<const char*, const char*> names[] = {
+        {"1037", "Chlo\xC3\xA9 Dubois"}, {"1038", "Jean-Pierre Martin"}, {"1039", "Ada Byron"}};
+    for (const auto& [id, name] : names) {
+        work.qmtNames->Append();
+        work.qmtNamesID->SetAsString(id);
+        work.qmtNamesName->SetAsString(name);
+        work.qmtNames->Post();
+    }
+    for (int s = 0; s < 3; ++s) {
+        TqmtMemTable* data = work.qmtData;
+        data->Append();
+        data->FieldByName("RecNo")->SetAsInteger(++work.RecordCounter);
+        data->FieldByName("IDNo")->SetAsLargeInt(1037 + s);
+        for (int q = 1; q <= kQuestions; ++q) {
+            std::string answer = answerOf(q);
+            if ((q + s) % 7 == 0) answer = "B";
+            if ((q + s) % 17 == 0) answer = "-";
+            if ((q + s) % 23 == 0) answer = "?";
+            data->FieldByName("Q" + std::to_string(q))->SetAsString(answer);
+        }
+        data->Post();
+    }
+    work.OutputShow();
+}
+
+int ShowStudentReports() {
+    TTestWorkData work(nullptr);
+    FillStudentClass(work);
+    TWorkReports reports(&work);
+    reports.TestDate = EncodeDate(2026, 3, 14);
+    TVzSystem* system = reports.rsReports;
+    system->SystemSetups &= ~(1u << ssAllowSetup);
+    system->SystemOptions &= ~(1u << soShowStatus);
+    system->DefaultDest = rdPreview;
+    system->SystemPreview.FormWidth = 1000;
+    system->SystemPreview.FormHeight = 740;
+    system->OverridePreview = [system](TVzSystem* s, TOverrideMode mode, TForm*& form) {
+        system->DefaultPreviewHandler(s, mode, form);
+        if (mode == 1 && form) {
+            form->SetBounds(0, 0, 1000, 740);
+            std::printf("preview shown\n");
+            std::fflush(stdout);
+        }
+    };
+    reports.btnReportsClick();
+    return 0;
+}
+
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     Application->Initialize();
+    if (argc > 1 && std::string(argv[1]) == "students") return ShowStudentReports();
     TMemoryStream snapshot;
     WriteReport(snapshot);
     TVzSystem system(nullptr);
