@@ -148,8 +148,11 @@ TReportFileChoice ChooseReportFile(const std::string& typed, int chosen, const s
     choice.Format = chosen >= 0 && chosen < int(formats.size()) ? chosen : -1;
     const std::string own = ExtractFileName(choice.FileName);
     const std::size_t dot = own.rfind('.');
-    if (dot == std::string::npos) {
+    auto addChosenExtension = [&] {
         if (choice.Format >= 0) choice.FileName += RendererFileExtension(formats[std::size_t(choice.Format)]);
+    };
+    if (dot == std::string::npos) {
+        addChosenExtension();
         return choice;
     }
     const std::string ext = UpperCase(own.substr(dot));
@@ -171,8 +174,12 @@ TReportFileChoice ChooseReportFile(const std::string& typed, int chosen, const s
     for (int format = 0; format < int(formats.size()); ++format)
         if (names(format)) {
             choice.Format = format;
-            break;
+            return choice;
         }
+    // An extension no format writes ("scores.txt", "Class 3.1"): the name
+    // keeps what was typed and gains the chosen format's extension, so the
+    // file never says it holds something other than what it does.
+    addChosenExtension();
     return choice;
 }
 

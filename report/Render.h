@@ -158,8 +158,10 @@ std::string RendererFileExtension(const std::string& patterns);
 // window's format list in list order ("*.pdf", "*.html;*.htm", ...) and
 // `chosen` the position chosen in it (or -1). A name whose extension is
 // one of a format's patterns (in any letter case) is written in that
-// format; a name without an extension gets the chosen format's extension;
-// any other name is kept as typed, in the chosen format. Only the file's
+// format; a name without an extension, or with one no format writes, gets
+// the chosen format's extension added ("scores.txt" becomes
+// "scores.txt.pdf"), so no file's content differs from what its
+// extension says. Only the file's
 // own name counts: a dotted folder is no extension. Format is -1 when no
 // format was chosen and the name names none.
 struct TReportFileChoice {

@@ -76,7 +76,7 @@ TEST_F(OutputOptionsTest, FileNamesTakeTheChosenFormatsExtension) {
         const char* format;
         std::string stored;
     } cases[] = {{"report", "Adobe Acrobat (PDF)", "report.pdf"},
-                 {" report.txt ", "Adobe Acrobat (PDF)", "report.txt"},
+                 {" report.txt ", "Adobe Acrobat (PDF)", "report.txt.pdf"},
                  {"scores", "Web Page (HTML)", "scores.html"},
                  {"/tmp/a.b/scores", "Web Page (HTML)", "/tmp/a.b/scores.html"}};
     for (const Case& c : cases) {
@@ -342,7 +342,8 @@ TEST(ReportFileChoiceTest, TheNameChoosesTheFormatItsExtensionSays) {
         {"pages.htm", 2, "pages.htm", 3},            // a second pattern
         {"scores", 2, "scores.pdf", 2},              // no extension: the chosen format's
         {"scores", 3, "scores.html", 3},             // the first pattern's
-        {" scores.txt ", 2, "scores.txt", 2},        // no format's extension: kept, as chosen
+        {" scores.txt ", 2, "scores.txt.pdf", 2},    // no format's extension: the chosen one's added
+        {"Class 3.1", 3, "Class 3.1.html", 3},       // a dot inside the name
         {"run.2024/scores", 0, "run.2024/scores.vsf", 0},  // a dotted folder is no extension
         {"scores", 4, "scores", 4},                  // "*.*" names no extension
         {"scores", -1, "scores", -1},                // nothing chosen, nothing named

@@ -108,7 +108,7 @@ TEST_F(ReportWindowsTest, SetupChoosesFileFormatsAndNames) {
         {"summary", 0, "summary.vsf", false, nullptr},
         {"summary", 1, "summary.prn", true, nullptr},
         {"summary", 2, "summary.html", false, &web},
-        {"  scores.txt ", 0, "scores.txt", false, nullptr},
+        {"  scores.txt ", 0, "scores.txt.vsf", false, nullptr},
         // A dotted folder is not an extension of the file.
         {"run.2024/summary", 0, "run.2024/summary.vsf", false, nullptr},
     };
