@@ -4,7 +4,8 @@
 // the number of pages. A project of 10,000, 20,000, 40,000 and 80,000 pages
 // (each page with one text) is saved into memory, loaded back and freed;
 // prints the load and free times, the time per page and its ratio to the
-// first row (near 1 when both are linear).
+// first row (near 1 when both are linear). Last, a small file whose blocks
+// expand to a gigabyte in all is loaded: the time until it is refused.
 //
 // Usage: project_load_bench [pages...]
 
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "platform/core/Streams.h"
+#include "platform/core/Exception.h"
+#include "reportproject/VzCmHuff.h"
 #include "reportproject/VzCsStd.h"
 #include "reportproject/VzInit.h"
 #include "reportproject/VzProj.h"
+#include "reportproject/VzStream.h"
 
 namespace {
 
@@ -72,6 +76,52 @@ Timing LoadAndFree(int pages) {
     return t;
 }
 
+// A file of sixteen global pages whose blocks each expand to just under
+// the block cap (a gigabyte in all from under half a megabyte): the time
+// until the load gives up, and its message.
+void HostileFile() {
+    TMemoryStream file;
+    {
+        TVizeProjectManager empty(nullptr);
+        empty.SaveToStream(file);
+    }
+    TMemoryStream block;
+    {
+        TMemoryStream run;
+        run.SetSize(VizeMaxExpandedBlock - 1);
+        run.SetPosition(0);
+        TStreamHelper h(block);
+        h.CompressionMethod = cmCompressed;
+        h.BeginWriteBlock();
+        h.Stream().CopyFrom(run, 0);
+        h.EndWriteBlock();
+    }
+    std::string bytes(std::size_t(block.Size()), '\0');
+    block.SetPosition(0);
+    block.ReadBuffer(bytes.data(), Integer(bytes.size()));
+    file.SetPosition(file.Size());
+    {
+        TStreamHelper h(file);
+        for (int i = 1; i <= 16; ++i) {
+            h.WriteByte(3);
+            h.WriteString("Page" + std::to_string(i));
+            h.WriteBuf(bytes.data(), Integer(bytes.size()));
+        }
+    }
+    file.SetPosition(0);
+    TVizeProjectManager loaded(nullptr);
+    std::string outcome = "loaded";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        loaded.LoadFromStream(file);
+    } catch (const Exception& e) {
+        outcome = e.Message;
+    }
+    std::printf("\nA file of 16 blocks of %lld bytes each expanding to %lld bytes: %lld bytes, %.2f s: %s\n",
+                static_cast<long long>(bytes.size()), static_cast<long long>(VizeMaxExpandedBlock - 1),
+                static_cast<long long>(file.Size()), Since(start), outcome.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +145,6 @@ int main(int argc, char** argv) {
                     loadPer / loadFirst, t.freeSeconds, freePer, freePer / freeFirst);
         std::fflush(stdout);
     }
+    HostileFile();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
+#include "reportproject/VzCmHuff.h"
 #include "reportproject/VzControl.h"
 #include "reportproject/VzCsStd.h"
 #include "reportproject/VzCsDraw.h"
@@ -21,6 +22,7 @@
 #include "reportproject/VzFiler.h"
 #include "reportproject/VzInit.h"
 #include "reportproject/VzProj.h"
+#include "reportproject/VzStream.h"
 
 namespace {
 
@@ -441,4 +443,51 @@ TEST(Project, ManyPagesLoadAndFreeWhole) {
     TCountingText::Told = 0;
     delete loaded;
     EXPECT_LT(TCountingText::Told, 10LL * kPages) << "notifications while freeing";
+}
+
+// A project file of under half a megabyte whose sixteen blocks each expand
+// to just under the block cap would keep a load expanding a gigabyte: the
+// load stops once its blocks have expanded to the load's cap, with an error
+// that says so.
+TEST(Project, AFileWhoseBlocksExpandTooMuchInAllIsRefused) {
+    RegisterAll();
+    TMemoryStream file;
+    {
+        TVizeProjectManager empty(nullptr);
+        empty.SaveToStream(file);
+    }
+    // One global page's block: a run of zeros just under the block cap.
+    TMemoryStream block;
+    {
+        TMemoryStream run;
+        run.SetSize(VizeMaxExpandedBlock - 1);
+        run.SetPosition(0);
+        TStreamHelper h(block);
+        h.CompressionMethod = cmCompressed;
+        h.BeginWriteBlock();
+        h.Stream().CopyFrom(run, 0);
+        h.EndWriteBlock();
+    }
+    const std::string blockBytes = Bytes(block);
+    file.SetPosition(file.Size());
+    {
+        TStreamHelper h(file);
+        for (int i = 1; i <= 16; ++i) {
+            h.WriteByte(3);
+            h.WriteString("Page" + std::to_string(i));
+            h.WriteBuf(blockBytes.data(), Integer(blockBytes.size()));
+        }
+    }
+    ASSERT_LT(file.Size(), 1 << 20);
+    const Int64 cap = VizeMaxExpandedLoad + VizeExpandedLoadPerByte * file.Size();
+    ASSERT_LT(cap, 16 * (VizeMaxExpandedBlock - 1));
+    file.SetPosition(0);
+    TVizeProjectManager loaded(nullptr);
+    try {
+        loaded.LoadFromStream(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message, "The compressed blocks of the stream expand to more than " + std::to_string(cap) +
+                                 " bytes in all.");
+    }
 }
