@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
                     loadPer / loadFirst, t.freeSeconds, freePer, freePer / freeFirst);
         std::fflush(stdout);
     }
-    HostileFile();
+    // PROJECT_LOAD_BENCH_PAGES_ONLY leaves the small hostile file out (so
+    // that callgrind's counts of the load and free are the pages' alone).
+    if (!std::getenv("PROJECT_LOAD_BENCH_PAGES_ONLY")) HostileFile();
     return 0;
 }

@@ -109,9 +109,14 @@ TComponent::TLinkList::TLinkList() = default;
 TComponent::TLinkList::~TLinkList() = default;
 
 std::size_t TComponent::TLinkList::Find(TComponent* c) const {
+    // The last one linked is the usual one to go (pages freed last first).
+    if (!items_.empty() && items_.back() == c) return items_.size() - 1;
     if (index_) {
+        // The index may still hold a position an earlier removal left: it
+        // counts only where the list agrees.
         auto it = index_->find(c);
-        return it == index_->end() ? items_.size() : it->second;
+        return it != index_->end() && it->second < items_.size() && items_[it->second] == c ? it->second
+                                                                                             : items_.size();
     }
     for (std::size_t i = items_.size(); i > 0; --i)
         if (items_[i - 1] == c) return i - 1;
@@ -133,10 +138,13 @@ void TComponent::TLinkList::Remove(TComponent* c) {
     std::size_t pos = Find(c);
     if (pos >= items_.size()) return;
     items_[pos] = nullptr;
-    if (index_) index_->erase(c);
+    // The index entry is left to go stale (Find checks the list), so the
+    // common removal touches no hash table; stale entries are swept out
+    // when the index has grown to twice the list.
     --live_;
     while (!items_.empty() && !items_.back()) items_.pop_back();
-    if (items_.size() > 2 * live_ + kLinkIndexFrom) Reindex();
+    if (items_.size() > 2 * live_ + kLinkIndexFrom || (index_ && index_->size() > 2 * live_ + kLinkIndexFrom))
+        Reindex();
 }
 
 void TComponent::TLinkList::Reindex() {
