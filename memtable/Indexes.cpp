@@ -221,13 +221,12 @@ void TqmtIndex::SortAndCheck() {
     const bool descending = keys_.Count() > 0 && (keys_.Options(0) & mtcoDescending);
     if (store.SortKeyable(keys_)) {
         // One binary key per row, then byte comparisons only.
-        // 32 bytes an entry: the sort moves these, not the rows.
         struct Entry {
             std::uint64_t head;  // 8 bytes after the prefix all keys share
+            size_t offset;
+            size_t length;
+            size_t keyLength;  // without the slot that breaks ties
             TqmtRecord* row;
-            std::uint32_t offset;
-            std::uint32_t length;
-            std::uint32_t keyLength;  // without the slot that breaks ties
             Integer slot;
         };
         std::string arena;
@@ -246,18 +245,15 @@ void TqmtIndex::SortAndCheck() {
             const size_t keyLength = arena.size() - start;
             std::uint32_t slot = static_cast<std::uint32_t>(r->Slot) ^ 0x80000000u;
             if (descending) slot = ~slot;
-            const char tie[4] = {static_cast<char>(slot >> 24), static_cast<char>(slot >> 16),
-                                 static_cast<char>(slot >> 8), static_cast<char>(slot)};
-            arena.append(tie, 4);
-            entries.push_back({0, r, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
-                               static_cast<std::uint32_t>(keyLength), r->Slot});
+            for (int b = 3; b >= 0; --b) arena += static_cast<char>((slot >> (8 * b)) & 0xFF);
+            entries.push_back({0, start, arena.size() - start, keyLength, r, r->Slot});
         }
         const char* base = arena.data();
         size_t common = entries.empty() ? 0 : entries[0].length;
         for (size_t i = 1; i < entries.size() && common > 0; ++i) {
             const char* a = base + entries[0].offset;
             const char* b = base + entries[i].offset;
-            size_t k = 0, m = std::min<size_t>(common, entries[i].length);
+            size_t k = 0, m = std::min(common, entries[i].length);
             while (k < m && a[k] == b[k]) ++k;
             common = k;
         }

@@ -1,6 +1,5 @@
 #include "memtable/RecordStore.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -201,79 +200,11 @@ void TqmtCommon::BuildLayout(const std::vector<TqmtColumnDef>& defs, int calcSiz
 
 // ---- row blocks -------------------------------------------------------------
 
-namespace {
-
-// Every row block has this header in front: its block size, and whether it
-// came from the store's slabs (else from malloc). 16 bytes keep the row as
-// aligned as malloc's blocks.
-struct alignas(16) TqmtBlockHeader {
-    int BlockSize;
-    int Pooled;
-};
-
-TqmtBlockHeader* HeaderOf(const TqmtRecord* r) {
-    return reinterpret_cast<TqmtBlockHeader*>(const_cast<char*>(reinterpret_cast<const char*>(r)) -
-                                              sizeof(TqmtBlockHeader));
-}
-
-TqmtRecord* RecordAfter(void* header) {
-    return reinterpret_cast<TqmtRecord*>(static_cast<char*>(header) + sizeof(TqmtBlockHeader));
-}
-
-// Rows per slab: the first slabs are small (most tables hold a few rows),
-// later ones up to about a megabyte.
-constexpr std::size_t kFirstSlabBlocks = 16;
-constexpr std::size_t kMaxSlabBytes = std::size_t(64) << 10;
-
-}  // namespace
-
 TqmtRecord* TqmtCommon::NewRecordBlock() const {
-    void* mem = std::malloc(sizeof(TqmtBlockHeader) + static_cast<size_t>(blockSize_));
-    if (!mem) throw std::bad_alloc();
-    auto* h = static_cast<TqmtBlockHeader*>(mem);
-    h->BlockSize = blockSize_;
-    h->Pooled = 0;
-    TqmtRecord* r = RecordAfter(mem);
+    auto* r = static_cast<TqmtRecord*>(std::malloc(static_cast<size_t>(blockSize_)));
+    if (!r) throw std::bad_alloc();
     r->Data = reinterpret_cast<Byte*>(r) + sizeof(TqmtRecord);
     ResetRecord(r);
-    return r;
-}
-
-TqmtRecord* TqmtCommon::NewStoredBlock() const {
-    const std::size_t stride = (sizeof(TqmtBlockHeader) + static_cast<size_t>(blockSize_) + 15) & ~std::size_t(15);
-    void* mem = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(poolLock_);
-        if (poolBlockSize_ != blockSize_) {
-            // A new layout: blocks of the old size are not handed out again.
-            poolBlockSize_ = blockSize_;
-            freeBlocks_ = nullptr;
-            slabNext_ = slabEnd_ = nullptr;
-            slabBlocks_ = 0;
-        }
-        if (freeBlocks_) {
-            mem = freeBlocks_;
-            std::memcpy(&freeBlocks_, static_cast<char*>(mem) + sizeof(TqmtBlockHeader), sizeof(void*));
-        } else {
-            if (slabNext_ == slabEnd_) {
-                slabBlocks_ = slabBlocks_ == 0 ? kFirstSlabBlocks
-                                               : std::max<std::size_t>(1, std::min(slabBlocks_ * 2, kMaxSlabBytes / stride));
-                auto* slab = static_cast<char*>(std::malloc(slabBlocks_ * stride));
-                if (!slab) throw std::bad_alloc();
-                slabs_.emplace_back(slab, &std::free);
-                slabNext_ = slab;
-                slabEnd_ = slab + slabBlocks_ * stride;
-            }
-            mem = slabNext_;
-            slabNext_ += stride;
-        }
-        ++poolLive_;
-    }
-    auto* h = static_cast<TqmtBlockHeader*>(mem);
-    h->BlockSize = blockSize_;
-    h->Pooled = 1;
-    TqmtRecord* r = RecordAfter(mem);
-    r->Data = reinterpret_cast<Byte*>(r) + sizeof(TqmtRecord);
     return r;
 }
 
@@ -299,12 +230,11 @@ Byte* TqmtCommon::NewValueBuffer(const void* bytes, int length) {
 }
 
 TqmtRecord* TqmtCommon::CloneRecord(const TqmtRecord* r, bool withValues) const {
-    TqmtRecord* c = NewStoredBlock();
+    TqmtRecord* c = NewRecordBlock();
     Byte* data = c->Data;
     *c = *r;
     c->Data = data;
     std::memcpy(c->Data, r->Data, static_cast<size_t>(oolOffset_));
-    std::memset(c->Data + oolOffset_, 0, static_cast<size_t>(dataSize_ - oolOffset_));
     if (withValues && oolCount_ > 0) {
         for (int no = 1; no <= fieldCount_; ++no) {
             if (!IsOutOfLine(no)) continue;
@@ -368,18 +298,7 @@ void TqmtCommon::ReleaseRecord(TqmtRecord* r, bool releaseValues, bool releaseVe
     while (r) {
         if (releaseValues) ReleaseOutOfLineValues(r);
         TqmtRecord* prev = (releaseVersions && (r->Flags & qmtStoreOwned)) ? r->Previous : nullptr;
-        TqmtBlockHeader* h = HeaderOf(r);
-        if (!h->Pooled) {
-            std::free(h);
-        } else {
-            std::lock_guard<std::mutex> lock(poolLock_);
-            --poolLive_;
-            // A block of an earlier layout stays unused in its slab.
-            if (h->BlockSize == poolBlockSize_) {
-                std::memcpy(reinterpret_cast<char*>(h) + sizeof(TqmtBlockHeader), &freeBlocks_, sizeof(void*));
-                freeBlocks_ = h;
-            }
-        }
+        std::free(r);
         r = prev;
         releaseValues = true;
     }
@@ -466,16 +385,6 @@ void TqmtCommon::ClearStore() {
         if (r) ReleaseRecord(r, true, true);
     slots_.clear();
     freeSlots_.clear();
-    {
-        // An emptied store gives its slabs back.
-        std::lock_guard<std::mutex> lock(poolLock_);
-        if (poolLive_ == 0) {
-            slabs_.clear();
-            freeBlocks_ = nullptr;
-            slabNext_ = slabEnd_ = nullptr;
-            slabBlocks_ = 0;
-        }
-    }
     slotCounter_ = 0;
     serialCounter_ = 0;
     deletedCount_ = 0;

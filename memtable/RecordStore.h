@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -198,9 +197,7 @@ public:
                      const TqmtSetupFieldHook& setup = {});
     bool LayoutBuilt() const { return blockSize_ > 0; }
 
-    // Row blocks. A block made by NewRecordBlock is allocated on its own (a
-    // record buffer); the rows CloneRecord makes for the store come from
-    // slabs of many rows each, and a freed one is used again.
+    // Row blocks.
     TqmtRecord* NewRecordBlock() const;
     void ResetRecord(TqmtRecord* r) const;
     TqmtRecord* CloneRecord(const TqmtRecord* r, bool withValues) const;
@@ -400,18 +397,6 @@ private:
     int transLevel_ = 0;
     bool tableLocked_ = false;
     int deletedCount_ = 0;
-
-    // The slabs the store's rows are carved from, kept until the store
-    // goes; freed rows of the current block size wait in a list.
-    TqmtRecord* NewStoredBlock() const;
-    mutable std::mutex poolLock_;
-    mutable std::vector<std::unique_ptr<char, void (*)(void*)>> slabs_;
-    mutable char* slabNext_ = nullptr;
-    mutable char* slabEnd_ = nullptr;
-    mutable void* freeBlocks_ = nullptr;
-    mutable int poolBlockSize_ = 0;
-    mutable std::size_t slabBlocks_ = 0;
-    mutable std::size_t poolLive_ = 0;  // blocks handed out, not yet freed
 };
 
 // Holds the store's lock for a scope.

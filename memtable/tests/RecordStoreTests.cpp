@@ -92,65 +92,6 @@ TEST(RecordStore, FreedSlotsAreReusedLastInFirstOutWithNewSerials) {
     EXPECT_EQ(s.StoredRow(3, 11), b);
 }
 
-// Stored rows are cloned from work rows into blocks the store hands out
-// many at a time and takes back when a row goes: rows dropped, cleared and
-// made again (with out-of-line values, across a change of layout while old
-// rows still stand) keep their own values.
-TEST(RecordStore, ClonedRowsKeepTheirValuesWhileBlocksAreReused) {
-    TqmtCommon s;
-    s.SetPerformance(mtpfSmall);
-    s.BuildLayout(Defs({{"A", ftInteger, 0}, {"T", ftString, 40}}), 0);
-    auto add = [&](Integer v) {
-        TqmtRecord* work = s.NewRecordBlock();
-        PutInt(s, work, 1, v);
-        const std::string text = "row " + std::to_string(v);
-        s.WriteOutOfLine(work, 2, text.c_str(), Integer(text.size() + 1));
-        TqmtRecord* row = s.CloneRecord(work, true);
-        s.ReleaseRecord(work, true, false);
-        s.StoreRecord(row);
-        return row;
-    };
-    auto check = [&](TqmtRecord* row, Integer v) {
-        Integer got = 0;
-        std::memcpy(&got, s.FieldValuePointer(row, 1) + 1, 4);
-        EXPECT_EQ(got, v);
-        std::string out;
-        ASSERT_TRUE(s.ReadOutOfLine(row, 2, out)) << v;
-        EXPECT_EQ(std::string(out.c_str()), "row " + std::to_string(v));
-    };
-    std::vector<std::pair<TqmtRecord*, Integer>> live;
-    for (Integer v = 0; v < 500; ++v) live.push_back({add(v), v});
-    for (size_t i = 0; i < live.size(); i += 2) s.DropRecord(live[i].first);
-    std::vector<std::pair<TqmtRecord*, Integer>> kept;
-    for (size_t i = 1; i < live.size(); i += 2) kept.push_back(live[i]);
-    for (Integer v = 1000; v < 1400; ++v) kept.push_back({add(v), v});
-    for (const auto& [row, v] : kept) check(row, v);
-    s.ClearStore();
-    for (Integer v = 0; v < 40; ++v) check(add(v), v);
-
-    // A wider layout (the table opened again with another field): rows of
-    // the new size come from new blocks.
-    s.ClearStore();
-    s.BuildLayout(Defs({{"A", ftInteger, 0}, {"T", ftString, 40}, {"N", ftString, 12}, {"W", ftInteger, 0}}), 0);
-    std::vector<TqmtRecord*> wide;
-    for (Integer v = 2000; v < 2100; ++v) {
-        wide.push_back(add(v));
-        PutText(s, wide.back(), 3, "eleven char");
-        PutInt(s, wide.back(), 4, -v);
-    }
-    for (size_t i = 0; i < wide.size(); ++i) {
-        check(wide[i], Integer(2000 + i));
-        EXPECT_STREQ(reinterpret_cast<const char*>(s.FieldValuePointer(wide[i], 3) + 1), "eleven char");
-        Integer w = 0;
-        std::memcpy(&w, s.FieldValuePointer(wide[i], 4) + 1, 4);
-        EXPECT_EQ(w, -Integer(2000 + i));
-    }
-    s.DropRecord(wide[5]);
-    TqmtRecord* again = add(3000);
-    check(again, 3000);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.FieldValuePointer(again, 3) + 1)), "");
-}
-
 TEST(RecordStore, ClearStoreDrawsNewIdentityAndSerialLimitIsFatal) {
     TqmtCommon s;
     s.BuildLayout(Defs({{"A", ftInteger, 0}}), 0);
