@@ -6,6 +6,8 @@
 // ratio (table / SQLite; below 1 means the table is faster).
 //
 // Usage: memtable_bench [rows]
+// Under callgrind (MEMTABLE_BENCH_RUNS=1), each line's work is the inclusive
+// count of its lambda in RunMemTable and RunSqlite.
 
 #include <sqlite3.h>
 
@@ -319,7 +321,10 @@ int main(int argc, char** argv) {
         b.save = std::min(b.save, t.save);
         b.load = std::min(b.load, t.load);
     };
-    const int runs = onlyTable ? 1 : 3;
+    // MEMTABLE_BENCH_RUNS=1 runs each side once (under callgrind, where
+    // instruction counts do not vary between runs).
+    const char* runsText = std::getenv("MEMTABLE_BENCH_RUNS");
+    const int runs = onlyTable ? 1 : runsText ? std::max(1, std::atoi(runsText)) : 3;
     for (int r = 0; r < runs; ++r) {
         best(m, RunMemTable(rows, keys, memFile, checkMem), r == 0);
         if (!onlyTable) best(q, RunSqlite(rows, keys, sqlFile, checkSql), r == 0);

@@ -7,11 +7,14 @@
 // students beside the time the 19200-baud line needs to deliver one frame,
 // the last hundred's time over the first's, and the wizard's share of the
 // line time; the share must stay small and must not grow with the class.
+// Last, the share in wall time beside the share in the program's CPU time
+// over the whole loop (on a shared machine the first holds waits too).
 // The program folder it makes is removed at the end.
 //
 //   wizard_bench [students]      (WIZARD_BENCH_BUCKETS=1 also prints every hundred)
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +41,13 @@ std::string RandomAnswers(std::mt19937& rng, int count) {
     std::string answers;
     for (int i = 0; i < count; ++i) answers += kMarks[pick(rng)];
     return answers;
+}
+
+// CPU time of the whole process (every thread), in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -92,6 +102,11 @@ int main(int argc, char** argv) {
     perStudent.reserve(static_cast<std::size_t>(students));
     std::size_t frameBytes = 0;
     double handlerSeconds = 0;  // in the receive handler; the rest is painting
+    // On a shared machine the wall time also holds the waits for a processor
+    // (and, on a real display, for the X server); the CPU time is the
+    // program's own work.
+    const double cpuStart = ProcessCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     for (int s = 0; s < students; ++s) {
         const std::string id = std::to_string(100000000 + s * 7919 % 900000000);
         const std::string first = frame(id, RandomAnswers(rng, kPerSheet));
@@ -108,6 +123,8 @@ int main(int argc, char** argv) {
         perStudent.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         handlerSeconds += handled;
     }
+    const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (work->qmtData->RecordCount() != students) {
         std::fprintf(stderr, "expected %d students, the table holds %d\n", students, work->qmtData->RecordCount());
         return 1;
@@ -137,6 +154,10 @@ int main(int argc, char** argv) {
     std::printf("  19200-baud line:    %8.3f ms per frame\n", lineMs);
     std::printf("  last / first hundred: %6.3f\n", last / first);
     std::printf("  share of line time:   %6.2f%% (all students)\n", 100.0 * all / lineMs);
+    const double cpuSheetMs = 1000.0 * cpuSeconds / static_cast<double>(2 * perStudent.size());
+    const double wallSheetMs = 1000.0 * wallSeconds / static_cast<double>(2 * perStudent.size());
+    std::printf("  per sheet, whole loop: wall %8.3f ms (%.2f%% of the line time), CPU %8.3f ms (%.2f%% of the line time)\n",
+                wallSheetMs, 100.0 * wallSheetMs / lineMs, cpuSheetMs, 100.0 * cpuSheetMs / lineMs);
     delete wizard;
     SetPromptService(nullptr);
     return 0;

@@ -91,6 +91,11 @@ TVizeComponent::TVizeComponent(TComponent* owner) : TComponent(owner) {
         report_ = NearestOwner<TVizeReport>(owner);
     }
     visible_ = true;
+    // Every reference a report component holds is linked to its target
+    // (FreeNotification), so the owner's word on each insertion and removal
+    // among its other components adds nothing; without it an owner of many
+    // thousands of pages takes and frees each in constant time.
+    SetHearsOwnerNotifications(false);
     if (VizeDesigner().DesignMode && VizeDesigner().NotifyDesigner) VizeDesigner().NotifyDesigner(nullptr, this);
 }
 
@@ -375,8 +380,9 @@ void TVizeContainerComponent::AddChild(TVizeComponent* child) {
 
 void TVizeContainerComponent::RemoveChild(TVizeComponent* child) {
     if (!children_) return;
-    const auto it = std::find(children_->begin(), children_->end(), child);
-    if (it != children_->end()) children_->erase(it);
+    // Children are freed last first: the search starts at the end.
+    const auto it = std::find(children_->rbegin(), children_->rend(), child);
+    if (it != children_->rend()) children_->erase(std::next(it).base());
 }
 
 TVizeComponent* TVizeContainerComponent::GetChild(int index) const {

@@ -312,7 +312,7 @@ public:
     int GotoMode() const { return gotoMode_; }
     void SetGotoMode(Int64 v) { gotoMode_ = int(v); }
     TVizePage* GotoPage() const { return gotoPage_; }
-    void SetGotoPage(TVizePage* page) { gotoPage_ = page; }
+    void SetGotoPage(TVizePage* page);
     Integer GridLines() const { return gridLines_; }
     void SetGridLines(Int64 v);
     double GridSpacing() const { return gridSpacing_; }

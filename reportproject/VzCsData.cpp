@@ -831,6 +831,7 @@ void TVizeDataMirrorSection::PrepareContent() {
     if (prepared_) return;
     LinkMirrorItems();
     savedMirror_ = Mirror();
+    LinkTo(this, savedMirror_);
     TVizeDataMirrorSection* s = this;
     // A chain of mirror sections that comes back to one already chosen
     // would choose for ever: it is an error on the second visit.

@@ -160,9 +160,14 @@ void TVizePage::Print(TBaseReport* report) {
     AfterPrint();
 }
 
+void TVizePage::SetGotoPage(TVizePage* page) {
+    gotoPage_ = page;
+    if (page) FreeNotification(page);
+}
+
 void TVizePage::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {
     TVizeProjectItem::ReplaceReference(oldRef, newRef);
-    if (oldRef && oldRef == gotoPage_) gotoPage_ = dynamic_cast<TVizePage*>(newRef);
+    if (oldRef && oldRef == gotoPage_) SetGotoPage(dynamic_cast<TVizePage*>(newRef));
 }
 
 void TVizePage::SaveToStream(TStream& stream) {

@@ -158,6 +158,11 @@ void TVizeReport::UnloadPage(TVizePage* page) {
     loadedPages_.erase(it);
 }
 
+void TVizeReport::SetFirstPage(TVizePage* page) {
+    firstPage_ = page;
+    if (page) FreeNotification(page);
+}
+
 void TVizeReport::SetPageList(TVizeComponentList* list) {
     if (!list || list->Count() == 0) {
         pageList_.reset();
@@ -165,6 +170,8 @@ void TVizeReport::SetPageList(TVizeComponentList* list) {
     }
     if (!pageList_) pageList_ = std::make_unique<TVizeComponentList>();
     pageList_->Assign(*list);
+    for (TVizeComponent* page : pageList_->Items())
+        if (page) FreeNotification(page);
 }
 
 void TVizeReport::Activate() {
@@ -212,7 +219,11 @@ void TVizeReport::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRe
 void TVizeReport::Notification(TComponent* component, TOperation operation) {
     TVizeProjectItem::Notification(component, operation);
     if (operation != opRemove) return;
-    std::erase_if(loadedPages_, [component](TVizePage* p) { return static_cast<TComponent*>(p) == component; });
+    // Pages are freed last first: the usual case takes the last entry.
+    if (!loadedPages_.empty() && static_cast<TComponent*>(loadedPages_.back()) == component)
+        loadedPages_.pop_back();
+    else
+        std::erase_if(loadedPages_, [component](TVizePage* p) { return static_cast<TComponent*>(p) == component; });
     if (static_cast<TComponent*>(firstPage_) == component) firstPage_ = nullptr;
     if (static_cast<TComponent*>(securityControl_) == component) securityControl_ = nullptr;
 }

@@ -44,7 +44,7 @@ public:
     Integer Copies() const { return copies_; }
     void SetCopies(Int64 v) { copies_ = Integer(v); }
     TVizePage* FirstPage() const { return firstPage_; }
-    void SetFirstPage(TVizePage* page) { firstPage_ = page; }
+    void SetFirstPage(TVizePage* page);
     // Null unless set; an empty list clears it.
     TVizeComponentList* PageList() const { return pageList_.get(); }
     void SetPageList(TVizeComponentList* list);

@@ -1,5 +1,6 @@
 #include "reportproject/VzStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/Exception.h"
@@ -12,8 +13,19 @@ Byte& DefaultCompressionMethod() {
     return method;
 }
 
+namespace {
+// The budget of the load running on this thread (its first helper's).
+thread_local TStreamHelper::TExpansionBudget* t_loadBudget = nullptr;
+}  // namespace
+
 TStreamHelper::TStreamHelper(TStream& stream) : CompressionMethod(DefaultCompressionMethod()) {
     stack_.push_back(&stream);
+    if (!t_loadBudget) {
+        ownBudget_ = std::make_unique<TExpansionBudget>();
+        ownBudget_->Limit = VizeMaxExpandedLoad + VizeExpandedLoadPerByte * std::max<Int64>(0, stream.Size());
+        t_loadBudget = ownBudget_.get();
+    }
+    budget_ = t_loadBudget;
 }
 
 TStreamHelper::~TStreamHelper() {
@@ -21,6 +33,7 @@ TStreamHelper::~TStreamHelper() {
         delete stack_.back();
         stack_.pop_back();
     }
+    if (ownBudget_ && t_loadBudget == ownBudget_.get()) t_loadBudget = nullptr;
 }
 
 void TStreamHelper::PushStream(std::unique_ptr<TStream> s) { stack_.push_back(s.release()); }
@@ -141,10 +154,14 @@ void TStreamHelper::EndWriteBlock() {
 namespace {
 
 // A memory stream that refuses to grow beyond a limit: an expanding block
-// stops at the first write past it instead of filling memory.
+// stops at the first write past it instead of filling memory. The limit is
+// the block's own cap or what is left of the load's, whichever is less.
 class TCappedMemoryStream : public TMemoryStream {
 public:
-    explicit TCappedMemoryStream(Int64 limit) : limit_(limit) {}
+    TCappedMemoryStream(Int64 blockCap, const TStreamHelper::TExpansionBudget& load)
+        : limit_(std::min(blockCap, std::max<Int64>(0, load.Limit - load.Used))),
+          loadLimited_(load.Limit - load.Used < blockCap),
+          loadLimit_(load.Limit) {}
     Integer Write(const void* buffer, Integer count) override {
         if (count > 0 && Position() + count > limit_) Refuse();
         return TMemoryStream::Write(buffer, count);
@@ -156,10 +173,15 @@ public:
 
 private:
     [[noreturn]] void Refuse() const {
+        if (loadLimited_)
+            throw EReadError(Trans("The compressed blocks of the stream expand to more than ") +
+                             std::to_string(loadLimit_) + Trans(" bytes in all."));
         throw EReadError(Trans("A compressed block of the stream expands to more than ") + std::to_string(limit_) +
                          Trans(" bytes."));
     }
     Int64 limit_;
+    bool loadLimited_;
+    Int64 loadLimit_;
 };
 
 }  // namespace
@@ -172,8 +194,9 @@ void TStreamHelper::BeginReadBlock() {
     if (size > 0) copy->CopyFrom(Stream(), size);
     copy->SetPosition(0);
     if (method != cmStored) {
-        auto expanded = std::make_unique<TCappedMemoryStream>(MaxExpandedBlock);
+        auto expanded = std::make_unique<TCappedMemoryStream>(MaxExpandedBlock, *budget_);
         ExpandBlock(method, *copy, *expanded);
+        budget_->Used += expanded->Size();
         copy = std::move(expanded);
     }
     copy->SetPosition(0);

@@ -67,6 +67,14 @@ Byte& DefaultCompressionMethod();
 // project block (one item or page) stays far below this.
 inline constexpr Int64 VizeMaxExpandedBlock = Int64(64) << 20;
 
+// The most the blocks of one load may expand to in all: the same 64 MiB,
+// and 32 bytes more for every byte of the stream read. Each block staying
+// under its own cap, a small file of many blocks could still keep a load
+// expanding for a long time; a genuine project of any size stays far below
+// this.
+inline constexpr Int64 VizeMaxExpandedLoad = Int64(64) << 20;
+inline constexpr Int64 VizeExpandedLoadPerByte = 32;
+
 class TStreamHelper {
 public:
     // stream stays the caller's.
@@ -118,7 +126,18 @@ public:
     void SkipBlock();
     bool AtEnd();
 
+    // What the blocks read so far expanded to, and the most they may, for
+    // the whole load: shared by every helper made while this one (the
+    // load's first) is alive.
+    struct TExpansionBudget {
+        Int64 Limit = 0;
+        Int64 Used = 0;
+    };
+    TExpansionBudget& ExpansionBudget() { return *budget_; }
+
 private:
     std::vector<TStream*> stack_;  // [0] is the caller's
     Int64 mark_ = -1;
+    std::unique_ptr<TExpansionBudget> ownBudget_;
+    TExpansionBudget* budget_ = nullptr;
 };

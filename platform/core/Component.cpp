@@ -24,10 +24,15 @@ bool SameAscii(const std::string& a, const std::string& b) {
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
+// Components mostly go in the reverse order of their coming (an owner frees
+// the last one first), so the search starts at the end.
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
+
+// Lists of free-notification partners longer than this get a hashed index.
+constexpr std::size_t kLinkIndexFrom = 32;
 
 const bool g_componentPublished = [] {
     TPublished<TComponent>()
@@ -100,6 +105,59 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
     return it == byName_.end() ? nullptr : it->second;
 }
 
+TComponent::TLinkList::TLinkList() = default;
+TComponent::TLinkList::~TLinkList() = default;
+
+std::size_t TComponent::TLinkList::Find(TComponent* c) const {
+    // The last one linked is the usual one to go (pages freed last first).
+    if (!items_.empty() && items_.back() == c) return items_.size() - 1;
+    if (index_) {
+        // The index may still hold a position an earlier removal left: it
+        // counts only where the list agrees.
+        auto it = index_->find(c);
+        return it != index_->end() && it->second < items_.size() && items_[it->second] == c ? it->second
+                                                                                             : items_.size();
+    }
+    for (std::size_t i = items_.size(); i > 0; --i)
+        if (items_[i - 1] == c) return i - 1;
+    return items_.size();
+}
+
+bool TComponent::TLinkList::Contains(TComponent* c) const { return Find(c) < items_.size(); }
+
+void TComponent::TLinkList::Add(TComponent* c) {
+    items_.push_back(c);
+    ++live_;
+    if (index_)
+        (*index_)[c] = items_.size() - 1;
+    else if (items_.size() > kLinkIndexFrom)
+        Reindex();
+}
+
+void TComponent::TLinkList::Remove(TComponent* c) {
+    std::size_t pos = Find(c);
+    if (pos >= items_.size()) return;
+    items_[pos] = nullptr;
+    // The index entry is left to go stale (Find checks the list), so the
+    // common removal touches no hash table; stale entries are swept out
+    // when the index has grown to twice the list.
+    --live_;
+    while (!items_.empty() && !items_.back()) items_.pop_back();
+    if (items_.size() > 2 * live_ + kLinkIndexFrom || (index_ && index_->size() > 2 * live_ + kLinkIndexFrom))
+        Reindex();
+}
+
+void TComponent::TLinkList::Reindex() {
+    std::erase(items_, nullptr);
+    if (items_.size() <= kLinkIndexFrom) {
+        index_.reset();
+        return;
+    }
+    if (!index_) index_ = std::make_unique<std::unordered_map<TComponent*, std::size_t>>();
+    index_->clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) (*index_)[items_[i]] = i;
+}
+
 void TComponent::InsertComponent(TComponent* component) {
     if (!component || component->owner_ == this) return;
     for (const TComponent* c = this; c; c = c->owner_)
@@ -107,6 +165,7 @@ void TComponent::InsertComponent(TComponent* component) {
     ValidateRename(component, std::string(), component->name_);
     if (component->owner_) component->owner_->RemoveComponent(component);
     components_.push_back(component);
+    if (component->hearsOwner_) listeners_.push_back(component);
     if (!component->name_.empty()) byName_[LowerAsciiKey(component->name_)] = component;
     component->owner_ = this;
     if (state_.Contains(csDesigning)) component->SetDesigning(true);
@@ -117,6 +176,7 @@ void TComponent::RemoveComponent(TComponent* component) {
     if (!component || component->owner_ != this) return;
     Notification(component, opRemove);
     EraseOne(components_, component);
+    if (component->hearsOwner_) EraseOne(listeners_, component);
     if (!component->name_.empty()) {
         auto it = byName_.find(LowerAsciiKey(component->name_));
         if (it != byName_.end() && it->second == component) byName_.erase(it);
@@ -136,10 +196,8 @@ void TComponent::DestroyComponents() {
 
 void TComponent::FreeNotification(TComponent* component) {
     if (!component || component == this) return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
-        freeNotifies_.push_back(component);
-    auto& theirs = component->freeNotifies_;
-    if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
+    if (!freeNotifies_.Contains(component)) freeNotifies_.Add(component);
+    if (!component->freeNotifies_.Contains(this)) component->freeNotifies_.Add(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
@@ -147,17 +205,18 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 }
 
 void TComponent::Unlink(TComponent* other) {
-    EraseOne(freeNotifies_, other);
-    EraseOne(other->freeNotifies_, this);
+    freeNotifies_.Remove(other);
+    other->freeNotifies_.Remove(this);
 }
 
 void TComponent::RemoveFreeNotifications() {
-    while (!freeNotifies_.empty()) {
-        TComponent* other = freeNotifies_.back();
+    while (!freeNotifies_.Empty()) {
+        TComponent* other = freeNotifies_.Back();
         Unlink(other);
-        // Components of the same owner hear of this one's removal from the
-        // owner; telling them here as well would notify them twice.
-        if (owner_ && other->owner_ == owner_) continue;
+        // Components of the same owner that hear their owner learn of this
+        // one's removal from it; telling them here as well would notify
+        // them twice.
+        if (owner_ && other->owner_ == owner_ && other->hearsOwner_) continue;
         other->Notification(this, opRemove);
     }
 }
@@ -166,15 +225,25 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component) RemoveFreeNotification(component);
     // The list may change while components react; walk it from the end and
     // re-clamp the position each step.
-    std::size_t i = components_.size();
+    std::size_t i = listeners_.size();
     while (i > 0) {
         --i;
-        if (i >= components_.size()) {
-            i = components_.size();
+        if (i >= listeners_.size()) {
+            i = listeners_.size();
             continue;
         }
-        components_[i]->Notification(component, operation);
+        listeners_[i]->Notification(component, operation);
     }
+}
+
+void TComponent::SetHearsOwnerNotifications(bool value) {
+    if (value == hearsOwner_) return;
+    hearsOwner_ = value;
+    if (!owner_) return;
+    if (value)
+        owner_->listeners_.push_back(this);
+    else
+        EraseOne(owner_->listeners_, this);
 }
 
 void TComponent::Destroying() {

@@ -8,12 +8,21 @@
 // the other one goes away, and both sides forget each other, so no
 // dangling pointers remain.
 //
+// An owner tells its owned components of every insertion and removal
+// among them (its Notification passes them on). A component that learns of
+// the components it refers to through FreeNotification links, and needs
+// nothing else from its owner, can stop hearing them
+// (SetHearsOwnerNotifications(false)); an owner of many thousands of such
+// components then takes and frees each one in constant time. Free
+// notification partners are told in either case.
+//
 // C++ note: ~TComponent runs after the destructors of derived classes. A
 // derived class whose owned components still need its own members while
 // they are freed should call Destroying() and DestroyComponents() from its
 // own destructor.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -112,8 +121,35 @@ protected:
     virtual void Notification(TComponent* component, TOperation operation);
     // Called when loading has finished. The default clears csLoading.
     virtual void Loaded();
+    // Whether the owner's notifications are passed on to this component
+    // (on by default). Switched off, the component hears only of its own
+    // owned components and of its free-notification partners.
+    void SetHearsOwnerNotifications(bool value);
+    bool HearsOwnerNotifications() const { return hearsOwner_; }
 
 private:
+    // The free-notification partners in the order they were linked. Large
+    // lists (a report linked to each of its pages, a reader's watcher) get
+    // a hashed index, so linking and unlinking take constant time.
+    class TLinkList {
+    public:
+        TLinkList();
+        ~TLinkList();
+        bool Empty() const { return live_ == 0; }
+        bool Contains(TComponent* c) const;
+        void Add(TComponent* c);
+        void Remove(TComponent* c);
+        // The partner linked last.
+        TComponent* Back() const { return items_.back(); }
+
+    private:
+        std::size_t Find(TComponent* c) const;
+        void Reindex();
+        std::vector<TComponent*> items_;  // nullptr where one was removed
+        std::unique_ptr<std::unordered_map<TComponent*, std::size_t>> index_;
+        std::size_t live_ = 0;
+    };
+
     void ValidateRename(TComponent* component, const std::string& currentName,
                         const std::string& newName) const;
     void RemoveFreeNotifications();
@@ -125,8 +161,12 @@ private:
     std::vector<TComponent*> components_;
     // Owned components with a name, by the name in ASCII lower case.
     std::unordered_map<std::string, TComponent*> byName_;
-    std::vector<TComponent*> freeNotifies_;
+    // The owned components that hear this one's notifications, in
+    // insertion order.
+    std::vector<TComponent*> listeners_;
+    TLinkList freeNotifies_;
     TComponentState state_;
+    bool hearsOwner_ = true;
 };
 
 // Whether name is an identifier: a letter or underscore, then letters,

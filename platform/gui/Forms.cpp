@@ -19,6 +19,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Program.h"
 #include "platform/core/Actions.h"
+#include "platform/core/Clock.h"
 #include "platform/core/UiQueue.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Bitmap.h"
@@ -675,17 +676,27 @@ void TApplication::Idle() {}
 
 void TApplication::WaitForEvents() {
     if (!QCoreApplication::instance()) return;
-    Int64 next = NextTimerDueMs();
-    int ms = 50;
-    if (next >= 0 && next < ms) ms = int(next);
-    if (ms <= 0) return;
+    // Sleeps until the window system, a posted call (the UI call queue's
+    // wake-up, Terminate) or the next due timer wakes the loop, so a program
+    // at rest costs nothing. Under a test's clock, which moves only when the
+    // test advances it, the wait stays short: the test's idle handler is
+    // what moves time on.
+    Int64 ms = NextTimerDueMs();
+    if (!dynamic_cast<SystemClock*>(&CurrentClock())) {
+        constexpr Int64 kTestClockPollMs = 50;
+        if (ms < 0 || ms > kTestClockPollMs) ms = kTestClockPollMs;
+    }
+    if (ms == 0) return;
     static QTimer* waker = nullptr;
     if (!waker) {
         waker = new QTimer(QCoreApplication::instance());
         waker->setSingleShot(true);
+        // A coarse timer may end the wait a little early, and the loop
+        // would spin until the timer is really due.
+        waker->setTimerType(Qt::PreciseTimer);
         QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { waker = nullptr; });
     }
-    waker->start(ms);
+    if (ms > 0) waker->start(int(std::min<Int64>(ms, 1000000000)));
     if (auto* d = QAbstractEventDispatcher::instance()) d->processEvents(QEventLoop::WaitForMoreEvents);
     if (waker) waker->stop();
 }

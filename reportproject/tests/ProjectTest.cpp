@@ -13,13 +13,16 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
+#include "reportproject/VzCmHuff.h"
 #include "reportproject/VzControl.h"
+#include "reportproject/VzCsStd.h"
 #include "reportproject/VzCsDraw.h"
 #include "reportproject/VzSecurity.h"
 #include "reportproject/VzEvents.h"
 #include "reportproject/VzFiler.h"
 #include "reportproject/VzInit.h"
 #include "reportproject/VzProj.h"
+#include "reportproject/VzStream.h"
 
 namespace {
 
@@ -97,6 +100,26 @@ void BuildProject(TVizeProjectManager& p) {
     r1->SetCopies(2);
     TVizeReport* r2 = p.NewReport();
     r2->SetCategory("summary");
+}
+
+// A text that counts every notification it is given.
+class TCountingText : public TVizeText {
+    VIZE_CLASS(TCountingText)
+public:
+    explicit TCountingText(TComponent* owner) : TVizeText(owner) {}
+    static inline long long Told = 0;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        ++Told;
+        TVizeText::Notification(component, operation);
+    }
+};
+
+TVizeClassRef TCountingText::StaticClass() {
+    static const TVizeClass cls("TCountingText", TVizeText::StaticClass(),
+                                [](TComponent* owner) { return new TCountingText(owner); }, true);
+    return &cls;
 }
 
 }  // namespace
@@ -361,4 +384,110 @@ TEST(Project, EveryClassTheEngineRegistersLoadsByName) {
     TComponent* view = loaded.FindComponent("TheDataView");
     ASSERT_NE(view, nullptr);
     for (const char* name : fields) check(view, name);
+}
+
+// A report of thousands of pages, each with a titled text and a reference
+// to the next page, saved, loaded and freed: everything comes back, a
+// reference to a freed page is cleared, and no component is told about
+// every other one (the cost of that grows with the square of the pages).
+TEST(Project, ManyPagesLoadAndFreeWhole) {
+    RegisterAll();
+    RegisterVizeClass(TCountingText::StaticClass());
+    constexpr int kPages = 2000;
+    TMemoryStream m;
+    {
+        TVizeProjectManager saved(nullptr);
+        TVizeReport* report = saved.NewReport();
+        for (int i = 2; i <= kPages; ++i) {
+            auto* page = new TVizePage(report);
+            page->SetParent(report);
+            page->SetName("Page" + std::to_string(i));
+            report->LoadPage(page);
+        }
+        std::vector<TVizePage*> pages = report->Pages();
+        ASSERT_EQ(int(pages.size()), kPages);
+        for (int i = 0; i < kPages; ++i) {
+            auto* title = new TCountingText(pages[i]);
+            title->SetName("Title");
+            title->SetParent(pages[i]);
+            title->SetText("page " + std::to_string(i + 1));
+            if (i + 1 < kPages) pages[i]->SetGotoPage(pages[i + 1]);
+        }
+        saved.SaveToStream(m);
+        // Freeing a page clears the reference to it, as set by hand.
+        delete pages[kPages / 2];
+        EXPECT_EQ(pages[kPages / 2 - 1]->GotoPage(), nullptr);
+    }
+    m.SetPosition(0);
+    TCountingText::Told = 0;
+    auto* loaded = new TVizeProjectManager(nullptr);
+    loaded->LoadFromStream(m);
+    EXPECT_LT(TCountingText::Told, 10LL * kPages) << "notifications while loading";
+    ASSERT_EQ(loaded->Reports().size(), 1u);
+    TVizeReport* report = loaded->Reports()[0];
+    std::vector<TVizePage*> pages = report->Pages();
+    ASSERT_EQ(int(pages.size()), kPages);
+    EXPECT_EQ(int(report->LoadedPages().size()), kPages);
+    for (int i = 0; i < kPages; ++i) {
+        SCOPED_TRACE(i);
+        auto* title = dynamic_cast<TCountingText*>(pages[i]->FindComponent("Title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetText(), "page " + std::to_string(i + 1));
+        EXPECT_EQ(pages[i]->GotoPage(), i + 1 < kPages ? pages[i + 1] : nullptr);
+    }
+    // Read back, the reference is linked as well.
+    delete pages[10];
+    EXPECT_EQ(pages[9]->GotoPage(), nullptr);
+    EXPECT_EQ(int(report->Pages().size()), kPages - 1);
+    EXPECT_EQ(int(report->LoadedPages().size()), kPages - 1);
+    TCountingText::Told = 0;
+    delete loaded;
+    EXPECT_LT(TCountingText::Told, 10LL * kPages) << "notifications while freeing";
+}
+
+// A project file of under half a megabyte whose sixteen blocks each expand
+// to just under the block cap would keep a load expanding a gigabyte: the
+// load stops once its blocks have expanded to the load's cap, with an error
+// that says so.
+TEST(Project, AFileWhoseBlocksExpandTooMuchInAllIsRefused) {
+    RegisterAll();
+    TMemoryStream file;
+    {
+        TVizeProjectManager empty(nullptr);
+        empty.SaveToStream(file);
+    }
+    // One global page's block: a run of zeros just under the block cap.
+    TMemoryStream block;
+    {
+        TMemoryStream run;
+        run.SetSize(VizeMaxExpandedBlock - 1);
+        run.SetPosition(0);
+        TStreamHelper h(block);
+        h.CompressionMethod = cmCompressed;
+        h.BeginWriteBlock();
+        h.Stream().CopyFrom(run, 0);
+        h.EndWriteBlock();
+    }
+    const std::string blockBytes = Bytes(block);
+    file.SetPosition(file.Size());
+    {
+        TStreamHelper h(file);
+        for (int i = 1; i <= 16; ++i) {
+            h.WriteByte(3);
+            h.WriteString("Page" + std::to_string(i));
+            h.WriteBuf(blockBytes.data(), Integer(blockBytes.size()));
+        }
+    }
+    ASSERT_LT(file.Size(), 1 << 20);
+    const Int64 cap = VizeMaxExpandedLoad + VizeExpandedLoadPerByte * file.Size();
+    ASSERT_LT(cap, 16 * (VizeMaxExpandedBlock - 1));
+    file.SetPosition(0);
+    TVizeProjectManager loaded(nullptr);
+    try {
+        loaded.LoadFromStream(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message, "The compressed blocks of the stream expand to more than " + std::to_string(cap) +
+                                 " bytes in all.");
+    }
 }

@@ -22,6 +22,7 @@ public:
     int RemoveCount = 0;
     int InsertCount = 0;
     bool LoadedCalled = false;
+    void StopHearingOwner() { SetHearsOwnerNotifications(false); }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override {
@@ -117,6 +118,79 @@ TEST(ComponentTest, LinksMadeByOwnedComponentsDuringTeardownDoNotDangle) {
     }
     EXPECT_EQ(outsider->RemoveCount, 1);
     delete outsider;
+}
+
+// A component that stops hearing its owner learns of insertions and
+// removals only through its free-notification links (same owner or not,
+// told once); the others hear the owner as before.
+TEST(ComponentTest, ComponentsDeafToTheirOwnerHearOnlyTheirLinks) {
+    std::vector<std::string> log;
+    TComponent owner(nullptr);
+    auto* deaf = new TTracked(&owner, "deaf", &log);
+    deaf->StopHearingOwner();
+    auto* hearing = new TTracked(&owner, "hearing", &log);
+    auto* target = new TTracked(&owner, "target", &log);
+    target->StopHearingOwner();
+    EXPECT_EQ(deaf->InsertCount, 0);
+    EXPECT_EQ(hearing->InsertCount, 1);
+    deaf->Peer = target;
+    hearing->Peer = target;
+    deaf->FreeNotification(target);
+    hearing->FreeNotification(target);
+    delete target;
+    EXPECT_EQ(deaf->RemoveCount, 1);
+    EXPECT_EQ(deaf->Peer, nullptr);
+    EXPECT_EQ(hearing->RemoveCount, 1);
+    EXPECT_EQ(hearing->Peer, nullptr);
+    auto* other = new TTracked(&owner, "other", &log);
+    delete other;  // no link: the deaf one hears nothing of it
+    EXPECT_EQ(deaf->InsertCount, 0);
+    EXPECT_EQ(deaf->RemoveCount, 1);
+    EXPECT_EQ(hearing->RemoveCount, 2);
+}
+
+// One component linked to thousands (a report to its pages): links come and
+// go in any order and each partner is told exactly once; an owner of
+// thousands of deaf components tells none of them anything.
+TEST(ComponentTest, ManyLinksAndManyDeafComponents) {
+    std::vector<std::string> log;
+    constexpr int kCount = 3000;
+    auto* hub = new TTracked(nullptr, "hub", &log);
+    auto* owner = new TComponent(nullptr);
+    std::vector<TTracked*> parts;
+    for (int i = 0; i < kCount; ++i) {
+        parts.push_back(new TTracked(owner, "p" + std::to_string(i), &log));
+        parts.back()->StopHearingOwner();
+        hub->FreeNotification(parts.back());
+        hub->FreeNotification(parts.back());  // twice: still one link
+    }
+    std::vector<bool> linked(kCount, true);
+    int freedLinked = 0;
+    auto free = [&](int i) {
+        if (!parts[i]) return;
+        if (linked[i]) ++freedLinked;
+        delete parts[i];
+        parts[i] = nullptr;
+    };
+    // Every third one freed, from the front and the back alternately; every
+    // fifth of the rest unlinked; then every seventh freed.
+    for (int i = 0; i < kCount; i += 3) free((i / 3) % 2 ? i : kCount - 1 - i);
+    for (int i = 0; i < kCount; i += 5)
+        if (parts[i]) {
+            hub->RemoveFreeNotification(parts[i]);
+            linked[i] = false;
+        }
+    for (int i = 0; i < kCount; i += 7) free(i);
+    EXPECT_EQ(hub->RemoveCount, freedLinked);
+    delete hub;  // the linked ones still standing are told once each
+    for (int i = 0; i < kCount; ++i) {
+        if (!parts[i]) continue;
+        EXPECT_EQ(parts[i]->RemoveCount, linked[i] ? 1 : 0) << i;
+        EXPECT_EQ(parts[i]->InsertCount, 0) << i;
+    }
+    log.clear();
+    delete owner;
+    for (const std::string& line : log) EXPECT_EQ(line.find("hears"), std::string::npos) << line;
 }
 
 TEST(ComponentTest, NamesMustBeIdentifiersUniqueWithinTheOwner) {

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/core/Clock.h"
 #include "platform/core/UiQueue.h"
@@ -306,4 +309,53 @@ TEST_F(GuiTest, ExceptionsFromShowHandlersAndModalLoopsAreShown) {
     EXPECT_EQ(step, 2);
     EXPECT_EQ(dialogResult, mrCancel);
     EXPECT_EQ(script.Transcript().size(), 2u);
+}
+
+// On the real clock the loop at rest sleeps: nothing wakes it until a
+// worker thread posts a call (which wakes it at once) or a timer is due, and
+// timers keep their periods. A loop that polls shows as many idle rounds.
+TEST_F(GuiTest, AtRestTheLoopSleepsUntilAPostOrATimerWakesIt) {
+    SetCurrentClock(nullptr);
+    int rounds = 0;
+    Application->OnIdle = [&](TObject*, bool&) { ++rounds; };
+    auto* safety = new TTimer(Application);
+    safety->SetInterval(10000);
+    bool timedOut = false;
+    safety->OnTimer = [&](TObject*) {
+        timedOut = true;
+        Application->Terminate();
+    };
+
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        UiQueue::Post([&] {
+            posted = true;
+            Application->Terminate();
+        });
+    });
+    Application->Run();
+    worker.join();
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(timedOut);
+    EXPECT_LE(rounds, 4) << "the loop woke up without cause";
+
+    // A timer of 100 ms: five periods take at least 500 ms, and the loop
+    // wakes about once per period.
+    Application->ResetForTesting();
+    Application->Initialize();
+    rounds = 0;
+    Application->OnIdle = [&](TObject*, bool&) { ++rounds; };
+    auto* timer = new TTimer(Application);
+    timer->SetInterval(100);
+    int ticks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    timer->OnTimer = [&](TObject*) {
+        if (++ticks == 5) Application->Terminate();
+    };
+    Application->Run();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ticks, 5);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(495));
+    EXPECT_LE(rounds, 5 * 3);
 }
