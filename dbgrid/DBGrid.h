@@ -264,6 +264,9 @@ public:
     // field (the record stays in edit until the row is left).
     void ApplyComboRow() override;
     virtual void DataLinkActiveChanged(bool active);
+    // Forgets the cell record the paint looked up last by window row: the
+    // dataset moved or changed, so a row may show another record.
+    void DropPaintCellLookup() { paintCellKnown_ = false; }
     virtual void DataLinkCheckBrowseMode();
     virtual void DataLinkChanged();
     // Only the current record was read again, the rows' records moved by
@@ -1906,6 +1909,14 @@ private:
     Variant lastLoadedRecord_;
     bool rowLoadedPending_ = true;
     bool painting_ = false;
+    // The cell record last looked up by window row in this paint: a painted
+    // cell asks for it once per attribute and once for each of its grid
+    // lines, and finding the row's record and its cell costs a bookmark
+    // and a search each time. Kept only while painting; a cell record made
+    // or freed, or a data event, drops it.
+    bool paintCellKnown_ = false;
+    Integer paintCellCol_ = 0, paintCellRow_ = 0;
+    TgrCustomPropElement* paintCell_ = nullptr;
     // Set while DataLinkRecordRefreshed runs DataLinkChanged, with how far
     // the rows' records moved.
     Integer recordRefreshDepth_ = 0, recordRefreshDistance_ = 0;

@@ -181,7 +181,15 @@ TgrCustomPropElement* TgrCustomDBGrid::FindCellElement(Integer dataCol, Integer 
         return TgrBaseGrid::FindCellElement(dataCol, dataRow, checkIndexes);
     if (checkIndexes && !CheckColRowIndex(1, dataCol, Cols(), 1)) return nullptr;
     if (!dataActive_ || dataRow > window_->GetRowCount() || cellProps_.Count() == 0) return nullptr;
-    return FindCellElement(dataCol, window_->GetRowDataRow(dataRow), false);
+    if (painting_ && paintCellKnown_ && paintCellCol_ == dataCol && paintCellRow_ == dataRow) return paintCell_;
+    TgrCustomPropElement* found = FindCellElement(dataCol, window_->GetRowDataRow(dataRow), false);
+    if (painting_) {
+        paintCellKnown_ = true;
+        paintCellCol_ = dataCol;
+        paintCellRow_ = dataRow;
+        paintCell_ = found;
+    }
+    return found;
 }
 
 TgrCustomPropElement* TgrCustomDBGrid::CreateCellElement(Integer dataCol, Integer dataRow) {
@@ -194,6 +202,7 @@ TgrCustomPropElement* TgrCustomDBGrid::CreateCellElement(Integer dataCol, Intege
 
 void TgrCustomDBGrid::ClearCellElementCache() {
     cellLookups_.clear();
+    paintCellKnown_ = false;
     TgrBaseGrid::ClearCellElementCache();
 }
 
