@@ -267,6 +267,11 @@ public:
     // Forgets the cell record the paint looked up last by window row: the
     // dataset moved or changed, so a row may show another record.
     void DropPaintCellLookup() { paintCellKnown_ = false; }
+    // Counts the cell records kept for the empty bookmark (a record not
+    // posted yet), as they are made, re-keyed and freed.
+    void CountNewRecordCell(const Variant& dataRow, int change) {
+        if (dataRow.IsString() && dataRow.AsString().empty()) newRecordCells_ += change;
+    }
     virtual void DataLinkCheckBrowseMode();
     virtual void DataLinkChanged();
     // Only the current record was read again, the rows' records moved by
@@ -1915,6 +1920,9 @@ private:
     // and a search each time. Kept only while painting; a cell record made
     // or freed, or a data event, drops it.
     bool paintCellKnown_ = false;
+    // Cell records kept for the empty bookmark: most new records have none,
+    // and looking for them column by column costs a search per column.
+    Integer newRecordCells_ = 0;
     Integer paintCellCol_ = 0, paintCellRow_ = 0;
     TgrCustomPropElement* paintCell_ = nullptr;
     // Set while DataLinkRecordRefreshed runs DataLinkChanged, with how far

@@ -445,6 +445,9 @@ void TgrCustomDBGrid::ResetNewRecordProperties() {
     const TgrPropIdSet all = TgrPropIdSet::All();
     TgrCustomPropElement* element = rowProps_.FindRow(newRecord);
     if (element) rowProps_.ResetElementProperties(element, all, true);
+    // By bookmark, only a record kept under the empty bookmark itself is the
+    // new record's; record ids are compared as the program says.
+    if (!UsesRecordIds() && newRecordCells_ == 0) return;
     for (Integer dataCol = 1; dataCol <= Cols(); ++dataCol) {
         element = cellProps_.FindCell(dataCol, newRecord);
         if (element) cellProps_.ResetElementProperties(element, all, true);
