@@ -720,7 +720,8 @@ struct TCanvas::FontCache {
     // Widths of measured texts; dropped whole when it grows large.
     std::unordered_map<std::string, int> Widths;
     // Drawn texts shaped into glyphs, placed from the start of the baseline;
-    // dropped whole when it grows large.
+    // dropped whole when it grows large (a glyph run weighs some hundred
+    // bytes, and every control has a canvas).
     std::unordered_map<std::string, QList<QGlyphRun>> Glyphs;
     // The font used before this one, and so on: a canvas switching between
     // a few fonts (a grid's heading and cell fonts on every paint) keeps
@@ -816,7 +817,7 @@ const QList<QGlyphRun>* TCanvas::FontCache::ShapedGlyphs(const std::string& text
     if (Font.underline() || Font.strikeOut()) return nullptr;
     if (auto it = Glyphs.find(text); it != Glyphs.end()) return &it->second;
     if (!IsPlainUtf8Text(text)) return nullptr;
-    if (Glyphs.size() >= 4096) Glyphs.clear();
+    if (Glyphs.size() >= 1024) Glyphs.clear();
     // Shaped as the painter's own text drawing shapes it, so the pixels are
     // the same; a grid draws the same few texts on every repaint.
     QTextLayout layout(QString::fromStdString(text), Font);
