@@ -363,6 +363,9 @@ private:
     TField* dataIdNo_ = nullptr;
     TField* masterRecNo_ = nullptr;
     bool exporting_ = false;
+    // Set while a scanned sheet appends its student: the new record is
+    // scored once its answers are posted, not empty on the way in.
+    bool appendingSheet_ = false;
     TSioComPort* port_ = nullptr;
     // Bytes at the front of ReceiveBuffer (a frame still arriving) already
     // known to hold no "E": the next event searches only what it brings.

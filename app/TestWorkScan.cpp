@@ -284,29 +284,50 @@ void TTestWorkData::ProcessTestSheet(const std::string& frame) {
     }
     const Int64 id = IdTextToNumber(idText);
 
+    // A new student is scored once the sheet's answers are posted: scored
+    // empty on the way in, every question would fill the errors list only
+    // to be replaced at once. Should the sheet fail before its post, the
+    // new record is scored as it stands.
+    bool unscored = false;
     if (!qmtData->IsEmpty() && LocateId(id)) {
         qmtData->Edit();
     } else {
-        qmtData->Append();
-        if (RecordCounter++ == 0) ShowStudentGrids();
-        dataRecNo_->SetAsInteger(RecordCounter);
-        dataIdNo_->SetAsLargeInt(id);
+        appendingSheet_ = true;
+        try {
+            qmtData->Append();
+        } catch (...) {
+            appendingSheet_ = false;
+            throw;
+        }
+        appendingSheet_ = false;
+        unscored = true;
     }
 
     bool complete = false;
-    int count = CountPresentAnswers(dataQ_, complete);
-    // The grids are told once that the record changed, not once per
-    // answer of the sheet.
-    qmtData->DisableControls();
+    int count = 0;
     bool good = false;
     try {
-        good = StoreSheetAnswers(parts.Answers, dataQ_, count);
-    } catch (...) {
+        if (unscored) {
+            if (RecordCounter++ == 0) ShowStudentGrids();
+            dataRecNo_->SetAsInteger(RecordCounter);
+            dataIdNo_->SetAsLargeInt(id);
+        }
+        count = CountPresentAnswers(dataQ_, complete);
+        // The grids are told once that the record changed, not once per
+        // answer of the sheet.
+        qmtData->DisableControls();
+        try {
+            good = StoreSheetAnswers(parts.Answers, dataQ_, count);
+        } catch (...) {
+            qmtData->EnableControls();
+            throw;
+        }
         qmtData->EnableControls();
+        qmtData->Post();
+    } catch (...) {
+        if (unscored) ScoreCurrentRecord();
         throw;
     }
-    qmtData->EnableControls();
-    qmtData->Post();
     ShowStudentName();
 
     if (!complete) {

@@ -219,7 +219,7 @@ void TTestWorkData::qmtDataAfterPost(TDataSet*) { ScoreCurrentRecord(); }
 
 void TTestWorkData::qmtDataAfterScroll(TDataSet*) {
     if (exporting_) return;
-    ScoreCurrentRecord();
+    if (!appendingSheet_) ScoreCurrentRecord();
     ShowStudentName();
 }
 

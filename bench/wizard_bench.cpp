@@ -7,8 +7,9 @@
 // students beside the time the 19200-baud line needs to deliver one frame,
 // the last hundred's time over the first's, and the wizard's share of the
 // line time; the share must stay small and must not grow with the class.
-// Last, the share in wall time beside the share in the program's CPU time
-// over the whole loop (on a shared machine the first holds waits too).
+// The share is given twice: in wall time, and in the process's CPU time
+// (all its threads), which is what the wizard takes from a machine running
+// other work beside it and what a loaded machine does not blur.
 // The program folder it makes is removed at the end.
 //
 //   wizard_bench [students]      (WIZARD_BENCH_BUCKETS=1 also prints every hundred)
@@ -43,11 +44,11 @@ std::string RandomAnswers(std::mt19937& rng, int count) {
     return answers;
 }
 
-// CPU time of the whole process (every thread), in seconds.
+// The CPU time of the whole process so far, in seconds.
 double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 }  // namespace
@@ -98,20 +99,17 @@ int main(int argc, char** argv) {
     wizard->btnNext[2]->Click();
     Application->ProcessMessages();
 
-    std::vector<double> perStudent;
+    std::vector<double> perStudent, cpuPerStudent;
     perStudent.reserve(static_cast<std::size_t>(students));
+    cpuPerStudent.reserve(static_cast<std::size_t>(students));
     std::size_t frameBytes = 0;
     double handlerSeconds = 0;  // in the receive handler; the rest is painting
-    // On a shared machine the wall time also holds the waits for a processor
-    // (and, on a real display, for the X server); the CPU time is the
-    // program's own work.
-    const double cpuStart = ProcessCpuSeconds();
-    const auto wallStart = std::chrono::steady_clock::now();
     for (int s = 0; s < students; ++s) {
         const std::string id = std::to_string(100000000 + s * 7919 % 900000000);
         const std::string first = frame(id, RandomAnswers(rng, kPerSheet));
         const std::string second = frame(id, RandomAnswers(rng, kPerSheet));
         frameBytes = first.size();
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         double handled = 0;
         for (const std::string* sheet : {&first, &second}) {
@@ -121,43 +119,47 @@ int main(int argc, char** argv) {
             Application->ProcessMessages();
         }
         perStudent.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuPerStudent.push_back(ProcessCpuSeconds() - cpuStart);
         handlerSeconds += handled;
     }
-    const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
-    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (work->qmtData->RecordCount() != students) {
         std::fprintf(stderr, "expected %d students, the table holds %d\n", students, work->qmtData->RecordCount());
         return 1;
     }
-    auto sheetMs = [&](std::size_t from, std::size_t count) {
+    auto sheetMsOf = [](const std::vector<double>& times, std::size_t from, std::size_t count) {
         double sum = 0;
-        for (std::size_t i = from; i < from + count; ++i) sum += perStudent[i];
+        for (std::size_t i = from; i < from + count; ++i) sum += times[i];
         return 1000.0 * sum / static_cast<double>(2 * count);
     };
+    auto sheetMs = [&](std::size_t from, std::size_t count) { return sheetMsOf(perStudent, from, count); };
+    auto cpuMs = [&](std::size_t from, std::size_t count) { return sheetMsOf(cpuPerStudent, from, count); };
     const std::size_t window = std::min<std::size_t>(100, perStudent.size());
     // 8 data bits, 1 start and 1 stop bit per byte.
     const double lineMs = 1000.0 * static_cast<double>(frameBytes) * 10.0 / 19200.0;
     const double first = sheetMs(0, window), last = sheetMs(perStudent.size() - window, window);
     const double all = sheetMs(0, perStudent.size());
+    const double cpuFirst = cpuMs(0, window), cpuLast = cpuMs(perStudent.size() - window, window);
+    const double cpuAll = cpuMs(0, perStudent.size());
     std::printf("wizard benchmark: form 9909, %d students of two sheets, %zu-byte frames, window shown\n", students,
                 frameBytes);
-    std::printf("  first %zu students: %8.3f ms per sheet (%.2f%% of the line time)\n", window, first,
-                100.0 * first / lineMs);
-    std::printf("  last  %zu students: %8.3f ms per sheet (%.2f%% of the line time)\n", window, last,
-                100.0 * last / lineMs);
-    std::printf("  all students:       %8.3f ms per sheet (%.2f%% of the line time)\n", all, 100.0 * all / lineMs);
+    std::printf("                      wall time per sheet          CPU time per sheet\n");
+    auto line = [&](const char* what, double wall, double cpu) {
+        std::printf("  %-19s %8.3f ms (%5.2f%% of line)   %8.3f ms (%5.2f%% of line)\n", what, wall,
+                    100.0 * wall / lineMs, cpu, 100.0 * cpu / lineMs);
+    };
+    line(window == 100 ? "first 100 students:" : "first students:", first, cpuFirst);
+    line(window == 100 ? "last  100 students:" : "last students:", last, cpuLast);
+    line("all students:", all, cpuAll);
     const double handlerMs = 1000.0 * handlerSeconds / static_cast<double>(2 * perStudent.size());
     std::printf("    receive handler:  %8.3f ms per sheet; painting and events: %.3f ms\n", handlerMs, all - handlerMs);
     if (getenv("WIZARD_BENCH_BUCKETS"))
         for (std::size_t b = 0; b + window <= perStudent.size(); b += window)
-            std::printf("  students %4zu-%4zu: %8.3f ms per sheet\n", b + 1, b + window, sheetMs(b, window));
+            std::printf("  students %4zu-%4zu: %8.3f ms per sheet, CPU %8.3f ms\n", b + 1, b + window,
+                        sheetMs(b, window), cpuMs(b, window));
     std::printf("  19200-baud line:    %8.3f ms per frame\n", lineMs);
     std::printf("  last / first hundred: %6.3f\n", last / first);
-    std::printf("  share of line time:   %6.2f%% (all students)\n", 100.0 * all / lineMs);
-    const double cpuSheetMs = 1000.0 * cpuSeconds / static_cast<double>(2 * perStudent.size());
-    const double wallSheetMs = 1000.0 * wallSeconds / static_cast<double>(2 * perStudent.size());
-    std::printf("  per sheet, whole loop: wall %8.3f ms (%.2f%% of the line time), CPU %8.3f ms (%.2f%% of the line time)\n",
-                wallSheetMs, 100.0 * wallSheetMs / lineMs, cpuSheetMs, 100.0 * cpuSheetMs / lineMs);
+    std::printf("  share of line time:   %6.2f%% wall, %6.2f%% CPU (all students)\n", 100.0 * all / lineMs,
+                100.0 * cpuAll / lineMs);
     delete wizard;
     SetPromptService(nullptr);
     return 0;

@@ -1565,13 +1565,16 @@ void TgrCustomDBGrid::Paint() {
     rowLoadedPending_ = true;
     lastLoadedRecord_ = Variant();
     painting_ = true;
+    paintCellKnown_ = false;
     try {
         TgrBaseGrid::Paint();
     } catch (...) {
         painting_ = false;
+        paintCellKnown_ = false;
         throw;
     }
     painting_ = false;
+    paintCellKnown_ = false;
 }
 
 bool TgrCustomDBGrid::PaintCellData(TgrCellPaintInfo& info, const TRect&, bool) {

@@ -264,6 +264,14 @@ public:
     // field (the record stays in edit until the row is left).
     void ApplyComboRow() override;
     virtual void DataLinkActiveChanged(bool active);
+    // Forgets the cell record the paint looked up last by window row: the
+    // dataset moved or changed, so a row may show another record.
+    void DropPaintCellLookup() { paintCellKnown_ = false; }
+    // Counts the cell records kept for the empty bookmark (a record not
+    // posted yet), as they are made, re-keyed and freed.
+    void CountNewRecordCell(const Variant& dataRow, int change) {
+        if (dataRow.IsString() && dataRow.AsString().empty()) newRecordCells_ += change;
+    }
     virtual void DataLinkCheckBrowseMode();
     virtual void DataLinkChanged();
     // Only the current record was read again, the rows' records moved by
@@ -1908,6 +1916,17 @@ private:
     Variant lastLoadedRecord_;
     bool rowLoadedPending_ = true;
     bool painting_ = false;
+    // The cell record last looked up by window row in this paint: a painted
+    // cell asks for it once per attribute and once for each of its grid
+    // lines, and finding the row's record and its cell costs a bookmark
+    // and a search each time. Kept only while painting; a cell record made
+    // or freed, or a data event, drops it.
+    bool paintCellKnown_ = false;
+    // Cell records kept for the empty bookmark: most new records have none,
+    // and looking for them column by column costs a search per column.
+    Integer newRecordCells_ = 0;
+    Integer paintCellCol_ = 0, paintCellRow_ = 0;
+    TgrCustomPropElement* paintCell_ = nullptr;
     // Set while DataLinkRecordRefreshed runs DataLinkChanged, with how far
     // the rows' records moved.
     Integer recordRefreshDepth_ = 0, recordRefreshDistance_ = 0;

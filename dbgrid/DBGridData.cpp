@@ -41,14 +41,37 @@ int CompareBookmarkStrings(TDataSet* dataSet, const std::string& a, const std::s
 
 // ------------------------------------------------------------ data link
 
-void TgrGridDataLink::ActiveChanged() { grid_->DataLinkActiveChanged(Active()); }
+// Each event may move the rows' records: a paint in progress looks its
+// cells up again.
+void TgrGridDataLink::ActiveChanged() {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkActiveChanged(Active());
+}
 void TgrGridDataLink::CheckBrowseMode() { grid_->DataLinkCheckBrowseMode(); }
-void TgrGridDataLink::DataSetChanged() { grid_->DataLinkChanged(); }
-void TgrGridDataLink::DataSetScrolled(int distance) { grid_->DataLinkScrolled(distance); }
-void TgrGridDataLink::EditingChanged() { grid_->DataLinkEditingChanged(); }
-void TgrGridDataLink::LayoutChanged() { grid_->DataLinkLayoutChanged(); }
-void TgrGridDataLink::RecordChanged(TField* field) { grid_->DataLinkRecordChanged(field); }
-void TgrGridDataLink::RecordRefreshed(int distance) { grid_->DataLinkRecordRefreshed(distance); }
+void TgrGridDataLink::DataSetChanged() {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkChanged();
+}
+void TgrGridDataLink::DataSetScrolled(int distance) {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkScrolled(distance);
+}
+void TgrGridDataLink::EditingChanged() {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkEditingChanged();
+}
+void TgrGridDataLink::LayoutChanged() {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkLayoutChanged();
+}
+void TgrGridDataLink::RecordChanged(TField* field) {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkRecordChanged(field);
+}
+void TgrGridDataLink::RecordRefreshed(int distance) {
+    grid_->DropPaintCellLookup();
+    grid_->DataLinkRecordRefreshed(distance);
+}
 
 void TgrGridDataLink::UpdateData() {
     bool was = inUpdate_;

@@ -181,7 +181,15 @@ TgrCustomPropElement* TgrCustomDBGrid::FindCellElement(Integer dataCol, Integer 
         return TgrBaseGrid::FindCellElement(dataCol, dataRow, checkIndexes);
     if (checkIndexes && !CheckColRowIndex(1, dataCol, Cols(), 1)) return nullptr;
     if (!dataActive_ || dataRow > window_->GetRowCount() || cellProps_.Count() == 0) return nullptr;
-    return FindCellElement(dataCol, window_->GetRowDataRow(dataRow), false);
+    if (painting_ && paintCellKnown_ && paintCellCol_ == dataCol && paintCellRow_ == dataRow) return paintCell_;
+    TgrCustomPropElement* found = FindCellElement(dataCol, window_->GetRowDataRow(dataRow), false);
+    if (painting_) {
+        paintCellKnown_ = true;
+        paintCellCol_ = dataCol;
+        paintCellRow_ = dataRow;
+        paintCell_ = found;
+    }
+    return found;
 }
 
 TgrCustomPropElement* TgrCustomDBGrid::CreateCellElement(Integer dataCol, Integer dataRow) {
@@ -194,6 +202,7 @@ TgrCustomPropElement* TgrCustomDBGrid::CreateCellElement(Integer dataCol, Intege
 
 void TgrCustomDBGrid::ClearCellElementCache() {
     cellLookups_.clear();
+    paintCellKnown_ = false;
     TgrBaseGrid::ClearCellElementCache();
 }
 
@@ -436,6 +445,9 @@ void TgrCustomDBGrid::ResetNewRecordProperties() {
     const TgrPropIdSet all = TgrPropIdSet::All();
     TgrCustomPropElement* element = rowProps_.FindRow(newRecord);
     if (element) rowProps_.ResetElementProperties(element, all, true);
+    // By bookmark, only a record kept under the empty bookmark itself is the
+    // new record's; record ids are compared as the program says.
+    if (!UsesRecordIds() && newRecordCells_ == 0) return;
     for (Integer dataCol = 1; dataCol <= Cols(); ++dataCol) {
         element = cellProps_.FindCell(dataCol, newRecord);
         if (element) cellProps_.ResetElementProperties(element, all, true);

@@ -67,9 +67,13 @@ void TgrDBRowElement::FontChanged() {
 TgrDBCellElement::TgrDBCellElement(TgrCustomDBGrid* grid, const Variant& dataRow, Integer dataCol)
     : TgrCustomPropElement(grid), DBGrid(grid), DataCol(dataCol), DataRow(dataRow) {
     DBGrid->ClearCellElementCache();
+    DBGrid->CountNewRecordCell(DataRow, 1);
 }
 
-TgrDBCellElement::~TgrDBCellElement() { DBGrid->ClearCellElementCache(); }
+TgrDBCellElement::~TgrDBCellElement() {
+    DBGrid->CountNewRecordCell(DataRow, -1);
+    DBGrid->ClearCellElementCache();
+}
 
 int TgrDBCellElement::CompareElement(TgrCustomSet*, const TgrSetElement* other) const {
     auto* o = dynamic_cast<const TgrDBCellElement*>(other);
@@ -83,7 +87,9 @@ int TgrDBCellElement::CompareKey(TgrCustomSet*, const TgrKeyValues& key, Integer
 void TgrDBCellElement::Assign(const TgrCustomPropElement& source) {
     if (auto* c = dynamic_cast<const TgrDBCellElement*>(&source)) {
         DataCol = c->DataCol;
+        DBGrid->CountNewRecordCell(DataRow, -1);
         DataRow = c->DataRow;
+        DBGrid->CountNewRecordCell(DataRow, 1);
     }
     TgrCustomPropElement::Assign(source);
 }

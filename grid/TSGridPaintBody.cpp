@@ -317,7 +317,7 @@ void TgrBaseGrid::DrawLineSegments(bool horizontal, Integer line, Integer at, In
     // A horizontal line runs across the columns, a vertical one down the
     // rows.
     TgrLineAxis axis = LineAxis(!horizontal);
-    Integer high = horizontal ? clip.Right : clip.Bottom;
+    Integer low = horizontal ? clip.Left : clip.Top, high = horizontal ? clip.Right : clip.Bottom;
     Integer dataLine = horizontal ? DataRowOfDisplay(line) : DataColOfDisplay(line);
     // The segment being gathered: from start to pos, its look.
     Integer start = (this->*axis.Extent)(0), pos = start;
@@ -337,6 +337,15 @@ void TgrBaseGrid::DrawLineSegments(bool horizontal, Integer line, Integer at, In
     auto step = [&](Integer i) {
         Integer e = (this->*axis.Extent)(i);
         if (e <= 0) return;
+        if (pos + e <= low) {
+            // A cell wholly before the clip shows none of its line: its look
+            // is not worked out (a row's repaint would otherwise resolve
+            // every cell above it down each column), and a segment ending
+            // there would draw nothing.
+            pos += e;
+            open = false;
+            return;
+        }
         Integer dataCol = horizontal ? DataColOfDisplay(i) : dataLine;
         Integer dataRow = horizontal ? dataLine : DataRowOfDisplay(i);
         bool is3D = !fixedLine && EffectiveIs3D(dataCol, dataRow);

@@ -278,6 +278,12 @@ TEST_F(DBGridStagedItems, TheRecordNotPostedYetLosesItsPropertiesAndNoOtherDoes)
     EXPECT_EQ(grid->GetCellColor(3, Variant(second)), clBlue);
     EXPECT_EQ(grid->RecordCellProps().Count(), 1);
     EXPECT_EQ(grid->RecordRowProps().Count(), 0);
+    // The next new record's cells go the same way (the grid keeps count of
+    // the cells kept for the empty bookmark as they come and go).
+    grid->SetCellColor(2, EmptyDataRow(), clGreen);
+    grid->ResetNewRecordProperties();
+    EXPECT_EQ(grid->GetCellColor(2, EmptyDataRow()), grColorNotSet);
+    EXPECT_EQ(grid->RecordCellProps().Count(), 1);
 }
 
 }  // namespace

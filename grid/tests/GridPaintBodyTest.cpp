@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,37 @@ TEST_F(GridPaintBody, LinesTakeTheirColourSegmentBySegment) {
         EXPECT_EQ(At(r2.Left, r2.Bottom - 1), c.threeDBottom);
         EXPECT_EQ(At(r3.Left, r3.Bottom - 1), c.plainBottom);
     }
+}
+
+TEST_F(GridPaintBody, ARowRepaintedAloneShowsTheLinesOfAWholePaint) {
+    // A row's repaint skips the look of the cells above it down each
+    // column: the 3D cells above and in the row, and a 3D column, still
+    // give every line of the row the colour a whole paint gives it.
+    grid->SetGridLines(glBoth);
+    grid->Col(3)->SetIs3D(true);
+    grid->SetCellIs3D(1, 2, true);
+    grid->SetCellIs3D(2, 4, true);
+    grid->SetCellIs3D(4, 5, true);
+    Paint();
+    const QImage whole = grid->Surface().copy();
+    // A row, and a strip from the middle of a row into the next.
+    for (Integer row : {1, 4, 5, 6})
+        for (int shift : {0, 7}) {
+            // Another colour first, so that a line the repaint misses shows.
+            grid->Canvas()->Brush()->SetStyle(bsSolid);
+            grid->Canvas()->Brush()->SetColor(clBlack);
+            grid->Canvas()->FillRect(TRect(0, 0, grid->ClientWidth(), grid->ClientHeight()));
+            const TRect cell = grid->CellPixels(1, row);
+            const TRect strip(0, cell.Top + shift, grid->ClientWidth(),
+                              std::min<int>(cell.Bottom + shift, grid->ClientHeight()));
+            grid->InvalidateRect(strip);
+            grid->Update();
+            int differ = 0;
+            for (int y = strip.Top; y < strip.Bottom; ++y)
+                for (int x = 0; x < strip.Right; ++x)
+                    differ += (grid->Surface().pixel(x, y) & 0xFFFFFF) != (whole.pixel(x, y) & 0xFFFFFF);
+            EXPECT_EQ(differ, 0) << "row " << row << " shift " << shift;
+        }
 }
 
 TEST_F(GridPaintBody, NoGridLineIsDrawnInsideTheRowBarOrTheHeading) {

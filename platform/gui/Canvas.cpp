@@ -1,7 +1,9 @@
 #include "platform/gui/Canvas.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <algorithm>
 #include <unordered_map>
@@ -717,13 +719,75 @@ struct TCanvas::FontCache {
     TTextMetric Tm;
     // Widths of measured texts; dropped whole when it grows large.
     std::unordered_map<std::string, int> Widths;
+    // Drawn texts shaped into glyphs, placed from the start of the baseline;
+    // dropped whole when it grows large (a glyph run weighs some hundred
+    // bytes, and every control has a canvas).
+    std::unordered_map<std::string, QList<QGlyphRun>> Glyphs;
+    // The font used before this one, and so on: a canvas switching between
+    // a few fonts (a grid's heading and cell fonts on every paint) keeps
+    // what each has measured and shaped.
+    std::shared_ptr<FontCache> Older;
+
+    bool Matches(const TFont& font) const {
+        return Name == font.Name() && Height == font.Height() && Style == font.Style() && Pitch == font.Pitch() &&
+               Charset == font.Charset();
+    }
+    // The text's glyphs (shaped once), or none for a text the painter must
+    // lay out itself.
+    const QList<QGlyphRun>* ShapedGlyphs(const std::string& text);
 };
+
+namespace {
+
+// The fonts a canvas keeps measured and shaped.
+constexpr int kCanvasFontsKept = 4;
+
+// Whether a text is well-formed UTF-8 without control characters: such a
+// text's kept glyphs draw exactly what the painter's own text drawing does
+// (a tab it lays out, and bytes it must replace it may place otherwise).
+bool IsPlainUtf8Text(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) return false;
+            ++p;
+            continue;
+        }
+        int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+        if (more < 0 || end - p <= more) return false;
+        // The second byte's range excludes overlong forms, surrogates and
+        // code points beyond U+10FFFF.
+        const unsigned char second = p[1];
+        const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        if (second < low || second > high) return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        // C1 controls (U+0080-U+009F).
+        if (b == 0xC2 && second < 0xA0) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+}  // namespace
 
 const TCanvas::FontCache& TCanvas::CachedFont() const {
     const FontCache* c = fontCache_.get();
-    if (c && c->Name == font_.Name() && c->Height == font_.Height() && c->Style == font_.Style() &&
-        c->Pitch == font_.Pitch() && c->Charset == font_.Charset())
-        return *c;
+    if (c && c->Matches(font_)) return *c;
+    // A font used lately comes to the front.
+    int kept = 1;
+    for (std::shared_ptr<FontCache>* link = c ? &fontCache_->Older : nullptr; link && *link;
+         link = &(*link)->Older, ++kept) {
+        if (!(*link)->Matches(font_)) continue;
+        std::shared_ptr<FontCache> found = std::move(*link);
+        *link = std::move(found->Older);
+        found->Older = std::move(fontCache_);
+        fontCache_ = std::move(found);
+        return *fontCache_;
+    }
     QFont f = font_.ToQFont();
     QFontMetrics m(f);
     TTextMetric tm;
@@ -734,9 +798,43 @@ const TCanvas::FontCache& TCanvas::CachedFont() const {
     tm.tmExternalLeading = std::max(0, m.leading());
     tm.tmAveCharWidth = m.averageCharWidth();
     tm.tmMaxCharWidth = m.maxWidth();
-    fontCache_ = std::make_shared<FontCache>(
-        FontCache{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(), font_.Charset(), f, m, tm, {}});
+    auto made = std::make_shared<FontCache>(
+        FontCache{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(), font_.Charset(), f, m, tm, {}, {}, {}});
+    // The least recently used font goes when too many are kept.
+    if (kept >= kCanvasFontsKept) {
+        FontCache* last = fontCache_.get();
+        for (int i = 2; i < kCanvasFontsKept && last; ++i) last = last->Older.get();
+        if (last) last->Older.reset();
+    }
+    made->Older = std::move(fontCache_);
+    fontCache_ = std::move(made);
     return *fontCache_;
+}
+
+const QList<QGlyphRun>* TCanvas::FontCache::ShapedGlyphs(const std::string& text) {
+    // Underlined or struck-out text keeps the painter's own drawing: its
+    // lines are placed by the whole text, not by each run of glyphs.
+    if (Font.underline() || Font.strikeOut()) return nullptr;
+    if (auto it = Glyphs.find(text); it != Glyphs.end()) return &it->second;
+    if (!IsPlainUtf8Text(text)) return nullptr;
+    if (Glyphs.size() >= 1024) Glyphs.clear();
+    // Shaped as the painter's own text drawing shapes it, so the pixels are
+    // the same; a grid draws the same few texts on every repaint.
+    QTextLayout layout(QString::fromStdString(text), Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const qreal ascent = line.isValid() ? line.ascent() : 0;
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& point : at) point.ry() -= ascent;
+        run.setPositions(at);
+    }
+    return &Glyphs.emplace(text, std::move(runs)).first->second;
 }
 
 int TCanvas::CachedWidth(const std::string& text) const {
@@ -764,7 +862,6 @@ void TCanvas::TextOutImpl(int x, int y, const std::string& text, const TRect* cl
     if (!Ready()) return;
     const FontCache& cache = CachedFont();
     const QFont& f = cache.Font;
-    QString qs = QString::fromStdString(text);
     int width = CachedWidth(text);
     int ascent = cache.Tm.tmAscent, descent = cache.Tm.tmDescent;
     if (textAlign_ & TA_UPDATECP) {
@@ -798,7 +895,11 @@ void TCanvas::TextOutImpl(int x, int y, const std::string& text, const TRect* cl
     }
     p.setFont(f);
     p.setPen(ToQColor(font_.Color()));
-    p.drawText(QPoint(left, baseline), qs);
+    if (const QList<QGlyphRun>* runs = const_cast<FontCache&>(cache).ShapedGlyphs(text)) {
+        for (const QGlyphRun& run : *runs) p.drawGlyphRun(QPointF(left, baseline), run);
+    } else {
+        p.drawText(QPoint(left, baseline), QString::fromStdString(text));
+    }
     p.end();
     Changed();
 }

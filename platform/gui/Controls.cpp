@@ -866,7 +866,16 @@ void TCustomControl::Paint() {
 void TCustomControl::PaintToScreen(QWidget* w, const QRegion& region) {
     if (!invalid_.isEmpty()) Update();
     QPainter p(w);
-    for (const QRect& r : region) p.drawImage(r.topLeft(), surface_, r);
+    // In bands of at most 64 lines: the window's picture has another pixel
+    // format than the surface, and Qt hands a taller copy to its thread
+    // pool in pieces, whose wake-ups cost more than the copy of a control
+    // (a grid repainted after every scanned sheet). The pixels are the same.
+    constexpr int kBandLines = 64;
+    for (const QRect& r : region)
+        for (int y = r.top(); y <= r.bottom(); y += kBandLines) {
+            const QRect band(r.left(), y, r.width(), std::min(kBandLines, r.bottom() + 1 - y));
+            p.drawImage(band.topLeft(), surface_, band);
+        }
     // The caret of the control with the keyboard focus is the screen's,
     // drawn over the window and never into its surface.
     const TCaretState& caret = CaretState();

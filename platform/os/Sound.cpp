@@ -194,20 +194,27 @@ std::unique_ptr<TSoundDevice> NewAlsaSoundDevice(const std::string& pcmName) {
 
 namespace {
 
+// One sound's playback; the player's worker thread plays it.
 class TPlayback {
 public:
     TPlayback(std::unique_ptr<TSoundDevice> device, TWaveData wave, bool loop)
-        : device_(std::move(device)), wave_(std::move(wave)), loop_(loop) {
-        thread_ = std::thread([this] { Run(); });
-    }
+        : device_(std::move(device)), wave_(std::move(wave)), loop_(loop) {}
     ~TPlayback() { Stop(); }
 
-    // Stops the sound and waits for the worker to let go of the device.
+    // Plays the sound to its end or until stopped; on the worker thread.
+    void Run() {
+        Play();
+        std::lock_guard<std::mutex> lock(endLock_);
+        ended_ = true;
+        endChanged_.notify_all();
+    }
+
+    // Stops the sound and waits for the worker to let go of the device (a
+    // playback not begun yet ends at once when the worker takes it up).
     void Stop() {
         stop_ = true;
         device_->Interrupt();
-        std::lock_guard<std::mutex> guard(joinLock_);
-        if (thread_.joinable()) thread_.join();
+        WaitForEnd();
     }
 
     // Waits until the sound has ended or was stopped.
@@ -217,13 +224,6 @@ public:
     }
 
 private:
-    void Run() {
-        Play();
-        std::lock_guard<std::mutex> lock(endLock_);
-        ended_ = true;
-        endChanged_.notify_all();
-    }
-
     void Play() {
         if (stop_ || !device_->Open(wave_.Format)) {
             device_->Close();
@@ -252,16 +252,22 @@ private:
     TWaveData wave_;
     bool loop_;
     std::atomic<bool> stop_{false};
-    std::mutex joinLock_;
     std::mutex endLock_;
     std::condition_variable endChanged_;
     bool ended_ = false;
-    std::thread thread_;
 };
 
 class TSoundPlayer {
 public:
-    ~TSoundPlayer() { Stop(); }
+    ~TSoundPlayer() {
+        Stop();
+        {
+            std::lock_guard<std::mutex> guard(queueLock_);
+            quit_ = true;
+        }
+        queueChanged_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
 
     bool Play(const std::string& path, unsigned flags) {
         std::shared_ptr<TPlayback> playback;
@@ -278,7 +284,17 @@ public:
             if (wave.Samples.empty()) return true;
             std::unique_ptr<TSoundDevice> device = factory_ ? factory_() : NewAlsaSoundDevice();
             if (!device) return true;
+            // One worker plays every sound of the process, one after the
+            // other: a scanner drops a sheet every few tenths of a second,
+            // and a thread started and ended for each sound costs more than
+            // the sound.
+            if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
             current_ = std::make_shared<TPlayback>(std::move(device), std::move(wave), loop);
+            {
+                std::lock_guard<std::mutex> queued(queueLock_);
+                next_ = current_;
+            }
+            queueChanged_.notify_all();
             if (flags & SND_ASYNC) return true;
             playback = current_;
         }
@@ -304,9 +320,31 @@ private:
         current_.reset();
     }
 
+    // The worker: takes each playback in turn (a stopped sound has ended
+    // before the next is handed over).
+    void Work() {
+        std::unique_lock<std::mutex> lock(queueLock_);
+        for (;;) {
+            queueChanged_.wait(lock, [this] { return quit_ || next_; });
+            if (!next_) return;
+            std::shared_ptr<TPlayback> playback = std::move(next_);
+            next_.reset();
+            lock.unlock();
+            playback->Run();
+            playback.reset();
+            lock.lock();
+        }
+    }
+
     std::mutex lock_;
     TSoundDeviceFactory factory_;
     std::shared_ptr<TPlayback> current_;
+    // The playback handed to the worker and not taken up yet.
+    std::mutex queueLock_;
+    std::condition_variable queueChanged_;
+    std::shared_ptr<TPlayback> next_;
+    bool quit_ = false;
+    std::thread worker_;
 };
 
 TSoundPlayer& Player() {

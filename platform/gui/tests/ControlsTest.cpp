@@ -361,6 +361,31 @@ TEST_F(ControlsTest, CustomControlPaintsOnlyItsInvalidRegion) {
     EXPECT_EQ(clips.back(), TRect(0, 0, 50, 40));
 }
 
+TEST_F(ControlsTest, ATallCustomControlShowsItsSurfacePixelForPixel) {
+    // Shown in bands of lines: every line of the surface, the whole height
+    // and a tall part repainted, reaches the screen as it stands.
+    auto* box = Make<TPaintBox>();
+    box->SetBounds(0, 0, 90, 230);
+    int round = 0;
+    box->OnPaint = [&](TObject*) {
+        for (int y = 0; y < 230; ++y) {
+            box->Canvas()->Brush()->SetColor(TColor(RGB(y, (y * 7 + round * 50) & 255, (y * 3) & 255)));
+            box->Canvas()->FillRect(Rect(0, y, 90, y + 1));
+        }
+    };
+    form->Show();
+    for (round = 0; round < 2; ++round) {
+        if (round == 1) box->InvalidateRect(Rect(0, 3, 90, 201));
+        Application->ProcessMessages();
+        const QImage shown = box->Widget()->grab().toImage();
+        ASSERT_EQ(shown.height(), 230);
+        int differ = 0;
+        for (int y = 0; y < 230; ++y)
+            for (int x = 0; x < 90; ++x) differ += (shown.pixel(x, y) & 0xFFFFFF) != (box->Surface().pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(differ, 0) << "round " << round;
+    }
+}
+
 namespace {
 // Shows the split cursor over its left half.
 class TSplitLeft : public TCustomControl {

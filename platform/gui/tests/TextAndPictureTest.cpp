@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
 #include <filesystem>
 
@@ -144,6 +147,58 @@ TEST_F(TextTest, UpdateCurrentPositionAdvancesThePen) {
     c->MoveTo(5, 5);
     c->TextOut(0, 0, "abc");
     EXPECT_EQ(c->PenPos().X, 5 + c->TextWidth("abc"));
+}
+
+TEST_F(TextTest, TextIsThePaintersOwnPixelForPixelAcrossFontSwitches) {
+    // The canvas keeps its texts shaped per font: what it draws, the first
+    // time and from what it kept, switching through more fonts than it
+    // keeps, is what the painter draws itself.
+    struct Face { const char* name; int height; TFontStyles style; };
+    const Face faces[] = {{"Arial", -11, 0},           {"Arial", -13, fsBold},
+                          {"Times New Roman", -16, fsItalic}, {"Courier New", -12, fsUnderline},
+                          {"Arial", -21, fsStrikeOut | fsBold}, {"Arial", -9, 0}};
+    // Latin, accented and CJK letters, right-to-left, a zero-width space,
+    // a byte that is no UTF-8, a replacement character, a tab, nothing.
+    const char* texts[] = {"A",
+                           "177",
+                           "104007014",
+                           "Score: 46/198, 23.2%",
+                           "AVAWAV To ffi",
+                           "\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+                           "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc",
+                           "\xe2\x80\x8b zero",
+                           "x\xafy",
+                           "\xef\xbf\xbd",
+                           "a\tb",
+                           ""};
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(TColor(0x402010));
+    for (int round = 0; round < 2; ++round)
+        for (const Face& face : faces)
+            for (const char* text : texts) {
+                c->Font()->SetName(face.name);
+                c->Font()->SetHeight(face.height);
+                c->Font()->SetStyle(face.style);
+                c->Brush()->SetStyle(bsSolid);
+                c->Brush()->SetColor(clWhite);
+                c->FillRect(Rect(0, 0, 200, 100));
+                c->Brush()->SetStyle(bsClear);
+                c->TextOut(7, 30, text);
+                QImage painted(200, 100, QImage::Format_RGB32);
+                painted.fill(Qt::white);
+                {
+                    const QFont font = c->Font()->ToQFont();
+                    QPainter p(&painted);
+                    p.setFont(font);
+                    p.setPen(QColor(0x10, 0x20, 0x40));
+                    p.drawText(QPoint(7, 30 + QFontMetrics(font).ascent()), QString::fromUtf8(text));
+                }
+                int differ = 0;
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 200; ++x) differ += c->Surface()->pixel(x, y) != painted.pixel(x, y);
+                EXPECT_EQ(differ, 0) << face.name << " " << face.height << " style " << int(face.style) << " \""
+                                     << text << "\" round " << round;
+            }
 }
 
 // ------------------------------------------------------------- pictures

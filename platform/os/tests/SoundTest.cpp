@@ -1,6 +1,7 @@
 #include "platform/os/Sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -243,6 +244,34 @@ TEST_F(SoundPlayback, ANewSoundStopsThePreviousOneFirst) {
     ASSERT_TRUE(recorder_.WaitClosed(1));
     EXPECT_EQ(recorder_.Takes()[1].Bytes, second);
     EXPECT_EQ(recorder_.Log(), (std::vector<std::string>{"open 1", "close 1", "open 2", "close 2"}));
+}
+
+TEST_F(SoundPlayback, SoundsInTurnArePlayedByOneWorkerThread) {
+    // A drop sound per scanned sheet must not start and end a thread each:
+    // every playback runs on the same thread, which is not the caller's.
+    struct ThreadDevice : TSoundDevice {
+        std::vector<long>* opened;
+        explicit ThreadDevice(std::vector<long>* o) : opened(o) {}
+        bool Open(const TWaveFormat&) override {
+            opened->push_back(static_cast<long>(syscall(SYS_gettid)));
+            return true;
+        }
+        bool Write(const std::uint8_t*, std::size_t) override { return true; }
+        void Drain() override {}
+        void Close() override {}
+        void Interrupt() override {}
+    };
+    std::vector<long> opened;
+    SetSoundDeviceFactory([&opened] { return std::make_unique<ThreadDevice>(&opened); });
+    const std::string path = WriteWave("a.wav", Ramp(600));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(PlaySoundFile(path, SND_SYNC));
+        StopSound();
+    }
+    SetSoundDeviceFactory({});
+    ASSERT_EQ(opened.size(), 4u);
+    for (long tid : opened) EXPECT_EQ(tid, opened[0]);
+    EXPECT_NE(opened[0], static_cast<long>(syscall(SYS_gettid)));
 }
 
 TEST_F(SoundPlayback, FilesThatCannotBePlayedPlayNothingButStillStop) {
