@@ -79,6 +79,10 @@ bool IsDatabaseFault(const Exception& e);
 void RunStoreAction(const std::function<void()>& action);
 // The same for opening the database (the wizard's profiles list).
 void RunStoreOpening(const std::function<void()>& action);
+// The same for reading from it: every list, test set or part of a profile
+// that a window reads (the message says it could not be read). Nested
+// inside one of the others, the outer one keeps the words of the inner.
+void RunStoreReading(const std::function<void()>& action);
 
 // Brings the database up to the current schema in place; each step runs
 // only when its column or table is missing, so a second run changes

@@ -315,3 +315,71 @@ TEST_F(StoreFaultsTest, AFullDisk) {
     EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
     EXPECT_EQ(SqliteShell(file, ".dump"), dump);
 }
+
+// A database file damaged only in the pages of the sets' students (a disk
+// fault that spared the rest): it opens and lists its sets, and loading the
+// set, to replace or to append the students on screen, names the file as
+// damaged and what to do; the students shown, the replace window and the
+// file stay as they were.
+TEST_F(StoreFaultsTest, ASetDamagedInTheDatabaseFile) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    window.reset();
+    profiles.reset();
+    form.reset();
+    const std::vector<long> pages = DamageTablePages(file, "'DataDetail'");
+    ASSERT_FALSE(pages.empty()) << "the sqlite3 shell cannot list the pages of a table";
+    EXPECT_GT(pages.front(), 1);
+    EXPECT_EQ(SqliteShell(file, "select DSName from DataSets"), "Monday");
+    EXPECT_EQ(SqliteShell(file, "select count(*) from Profiles"), "0");
+    EXPECT_NE(SqliteShell(file, "select count(*) from DataDetail").find("malformed"), std::string::npos);
+    const std::string bytes = ReadBytes(file);
+
+    OpenDatabase(home.Dir());
+    profiles = Query("select *\r\nfrom Profiles\r\norder by PFName");
+    profiles->RequestLive = true;
+    profiles->Open();
+    const std::string damaged = "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                                "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                                "\" so that the program starts with a new, empty database.";
+    auto students = [&] {
+        std::string all;
+        for (work->qmtData->First(); !work->qmtData->Eof(); work->qmtData->Next())
+            all += work->qmtData->FieldByName("IDNo")->AsString() + " " + work->qmtData->FieldByName("Q1")->AsString() +
+                   work->qmtData->FieldByName("Q2")->AsString() + work->qmtData->FieldByName("Q3")->AsString() + ";";
+        return all;
+    };
+    const std::string studentsBefore = students();
+    ASSERT_EQ(studentsBefore, "1234 AB;4321 CCD;");
+
+    NewWindow();
+    Run([&] {
+        window->dbgTestSets->ClickRow(0);
+        const std::string before = Shown();
+        EXPECT_NE(before.find("Monday"), std::string::npos) << before;
+        prompts.Yes("replace all the current data");
+        prompts.Ok("is damaged");
+        QTest::mouseClick(window->btnReplace->Widget(), Qt::LeftButton);
+        const auto seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, damaged);
+        EXPECT_EQ(window->ModalResult(), mrNone) << "the window closed";
+        EXPECT_EQ(Shown(), before);
+        window->btnCancel->Click();
+    });
+    EXPECT_EQ(students(), studentsBefore);
+
+    // "Append" ends the window whatever is answered; the students stay.
+    NewWindow();
+    Run([&] {
+        prompts.Yes("append the current data");
+        prompts.Ok("is damaged");
+        QTest::mouseClick(window->btnAppend->Widget(), Qt::LeftButton);
+        const auto seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, damaged);
+    });
+    EXPECT_EQ(students(), studentsBefore);
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
