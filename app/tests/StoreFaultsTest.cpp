@@ -182,10 +182,12 @@ protected:
 };
 
 // Another program holds the database's write lock (the sqlite3 shell in a
-// transaction) for longer than the program waits.
-void HoldWriteLock(const std::string& file, const std::string& ready, const char* seconds) {
+// transaction) for longer than the program waits; "exclusive": the whole
+// file, as while it writes its change into it, so nothing can be read.
+void HoldWriteLock(const std::string& file, const std::string& ready, const char* seconds,
+                   const char* lock = "immediate") {
     std::remove(ready.c_str());
-    const std::string command = "sqlite3 '" + file + "' \"begin immediate; create table Held (X integer);\" \".shell touch '" +
+    const std::string command = "sqlite3 '" + file + "' \"begin " + lock + "; create table Held (X integer);\" \".shell touch '" +
                                 ready + "'\" \".shell sleep " + seconds + "\" \"rollback;\" >/dev/null 2>&1 &";
     std::system(command.c_str());
     for (int k = 0; k < 500 && !std::ifstream(ready).good(); ++k) ::usleep(10000);
@@ -382,4 +384,35 @@ TEST_F(StoreFaultsTest, ASetDamagedInTheDatabaseFile) {
     });
     EXPECT_EQ(students(), studentsBefore);
     EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// Another program holds the whole database file while the set is loaded:
+// the load waits, then says the database could not be read and to try
+// again; the window and the students on screen stay as they were.
+TEST_F(StoreFaultsTest, ASetLoadedWhileAnotherProgramHoldsTheDatabase) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    ASSERT_EQ(LdbSetBusyTimeout(300), 0u);
+    const std::size_t students = static_cast<std::size_t>(work->qmtData->RecordCount());
+    NewWindow();
+    Run([&] {
+        window->dbgTestSets->ClickRow(0);
+        const std::string before = Shown();
+        HoldWriteLock(file, home.Dir() + "held", "3", "exclusive");
+        prompts.Yes("replace all the current data");
+        prompts.Ok("Another program");
+        QTest::mouseClick(window->btnReplace->Widget(), Qt::LeftButton);
+        const auto seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, "Another program is saving to the database \"" + file +
+                                        "\" at the moment, so it could not be read.\r\n"
+                                        "Please try again when it has finished.");
+        EXPECT_EQ(window->ModalResult(), mrNone) << "the window closed";
+        EXPECT_EQ(Shown(), before);
+        window->btnCancel->Click();
+    });
+    EXPECT_EQ(static_cast<std::size_t>(work->qmtData->RecordCount()), students);
+    ::sleep(3);
+    EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
 }
