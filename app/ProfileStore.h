@@ -31,7 +31,9 @@ inline constexpr const char* kProfileDatabaseName = "DataDB.ldd";
 // connects and upgrades the schema. The tables are created in one
 // transaction, so a kill leaves either no tables or all of them; a file
 // that lacks some (made half by an older program that was killed) gets the
-// missing ones; the write lock is taken only for that. A database that
+// missing ones; the write lock is taken only for that. Opening reads no
+// row of a table, so a file damaged only in a table's pages opens (the
+// action that reads the table tells the user). A database that
 // cannot be created or opened raises (a failure of the database itself in
 // the user's words, RunStoreOpening) and is let go; the file is not left
 // half made.

@@ -1,6 +1,7 @@
 #pragma once
 // The sqlite3 command-line shell as the independent reader of the program's
-// database file in tests.
+// database file in tests, and as the guide to a table's pages when a test
+// damages only those.
 
 #include <cstdio>
 #include <cstdlib>

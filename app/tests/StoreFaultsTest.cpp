@@ -1,7 +1,9 @@
 // The database failing under the program, as a school computer makes it
 // fail: another program holding its write lock, a program folder that is
-// read-only, a full disk. Each failure of a save reaches the user through
-// the prompt service in plain words saying what happened and what to do;
+// read-only, a full disk, a file damaged in the pages of one table. Each
+// failure of a save or of a read (loading a test set) reaches the user
+// through the prompt service in plain words saying what happened and what
+// to do;
 // the database file (read by the sqlite3 shell) and what the window shows
 // stay as they were. The read-only folder and the full disk are real file
 // systems made by the test, in a mount namespace of its own (the test runs

@@ -1,7 +1,8 @@
 // What the wizard tells the user when something is wrong: a names file
 // with lines that are not students, a sheet scanned before the test is set
 // up, a program folder the database cannot be made in, a profile whose
-// names file is not on this computer. Each message says what to do.
+// names file is not on this computer, a database file damaged as a whole or
+// only in a profile's parts. Each message says what to do.
 
 #include <gtest/gtest.h>
 
