@@ -418,3 +418,27 @@ TEST_F(StoreFaultsTest, ASetLoadedWhileAnotherProgramHoldsTheDatabase) {
     ::sleep(3);
     EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
 }
+
+// Damaged in the pages of the list of sets: the window that shows that list
+// names the file as damaged and what to do, as its opening is dispatched
+// from the wizard's button, and does not stay open with nothing in it.
+TEST_F(StoreFaultsTest, ASetListDamagedInTheDatabaseFile) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    window.reset();
+    profiles.reset();
+    form.reset();
+    ASSERT_FALSE(DamageTablePages(file, "'DataSets'").empty());
+    EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
+    OpenDatabase(home.Dir());
+    NewWindow();
+    prompts.Ok("is damaged");
+    DispatchGuarded([&] { window->ShowModal(); });
+    const auto seen = prompts.Seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().Text, "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                                "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                                "\" so that the program starts with a new, empty database.");
+    EXPECT_FALSE(window->Visible());
+}
