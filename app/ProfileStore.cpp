@@ -132,6 +132,10 @@ bool TryExec(TLdbQuery& q, const std::string& sql) {
     }
 }
 
+// Opens a query only to learn its columns. Its condition is false before
+// any row is read, so opening the database reads no row of a table: a file
+// damaged in a table's pages still opens, and the user is told of the
+// damage by the action that reads that table.
 void Probe(TLdbQuery& q, const std::string& sql) {
     q.Close();
     q.SQL().SetText(sql);
@@ -192,27 +196,32 @@ TDatabaseFault FaultOf(const Exception& e) {
     }
 }
 
+// What the user was doing when the database failed.
+enum class TStoreWork { Saving, Opening, Reading };
+
 // The one place where a failure of the database becomes the user's words:
-// what happened, and what to do. saving: it ended a store action (nothing
-// was saved), otherwise opening the database. Empty for other failures,
-// which keep their own message.
-std::string FaultInUsersWords(const Exception& e, bool saving) {
+// what happened, and what to do. Saving: a store action ended (nothing was
+// saved); opening the database; reading from it (a list, a test set, a
+// profile's parts). Empty for other failures, which keep their own message.
+std::string FaultInUsersWords(const Exception& e, TStoreWork work) {
     const std::string file = g_databaseFile.empty() ? std::string(kProfileDatabaseName) : g_databaseFile;
     const std::string folder = ExtractFilePath(file);
+    const bool saving = work == TStoreWork::Saving;
+    const char* const notDone = saving ? "nothing was saved."
+                                : work == TStoreWork::Opening ? "it could not be made ready."
+                                                              : "it could not be read.";
     switch (FaultOf(e)) {
     case TDatabaseFault::Busy:
         if (saving) return kDatabaseBusyMessage;
-        return "Another program is saving to the database \"" + file +
-               "\" at the moment, so it could not be opened.\r\nPlease try again when it has finished.";
+        return "Another program is saving to the database \"" + file + "\" at the moment, so it could not be " +
+               (work == TStoreWork::Opening ? "opened" : "read") + ".\r\nPlease try again when it has finished.";
     case TDatabaseFault::ReadOnly:
-        return "The database file \"" + file + "\" cannot be written, so " +
-               (saving ? "nothing was saved." : "it could not be made ready.") +
+        return "The database file \"" + file + "\" cannot be written, so " + notDone +
                "\r\nThe program folder \"" + folder +
                "\" or the file is read-only. Give your user write permission on them, or set OMR_HOME to a "
                "folder you can write to before starting the program.";
     case TDatabaseFault::Full:
-        return "The disk holding the database file \"" + file + "\" is full, so " +
-               (saving ? "nothing was saved." : "it could not be made ready.") +
+        return "The disk holding the database file \"" + file + "\" is full, so " + notDone +
                "\r\nFree some disk space, then try again.";
     case TDatabaseFault::Damaged:
         return "The database file \"" + file + "\" is damaged and cannot be read" +
@@ -254,12 +263,12 @@ private:
     LdbBusyWaitHook previous_;
 };
 
-void RunInUsersWords(const std::function<void()>& action, bool saving) {
+void RunInUsersWords(const std::function<void()>& action, TStoreWork work) {
     TWaitShown waiting;
     try {
         action();
     } catch (const Exception& e) {
-        const std::string words = FaultInUsersWords(e, saving);
+        const std::string words = FaultInUsersWords(e, work);
         if (!words.empty()) throw Exception(words);
         throw;
     }
@@ -271,9 +280,11 @@ bool IsDatabaseBusy(const Exception& e) { return FaultOf(e) == TDatabaseFault::B
 
 bool IsDatabaseFault(const Exception& e) { return FaultOf(e) != TDatabaseFault::None; }
 
-void RunStoreAction(const std::function<void()>& action) { RunInUsersWords(action, true); }
+void RunStoreAction(const std::function<void()>& action) { RunInUsersWords(action, TStoreWork::Saving); }
 
-void RunStoreOpening(const std::function<void()>& action) { RunInUsersWords(action, false); }
+void RunStoreOpening(const std::function<void()>& action) { RunInUsersWords(action, TStoreWork::Opening); }
+
+void RunStoreReading(const std::function<void()>& action) { RunInUsersWords(action, TStoreWork::Reading); }
 
 TStoreTransaction::TStoreTransaction(TLdbConnection* connection) : connection_(connection) {
     if (!connection_->GetTransactionActive()) {
@@ -327,14 +338,14 @@ void OpenProfileDatabase(TLdbConnection* connection, const std::string& folder) 
 void UpdateDatabase(TLdbConnection* connection) {
     if (!connection || !connection->IsConnected()) return;
     auto q = NewStoreQuery(connection);
-    Probe(*q, "select PVValue from Points\r\nwhere PVProfile = 0");
+    Probe(*q, "select PVValue from Points\r\nwhere 1 = 0");
     if (q->FieldByName("PVValue")->DataType() != ftFloat &&
         !TryExec(*q, "ALTER TABLE Points\r\nALTER COLUMN PVValue PVValue Double"))
         WorkMessage(wmError, "Failed to update point value column in database.");
-    Probe(*q, "select * from Points\r\nwhere PVProfile = 0");
+    Probe(*q, "select * from Points\r\nwhere 1 = 0");
     if (!q->FindField("PVPenalty") && !TryExec(*q, "ALTER TABLE Points\r\nADD COLUMN PVPenalty DOUBLE"))
         WorkMessage(wmError, "Failed to add penalty value column in database.");
-    Probe(*q, "select * from Profiles\r\nwhere PFNo = -1");
+    Probe(*q, "select * from Profiles\r\nwhere 1 = 0");
     bool executed = false;
     if (!q->FindField("PFPrintScan")) {
         executed = true;
@@ -357,7 +368,7 @@ void UpdateDatabase(TLdbConnection* connection) {
         KeepColumnTypes(connection, *q);
         return;
     }
-    Probe(*q, "select * from DataDetail\r\nwhere DDID = -1");
+    Probe(*q, "select * from DataDetail\r\nwhere 1 = 0");
     bool hasComment = q->FindField("DDComment") != nullptr;
     TField* stdId = q->FindField("DDStdID");
     bool narrowId = stdId && stdId->DataType() != ftLargeint;

@@ -31,7 +31,9 @@ inline constexpr const char* kProfileDatabaseName = "DataDB.ldd";
 // connects and upgrades the schema. The tables are created in one
 // transaction, so a kill leaves either no tables or all of them; a file
 // that lacks some (made half by an older program that was killed) gets the
-// missing ones; the write lock is taken only for that. A database that
+// missing ones; the write lock is taken only for that. Opening reads no
+// row of a table, so a file damaged only in a table's pages opens (the
+// action that reads the table tells the user). A database that
 // cannot be created or opened raises (a failure of the database itself in
 // the user's words, RunStoreOpening) and is let go; the file is not left
 // half made.
@@ -79,6 +81,10 @@ bool IsDatabaseFault(const Exception& e);
 void RunStoreAction(const std::function<void()>& action);
 // The same for opening the database (the wizard's profiles list).
 void RunStoreOpening(const std::function<void()>& action);
+// The same for reading from it: every list, test set or part of a profile
+// that a window reads (the message says it could not be read). Nested
+// inside one of the others, the outer one keeps the words of the inner.
+void RunStoreReading(const std::function<void()>& action);
 
 // Brings the database up to the current schema in place; each step runs
 // only when its column or table is missing, so a second run changes

@@ -104,14 +104,16 @@ void TProfilesData::SaveProfileToFile(const std::string& fileName) {
     std::vector<std::string> lines{"<PROFILES>"};
     AppendRowElements(lines, *ProfilesQuery, "PFNO");
     const int pf = SelectedProfileNo();
-    for (const TChildTable& child : kChildTables) {
-        TLdbQuery q(this);
-        q.SetDatabaseName(ProfilesQuery->DatabaseName());
-        q.SQL().SetText(std::string("select * from ") + child.Table + " where " + child.KeyColumn + " = :pPF");
-        q.ParamByName("pPF")->SetAsInteger(pf);
-        q.Open();
-        for (; !q.Eof(); q.Next()) AppendRecordLines(lines, child.Tag, child.Columns, q);
-    }
+    RunStoreReading([&] {
+        for (const TChildTable& child : kChildTables) {
+            TLdbQuery q(this);
+            q.SetDatabaseName(ProfilesQuery->DatabaseName());
+            q.SQL().SetText(std::string("select * from ") + child.Table + " where " + child.KeyColumn + " = :pPF");
+            q.ParamByName("pPF")->SetAsInteger(pf);
+            q.Open();
+            for (; !q.Eof(); q.Next()) AppendRecordLines(lines, child.Tag, child.Columns, q);
+        }
+    });
     lines.push_back("</PROFILES>");
     SaveHexLines(fileName, lines);
 }
@@ -164,10 +166,10 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
         });
     } catch (...) {
         // Nothing was loaded: the list stays on its row.
-        ReopenAt(*ProfilesQuery, "PFNo", shown);
+        RunStoreReading([&] { ReopenAt(*ProfilesQuery, "PFNo", shown); });
         throw;
     }
-    Reopen(ProfilesQuery);
+    RunStoreReading([&] { Reopen(ProfilesQuery); });
 }
 
 void TProfilesData::Reopen(TLdbQuery* query) {

@@ -67,7 +67,7 @@ void TTestSetsData::Step() {
 
 void TTestSetsData::FormShow() {
     qrySets->SetDatabaseName(DatabaseName);
-    qrySets->Open();
+    RunStoreReading([&] { qrySets->Open(); });
     UpdateButtons();
     edtPFNameChange();
 }
@@ -208,8 +208,10 @@ void TTestSetsData::btnDeleteClick() {
         }
         transaction.Commit();
     });
-    qrySets->Close();
-    qrySets->Open();
+    RunStoreReading([&] {
+        qrySets->Close();
+        qrySets->Open();
+    });
     UpdateButtons();
 }
 
@@ -250,6 +252,12 @@ void TTestSetsData::btnAppendClick() {
 void TTestSetsData::LoadTestSetData() { FillDataTable(ReadSavedStudents(), false); }
 
 std::vector<TTestSetsData::TSavedStudent> TTestSetsData::ReadSavedStudents() {
+    std::vector<TSavedStudent> students;
+    RunStoreReading([&] { students = ReadSavedStudentsFromDatabase(); });
+    return students;
+}
+
+std::vector<TTestSetsData::TSavedStudent> TTestSetsData::ReadSavedStudentsFromDatabase() {
     const int n = QtyQuestions;
     auto q = NewQuery("select * from DataDetail\r\nwhere DSID = :pDSID\r\norder by DDID");
     q->ParamByName("pDSID")->SetAsInteger(qrySets->FieldByName("DSID")->AsInteger());
@@ -356,15 +364,17 @@ void TTestSetsData::SaveTestSetToFile(const std::string& fileName) {
     ShowProgress(true, false);
     std::vector<std::string> lines{"<DATASETS>"};
     AppendRowElements(lines, *qrySets, "DSID");
-    auto q = NewQuery("select * from DataDetail where DSID = :pDSID\r\norder by DDID");
-    q->ParamByName("pDSID")->SetAsInteger(qrySets->FieldByName("DSID")->AsInteger());
-    q->Open();
-    pbRecords.SetMax(std::max(1, q->RecordCount()));
-    for (; !q->Eof(); q->Next()) {
-        AppendRecordLines(lines, "DATADETAIL", kDetailColumns, *q);
-        pbRecords.SetPosition(pbRecords.Position() + 1);
-        Step();
-    }
+    RunStoreReading([&] {
+        auto q = NewQuery("select * from DataDetail where DSID = :pDSID\r\norder by DDID");
+        q->ParamByName("pDSID")->SetAsInteger(qrySets->FieldByName("DSID")->AsInteger());
+        q->Open();
+        pbRecords.SetMax(std::max(1, q->RecordCount()));
+        for (; !q->Eof(); q->Next()) {
+            AppendRecordLines(lines, "DATADETAIL", kDetailColumns, *q);
+            pbRecords.SetPosition(pbRecords.Position() + 1);
+            Step();
+        }
+    });
     lines.push_back("</DATASETS>");
     SaveHexLines(fileName, lines);
 }
@@ -383,9 +393,11 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
     const TSectionRule detailRule{"DataDetail", "Detail Data section", ",/DATASETS", true, false, false,
                                   "DDQUESTION,DDSTDID"};
     auto reopen = [this] {
-        qrySets->Close();
-        qrySets->SetDatabaseName(DatabaseName);
-        qrySets->Open();
+        RunStoreReading([&] {
+            qrySets->Close();
+            qrySets->SetDatabaseName(DatabaseName);
+            qrySets->Open();
+        });
         UpdateButtons();
     };
     const Variant shown = CurrentKey(*qrySets, "DSID");
@@ -422,7 +434,7 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
         });
     } catch (...) {
         // Nothing was loaded: the list stays on its row.
-        ReopenAt(*qrySets, "DSID", shown);
+        RunStoreReading([&] { ReopenAt(*qrySets, "DSID", shown); });
         UpdateButtons();
         throw;
     }

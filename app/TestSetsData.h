@@ -88,7 +88,10 @@ private:
         std::string IdText;
         std::vector<TSavedAnswer> Answers;
     };
+    // The selected set's students, a failure of the database told in the
+    // user's words (RunStoreReading).
     std::vector<TSavedStudent> ReadSavedStudents();
+    std::vector<TSavedStudent> ReadSavedStudentsFromDatabase();
     // Puts the students into DataTable after its rows (replace: in place of
     // them); on a failure the table's rows are put back.
     void FillDataTable(const std::vector<TSavedStudent>& students, bool replace);

@@ -81,27 +81,49 @@ std::string TTestWorkData::ConfigCheckMessage(TConfigCheck check) {
     return {};
 }
 
+struct TTestWorkData::TSavedGroups {
+    bool Fits = false;
+    std::vector<TProfileGroup> Groups;
+    std::vector<TProfileQuestionGroups> Questions;
+};
+
 void TTestWorkData::ConfigurationNext(int n, bool soundsOn) {
+    // The profile's groups are read before anything changes: a database
+    // that cannot be read leaves the wizard as it was.
+    TSavedGroups saved;
+    if (ProfileLoaded && Connection && ProfileRelQuest == n) saved = ReadProfileGroups();
     N = n;
     DropSounds.Configure(soundsOn);
     RebuildTables();
-    LoadGroups();
+    FillGroups(saved);
 }
 
-void TTestWorkData::LoadGroups() {
+TTestWorkData::TSavedGroups TTestWorkData::ReadProfileGroups() {
+    TSavedGroups saved;
+    saved.Fits = true;
+    RunStoreReading([&] {
+        TProfileStore store(Connection);
+        saved.Groups = store.LoadGroups(ProfileNo);
+        saved.Questions = store.LoadGroupQuestions(ProfileNo);
+    });
+    return saved;
+}
+
+void TTestWorkData::LoadGroups() { FillGroups(ProfileFits() ? ReadProfileGroups() : TSavedGroups{}); }
+
+void TTestWorkData::FillGroups(const TSavedGroups& saved) {
     for (TqmtMemTable* table : {qmtGroups, qmtQGroups}) {
         table->Close();
         table->Open();
     }
-    if (ProfileFits()) {
-        TProfileStore store(Connection);
-        for (const TProfileGroup& g : store.LoadGroups(ProfileNo)) {
+    if (saved.Fits) {
+        for (const TProfileGroup& g : saved.Groups) {
             qmtGroups->Append();
             qmtGroupsGGroupNo->SetAsInteger(g.GroupNo);
             qmtGroupsGGroupDesc->SetAsString(g.Desc);
             qmtGroups->Post();
         }
-        for (const TProfileQuestionGroups& q : store.LoadGroupQuestions(ProfileNo)) {
+        for (const TProfileQuestionGroups& q : saved.Questions) {
             qmtQGroups->Append();
             qmtQGroupsQQuestionNo->SetAsInteger(q.Question);
             qmtQGroupsQGroups->SetAsString(q.Groups);
@@ -122,11 +144,11 @@ void TTestWorkData::LoadGroups() {
 }
 
 void TTestWorkData::PreparePointKey() {
+    // Read first: a database that cannot be read leaves the key as it was.
+    std::vector<TProfilePoints> points;
+    if (ProfileFits()) RunStoreReading([&] { points = TProfileStore(Connection).LoadPoints(ProfileNo, N); });
     EditOrAppend(qmtMaster);
     for (TField* p : masterP_) p->SetAsString("1");
-    if (!ProfileFits()) return;
-    TProfileStore store(Connection);
-    const std::vector<TProfilePoints> points = store.LoadPoints(ProfileNo, N);
     for (std::size_t i = 0; i < points.size() && i < masterP_.size(); ++i) {
         masterP_[i]->SetAsString(points[i].Value);
         masterS_[i]->SetAsString(points[i].Penalty);
@@ -142,6 +164,11 @@ void TTestWorkData::SetAllPoints(const std::string& text) {
 }
 
 void TTestWorkData::PointValuesNext() {
+    // The profile's key is read before anything changes: a database that
+    // cannot be read leaves the point values page as it was.
+    const bool fits = ProfileFits();
+    std::vector<std::string> key;
+    if (fits) RunStoreReading([&] { key = TProfileStore(Connection).LoadAnswerKey(ProfileNo, N); });
     auto post = [this] {
         if (qmtMaster->State() != dsEdit && qmtMaster->State() != dsInsert) return;
         if (masterRecNo_) masterRecNo_->SetAsInteger(1);
@@ -150,9 +177,7 @@ void TTestWorkData::PointValuesNext() {
     post();
     TotalPossible = TotalPossiblePoints();
     PrepareScanMaster();
-    if (ProfileFits()) {
-        TProfileStore store(Connection);
-        const std::vector<std::string> key = store.LoadAnswerKey(ProfileNo, N);
+    if (fits) {
         EditOrAppend(qmtMaster);
         for (std::size_t i = 0; i < key.size() && i < masterQ_.size(); ++i) masterQ_[i]->SetAsString(key[i]);
         post();

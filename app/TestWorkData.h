@@ -149,6 +149,13 @@ public:
     // The groups tables for N: the loaded profile's groups when it fits,
     // otherwise "Overall Group" with every question in "(1)".
     void LoadGroups();
+    // The loaded profile's groups as read from the database, a failure of
+    // the database told in the user's words (made in TestWorkConfig.cpp,
+    // where the database's headers are), and the groups tables filled from
+    // them (none read: the overall group).
+    struct TSavedGroups;
+    TSavedGroups ReadProfileGroups();
+    void FillGroups(const TSavedGroups& saved);
 
     // ---------------------------------------------------------- profiles
     // The database the profiles live in (the window's connection).

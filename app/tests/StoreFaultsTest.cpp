@@ -1,7 +1,9 @@
 // The database failing under the program, as a school computer makes it
 // fail: another program holding its write lock, a program folder that is
-// read-only, a full disk. Each failure of a save reaches the user through
-// the prompt service in plain words saying what happened and what to do;
+// read-only, a full disk, a file damaged in the pages of one table. Each
+// failure of a save or of a read (loading a test set) reaches the user
+// through the prompt service in plain words saying what happened and what
+// to do;
 // the database file (read by the sqlite3 shell) and what the window shows
 // stay as they were. The read-only folder and the full disk are real file
 // systems made by the test, in a mount namespace of its own (the test runs
@@ -182,10 +184,12 @@ protected:
 };
 
 // Another program holds the database's write lock (the sqlite3 shell in a
-// transaction) for longer than the program waits.
-void HoldWriteLock(const std::string& file, const std::string& ready, const char* seconds) {
+// transaction) for longer than the program waits; "exclusive": the whole
+// file, as while it writes its change into it, so nothing can be read.
+void HoldWriteLock(const std::string& file, const std::string& ready, const char* seconds,
+                   const char* lock = "immediate") {
     std::remove(ready.c_str());
-    const std::string command = "sqlite3 '" + file + "' \"begin immediate; create table Held (X integer);\" \".shell touch '" +
+    const std::string command = "sqlite3 '" + file + "' \"begin " + lock + "; create table Held (X integer);\" \".shell touch '" +
                                 ready + "'\" \".shell sleep " + seconds + "\" \"rollback;\" >/dev/null 2>&1 &";
     std::system(command.c_str());
     for (int k = 0; k < 500 && !std::ifstream(ready).good(); ++k) ::usleep(10000);
@@ -314,4 +318,127 @@ TEST_F(StoreFaultsTest, AFullDisk) {
     disk.Free();
     EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
     EXPECT_EQ(SqliteShell(file, ".dump"), dump);
+}
+
+// A database file damaged only in the pages of the sets' students (a disk
+// fault that spared the rest): it opens and lists its sets, and loading the
+// set, to replace or to append the students on screen, names the file as
+// damaged and what to do; the students shown, the replace window and the
+// file stay as they were.
+TEST_F(StoreFaultsTest, ASetDamagedInTheDatabaseFile) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    window.reset();
+    profiles.reset();
+    form.reset();
+    const std::vector<long> pages = DamageTablePages(file, "'DataDetail'");
+    ASSERT_FALSE(pages.empty()) << "the sqlite3 shell cannot list the pages of a table";
+    EXPECT_GT(pages.front(), 1);
+    EXPECT_EQ(SqliteShell(file, "select DSName from DataSets"), "Monday");
+    EXPECT_EQ(SqliteShell(file, "select count(*) from Profiles"), "0");
+    EXPECT_NE(SqliteShell(file, "select count(*) from DataDetail").find("malformed"), std::string::npos);
+    const std::string bytes = ReadBytes(file);
+
+    OpenDatabase(home.Dir());
+    profiles = Query("select *\r\nfrom Profiles\r\norder by PFName");
+    profiles->RequestLive = true;
+    profiles->Open();
+    const std::string damaged = "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                                "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                                "\" so that the program starts with a new, empty database.";
+    auto students = [&] {
+        std::string all;
+        for (work->qmtData->First(); !work->qmtData->Eof(); work->qmtData->Next())
+            all += work->qmtData->FieldByName("IDNo")->AsString() + " " + work->qmtData->FieldByName("Q1")->AsString() +
+                   work->qmtData->FieldByName("Q2")->AsString() + work->qmtData->FieldByName("Q3")->AsString() + ";";
+        return all;
+    };
+    const std::string studentsBefore = students();
+    ASSERT_EQ(studentsBefore, "1234 AB;4321 CCD;");
+
+    NewWindow();
+    Run([&] {
+        window->dbgTestSets->ClickRow(0);
+        const std::string before = Shown();
+        EXPECT_NE(before.find("Monday"), std::string::npos) << before;
+        prompts.Yes("replace all the current data");
+        prompts.Ok("is damaged");
+        QTest::mouseClick(window->btnReplace->Widget(), Qt::LeftButton);
+        const auto seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, damaged);
+        EXPECT_EQ(window->ModalResult(), mrNone) << "the window closed";
+        EXPECT_EQ(Shown(), before);
+        window->btnCancel->Click();
+    });
+    EXPECT_EQ(students(), studentsBefore);
+
+    // "Append" ends the window whatever is answered; the students stay.
+    NewWindow();
+    Run([&] {
+        prompts.Yes("append the current data");
+        prompts.Ok("is damaged");
+        QTest::mouseClick(window->btnAppend->Widget(), Qt::LeftButton);
+        const auto seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, damaged);
+    });
+    EXPECT_EQ(students(), studentsBefore);
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// Another program holds the whole database file while the set is loaded:
+// the load waits, then says the database could not be read and to try
+// again; the window and the students on screen stay as they were.
+TEST_F(StoreFaultsTest, ASetLoadedWhileAnotherProgramHoldsTheDatabase) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    ASSERT_EQ(LdbSetBusyTimeout(300), 0u);
+    const std::size_t students = static_cast<std::size_t>(work->qmtData->RecordCount());
+    NewWindow();
+    Run([&] {
+        window->dbgTestSets->ClickRow(0);
+        const std::string before = Shown();
+        HoldWriteLock(file, home.Dir() + "held", "3", "exclusive");
+        prompts.Yes("replace all the current data");
+        prompts.Ok("Another program");
+        QTest::mouseClick(window->btnReplace->Widget(), Qt::LeftButton);
+        const auto seen = prompts.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().Text, "Another program is saving to the database \"" + file +
+                                        "\" at the moment, so it could not be read.\r\n"
+                                        "Please try again when it has finished.");
+        EXPECT_EQ(window->ModalResult(), mrNone) << "the window closed";
+        EXPECT_EQ(Shown(), before);
+        window->btnCancel->Click();
+    });
+    EXPECT_EQ(static_cast<std::size_t>(work->qmtData->RecordCount()), students);
+    ::sleep(3);
+    EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
+}
+
+// Damaged in the pages of the list of sets: the window that shows that list
+// names the file as damaged and what to do, as its opening is dispatched
+// from the wizard's button, and does not stay open with nothing in it.
+TEST_F(StoreFaultsTest, ASetListDamagedInTheDatabaseFile) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    window.reset();
+    profiles.reset();
+    form.reset();
+    ASSERT_FALSE(DamageTablePages(file, "'DataSets'").empty());
+    EXPECT_EQ(SqliteShell(file, "select count(*) from DataDetail"), "6");
+    OpenDatabase(home.Dir());
+    NewWindow();
+    prompts.Ok("is damaged");
+    DispatchGuarded([&] { window->ShowModal(); });
+    const auto seen = prompts.Seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().Text, "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                                "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                                "\" so that the program starts with a new, empty database.");
+    EXPECT_FALSE(window->Visible());
 }

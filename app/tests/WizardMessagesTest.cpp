@@ -1,18 +1,21 @@
 // What the wizard tells the user when something is wrong: a names file
 // with lines that are not students, a sheet scanned before the test is set
 // up, a program folder the database cannot be made in, a profile whose
-// names file is not on this computer. Each message says what to do.
+// names file is not on this computer, a database file damaged as a whole or
+// only in a profile's parts. Each message says what to do.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/AppSettings.h"
+#include "app/ProfileStore.h"
 #include "app/fmProfile.h"
 #include "app/fmTestMain.h"
 #include "app/tests/ScannerTestSupport.h"
@@ -301,4 +304,96 @@ TEST_F(WizardMessagesTest, ADatabaseHeldByAnotherProgramAtStartSaysToTryAgain) {
     Open();
     EXPECT_TRUE(wizard->qryProfiles->Active());
     EXPECT_EQ(SqliteShell(file, "select count(*) from sqlite_master where name = 'GroupQ'"), "1");
+}
+
+// A database file damaged only in the pages of a profile's parts (a disk
+// fault that spared the rest): the wizard opens and lists the profile, and
+// the user selects it in the shown profiles dialog. The step that reads the
+// damaged part (its groups on Configuration Next, its answer key on Point
+// Values Next; its key also when the profile is saved to a .pff file) names
+// the file as damaged and what to do, and the wizard stays on its page with
+// what it shows.
+TEST_F(WizardMessagesTest, AProfileDamagedInTheDatabaseFileIsNamedWithItsRemedy) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    const std::string damaged = "The database file \"" + file + "\" is damaged and cannot be read.\r\n"
+                                "Restore it from a copy, or move it out of the folder \"" + home.Dir() +
+                                "\" so that the program starts with a new, empty database.";
+    auto bytesOf = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct TCase {
+        const char* Tables;
+        int FailingPage;  // the page whose Next reads the damaged part
+    };
+    for (const TCase& c : {TCase{"'Groups','GroupQ'", 0}, TCase{"'Master'", 1}}) {
+        SCOPED_TRACE(c.Tables);
+        std::remove(file.c_str());
+        // A profile of 3 questions saved with its groups, points and key.
+        Open();
+        wizard->edtTestName->SetText("Titration");
+        wizard->edtFormNo->SetText("0302");
+        wizard->edtQty->SetText("3");
+        wizard->btnNext[0]->Click();
+        ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+        TDataSet* key = wizard->Work()->qmtMaster;
+        key->FieldByName("P1")->SetAsString("2");
+        for (const char* q : {"Q1", "Q2", "Q3"}) key->FieldByName(q)->SetAsString("B");
+        TProfileData data;
+        data.TestName = "Titration";
+        data.FormNo = "0302";
+        data.RelQuest = "3";
+        wizard->Work()->SaveProfile(*wizard->qryProfiles, "Titration", data);
+        CloseWizard();
+
+        const std::vector<long> pages = DamageTablePages(file, c.Tables);
+        ASSERT_FALSE(pages.empty()) << "the sqlite3 shell cannot list the pages of a table";
+        EXPECT_GT(pages.front(), 1);
+        EXPECT_EQ(SqliteShell(file, "select PFName from Profiles"), "Titration");
+        EXPECT_EQ(SqliteShell(file, "select count(*) from Points"), "3");
+        const std::string bytes = bytesOf(file);
+
+        Open();
+        ASSERT_TRUE(wizard->qryProfiles->Active());
+        const std::string pff = home.Dir() + "Titration.pff";
+        {
+            bool done = false;
+            IdleDriver driver([&] {
+                auto* profiles = ActiveAs<TfrmProfiles>();
+                if (!profiles || done) return;
+                done = true;
+                profiles->dbgProfiles->ClickRow(0);
+                if (c.FailingPage == 1) {
+                    // Saved to a file, the key cannot be read: no file is made.
+                    script.AnswerFile(pff);
+                    script.Answer(mrOk, "is damaged");
+                    profiles->SaveSelectedFormtoFile1->Action()->trigger();
+                    EXPECT_EQ(script.Transcript().back().Request.Text, damaged);
+                    EXPECT_FALSE(std::ifstream(pff).good());
+                }
+                QTest::mouseClick(profiles->btnOK->Widget(), Qt::LeftButton);
+            });
+            Click(wizard->btnProfile);
+        }
+        ASSERT_EQ(script.Pending(), 0u) << script.TranscriptText();
+        EXPECT_EQ(wizard->edtTestName->Text(), "Titration");
+        if (c.FailingPage == 1) {
+            Click(wizard->btnNext[0]);
+            ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+            ASSERT_GE(wizard->PointEditors.size(), 1u);
+            EXPECT_EQ(wizard->PointEditors[0]->Text(), "2");
+        }
+        const std::size_t before = script.Transcript().size();
+        script.Answer(mrOk, "is damaged");
+        Click(wizard->btnNext[c.FailingPage]);
+        ASSERT_EQ(script.Transcript().size(), before + 1);
+        EXPECT_EQ(script.Transcript().back().Request.Type, mtError);
+        EXPECT_EQ(script.Transcript().back().Request.Text, damaged);
+        EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), c.FailingPage);
+        EXPECT_EQ(wizard->edtTestName->Text(), "Titration");
+        if (c.FailingPage == 1) EXPECT_EQ(wizard->PointEditors[0]->Text(), "2");
+        CloseWizard();
+        EXPECT_EQ(bytesOf(file), bytes);
+    }
 }

@@ -37,12 +37,12 @@ protected:
             q->SQL().SetText(sql);
             q->Open();
         };
-        probe("select PVValue from Points\r\nwhere PVProfile = 0");
+        probe("select PVValue from Points\r\nwhere 1 = 0");
         if (q->FieldByName("PVValue")->DataType() != ftFloat)
             run("ALTER TABLE Points\r\nALTER COLUMN PVValue PVValue Double");
-        probe("select * from Points\r\nwhere PVProfile = 0");
+        probe("select * from Points\r\nwhere 1 = 0");
         if (!q->FindField("PVPenalty")) run("ALTER TABLE Points\r\nADD COLUMN PVPenalty DOUBLE");
-        probe("select * from Profiles\r\nwhere PFNo = -1");
+        probe("select * from Profiles\r\nwhere 1 = 0");
         bool added = false;
         if (!q->FindField("PFPrintScan")) {
             run("ALTER TABLE Profiles\r\nADD COLUMN PFPrintScan Logical\r\nADD COLUMN PFPrintScanTo CHAR(255)");
@@ -59,7 +59,7 @@ protected:
             run("create table DataDetail (DDID integer, DSID integer,\r\n DDQuestion integer, DDValue Char(10), "
                 "DDRecNo integer,\r\n DDStdID integer, DDPoints Char(6), DDComment Memo)");
         } else {
-            probe("select * from DataDetail\r\nwhere DDID = -1");
+            probe("select * from DataDetail\r\nwhere 1 = 0");
             if (!q->FindField("DDComment")) run("ALTER TABLE DataDetail\r\nADD COLUMN DDComment Memo");
         }
         return executed;
