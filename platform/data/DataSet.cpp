@@ -331,14 +331,19 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
             heldOtherEvent_ = true;
     }
     if (notify) {
-        if (dataSources_.empty()) return;
-        std::vector<TDataSource*> sources = dataSources_;
-        for (TDataSource* ds : sources)
-            if (std::find(dataSources_.begin(), dataSources_.end(), ds) != dataSources_.end())
-                ds->DataEvent(event, info);
+        if (!dataSources_.empty()) NotifyDataSources(event, info);
     } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
         enableEvent_ = deLayoutChange;
     }
+}
+
+void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {
+    // A source may leave while others are told: each is told only while
+    // still attached.
+    std::vector<TDataSource*> sources = dataSources_;
+    for (TDataSource* ds : sources)
+        if (std::find(dataSources_.begin(), dataSources_.end(), ds) != dataSources_.end())
+            ds->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls() {

@@ -379,6 +379,9 @@ private:
         return type == ftDate || type == ftTime || type == ftDateTime || type == ftBCD || type == ftFMTBcd;
     }
     void SetConvertedFieldData(TField* field, const void* buffer);
+    // Out of line, so that DataEvent stays cheap for the many events (a
+    // write to each field) that no link listens to.
+    [[gnu::noinline]] void NotifyDataSources(TDataEvent event, std::intptr_t info);
     void DoInternalOpen();
     // Walks the records from the first in the dsCalcFields state over the
     // spare buffer until match answers true; the cursor stays on that
