@@ -245,7 +245,9 @@ void TqmtIndex::SortAndCheck() {
             const size_t keyLength = arena.size() - start;
             std::uint32_t slot = static_cast<std::uint32_t>(r->Slot) ^ 0x80000000u;
             if (descending) slot = ~slot;
-            for (int b = 3; b >= 0; --b) arena += static_cast<char>((slot >> (8 * b)) & 0xFF);
+            const char slotBytes[4] = {static_cast<char>(slot >> 24), static_cast<char>((slot >> 16) & 0xFF),
+                                       static_cast<char>((slot >> 8) & 0xFF), static_cast<char>(slot & 0xFF)};
+            arena.append(slotBytes, 4);
             entries.push_back({0, start, arena.size() - start, keyLength, r, r->Slot});
         }
         const char* base = arena.data();

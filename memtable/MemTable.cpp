@@ -513,6 +513,32 @@ bool TqmtCustomMemTable::GetFieldData(TField* field, void* buffer) {
     return true;
 }
 
+namespace {
+// Zeroes the rest of a text value. Most values fill or nearly fill their
+// field (one-character answers): small tails take a few fixed-size stores
+// instead of a library call per value written.
+inline void ZeroTail(Byte* p, size_t n) {
+    static constexpr Byte zeros[8] = {};
+    if (n > 15) {
+        std::memset(p, 0, n);
+        return;
+    }
+    if (n & 8) {
+        std::memcpy(p, zeros, 8);
+        p += 8;
+    }
+    if (n & 4) {
+        std::memcpy(p, zeros, 4);
+        p += 4;
+    }
+    if (n & 2) {
+        std::memcpy(p, zeros, 2);
+        p += 2;
+    }
+    if (n & 1) *p = 0;
+}
+}  // namespace
+
 void TqmtCustomMemTable::WriteFieldValue(TqmtRecord* row, TField* field, const void* buffer) {
     const int no = field->FieldNo();
     const bool stored = (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) && no > 0;
@@ -563,7 +589,7 @@ void TqmtCustomMemTable::WriteFieldValue(TqmtRecord* row, TField* field, const v
         // Never keep half of a character cut at the size limit.
         if (n == cap)
             while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-        for (size_t i = n; i < static_cast<size_t>(size); ++i) dst[i] = 0;
+        ZeroTail(dst + n, static_cast<size_t>(size) - n);
     } else {
         std::memcpy(p + 1, buffer, static_cast<size_t>(size));
     }
@@ -578,7 +604,8 @@ void TqmtCustomMemTable::SetFieldData(TField* field, const void* buffer) {
         DatabaseError(DBConsts::SNotInEditMode);
     if (!ignoreReadOnly_ && st != dsSetKey && (readOnly_ || field->ReadOnly()))
         DatabaseErrorFmt(DBConsts::SFieldIsReadOnly, {field->DisplayName()});
-    TqmtRecord* row = CurrentRow();
+    // Editing and inserting (nearly every write) work on the active buffer.
+    TqmtRecord* row = !overrideRow_ && (st == dsInsert || st == dsEdit) ? Rec(ActiveBuffer()) : CurrentRow();
     if (!row) return;
     if (field->FieldKind() == fkData || field->FieldKind() == fkCalculated || field->FieldKind() == fkInternalCalc)
         field->Validate(buffer);

@@ -710,10 +710,9 @@ bool TqmtCommon::SortKeyable(const TqmtFieldList& fields) const {
 namespace {
 
 void PutBig(std::string& out, std::uint64_t v, int bytes) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(bytes));
-    char* p = out.data() + at;
-    for (int b = bytes - 1; b >= 0; --b) *p++ = static_cast<char>((v >> (8 * b)) & 0xFF);
+    char big[8];
+    for (int b = bytes - 1, k = 0; b >= 0; --b, ++k) big[k] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    out.append(big, static_cast<size_t>(bytes));
 }
 
 }  // namespace

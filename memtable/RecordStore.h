@@ -6,6 +6,7 @@
 // attached to it.
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -265,8 +266,19 @@ public:
     TFieldType FieldType(int fieldNo) const { return types_[static_cast<size_t>(fieldNo)]; }
     int FieldValueSize(int fieldNo) const { return valueSizes_[static_cast<size_t>(fieldNo)]; }
     int FieldOffset(int fieldNo) const { return offsets_[static_cast<size_t>(fieldNo)]; }
+    // Runs twice for every record appended: eight flags at a time.
     void ClearChangedFlags() {
-        for (int i = 1; i <= fieldCount_; ++i) flags_[static_cast<size_t>(i)] &= static_cast<Byte>(~qmtFieldChanged);
+        if (fieldCount_ <= 0) return;
+        Byte* p = flags_.data() + 1;
+        Byte* const end = p + fieldCount_;
+        const std::uint64_t keep = ~(0x0101010101010101ULL * qmtFieldChanged);
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            w &= keep;
+            std::memcpy(p, &w, 8);
+        }
+        for (; p < end; ++p) *p &= static_cast<Byte>(~qmtFieldChanged);
     }
     int FixedSize() const { return fixedSize_; }
     int CalcSize() const { return calcSize_; }

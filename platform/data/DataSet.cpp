@@ -15,9 +15,6 @@ namespace {
 constexpr int DateDelta = 693594;  // days from 1 January of year 1 to 30 December 1899
 constexpr double MSecsPerDay = 86400000.0;
 
-bool NeedsConversion(TFieldType type) {
-    return type == ftDate || type == ftTime || type == ftDateTime || type == ftBCD || type == ftFMTBcd;
-}
 }  // namespace
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner), fields_(this), fieldDefs_(this) {}
@@ -144,11 +141,6 @@ void TDataSet::SetBufListSize(int count) {
         if (b) FreeRecordBuffer(b);
     }
     while (buffers_.size() < want) buffers_.push_back(AllocRecordBuffer());
-}
-
-TRecordBuffer TDataSet::ActiveBuffer() const {
-    if (buffers_.empty()) return nullptr;
-    return buffers_[static_cast<std::size_t>(activeRecord_)];
 }
 
 void TDataSet::SetActiveRecord(int value) {
@@ -320,7 +312,7 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
         if (field && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc))
             SetModified(true);
         if (field) field->Change();
-        UpdateCalcFields();
+        if (calcFieldsSize_ > 0) UpdateCalcFields();
         break;
     }
     case deFieldListChange:
@@ -339,13 +331,19 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
             heldOtherEvent_ = true;
     }
     if (notify) {
-        std::vector<TDataSource*> sources = dataSources_;
-        for (TDataSource* ds : sources)
-            if (std::find(dataSources_.begin(), dataSources_.end(), ds) != dataSources_.end())
-                ds->DataEvent(event, info);
+        if (!dataSources_.empty()) NotifyDataSources(event, info);
     } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
         enableEvent_ = deLayoutChange;
     }
+}
+
+void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {
+    // A source may leave while others are told: each is told only while
+    // still attached.
+    std::vector<TDataSource*> sources = dataSources_;
+    for (TDataSource* ds : sources)
+        if (std::find(dataSources_.begin(), dataSources_.end(), ds) != dataSources_.end())
+            ds->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls() {
@@ -908,7 +906,7 @@ void TDataSet::BindFields(bool binding) {
 }
 
 bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) {
-    if (nativeFormat || buffer == nullptr || !NeedsConversion(field->DataType()))
+    if (nativeFormat || buffer == nullptr || !NeedsConversion(field))
         return GetFieldData(field, buffer);
     std::vector<char> temp(static_cast<std::size_t>(std::max(field->DataSize(), 8)) + sizeof(TBcd));
     bool present = GetFieldData(field, temp.data());
@@ -916,11 +914,7 @@ bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) {
     return present;
 }
 
-void TDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat) {
-    if (nativeFormat || buffer == nullptr || !NeedsConversion(field->DataType())) {
-        SetFieldData(field, buffer);
-        return;
-    }
+void TDataSet::SetConvertedFieldData(TField* field, const void* buffer) {
     std::vector<char> temp(static_cast<std::size_t>(std::max(field->DataSize(), 8)) + sizeof(TBcd));
     DataConvert(field, buffer, temp.data(), true);
     SetFieldData(field, temp.data());

@@ -203,7 +203,9 @@ public:
     int BufferCount() const { return bufferCount_; }
     // Records held in the buffers.
     int BufferedRecordCount() const { return recordCount_; }
-    TRecordBuffer ActiveBuffer() const;
+    TRecordBuffer ActiveBuffer() const {
+        return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
+    }
     // Copies the current record into buffer; false when there is none.
     virtual bool GetCurrentRecord(TRecordBuffer buffer) { return false; }
 
@@ -211,7 +213,15 @@ public:
     virtual bool GetFieldData(TField* field, void* buffer) { return false; }
     virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
     virtual void SetFieldData(TField* field, const void* buffer) {}
-    virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);
+    // Every field write passes here: a native value goes straight to the
+    // descendant's store; dates, times and BCD in the program's forms are
+    // converted first. Not virtual: descendants override the form above.
+    void SetFieldData(TField* field, const void* buffer, bool nativeFormat) {
+        if (nativeFormat || buffer == nullptr || !NeedsConversion(field))
+            SetFieldData(field, buffer);
+        else
+            SetConvertedFieldData(field, buffer);
+    }
     // Converts between the native form and TDateTime / Currency.
     virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
     // A stream over a blob field's value (caller frees it); nullptr when
@@ -363,6 +373,15 @@ private:
     void Fire(const TDataSetNotifyEvent& event) {
         if (event) event(this);
     }
+    // Dates, times and BCD have a program form besides the native one.
+    static bool NeedsConversion(const TField* field) {
+        const TFieldType type = field->DataType();
+        return type == ftDate || type == ftTime || type == ftDateTime || type == ftBCD || type == ftFMTBcd;
+    }
+    void SetConvertedFieldData(TField* field, const void* buffer);
+    // Out of line, so that DataEvent stays cheap for the many events (a
+    // write to each field) that no link listens to.
+    [[gnu::noinline]] void NotifyDataSources(TDataEvent event, std::intptr_t info);
     void DoInternalOpen();
     // Walks the records from the first in the dsCalcFields state over the
     // spare buffer until match answers true; the cursor stays on that

@@ -74,8 +74,9 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {
-    // Short fields (the common case) use a buffer on the stack: this runs
-    // once per value written, so it avoids an allocation each time.
+    // Runs once per value written: short fields (the common case) use a
+    // buffer on the stack, zeroed with a fixed-size store instead of a
+    // library call, and the text is copied in one pass.
     const std::size_t size = static_cast<std::size_t>(DataSize());
     char small[256];
     std::vector<char> large;
@@ -83,20 +84,18 @@ void TStringField::SetAsStringValue(const std::string& value) {
     if (size > sizeof small) {
         large.assign(size, '\0');
         buf = large.data();
+    } else if (size <= 32) {
+        std::memset(buf, 0, 32);
     } else {
         std::memset(buf, 0, size);
     }
+    const char* src = value.data();
     std::size_t n = std::min(value.size(), static_cast<std::size_t>(Size()));
     // Never cut a UTF-8 character: back up to the start of the one cut.
     if (n < value.size())
-        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
     // A NUL inside the text would end it early; keep what precedes it.
-    for (std::size_t i = 0; i < n; ++i)
-        if (value[i] == '\0') {
-            n = i;
-            break;
-        }
-    std::memcpy(buf, value.data(), n);
+    for (std::size_t i = 0; i < n && src[i] != '\0'; ++i) buf[i] = src[i];
     SetData(buf);
 }
 

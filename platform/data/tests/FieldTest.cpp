@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,8 @@ TEST_F(FieldValues, ConversionsBetweenKinds) {
         {"S", [](TField* f) { f->SetAsInteger(42); }, "42"},
         {"S", [](TField* f) { f->SetAsString("abcdefgh"); }, "abcde"},  // cut to Size
         {"S", [](TField* f) { f->SetAsString("ab\xC3\xA9\xC3\xA9"); }, "ab\xC3\xA9"},  // never half a character
+        {"S", [](TField* f) { f->SetAsString("xy"); }, "xy"},  // nothing of the longer value before
+        {"S", [](TField* f) { f->SetAsString(std::string("p\0q", 3)); }, "p"},  // a NUL ends the text
         {"I", [](TField* f) { f->SetAsString("-17"); }, "-17"},
         {"I", [](TField* f) { f->SetAsFloat(2.5); }, "2"},  // half to even
         {"I", [](TField* f) { f->SetAsFloat(3.5); }, "4"},
@@ -157,6 +160,15 @@ TEST_F(FieldValues, ConversionsBetweenKinds) {
         EXPECT_FALSE(F(c.field)->IsNull());
         EXPECT_EQ(F(c.field)->AsString(), c.asString);
     }
+}
+
+TEST_F(FieldValues, TextReachesTheDataSetNulPaddedToItsSize) {
+    F("S")->SetAsString("abcde");
+    F("S")->SetAsString("xy");
+    char raw[6];
+    std::memset(raw, '#', sizeof raw);
+    ASSERT_TRUE(F("S")->GetData(raw));
+    EXPECT_EQ(std::string(raw, sizeof raw), std::string("xy\0\0\0\0", 6));
 }
 
 TEST_F(FieldValues, DatesKeepTheirValueThroughTheNativeForm) {
