@@ -10,6 +10,8 @@
 
 namespace {
 
+bool IsModifierKey(Word16 key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU; }
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 int Utf8SequenceLength(unsigned char lead) {
@@ -24,13 +26,18 @@ int Utf8SequenceLength(unsigned char lead) {
 // ---------------------------------------------------------------- keyboard
 
 bool TgrGridEditBox::DoKeyDown(Word16& key, TShiftState shift) {
+    // A key held down reaches the box again before its release: the second
+    // key-down is a repeat. A modifier is pressed before the key it goes
+    // with (Ctrl, then End), so its own key-down says nothing about that
+    // key: counted, it would make Ctrl+End a repeat and keep it in the box.
+    const bool repeats = !IsModifierKey(key);
     if (TgrGridControl::DoKeyDown(key, shift)) {
-        keyRepeating_ = true;
+        if (repeats) keyRepeating_ = true;
         return true;
     }
     bool textChanged = false, undone = false;
     if (key != 0 && (AllowEdit || AllowSelect) && HandleKey(key, shift, textChanged, undone)) key = 0;
-    keyRepeating_ = true;
+    if (repeats) keyRepeating_ = true;
     if (key != 0 && OnAfterKeyDown) OnAfterKeyDown(this, key, shift);
     if ((textChanged || undone) && OnCaretChange) OnCaretChange(this, true);
     if (textChanged && OnTextChange) OnTextChange(this, true, false, true);

@@ -553,8 +553,9 @@ TgrCombo* TgrBaseGrid::CreateCellCombo(Integer dataCol, Integer dataRow) {
 void TgrBaseGrid::SetDisplayRow(Integer dataRow, Integer displayRow) { MoveDataRowTo(dataRow, displayRow, false); }
 
 void TgrBaseGrid::MoveDataRowTo(Integer dataRow, Integer displayRow, bool byUser) {
-    CheckColRowIndex(0, dataRow, Rows(), 1);
-    CheckColRowIndex(0, displayRow, Rows(), 1);
+    // Like every index map, a move from or to a position outside the data
+    // rows is ignored rather than raised.
+    if (dataRow < 1 || dataRow > Rows() || displayRow < 1 || displayRow > Rows()) return;
     Integer from = DisplayRowOfData(dataRow);
     if (from == displayRow) return;
     MoveRowOrder(from, displayRow);

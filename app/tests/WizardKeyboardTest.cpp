@@ -191,3 +191,49 @@ TEST_F(WizardKeyboardTest, TheNamesGridPassesTabOnAndShowsItsFocus) {
         EXPECT_EQ(Focused(), "btnNamesC");
     }
 }
+
+// One click on a name opens the cell's editor with the caret in the text;
+// from there too Tab and Shift+Tab leave the names grid, and a name typed
+// over is kept as Enter would keep it.
+TEST_F(WizardKeyboardTest, TabLeavesTheNamesGridFromTheEditorAClickOpened) {
+    const std::string file = home.Dir() + "class.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "101\tAda Byron\r\n102\tAlan Turing\r\n103\tGrace Hopper\r\n";
+    }
+    OpenActive();
+    QTest::mouseClick(wizard->cbNamesC->Widget(), Qt::LeftButton);
+    script.AnswerFile(file);
+    QTest::mouseClick(wizard->btnNamesC->Widget(), Qt::LeftButton);
+    auto* names = wizard->Work()->qmtNames;
+    ASSERT_EQ(names->RecordCount(), 3);
+    names->First();
+    names->Next();
+    const TBookmark second = names->GetBookmark();
+    names->Next();
+    const TBookmark third = names->GetBookmark();
+    QWidget* grid = AsControl(wizard->dbgNamesC)->Widget();
+    auto clickName = [&](const TBookmark& row) {
+        const TCellPoint at = CellPoint(AsDBGrid(wizard->dbgNamesC), ColumnOf(wizard->dbgNamesC, "Name"), row);
+        ASSERT_GE(at.X, 0);
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && grid->isAncestorOf(focus)) << "the click opened the cell's editor: " << Focused();
+    };
+    clickName(second);
+    KeyAsTyped(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "cbPrintScan");
+    clickName(second);
+    KeyAsTyped(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), "btnNamesC");
+
+    // A name typed over, then Tab: the new name stays with its student.
+    clickName(third);
+    Type("Grace B Hopper");
+    KeyAsTyped(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "cbPrintScan");
+    EXPECT_EQ(ShownCellText(wizard->dbgNamesC, "Name", third), "Grace B Hopper");
+    names->GotoBookmark(third);
+    EXPECT_EQ(names->FieldByName("Name")->AsString(), "Grace B Hopper");
+}

@@ -3,6 +3,10 @@
 // that shows no current cell.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "grid/tests/KeysAsTyped.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -36,6 +40,58 @@ TEST_F(DBGridNavigation, CtrlMovesReachTheFirstAndLastRecordAndColumn) {
         EXPECT_EQ(Col(), c.col) << c.name;
         EXPECT_EQ(grid->CurrentBookmark(), Bookmark()) << c.name;
     }
+}
+
+// The same keys typed in the editor of the shown, active window, the Ctrl
+// key going down first: after one click on a name (the caret in its text)
+// the first Ctrl+End takes the caret to the text's end and the second goes
+// to the last record; while typing the first goes at once, posting the
+// record typed into; Ctrl+Home likewise to the first record.
+TEST_F(DBGridNavigation, CtrlEndAndCtrlHomeReachTheRecordsFromTheEditor) {
+    Fill(30);
+    Bind();
+    form->Widget()->activateWindow();
+    QApplication::processEvents();
+    grid->SetFocus();
+    auto clickName = [this](Integer row) {
+        const TRect cell = grid->CellPixels(2, row);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const QPointF at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+            QMouseEvent e(type, at, grid->Widget()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->Widget(), &e);
+        }
+        grid->Update();
+        ASSERT_NE(QApplication::focusWidget(), grid->Widget()) << "the click opened the editor";
+        ASSERT_TRUE(grid->Widget()->isAncestorOf(QApplication::focusWidget()));
+    };
+    auto ctrl = [this](int qtKey) {
+        SendKeyAsTyped(qtKey, Qt::ControlModifier);
+        grid->Update();
+    };
+    clickName(3);
+    ASSERT_EQ(CurrentId(), 3);
+    ctrl(Qt::Key_End);
+    EXPECT_EQ(CurrentId(), 3) << "the caret went to the name's end";
+    ctrl(Qt::Key_End);
+    EXPECT_EQ(CurrentId(), 30);
+    EXPECT_EQ(Col(), 3);
+
+    clickName(grid->CurrentDisplayRow() - 1);
+    ASSERT_EQ(CurrentId(), 29);
+    ctrl(Qt::Key_Home);
+    ctrl(Qt::Key_Home);
+    EXPECT_EQ(CurrentId(), 1);
+    EXPECT_EQ(Col(), 1);
+
+    clickName(2);
+    for (const char* ch : {"x", "y"}) SendKeyAsTyped(Qt::Key_X + (ch[0] - 'x'), Qt::NoModifier, ch);
+    ASSERT_EQ(table->State(), dsEdit);
+    ctrl(Qt::Key_End);
+    EXPECT_EQ(CurrentId(), 30);
+    EXPECT_EQ(table->State(), dsBrowse);
+    table->Locate("ID", Variant(2), {});
+    EXPECT_EQ(table->FieldByName("Name")->AsString(), "xy");
 }
 
 TEST_F(DBGridNavigation, ANewRecordNobodyTypedIntoIsNeitherPostedNorLeftByArrows) {

@@ -13,6 +13,7 @@
 #include "grid/GridCheckBox.h"
 #include "grid/GridEditBox.h"
 #include "grid/tests/GridOnForm.h"
+#include "grid/tests/KeysAsTyped.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace {
@@ -249,6 +250,52 @@ TEST_F(GridActivation, AClickOnATextCellPlacesTheEditorsCaretThere) {
     Press(Qt::Key_End);
     TypeText("d");
     EXPECT_EQ(Control()->GetValue().AsString(), "abcd");
+}
+
+// Ctrl+End and Ctrl+Home typed in the editor, the Ctrl key going down
+// first: a press that moves the caret to the text's end (start) stays in
+// the editor, the next takes the current cell to the last (first) cell.
+// After one click the caret is in the text; while typing it is at the end,
+// so the first Ctrl+End already leaves, keeping what was typed.
+TEST_F(GridActivation, CtrlEndAndCtrlHomeReachTheGridFromTheEditor) {
+    auto clickNearLeft = [this](Integer col, Integer row) {
+        const TRect cell = grid->CellPixels(col, row);
+        Click(grid->Widget(), QPoint(cell.Left + 5, cell.Top + cell.Height() / 2));
+        ASSERT_TRUE(ControlShown());
+        ASSERT_TRUE(Control()->Focused());
+        ASSERT_EQ(grid->EditControl()->GetSelLength(), 0);
+    };
+    auto ctrl = [this](int qtKey) {
+        SendKeyAsTyped(qtKey, Qt::ControlModifier);
+        Paint();
+    };
+    auto at = [this] { return std::pair(grid->CurrentDisplayCol(), grid->CurrentDisplayRow()); };
+    auto cell = [](Integer col, Integer row) { return std::pair(col, row); };
+    grid->PutCellValue(2, 3, Variant(std::string("abcdef")));
+    clickNearLeft(2, 3);
+    ctrl(Qt::Key_End);
+    EXPECT_EQ(at(), cell(2, 3)) << "the caret went to the text's end";
+    ctrl(Qt::Key_End);
+    EXPECT_EQ(at(), cell(4, 5));
+
+    grid->PutCellValue(3, 4, Variant(std::string("abcdef")));
+    clickNearLeft(3, 4);
+    ctrl(Qt::Key_Home);
+    ctrl(Qt::Key_Home);
+    EXPECT_EQ(at(), cell(1, 1));
+
+    clickNearLeft(3, 4);
+    TypeText("xy");
+    ASSERT_TRUE(grid->IsCellEditing());
+    ctrl(Qt::Key_End);
+    EXPECT_EQ(at(), cell(4, 5));
+    EXPECT_EQ(Value(3, 4), "xy");
+    clickNearLeft(2, 2);
+    TypeText("q");
+    ctrl(Qt::Key_Home);
+    ctrl(Qt::Key_Home);
+    EXPECT_EQ(at(), cell(1, 1));
+    EXPECT_EQ(Value(2, 2), "q");
 }
 
 TEST_F(GridActivation, APutValueReachesTheShownEditorUnlessTheUserIsEditingIt) {

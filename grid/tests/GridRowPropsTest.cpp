@@ -250,7 +250,7 @@ TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
 
 // Positions outside the grid: a data position maps to display position 0
 // (-1 for the Get forms, which take the scrolling area only), a display
-// position to data -1.
+// position to data -1, and a move from or to one is ignored.
 TEST_F(GridRowProps, IndexMapsAnswerOutsideTheGrid) {
     grid->SetRows(3);
     grid->SetDisplayRow(1, 3);  // rows shown as 2, 3, 1
@@ -284,6 +284,11 @@ TEST_F(GridRowProps, IndexMapsAnswerOutsideTheGrid) {
         {"DataRowOfRowId(GetRowId(2))", [&] { return grid->DataRowOfRowId(grid->GetRowId(2)); }, 2},
         {"DataRowOfRowId(-5)", [&] { return grid->DataRowOfRowId(-5); }, -1},
         {"DataColOfColId(-5)", [&] { return grid->DataColOfColId(-5); }, -1},
+        // A move to or from a position outside the data rows is ignored:
+        // data row 2 stays first.
+        {"SetDisplayRow(2, 99)", [&] { grid->SetDisplayRow(2, 99); return grid->GetDisplayRow(2); }, 1},
+        {"SetDisplayRow(2, 0)", [&] { grid->SetDisplayRow(2, 0); return grid->GetDisplayRow(2); }, 1},
+        {"SetDisplayRow(99, 3)", [&] { grid->SetDisplayRow(99, 3); return grid->GetDisplayRow(2); }, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(c.f(), c.expected) << c.call;
 }
