@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 const char* const kScanCmdAttention = "@";
 const char* const kScanCmdVersion = "v";
@@ -116,28 +117,62 @@ bool ScannerFrameHoldsSheet(const std::string& frame, int idDigits) {
     return ScannerFrameMarkCount(frame) >= MarksOfSheet(idDigits);
 }
 
-std::size_t FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end, int idDigits,
-                                     bool rawMarkBytes) {
-    end = std::min(end, text.size());
-    std::size_t at = from;
-    while (at < end) {
-        if (!IsScannerFrameStart(text[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t q = at + ScannerLeadLength(text, at, end);
-        const std::size_t marksFrom = q;
-        while (q < end && IsScannerMark(static_cast<unsigned char>(text[q]), rawMarkBytes)) ++q;
-        if (q < end && text[q] == 'E' && q - marksFrom >= MarksOfSheet(idDigits)) return at;
-        // A start inside the run would end where this one did, with fewer
-        // marks: the search goes on behind the run.
-        at = std::max(q, at + 1);
+bool ScannerReadyBehindDot(const std::string& text, std::size_t at) {
+    if (at + 1 >= text.size() || text[at] != '.' || text[at + 1] != 'K') return false;
+    if (at + 2 == text.size()) return true;
+    const char next = text[at + 2];
+    return next == '\r' || next == '\n' || IsScannerFrameStart(next) || next == '.' || next == 'K';
+}
+
+namespace {
+
+// What ends a word of a status text: a blank or a control byte.
+bool EndsStatusWord(unsigned char c) { return c <= ' ' || c == 0x7F; }
+
+// Frames whose "E" is at `e`, starting within the word [wordStart, e).
+TScannerFrameInStatus FrameEndingAt(const std::string& text, std::size_t wordStart, std::size_t e, int idDigits,
+                                    bool rawMarkBytes) {
+    // marksFrom[i]: the marks among text[wordStart + i .. e).
+    std::vector<std::size_t> marksFrom(e - wordStart + 1, 0);
+    for (std::size_t i = e; i-- > wordStart;)
+        marksFrom[i - wordStart] =
+            marksFrom[i + 1 - wordStart] + (IsScannerMark(static_cast<unsigned char>(text[i]), rawMarkBytes) ? 1 : 0);
+    TScannerFrameInStatus spoiled;
+    for (std::size_t at = wordStart; at < e; ++at) {
+        if (!IsScannerFrameStart(text[at])) continue;
+        const std::size_t body = at + ScannerLeadLength(text, at, e);
+        const std::size_t marks = marksFrom[body - wordStart];
+        const std::size_t others = (e - body) - marks;
+        if (marks < MarksOfSheet(idDigits)) continue;
+        if (others == 0) return {at, e, true};
+        if (!spoiled.Found() && others * 3 <= marks) spoiled = {at, e, false};
     }
-    return std::string::npos;
+    return spoiled;
+}
+
+}  // namespace
+
+TScannerFrameInStatus FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end,
+                                               int idDigits, bool rawMarkBytes) {
+    end = std::min(end, text.size());
+    std::size_t wordStart = from;
+    for (std::size_t at = from; at < end; ++at) {
+        const char c = text[at];
+        if (EndsStatusWord(static_cast<unsigned char>(c))) {
+            wordStart = at + 1;
+        } else if (c == 'E') {
+            // No frame runs over an "E": the next one starts behind it.
+            const TScannerFrameInStatus found = FrameEndingAt(text, wordStart, at, idDigits, rawMarkBytes);
+            if (found.Found()) return found;
+            wordStart = at + 1;
+        }
+    }
+    return {};
 }
 
 TScannerFrameParts SplitScannerFrame(const std::string& frame, int idDigits, bool rawMarkBytes) {
     std::string payload = ScannerFramePayload(frame);
+    payload.erase(0, ScannerLeadLength(payload, 0, payload.size()));
     std::size_t idLength = idDigits > 0 ? static_cast<std::size_t>(idDigits) * 2 : 0;
     if (idLength > payload.size()) idLength = payload.size();
     TScannerFrameParts parts;
@@ -147,7 +182,6 @@ TScannerFrameParts SplitScannerFrame(const std::string& frame, int idDigits, boo
         parts.Id = DecodeMarkBytes(parts.Id, true);
         parts.Answers = DecodeMarkBytes(parts.Answers, false);
     }
-    if (StartsWith(parts.Answers, '~')) parts.Answers.erase(0, 1);
     return parts;
 }
 

@@ -22,6 +22,9 @@ extern const char* const kScanCmdScanRaw;    // "m" scan sheets, raw mark bytes
 // "m" in raw mark-byte mode, "g" otherwise.
 std::string ScanStartCommand(bool rawMarkBytes);
 
+// How long a scanner has to answer "@" before it is taken for silent.
+constexpr unsigned kScannerReplyWaitMs = 4000;
+
 // ---- Port set-up dialog -------------------------------------------------
 
 enum TSetupReply {
@@ -103,26 +106,46 @@ bool ScannerFrameHoldsSheet(const std::string& frame, int idDigits);
 // no longer than this, its line end included; a "." with no line feed
 // within this reach began no status line.
 constexpr std::size_t kLongestScannerStatus = 128;
-// Where a whole frame starts in the text behind a "." (from `from` up to,
-// not including, `end`), or npos. A whole frame is a frame start, then
-// marks only up to its "E", holding a sheet (ScannerFrameHoldsSheet). Marks
-// are the mark codes "1" to "6", "B" and "X"; in raw mark-byte mode they
-// are bit patterns, which the scanner sends with bit 0x40 set, so a blank,
-// a digit or punctuation between two letters is text, not a mark. Words of
-// a status text are therefore no frame: "Scanner ready E" breaks at "c" (at
-// the blank in raw mode), and "SE" holds no mark.
-std::size_t FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end, int idDigits,
-                                     bool rawMarkBytes);
+
+// Whether the "." at `at` is a lone byte in front of the ready reply: a "K"
+// right behind it that ends there (the bytes received end with it, or a
+// line end, a frame start, a "." or another "K" follows). A "K" that begins
+// a longer word is a status text's.
+bool ScannerReadyBehindDot(const std::string& text, std::size_t at);
+
+// A frame found in the text behind a ".": it starts at At and its "E" is
+// at End. A whole frame is a frame start, then marks only up to its "E",
+// holding a sheet (ScannerFrameHoldsSheet); it is read. A spoiled frame is a
+// frame start, then one word up to its "E" that holds a sheet's marks with
+// a few other bytes among them (at least three marks to each): a sheet the
+// line spoiled, a bad scan to be fed again.
+struct TScannerFrameInStatus {
+    std::size_t At = std::string::npos;
+    std::size_t End = std::string::npos;
+    bool Whole = false;
+    bool Found() const { return At != std::string::npos; }
+};
+// The first frame in the text behind a "." (from `from` up to, not
+// including, `end`); at one "E" a whole frame is preferred to a spoiled one.
+// Marks are the mark codes "1" to "6", "B" and "X"; in raw mark-byte mode
+// they are bit patterns, which the scanner sends with bit 0x40 set. Words
+// end at a blank or a control byte, so the words of a status text are no
+// frame: "Scanner ready E" has no marks before its "E" (in raw mode the
+// blank ends "Scanner"), "Sheet feed Error E4" none either, and "SE" holds
+// no mark.
+TScannerFrameInStatus FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end,
+                                               int idDigits, bool rawMarkBytes);
 
 struct TScannerFrameParts {
     std::string Answers;  // one mark code per question position, last position first
     std::string Id;       // two mark codes per ID digit, the first digit last
 };
 
-// Cuts a frame into its answer and ID parts: the ID part is the last
-// 2 x idDigits characters of the payload. In raw mark-byte mode both parts
-// are converted from bit patterns to mark codes (bubble 6 only in the ID
-// part). A leading "~" of the answer part is dropped.
+// Cuts a frame into its answer and ID parts. The frame's lead ("S", "~" or
+// "S~") is never an answer: it is dropped first, then the ID part is the
+// last 2 x idDigits characters of what is left and the answer part the
+// characters before them. In raw mark-byte mode both parts are converted
+// from bit patterns to mark codes (bubble 6 only in the ID part).
 TScannerFrameParts SplitScannerFrame(const std::string& frame, int idDigits, bool rawMarkBytes);
 
 // The bubbles of a raw mark byte as digits, in the order of the bits 0x20

@@ -30,6 +30,7 @@
 #include "serial/SioComPort.h"
 
 class TLdbConnection;
+class TTimer;
 struct TProfileData;
 
 // The wizard's pages, in order.
@@ -237,7 +238,10 @@ public:
     // time and hands them to ReceiveBytes.
     void SioComPort1TriggerAvail(TObject* sender, Word count);
     // Marks the start command pending and asks the scanner whether it is
-    // there ("@"); its ready reply then starts the scanning.
+    // there ("@"); its ready reply then starts the scanning. A scanner that
+    // was asked and stays silent is asked again after kScannerReplyWaitMs;
+    // silent once more, the user is told (the hourglass goes), and it is
+    // asked on quietly until its ready reply comes.
     void StartScanner();
     // The bytes from the port: replies and sheet frames. Line ends between
     // them are skipped, bytes before a frame start are dropped, and text
@@ -344,6 +348,9 @@ private:
     // Text ending in "E" whose frame start was lost: a bad scan.
     void RejectBrokenTail(const std::string& tail);
     void SendCommand(const std::string& command);
+    // The start command is pending: "@" again, and the wait for its answer.
+    void AskScanner();
+    void StartWaitOver();
     void LogFrame(const std::string& frame);
     int CountPresentAnswers(const std::vector<TField*>& answerFields, bool& complete) const;
     bool StoreSheetAnswers(const std::string& answers, const std::vector<TField*>& answerFields, int& count);
@@ -374,6 +381,11 @@ private:
     // scored once its answers are posted, not empty on the way in.
     bool appendingSheet_ = false;
     TSioComPort* port_ = nullptr;
+    // The wait for the ready reply while the start command is pending; the
+    // asks sent so far, and whether the user was told of the silence.
+    TTimer* startWait_ = nullptr;
+    int startAsks_ = 0;
+    bool startTold_ = false;
     // Bytes at the front of ReceiveBuffer (a frame still arriving) already
     // known to hold no "E": the next event searches only what it brings.
     std::size_t frameSearched_ = 0;

@@ -11,8 +11,17 @@
 #include "app/TestWorkData.h"
 #include "app/WorkPrompts.h"
 #include "platform/data/DB.h"
+#include "platform/gui/Timers.h"
 
 namespace {
+
+// "@" is sent this many times before the user is told that the scanner
+// does not answer.
+constexpr int kAsksBeforeTelling = 2;
+
+const char* const kScannerSilent =
+    "The scanner does not answer, so scanning has not started.\r\n"
+    "Check that the scanner is switched on and its cable is plugged in; scanning starts as soon as it answers.";
 
 const char* const kSheetBeforeSetUp =
     "A sheet came through the scanner before the test was set up, so it was not read.\r\n"
@@ -29,6 +38,7 @@ void TTestWorkData::AttachPort(TSioComPort* port) {
 void TTestWorkData::DetachPort() {
     if (port_) port_->SetOnTriggerAvail(nullptr);
     port_ = nullptr;
+    if (startWait_) startWait_->SetEnabled(false);
 }
 
 void TTestWorkData::SioComPort1TriggerAvail(TObject*, Word count) {
@@ -48,7 +58,53 @@ void TTestWorkData::SendCommand(const std::string& command) {
 
 void TTestWorkData::StartScanner() {
     StartPending = true;
+    startAsks_ = 0;
+    startTold_ = false;
+    AskScanner();
+}
+
+void TTestWorkData::AskScanner() {
     SendCommand(kScanCmdAttention);
+    ++startAsks_;
+    // Without a port nobody heard the question, and no answer is awaited.
+    if (!OnSendCommand && !port_) return;
+    if (!startWait_) {
+        startWait_ = new TTimer(this);
+        startWait_->SetEnabled(false);
+        startWait_->SetInterval(kScannerReplyWaitMs);
+        startWait_->OnTimer = [this](TObject*) { StartWaitOver(); };
+    }
+    // The wait starts again from this question.
+    startWait_->SetEnabled(false);
+    startWait_->SetEnabled(true);
+}
+
+void TTestWorkData::StartWaitOver() {
+    if (!StartPending) {
+        startWait_->SetEnabled(false);
+        return;
+    }
+    // A status line begun before the silence never ended: it was noise, and
+    // the ready reply the next ask brings must not wait behind it.
+    if (!ReceiveBuffer.empty() && ReceiveBuffer[0] == '.') {
+        ReceiveBuffer.clear();
+        frameSearched_ = 0;
+    }
+    std::string cause;
+    if (startTold_ || startAsks_ < kAsksBeforeTelling) {
+        try {
+            AskScanner();
+            return;
+        } catch (const std::exception& e) {
+            if (startTold_) return;  // told already; the next wait asks again
+            cause = e.what();
+        }
+    }
+    // Told once; the timer goes on, and every wait asks again quietly until
+    // the ready reply comes.
+    startTold_ = true;
+    WorkBusyCursor(false);
+    WorkMessage(wmWarning, cause.empty() ? kScannerSilent : std::string(kScannerSilent) + "\r\n(" + cause + ")");
 }
 
 void TTestWorkData::ReceiveBytes(const std::string& bytes) {
@@ -85,6 +141,7 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
         if (first == 'K') {
             if (StartPending) {
                 StartPending = false;
+                if (startWait_) startWait_->SetEnabled(false);
                 SendCommand(ScanStartCommand(RawMarkBytes));
             }
             WorkBusyCursor(false);
@@ -95,32 +152,46 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
         if (first == '.') {
             // A status reply, "." + text + CR LF, is of no interest; but a
             // "." is also what line noise may bring, at the front of a read
-            // or amid other noise, and the frames behind it must not go
-            // with it. The rule:
-            // - a status text holds words, never a whole frame: where a frame
+            // or amid other noise, and what is behind it must not go with
+            // it. The rule:
+            // - a "K" right behind it, ending there, is the ready reply, and
+            //   the "." a lone byte (ScannerReadyBehindDot);
+            // - a status text holds words, never a frame: where a frame
             //   start is followed by marks only up to its "E", holding a
             //   sheet, before the line feed, the "." was a lone byte, and
-            //   that frame is read (FindFrameInScannerStatus: words such as
-            //   "Scanner ready E" or "SE" are no frame);
+            //   that frame is read; where the word up to the "E" holds a
+            //   sheet's marks with a few other bytes among them, it is a
+            //   sheet the line spoiled, a bad scan (FindFrameInScannerStatus:
+            //   words such as "Scanner ready E" or "SE" are no frame);
             // - otherwise the text up to the line feed is the status reply;
             // - a line without its line feed yet waits in the buffer for the
             //   rest (a reply split over two reads is still one reply, and a
             //   frame arriving behind a "." is found once whole);
             // - a "." without a line feed within the longest status line
             //   began no reply: it is dropped as noise alone.
+            frameSearched_ = 0;
+            if (ScannerReadyBehindDot(ReceiveBuffer, at)) {
+                ++at;
+                continue;
+            }
             const std::size_t reach = std::min(ReceiveBuffer.size(), at + kLongestScannerStatus);
             const std::size_t lineEnd = std::string_view(ReceiveBuffer).substr(0, reach).find('\n', at);
             const std::size_t textEnd = lineEnd == std::string::npos ? reach : lineEnd;
-            frameSearched_ = 0;
-            const std::size_t frameAt = FindFrameInScannerStatus(ReceiveBuffer, at + 1, textEnd, D, RawMarkBytes);
-            if (frameAt != std::string::npos)
-                at = frameAt;
-            else if (lineEnd != std::string::npos)
+            const TScannerFrameInStatus frame =
+                FindFrameInScannerStatus(ReceiveBuffer, at + 1, textEnd, D, RawMarkBytes);
+            if (frame.Whole) {
+                at = frame.At;
+            } else if (frame.Found()) {
+                at = frame.At;
+                RejectBrokenTail(take(frame.End + 1));
+                knownFrom = std::string::npos;
+            } else if (lineEnd != std::string::npos) {
                 at = lineEnd + 1;
-            else if (ReceiveBuffer.size() - at < kLongestScannerStatus)
+            } else if (ReceiveBuffer.size() - at < kLongestScannerStatus) {
                 break;  // the line is still arriving
-            else
+            } else {
                 ++at;
+            }
             continue;
         }
         if (!IsScannerFrameStart(first)) {

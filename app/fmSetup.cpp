@@ -56,7 +56,7 @@ TfrmSetup::TfrmSetup(TComponent* owner) : TForm(owner) {
     Timer1 = new TTimer(this);
     Timer1->SetName("Timer1");
     Timer1->SetEnabled(false);
-    Timer1->SetInterval(4000);
+    Timer1->SetInterval(kScannerReplyWaitMs);
 
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };

@@ -104,12 +104,20 @@ TEST(ScannerProtocol, FrameLayout) {
     EXPECT_EQ("123XB", ScannerSheetMarks(p.Answers, 5));
     EXPECT_EQ("35", DecodeScannerId(p.Id));
 
-    p = SplitScannerFrame("~B1" "B5E", 1, false);
-    EXPECT_EQ("B1", p.Answers) << "a leading ~ is dropped";
-    p = SplitScannerFrame("S~B1" "B5E", 1, false);
-    EXPECT_EQ("S~B1", p.Answers) << "only a leading ~";
-    EXPECT_EQ("1B~", ScannerSheetMarks(p.Answers, 3)) << "only the last Q characters";
-    EXPECT_EQ("1B~S", ScannerSheetMarks(p.Answers, 9)) << "fewer when the part is shorter";
+    // The lead is never an answer, whichever the scanner sends; a "~"
+    // behind the first answer is a mark code like any other.
+    for (const char* lead : {"", "S", "~", "S~"}) {
+        p = SplitScannerFrame(lead + std::string("B1" "B5E"), 1, false);
+        EXPECT_EQ("B1", p.Answers) << lead;
+        EXPECT_EQ("B5", p.Id) << lead;
+        EXPECT_EQ("1", ScannerSheetMarks(p.Answers, 1)) << "only the last Q characters";
+        EXPECT_EQ("1B", ScannerSheetMarks(p.Answers, 9)) << "fewer when the part is shorter";
+    }
+    EXPECT_EQ("B~1", SplitScannerFrame("SB~1" "B5E", 1, false).Answers);
+    // A frame of only its ID marks has no answers.
+    p = SplitScannerFrame("S" "B2B3B4" "E", 3, false);
+    EXPECT_EQ("", p.Answers);
+    EXPECT_EQ("210", DecodeScannerId(p.Id));
 
     p = SplitScannerFrame("123E", 0, false);
     EXPECT_EQ("123", p.Answers);
@@ -142,7 +150,7 @@ TEST(ScannerProtocol, RawMarkBytes) {
     // then "E" (0x45) ends the frame.
     std::string frame = {'S', 0x60, 0x70, 0x40, 0x42, 0x45, 0x10};
     TScannerFrameParts p = SplitScannerFrame(frame, 1, true);
-    EXPECT_EQ("S1X", p.Answers);
+    EXPECT_EQ("1X", p.Answers);
     EXPECT_EQ("B5", p.Id);
     EXPECT_EQ("3", DecodeScannerId(p.Id));
     EXPECT_EQ("X1", ScannerSheetMarks(p.Answers, 2));

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/SoundTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
+#include "platform/core/Clock.h"
+#include "platform/gui/Timers.h"
 #include "serial/SioComPort.h"
 #include "serial/tests/SioTestSupport.h"
 #include "tools/scansim/ScannerSimulator.h"
@@ -31,7 +34,30 @@ protected:
         port_.reset();
         sim_.Unplug();
         UiQueue::Reset();
+        SetCurrentClock(nullptr);
+        // Any sound stops before the recorder goes.
+        SetSoundDeviceFactory({});
         WorkFixture::TearDown();
+    }
+
+    // A unit of one question and two ID digits on a real port to a
+    // simulator that answers nothing (the test writes the scanner's
+    // replies); its commands go to the port, scanning is not started yet.
+    void PlugInSilent(TScannerSimulator& sim, int com) {
+        Configure(1, 1, 2);
+        work->OnSendCommand = nullptr;
+        TSimScript silent;
+        silent.Silent = true;
+        sim.SetScript(silent);
+        sim.Plug(ports_.Path(), com);
+        port_ = std::make_unique<TSioComPort>(nullptr);
+        port_->SetComNumber(com);
+        work->AttachPort(port_.get());
+    }
+    // Time passes on the manual clock, and the timers due fire.
+    void Wait(std::uint64_t ms) {
+        clock_.Advance(ms);
+        FireDueTimers();
     }
 
     // N = 7, 5 questions and 2 ID digits per sheet: the key takes two
@@ -127,6 +153,8 @@ protected:
     TTestPortFolder ports_;
     TScannerSimulator sim_;
     std::unique_ptr<TSioComPort> port_;
+    ManualClock clock_{1000};
+    TSoundRecorder speaker_;
 };
 
 TEST_F(PortTest, MarkCodeFramesThroughTheSerialPort) { Run(false); }
@@ -203,4 +231,137 @@ TEST_F(PortTest, SheetsBackToBackWithLineEndsLoseNoSheet) {
         port_.reset();
         sounds.clear();
     }
+}
+
+TEST_F(PortTest, ADotBeforeTheReadyReplyStillStartsTheScan) {
+    // The scanner's ready reply behind a noise byte ".", in the write of
+    // the "." or in a write of its own, bare or ending its line: the start
+    // command goes out, and the sheets fed then are read.
+    const std::vector<std::vector<std::string>> cases = {{".K\r\n"}, {".", "K\r\n"}, {".", "K"}, {".K"}};
+    for (const auto& writes : cases) {
+        SCOPED_TRACE(writes.size() == 1 ? writes[0] : writes[0] + "|" + writes[1]);
+        TScannerSimulator sim;
+        PlugInSilent(sim, 6);
+        work->ScanTestsShow();
+        work->StartScanner();
+        ASSERT_TRUE(PollUntil([&] { return sim.ReceivedText() == "@"; }));
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            sim.SendRaw(writes[i]);
+            if (i + 1 < writes.size()) ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == writes[i]; }));
+        }
+        ASSERT_TRUE(PollUntil([&] { return sim.ReceivedText() == "@g"; })) << sim.ReceivedText();
+        sim.SendRaw("S12BB5E\r\n");
+        ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 1; }));
+        EXPECT_EQ(CurrentId(), 35);
+        EXPECT_EQ(Answer(1), "A");
+        work->DetachPort();
+        port_.reset();
+        sounds.clear();
+    }
+}
+
+TEST_F(PortTest, AScannerThatDoesNotAnswerIsAskedAgainThenTheTeacherIsTold) {
+    SetCurrentClock(&clock_);
+    PlugInSilent(sim_, 6);
+    TPromptScript::SetBusyCursor(true);
+    work->StartScanner();
+    ASSERT_TRUE(PollUntil([&] { return sim_.ReceivedText() == "@"; }));
+    // Its ready reply is stuck behind noise that began a status line with
+    // no end.
+    sim_.SendRaw("..K");
+    ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == "..K"; }));
+
+    // No answer in time: the scanner is asked again, and the line that
+    // never ended does not hold back the reply to come.
+    Wait(kScannerReplyWaitMs - 1);
+    ASSERT_TRUE(PollUntil([&] { return sim_.Received().size() >= 1; }));
+    EXPECT_EQ(sim_.ReceivedText(), "@");
+    Wait(1);
+    ASSERT_TRUE(PollUntil([&] { return sim_.ReceivedText() == "@@"; }));
+    EXPECT_TRUE(Prompted().empty());
+
+    // Silent again: the teacher is told, the hourglass goes.
+    prompts.Ok("The scanner does not answer, so scanning has not started.\r\n"
+               "Check that the scanner is switched on and its cable is plugged in; scanning starts as soon as it "
+               "answers.");
+    Wait(kScannerReplyWaitMs);
+    EXPECT_EQ(Prompted().size(), 1u);
+    EXPECT_FALSE(TPromptScript::BusyCursor());
+    EXPECT_TRUE(work->StartPending);
+
+    // Switched on: the next ask is answered and the scan starts; then the
+    // asking ends, and nothing more is said.
+    sim_.SetSilent(false);
+    Wait(kScannerReplyWaitMs);
+    ASSERT_TRUE(PollUntil([&] {
+        UiQueue::ProcessPending();
+        return sim_.ReceivedText() == "@@@g";
+    })) << sim_.ReceivedText();
+    EXPECT_FALSE(work->StartPending);
+    Wait(3 * kScannerReplyWaitMs);
+    sim_.SendRaw("S12BB5E\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 1; }));
+    EXPECT_EQ(CurrentId(), 35);
+    EXPECT_EQ(sim_.ReceivedText(), "@@@g");
+    EXPECT_EQ(Prompted().size(), 1u);
+}
+
+TEST_F(PortTest, ASheetSpoiledBehindANoiseDotGetsTheBadScanSound) {
+    // Student 12 answering E, one mark code spoiled into "#", behind a
+    // noise "." and with the scanner's line end: nothing is stored, and
+    // the bad-scan sound asks for the sheet again; fed again, it is read.
+    SetSoundDeviceFactory(speaker_.Factory());
+    const std::vector<std::uint8_t> good(600, 11), bad(900, 200);
+    WriteTestWave(home.Dir() + "GoodScan.wav", good);
+    WriteTestWave(home.Dir() + "BadScan.wav", bad);
+    PlugInSilent(sim_, 6);
+    ASSERT_TRUE(work->DropSounds.Configure(true));
+    work->ScanTestsShow();
+    port_->SetOpen(true);
+    ASSERT_TRUE(port_->Open());
+
+    sim_.SendRaw(".S14#21B5B4B3E\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 1; }));
+    ASSERT_TRUE(speaker_.WaitClosed(0));
+    EXPECT_EQ(speaker_.Takes()[0].Bytes, bad);
+    EXPECT_EQ(work->qmtData->RecordCount(), 0);
+    EXPECT_TRUE(work->ReceiveBuffer.empty());
+
+    sim_.SendRaw("S14321B5B4B3E\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 2; }));
+    ASSERT_TRUE(speaker_.WaitClosed(1));
+    EXPECT_EQ(speaker_.Takes()[1].Bytes, good);
+    EXPECT_EQ(CurrentId(), 12);
+    EXPECT_EQ(Answer(1), "E");
+}
+
+TEST_F(PortTest, TheFramesLeadIsNeverAnAnswer) {
+    // Form 0503: a key and a student sheet whose frames hold their ID marks
+    // only ("S", then the three ID digits' codes, "E").
+    TSimScript script;
+    script.IdDigits = 3;
+    script.Sheets = {PortSheet("210", ""), PortSheet("210", "")};
+    Configure(5, 5, 3);
+    work->OnSendCommand = nullptr;
+    ASSERT_EQ(EncodeSimFrame(script, script.Sheets[0], false), "SB2B3B4E");
+    sim_.SetScript(script);
+    sim_.Plug(ports_.Path(), 6);
+    port_ = std::make_unique<TSioComPort>(nullptr);
+    port_->SetComNumber(6);
+    work->AttachPort(port_.get());
+    work->ActivePage = wpScanMaster;
+    work->PrepareScanMaster();
+    work->StartScanner();
+    ASSERT_TRUE(PollUntil([&] { return sim_.ReceivedText() == "@g"; }));
+
+    ASSERT_TRUE(sim_.FeedSheet());
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 1; }));
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(KeyAnswer(n), "") << "key question " << n;
+
+    work->ScanMasterNext();
+    work->ScanTestsShow();
+    ASSERT_TRUE(sim_.FeedSheet());
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 2; }));
+    EXPECT_EQ(CurrentId(), 210);
+    EXPECT_EQ(Answers(5), "     ");
 }

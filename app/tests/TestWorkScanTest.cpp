@@ -324,6 +324,16 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
          {},
          1,
          {true}},
+        // A "." in front of the ready reply is a lone byte: the scan
+        // starts, in one read or two, with the "K" bare or ending its line.
+        {"a dot before the ready reply", {{".K\r\n", ""}}, {"g"}, 0, {}},
+        {"a dot, then the ready reply in the next read", {{".", "."}, {"K\r\n", ""}}, {"g"}, 0, {}},
+        {"a dot before a bare ready reply and a frame", {{".KS12BB5E", ""}}, {"g"}, 1, {true}},
+        // A sheet spoiled by a byte behind a "." is a bad scan, whole or
+        // split, and costs none of the frames behind it.
+        {"a spoiled frame behind a dot", {{".S14#21B5B4B3E\r\n", ""}}, {}, 0, {false}},
+        {"a spoiled frame behind a dot, split", {{".S14#2", ".S14#2"}, {"1B5B4B3E\r\n", ""}}, {}, 0, {false}},
+        {"a spoiled frame behind a dot, then a frame", {{".S14#21B5B4B3ES12BB5E", ""}}, {}, 1, {false, true}},
         // Frames too short to hold the ID are bad scans, not ID errors.
         {"a frame of just SE", {{"SE\r\n", ""}}, {}, 0, {false}},
         {"a frame cut inside its ID", {{"S2BE", ""}}, {}, 0, {false}},
@@ -392,8 +402,9 @@ TEST_F(ScanTest, WhatCannotBeAFrameIsDroppedAndTheBufferStaysBounded) {
 
 TEST_F(ScanTest, ASheetShorterThanTheFormLeavesEmptyAnswersAndTheNextSheetFollowsThem) {
     // Five questions per sheet, N = 10: the first sheet's answer part
-    // reaches four positions only (the leading "S" is read as a mark), so
-    // question 5 is empty but present; the second sheet fills 6 to 10.
+    // reaches three positions only (its leading "S" is no answer), so
+    // questions 4 and 5 are empty but present; the second sheet fills 6 to
+    // 10.
     Configure(10, 5, 2);
     SetKey("ABCDEBCDAB");
     work->ScanTestsShow();
@@ -406,7 +417,7 @@ TEST_F(ScanTest, ASheetShorterThanTheFormLeavesEmptyAnswersAndTheNextSheetFollow
 
     work->ReceiveBytes("S21432B4B3E");
     EXPECT_EQ(work->qmtData->RecordCount(), 1);
-    EXPECT_EQ(Answers(10), "ABCS BCDAB");
+    EXPECT_EQ(Answers(10), "ABC  BCDAB");
     EXPECT_EQ(work->qmtData->FieldByName("Q5")->AsString(), "");
     EXPECT_EQ(work->lblScore.Text(), "Score: 8/10, 80%");
 }

@@ -235,6 +235,9 @@ TEST_F(WelcomeWindowTest, UnplugWhileTheWizardIsOpenEndsTheProgram) {
             break;
         case WizardOpen:
             ASSERT_NE(ActiveAs<TfrmTestWork>(), nullptr);
+            // Time moves on once the scanner has answered: a scanner silent
+            // for seconds is asked again and its silence told.
+            if (sim.ReceivedText() != "@g") break;
             // The watchdog keeps a plugged scanner's program running.
             if (checksWhilePlugged < 2) {
                 clock.Advance(5000);
