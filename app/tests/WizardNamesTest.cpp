@@ -135,7 +135,8 @@ TEST_F(WizardNamesTest, NamesAreReadForTheFormInUseAndShowWhole) {
 
 // A student whose ID does not fit the form in use is named at Configuration
 // Next; Back and Next with the same form say nothing again; another form
-// brings that student back and names the ones that no longer fit.
+// brings that student back and names the ones that no longer fit; a file
+// chosen on the Output page is checked against the form at once.
 TEST_F(WizardNamesTest, TheNamesFollowTheFormInUse) {
     const std::string file = home.Dir() + "class.txt";
     WriteAll(file, "007\tAda Byron\r\n0042\tZoe Quinn\r\n");
@@ -162,6 +163,18 @@ TEST_F(WizardNamesTest, TheNamesFollowTheFormInUse) {
     EXPECT_EQ(names->RecordCount(), 1);
     ScanKey();
     EXPECT_EQ(NameShownAfterSheet("0042"), "Zoe Quinn");
+
+    // A file chosen once the form is in use is checked against it at once.
+    Click(wizard->btnNext[3]);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
+    const std::string other = home.Dir() + "class 7C.txt";
+    WriteAll(other, "0050\tAnn Lee\r\n051\tBen Ode\r\n");
+    script.AnswerFile(other).Answer(
+        mrOk, "1 line of " + other + " was not read: line 2: the ID \"051\" has 3 digits, not the 4 ID digits of the form");
+    Click(wizard->btnNames);
+    ASSERT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(names->RecordCount(), 1);
+    EXPECT_EQ(NameInGrid("0050"), "Ann Lee");
 }
 
 // A name typed into the names grid keeps the 40 characters a name may
