@@ -96,6 +96,9 @@ void TTestWorkData::ConfigurationNext(int n, bool soundsOn) {
     DropSounds.Configure(soundsOn);
     RebuildTables();
     FillGroups(saved);
+    // The form is the class's from here on: the names are checked against
+    // its ID digits.
+    SetFormInUse(true);
 }
 
 TTestWorkData::TSavedGroups TTestWorkData::ReadProfileGroups() {

@@ -13,6 +13,7 @@
 // Everything runs on the user-interface thread.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,12 +91,28 @@ public:
     // rebuilt for N questions, reopened empty.
     void RebuildTables();
 
+    // The longest name the names table holds, in characters of any script.
+    static constexpr int kNameChars = 40;
     // Reloads the names table from a names file: one student per line, a
     // numeric ID, a TAB and the name. Other lines (a heading, commas in
-    // place of the TAB, binary bytes) are skipped, and one warning tells how
-    // many and why the first one was. A file that cannot be read raises and
-    // leaves the names as they were.
+    // place of the TAB, binary bytes, a name too long) are skipped, and one
+    // warning names each of them with the reason (the first
+    // kNotReadLinesNamed, then how many more). Once the form is in use, a
+    // student whose ID has not the form's ID digits is held out of the
+    // table as well (a sheet's ID is padded to them and compared as text,
+    // so it would never be found) and named in the same warning. A file
+    // that cannot be read raises and leaves the names as they were.
     void LoadNamesFile(const std::string& fileName);
+    static constexpr std::size_t kNotReadLinesNamed = 20;
+    // Whether the form number is the one the class is scanned with: set by
+    // Configuration Next, cleared when the Configuration page is shown again
+    // (the form may then be typed anew; nothing is said about a form still
+    // being typed). Once in use, the names file's students are checked
+    // against the form's ID digits: those held out for another form come
+    // back, those that do not fit this one are held out and named in one
+    // warning. The same form checked again says nothing.
+    bool FormInUse() const { return formInUse_; }
+    void SetFormInUse(bool inUse);
 
     // ------------------------------------------------------ page changes
     // The Scan Master page before a key is scanned: picture shown, key grid
@@ -132,7 +149,8 @@ public:
     // The message a failed check shows.
     static std::string ConfigCheckMessage(TConfigCheck check);
     // Configuration Next after the checks: N fixed, drop sounds checked
-    // against their files, both tables rebuilt empty, groups loaded.
+    // against their files, both tables rebuilt empty, groups loaded, the
+    // form in use from here on (the names checked against it).
     void ConfigurationNext(int n, bool soundsOn);
     // The point editors' key record: in edit mode (appended when there is
     // none), every point value 1, then the loaded profile's values and
@@ -389,4 +407,20 @@ private:
     // Bytes at the front of ReceiveBuffer (a frame still arriving) already
     // known to hold no "E": the next event searches only what it brings.
     std::size_t frameSearched_ = 0;
+
+    // The names file behind the names table: its students by ID (with their
+    // line numbers), those held out of the table because their ID has not
+    // the form's ID digits, and the ID digits the table was checked against
+    // (0: none, the form not yet in use).
+    struct TNamesLine {
+        int LineNo = 0;
+        std::string Id, Name;
+    };
+    void CheckNamesAgainstForm();
+    int NamesDigits() const { return formInUse_ && D > 0 ? D : 0; }
+    std::string namesFile_;
+    std::map<std::string, int> namesFileLines_;
+    std::vector<TNamesLine> namesHeldOut_;
+    int namesDigits_ = 0;
+    bool formInUse_ = false;
 };

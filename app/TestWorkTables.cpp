@@ -1,15 +1,9 @@
 // The wizard's tables: their fixed and run-time field layouts, emptying and
 // ordering them, and finding a student by ID.
 
-#include <algorithm>
-#include <map>
 #include <string>
 
 #include "app/TestWorkData.h"
-#include "app/WorkPrompts.h"
-#include "platform/core/Exception.h"
-#include "platform/core/Streams.h"
-#include "platform/core/Strings.h"
 #include "platform/data/DB.h"
 
 namespace {
@@ -121,7 +115,9 @@ void TTestWorkData::CreateTables() {
 
     qmtNames = NewTable(this, "qmtNames");
     qmtNamesID = AddField<TStringField>(qmtNames, "qmtNamesID", "ID", 20, 0, true);
-    qmtNamesName = AddField<TStringField>(qmtNames, "qmtNamesName", "Name", 40, 0, true);
+    // The name column holds kNameChars characters of any script: its size
+    // counts bytes, and a character takes up to four of them.
+    qmtNamesName = AddField<TStringField>(qmtNames, "qmtNamesName", "Name", kNameChars * 4, kNameChars, true);
     qmtNames->DefineIndex("idxByID", "ID", 0);
     qmtNames->SetIndexName("idxByID");
     qmtNames->SetDefaultFormat(qmtCSVStreamFormat1);
@@ -208,98 +204,6 @@ void TTestWorkData::RebuildTables() {
     dataRecNo_ = dataIdNo_ = nullptr;
     BuildDataFields();
     qmtData->Open();
-}
-
-namespace {
-
-// A names file beyond this is not a class list; it is refused before it
-// is read into memory.
-constexpr Int64 kMaxNamesFileBytes = 16 * 1024 * 1024;
-
-// Why a line of a names file cannot be a student ("" when it can): it must
-// be a numeric ID, one TAB and the name, with no control characters. The
-// ID has exactly the form's ID digits (when a form is set; a sheet's ID is
-// padded to them and compared as text, so another length never matches)
-// and fits its column, and the name fits its column (which counts bytes:
-// a longer name would be cut).
-std::string NamesLineProblem(const std::string& line, std::size_t idDigits, std::size_t idSize,
-                             std::size_t nameSize) {
-    for (char c : line) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b < 32 && c != '\t') || b == 0x7F) return "it holds characters that are not text";
-    }
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos) return "there is no TAB between the ID and the name";
-    if (line.find('\t', tab + 1) != std::string::npos) return "there is more than one TAB";
-    const std::string id = line.substr(0, tab);
-    if (id.empty()) return "the ID is empty";
-    for (char c : id)
-        if (c < '0' || c > '9') return "the ID \"" + id.substr(0, 20) + "\" is not a number";
-    if (idDigits > 0 && id.size() != idDigits)
-        return "the ID \"" + id.substr(0, 20) + "\" has " + std::to_string(id.size()) + " digits, not the " +
-               std::to_string(idDigits) + " ID digits of the form";
-    if (id.size() > idSize) return "the ID is longer than " + std::to_string(idSize) + " digits";
-    if (line.size() - tab - 1 > nameSize)
-        return "the name is longer than its column holds (" + std::to_string(nameSize) + " bytes)";
-    return "";
-}
-
-}  // namespace
-
-void TTestWorkData::LoadNamesFile(const std::string& fileName) {
-    // The whole file is checked before the table is touched, so a file that
-    // cannot be read leaves the names shown as they were.
-    std::string content;
-    {
-        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-        const Int64 size = file.Size();
-        if (size > kMaxNamesFileBytes)
-            throw Exception("The names file \"" + fileName + "\" is too large to be a list of students (" +
-                            std::to_string(size) + " bytes).");
-        content.resize(static_cast<std::size_t>(size));
-        if (size > 0) file.ReadBuffer(content.data(), static_cast<Integer>(size));
-    }
-    if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
-
-    std::string accepted;
-    int skipped = 0, firstBadLine = 0;
-    std::string firstReason;
-    const std::size_t idSize = static_cast<std::size_t>(qmtNamesID->Size());
-    const std::size_t nameSize = static_cast<std::size_t>(qmtNamesName->Size());
-    // Each ID once: a second line with it would never be found.
-    std::map<std::string, int> idLines;
-    std::size_t start = 0;
-    for (int lineNo = 1; start < content.size(); ++lineNo) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (Trim(line).empty()) continue;
-        std::string problem = NamesLineProblem(line, static_cast<std::size_t>(std::max(0, D)), idSize, nameSize);
-        if (problem.empty()) {
-            const std::string id = line.substr(0, line.find('\t'));
-            const auto [first, added] = idLines.emplace(id, lineNo);
-            if (!added) problem = "the ID \"" + id + "\" is on line " + std::to_string(first->second) + " already";
-        }
-        if (!problem.empty()) {
-            if (skipped++ == 0) {
-                firstBadLine = lineNo;
-                firstReason = problem;
-            }
-            continue;
-        }
-        accepted += line + "\r\n";
-    }
-
-    qmtNames->Close();
-    qmtNames->Open();
-    TStringStream stream(accepted);
-    qmtNames->LoadFromStream(stream);
-    if (skipped > 0)
-        WorkMessage(wmWarning, std::to_string(skipped) + (skipped == 1 ? " line of " : " lines of ") + fileName +
-                                   (skipped == 1 ? " was" : " were") + " not read: line " +
-                                   std::to_string(firstBadLine) + ": " + firstReason);
 }
 
 void TTestWorkData::PrepareScanMaster() {

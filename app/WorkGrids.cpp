@@ -1,5 +1,7 @@
 #include "app/WorkGrids.h"
 
+#include "app/TestWorkData.h"
+
 #include "dbgrid/DBGrid.h"
 
 std::vector<TWorkGridColumn> ErrorsGridColumns() {
@@ -36,6 +38,15 @@ TgrDBGrid* NewWorkGrid(TComponent* owner, TWinControl* parent, const char* name,
         // Shift+Tab go on to the next and previous control (the arrow keys
         // and Enter move between its cells).
         grid->SetWantTabs(false);
+        // A name's field counts bytes, four for each of its characters;
+        // the name cell takes the characters a name may have, whatever the
+        // script (typed or pasted). The two columns are the grid's own, so
+        // the limit stays when the table is closed and opened again.
+        grid->SetFieldState(fsCustomized);
+        grid->SetCols(2);
+        grid->Col(1)->SetFieldName("ID");
+        grid->Col(2)->SetFieldName("Name");
+        grid->Col(2)->SetMaxLength(TTestWorkData::kNameChars);
     }
     if (kind == wgErrors) {
         grid->SetColSelectMode(csNone);

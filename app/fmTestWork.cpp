@@ -403,8 +403,8 @@ void TfrmTestWork::ReadSettings() {
     cbStdOverall->SetChecked(s.StdOverall);
     cbStdCorrect->SetChecked(s.StdCorrect);
     edtImage->SetText(s.ImageFile);
-    // The form number first: the names file's IDs are checked against its
-    // ID digits.
+    // The last form is only a suggestion: the names file's IDs are checked
+    // against the form in use, at Configuration Next.
     edtFormNo->SetText(s.LastForm);
     ParseFormNumber();
     if (edtNames->Text().empty()) {
@@ -462,6 +462,9 @@ void TfrmTestWork::ShowPage(int index) {
     static const TWorkPage pages[] = {wpConfiguration, wpPointValues, wpScanMaster,
                                       wpScanTests,     wpOutput,      wpFinished};
     work_->ActivePage = pages[index];
+    // Back on the Configuration page the form may be typed anew: it is in
+    // use again at the next Configuration Next.
+    if (index == 0) work_->SetFormInUse(false);
     if (index == 0) TabSheet1Show();
     if (index == 3) TabSheet3Show();
     if (index == 4) TabSheet4Show();

@@ -230,15 +230,18 @@ TEST_F(ScoreTest, GridCellsAreColouredAgainstTheKey) {
 }
 
 // A line that would load and never be found, or load cut, is listed in the
-// names warning instead: an ID of another length than the form's ID digits
-// (a sheet's ID is padded to them), an ID given twice (the second would never
-// be found), a name longer than its column, which holds 40 bytes: 20
-// characters of two bytes each fit, 21 do not.
+// names warning instead: an ID of another length than the ID digits of the
+// form in use (a sheet's ID is padded to them), an ID given twice (the second
+// would never be found), a name of more than 40 characters. Characters are
+// counted, not bytes: 23 Greek letters (45 bytes) and 40 two-byte letters
+// load whole, 41 do not.
 TEST_F(ScoreTest, ANamesLineThatWouldNeverBeFoundOrLoadCutIsListed) {
     Configure(1, 1, 4);
+    work->SetFormInUse(true);
     const std::string file = home.Dir() + "names.txt";
     std::string fits;
-    for (int k = 0; k < 20; ++k) fits += "\xC3\xBC";  // ü
+    for (int k = 0; k < 40; ++k) fits += "\xC3\xBC";  // ü
+    const std::string greek = "Αλέξανδρος Παπαδόπουλος";
     const struct {
         const char* name;
         std::string line;  // line 2, after "0042<TAB>Zoe Quinn"
@@ -247,10 +250,12 @@ TEST_F(ScoreTest, ANamesLineThatWouldNeverBeFoundOrLoadCutIsListed) {
         {"fewer digits", "42\tAnn Short", "the ID \"42\" has 2 digits, not the 4 ID digits of the form"},
         {"more digits", "00042\tAnn Long", "the ID \"00042\" has 5 digits, not the 4 ID digits of the form"},
         {"an ID given twice", "0042\tZoe Again", "the ID \"0042\" is on line 1 already"},
-        {"a name too long", "0043\t" + std::string(41, 'n'), "the name is longer than its column holds (40 bytes)"},
-        {"a name of 21 wide characters", "0043\t" + fits + "\xC3\xBC",
-         "the name is longer than its column holds (40 bytes)"},
-        {"a name of 20 wide characters", "0043\t" + fits, ""},
+        {"a name of 41 characters", "0043\t" + std::string(41, 'n'),
+         "the name has 41 characters, more than the 40 a name may have"},
+        {"a name of 41 wide characters", "0043\t" + fits + "\xC3\xBC",
+         "the name has 41 characters, more than the 40 a name may have"},
+        {"a name of 40 wide characters", "0043\t" + fits, ""},
+        {"a Greek name of 45 bytes", "0043\t" + greek, ""},
     };
     work->cbNames = true;
     for (const auto& c : cases) {
@@ -261,7 +266,7 @@ TEST_F(ScoreTest, ANamesLineThatWouldNeverBeFoundOrLoadCutIsListed) {
         EXPECT_EQ(prompts.Pending(), 0u);
         EXPECT_EQ(work->qmtNames->RecordCount(), c.reason.empty() ? 2 : 1);
         EXPECT_EQ(work->LookupStudentName(42), "Zoe Quinn");
-        if (c.reason.empty()) EXPECT_EQ(work->LookupStudentName(43), fits);
+        if (c.reason.empty()) EXPECT_EQ(work->LookupStudentName(43), c.line.substr(5));
     }
 }
 
@@ -269,8 +274,11 @@ TEST_F(ScoreTest, ANamesFileKeepsItsStudentsAndSkipsOtherLines) {
     Configure(1, 1, 4);
     const std::string file = home.Dir() + "names.txt";
     WriteAll(file, "ID\tName\r\n0042\tZoe Quinn\r\n0123\tAnn Lee\r\n42\tWrong Width\r\n");
+    work->SetFormInUse(true);
     work->cbNames = true;
-    prompts.Ok("2 lines of " + file + " were not read: line 1: the ID \"ID\" is not a number");
+    prompts.Ok("2 lines of " + file +
+               " were not read:\r\nline 1: the ID \"ID\" is not a number\r\nline 4: the ID \"42\" has 2 digits, not "
+               "the 4 ID digits of the form");
     work->LoadNamesFile(file);
     EXPECT_EQ(work->qmtNames->RecordCount(), 2);
     EXPECT_EQ(work->LookupStudentName(42), "Zoe Quinn");

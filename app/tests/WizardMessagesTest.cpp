@@ -33,7 +33,8 @@ protected:
 }  // namespace
 
 // A names file with a heading, commas in place of the TAB and binary bytes:
-// the students load, the other lines are counted once in one message.
+// the students load, and one message names each other line with its
+// reason; past 20 such lines, it says how many more.
 TEST_F(WizardMessagesTest, ABadNamesFileLoadsItsStudentsAndSaysWhatWasLeft) {
     const std::string file = home.Dir() + "class.txt";
     {
@@ -49,7 +50,9 @@ TEST_F(WizardMessagesTest, ABadNamesFileLoadsItsStudentsAndSaysWhatWasLeft) {
     Click(wizard->cbNamesC);
     ASSERT_TRUE(wizard->btnNamesC->Enabled());
     script.AnswerFile(file);
-    script.Answer(mrOk, "3 lines of " + file + " were not read: line 1: the ID \"ID\" is not a number");
+    script.Answer(mrOk, "3 lines of " + file +
+                            " were not read:\r\nline 1: the ID \"ID\" is not a number\r\nline 3: there is no TAB "
+                            "between the ID and the name\r\nline 4: it holds characters that are not text");
     Click(wizard->btnNamesC);
     EXPECT_EQ(script.Transcript().back().Request.Type, mtWarning);
     EXPECT_EQ(wizard->edtNamesC->Text(), file);
@@ -69,21 +72,19 @@ TEST_F(WizardMessagesTest, ABadNamesFileLoadsItsStudentsAndSaysWhatWasLeft) {
     script.AnswerFile(file);
     Click(wizard->btnNamesC);
     EXPECT_EQ(names->RecordCount(), 1);
-}
 
-// The wizard shown with a names file and a form number in its settings:
-// the names are checked against that form's ID digits, so a student whose
-// ID has another length (and would never be found) is named in the warning.
-TEST_F(WizardMessagesTest, TheSettingsNamesFileIsCheckedAgainstTheSettingsForm) {
-    const std::string file = home.Dir() + "class.txt";
-    WriteAll(file, "0101\tAda Byron\r\n102\tAlan Turing\r\n");
-    WriteAll(home.Dir() + "VeltmachSettings.ini",
-             "[Main]\r\nLastForm=3004\r\nNameFile=" + file + "\r\nUseNames=1\r\n");
-    script.Answer(mrOk, "1 line of " + file +
-                            " was not read: line 2: the ID \"102\" has 3 digits, not the 4 ID digits of the form");
-    Open();
-    EXPECT_EQ(wizard->Work()->D, 4);
-    EXPECT_EQ(wizard->Work()->qmtNames->RecordCount(), 1);
+    // 25 lines with commas, between two students: the first 20 named.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "0041\tAnn Lee\r\n";
+        for (int i = 2; i <= 26; ++i) out << "00" << i << ",Student " << i << "\r\n";
+        out << "0042\tZoe Quinn\r\n";
+    }
+    std::string listed = "25 lines of " + file + " were not read:";
+    for (int i = 2; i <= 21; ++i) listed += "\r\nline " + std::to_string(i) + ": there is no TAB between the ID and the name";
+    script.AnswerFile(file).Answer(mrOk, listed + "\r\nand 5 more");
+    Click(wizard->btnNamesC);
+    EXPECT_EQ(names->RecordCount(), 2);
 }
 
 // A sheet dropped through the scanner before Configuration Next is not
