@@ -246,14 +246,19 @@ struct TWaitState {
 };
 TWaitState g_wait;
 
+// Called from inside the database engine, so nothing may leave it by an
+// exception: a window that cannot be shown leaves the wait as it was.
 bool StepWhileWaiting(int step) {
-    if (!g_wait.cursorSet && !WorkBusyCursorShown()) {
-        WorkBusyCursor(true);
-        g_wait.cursorSet = true;
-    }
     if (g_wait.stopped) return false;
-    const std::string file = g_databaseFile.empty() ? std::string(kProfileDatabaseName) : g_databaseFile;
-    if (!StoreWaitStep(step == 0, g_wait.work, file)) g_wait.stopped = true;
+    try {
+        if (!g_wait.cursorSet && !WorkBusyCursorShown()) {
+            WorkBusyCursor(true);
+            g_wait.cursorSet = true;
+        }
+        const std::string file = g_databaseFile.empty() ? std::string(kProfileDatabaseName) : g_databaseFile;
+        if (!StoreWaitStep(step == 0, g_wait.work, file)) g_wait.stopped = true;
+    } catch (...) {
+    }
     return !g_wait.stopped;
 }
 
