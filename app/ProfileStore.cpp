@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/StoreWait.h"
 #include "app/WorkPrompts.h"
 #include "dbclient/LdbError.h"
 #include "dbclient/LdbQuery.h"
@@ -196,9 +197,6 @@ TDatabaseFault FaultOf(const Exception& e) {
     }
 }
 
-// What the user was doing when the database failed.
-enum class TStoreWork { Saving, Opening, Reading };
-
 // The one place where a failure of the database becomes the user's words:
 // what happened, and what to do. Saving: a store action ended (nothing was
 // saved); opening the database; reading from it (a list, a test set, a
@@ -235,24 +233,50 @@ std::string FaultInUsersWords(const Exception& e, TStoreWork work) {
 }
 
 // While a statement waits for another program's lock, the windows keep
-// painting and the hourglass is shown; the cursor is put back afterwards.
-bool g_waitCursorSet = false;
+// painting under the hourglass, and after a moment a window says so and
+// lets the user stop waiting (StoreWait). The cursor is put back and the
+// window goes when the outermost store action ends. A wait the user
+// stopped ends every later wait of the same action at once: the action
+// fails as when the wait runs out, whatever else it still tries.
+struct TWaitState {
+    int depth = 0;  // store actions running, one inside another
+    TStoreWork work = TStoreWork::Saving;  // the innermost one's
+    bool cursorSet = false;
+    bool stopped = false;
+};
+TWaitState g_wait;
 
-void PaintWhileWaiting() {
-    if (!g_waitCursorSet && !WorkBusyCursorShown()) {
-        WorkBusyCursor(true);
-        g_waitCursorSet = true;
+// Called from inside the database engine, so nothing may leave it by an
+// exception: a window that cannot be shown leaves the wait as it was.
+bool StepWhileWaiting(int step) {
+    if (g_wait.stopped) return false;
+    try {
+        if (!g_wait.cursorSet && !WorkBusyCursorShown()) {
+            WorkBusyCursor(true);
+            g_wait.cursorSet = true;
+        }
+        const std::string file = g_databaseFile.empty() ? std::string(kProfileDatabaseName) : g_databaseFile;
+        if (!StoreWaitStep(step == 0, g_wait.work, file)) g_wait.stopped = true;
+    } catch (...) {
     }
-    WorkPaintWindows();
+    return !g_wait.stopped;
 }
 
 class TWaitShown {
 public:
-    TWaitShown() : previous_(LdbSetBusyWaitHook(&PaintWhileWaiting)) {}
+    explicit TWaitShown(TStoreWork work)
+        : previous_(LdbSetBusyWaitHook(&StepWhileWaiting)), outerWork_(g_wait.work) {
+        ++g_wait.depth;
+        g_wait.work = work;
+    }
     ~TWaitShown() {
         LdbSetBusyWaitHook(previous_);
-        if (previous_ == nullptr && g_waitCursorSet) {
-            g_waitCursorSet = false;
+        g_wait.work = outerWork_;
+        if (--g_wait.depth > 0) return;
+        StoreWaitEnd();
+        g_wait.stopped = false;
+        if (g_wait.cursorSet) {
+            g_wait.cursorSet = false;
             WorkBusyCursor(false);
         }
     }
@@ -261,10 +285,11 @@ public:
 
 private:
     LdbBusyWaitHook previous_;
+    TStoreWork outerWork_;
 };
 
 void RunInUsersWords(const std::function<void()>& action, TStoreWork work) {
-    TWaitShown waiting;
+    TWaitShown waiting(work);
     try {
         action();
     } catch (const Exception& e) {

@@ -77,7 +77,9 @@ bool IsDatabaseFault(const Exception& e);
 // holding it as kDatabaseBusyMessage; read-only, disk full or damaged
 // naming the database file); every other failure as it is. While a
 // statement waits for another program's lock the windows keep painting and
-// the hourglass is shown.
+// the hourglass is shown; after a second a window says the program waits
+// for another program to finish saving, and its Cancel stops the wait (the
+// action then fails as when the wait runs out).
 void RunStoreAction(const std::function<void()>& action);
 // The same for opening the database (the wizard's profiles list).
 void RunStoreOpening(const std::function<void()>& action);

@@ -8,6 +8,9 @@
 
 enum TWorkMessageType { wmInformation, wmWarning, wmError };
 
+// Each of these first takes away the window of a wait for another program
+// (StoreWait): when the program asks something, that wait is over.
+
 // A message box with an OK button.
 void WorkMessage(TWorkMessageType type, const std::string& text);
 // A Yes/No confirmation; true for Yes.

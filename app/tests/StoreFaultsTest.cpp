@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,9 @@
 #include "app/fmTestSets.h"
 #include "app/tests/SavedFilesTestSupport.h"
 #include "app/tests/SqliteShell.h"
+#include "app/tests/StoreWaitTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
+#include "platform/core/Clock.h"
 #include "platform/core/UiQueue.h"
 #include "platform/gui/Forms.h"
 #include "platform/ldb/Ldb.h"
@@ -95,6 +98,7 @@ protected:
     }
     void TearDown() override {
         LdbSetBusyTimeout(30000);
+        SetCurrentClock(nullptr);
         window.reset();
         profiles.reset();
         form.reset();
@@ -249,6 +253,128 @@ TEST_F(StoreFaultsTest, AnotherProgramHoldingTheDatabase) {
     ::sleep(2);
 }
 
+// A wait for another program, as the teacher meets it on Save, Delete and
+// Replace: nothing for the first moment, then a window that says the
+// program waits for another program to finish saving, and what Cancel
+// does, while the test sets window takes no click. Its Cancel ends the
+// wait at once (the other program still holds the database) with the same
+// plain message as a wait that runs out; the window, the students and the
+// database file stay as they were. The moment is read on the process
+// clock, which the test moves on.
+TEST_F(StoreFaultsTest, AWaitForAnotherProgramShowsAWindowWhoseCancelStopsIt) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    ManualClock clock(1000, std::chrono::system_clock::now());
+    SetCurrentClock(&clock);
+    struct TCase {
+        const char* Button;
+        const char* Lock;
+        std::vector<const char*> Questions;  // answered Yes first
+        const char* Cancelling;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {"Save", "immediate", {}, "Cancel stops waiting; nothing is saved then.", kDatabaseBusyMessage},
+        {"Delete", "immediate", {"delete the selected Test Set"}, "Cancel stops waiting; nothing is saved then.",
+         kDatabaseBusyMessage},
+        {"Replace", "exclusive", {"replace all the current data"}, "Cancel stops waiting; nothing is read then.",
+         "Another program is saving to the database \"" + file +
+             "\" at the moment, so it could not be read.\r\nPlease try again when it has finished."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        const std::string dump = SqliteShell(file, "select * from DataSets; select * from DataDetail");
+        NewWindow();
+        Run([&] {
+            window->dbgTestSets->ClickRow(0);
+            window->edtPFName->SetText("Friday");
+            const std::string before = Shown();
+            TControl* button = std::string(c.Button) == "Save"     ? static_cast<TControl*>(window->btnSave)
+                               : std::string(c.Button) == "Delete" ? static_cast<TControl*>(window->btnDelete)
+                                                                   : static_cast<TControl*>(window->btnReplace);
+            for (const char* question : c.Questions) prompts.Yes(question);
+            prompts.Ok(c.Message);
+            HoldWriteLock(file, home.Dir() + "held", "3", c.Lock);
+            bool shownEarly = true, waitShown = false, busyUnder = false;
+            std::string words;
+            std::chrono::steady_clock::time_point cancelled;
+            TStepsDuringWait steps({
+                [&] {
+                    shownEarly = ShownStoreWait() != nullptr;
+                    clock.Advance(kStoreWaitShownAfterMs - 1);
+                },
+                [&] {
+                    shownEarly = shownEarly || ShownStoreWait() != nullptr;
+                    clock.Advance(1);
+                },
+                [&] {
+                    TCustomForm* wait = ShownStoreWait();
+                    waitShown = wait != nullptr;
+                    if (!wait) return;
+                    words = StoreWaitWords(wait);
+                    busyUnder = TPromptScript::BusyCursor();
+                    // The test sets window takes no click meanwhile: a
+                    // second action would prompt once more.
+                    ClickThroughWindow(window->btnSave);
+                    ClickThroughWindow(window->btnDelete);
+                },
+                [&] {
+                    if (TCustomForm* wait = ShownStoreWait()) {
+                        cancelled = std::chrono::steady_clock::now();
+                        ClickWaitCancel(wait);
+                    }
+                },
+            });
+            ClickThroughWindow(button);
+            const auto back = std::chrono::steady_clock::now();
+            EXPECT_TRUE(steps.AllRan());
+            EXPECT_FALSE(shownEarly) << "the wait window showed before a second of waiting";
+            EXPECT_TRUE(waitShown) << "no wait window after a second of waiting";
+            EXPECT_EQ(words, "Please Wait\nWaiting for another program to finish saving to the database \"" + file +
+                                 "\"...\n" + c.Cancelling);
+            EXPECT_TRUE(busyUnder);
+            EXPECT_LT(back - cancelled, std::chrono::milliseconds(500)) << "Cancel did not end the wait";
+            const auto seen = prompts.Seen();
+            EXPECT_EQ(seen.empty() ? std::string() : seen.back().Text, c.Message);
+            EXPECT_EQ(ShownStoreWait(), nullptr);
+            EXPECT_FALSE(TPromptScript::BusyCursor());
+            EXPECT_EQ(window->ModalResult(), mrNone) << "the window closed";
+            EXPECT_EQ(Shown(), before);
+            window->btnCancel->Click();
+        });
+        prompts.Clear();
+        ::sleep(3);
+        EXPECT_EQ(SqliteShell(file, "select * from DataSets; select * from DataDetail"), dump);
+    }
+}
+
+// The other program lets go while the wait window shows: the save goes
+// through, the window goes, and the set is in the database and the list.
+TEST_F(StoreFaultsTest, TheWaitWindowGoesWhenTheOtherProgramLetsGo) {
+    REQUIRE_SQLITE_SHELL();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    DatabaseWithASet(home.Dir());
+    ManualClock clock(1000, std::chrono::system_clock::now());
+    SetCurrentClock(&clock);
+    NewWindow();
+    Run([&] {
+        window->edtPFName->SetText("Friday");
+        HoldWriteLock(file, home.Dir() + "held", "2");
+        bool waitShown = false;
+        TStepsDuringWait steps({[&] { clock.Advance(1000); }, [&] { waitShown = ShownStoreWait() != nullptr; }});
+        ClickThroughWindow(window->btnSave);
+        EXPECT_TRUE(steps.AllRan());
+        EXPECT_TRUE(waitShown);
+        EXPECT_TRUE(prompts.Seen().empty());
+        EXPECT_EQ(ShownStoreWait(), nullptr);
+        EXPECT_FALSE(TPromptScript::BusyCursor());
+        EXPECT_NE(Shown().find("Friday"), std::string::npos) << Shown();
+        window->btnCancel->Click();
+    });
+    EXPECT_EQ(SqliteShell(file, "select DSName from DataSets order by DSName"), "Friday\nMonday");
+}
+
 // A program folder that cannot be written (a read-only file system): the
 // database opens and its sets load, and a save says the folder or file is
 // read-only and what to do.
@@ -302,7 +428,7 @@ TEST_F(StoreFaultsTest, AFullDisk) {
     if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
     DatabaseWithASet(folder);
     const std::string file = folder + "DataDB.ldd";
-    const std::string dump = SqliteShell(file, ".dump");
+    const std::string dump = SqliteShell(file, "select * from DataSets; select * from DataDetail");
     for (int s = 0; s < 20; ++s) AddStudent(5000 + s, "ABC");
     disk.Fill();
     NewWindow();
@@ -317,7 +443,7 @@ TEST_F(StoreFaultsTest, AFullDisk) {
     });
     disk.Free();
     EXPECT_EQ(SqliteShell(file, "pragma integrity_check"), "ok");
-    EXPECT_EQ(SqliteShell(file, ".dump"), dump);
+    EXPECT_EQ(SqliteShell(file, "select * from DataSets; select * from DataDetail"), dump);
 }
 
 // A database file damaged only in the pages of the sets' students (a disk

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "app/fmTestMain.h"
 #include "app/tests/ScannerTestSupport.h"
 #include "app/tests/SqliteShell.h"
+#include "app/tests/StoreWaitTestSupport.h"
 #include "app/tests/WizardFixture.h"
 #include "platform/ldb/Ldb.h"
 
@@ -305,6 +307,94 @@ TEST_F(WizardMessagesTest, ADatabaseHeldByAnotherProgramAtStartSaysToTryAgain) {
     Open();
     EXPECT_TRUE(wizard->qryProfiles->Active());
     EXPECT_EQ(SqliteShell(file, "select count(*) from sqlite_master where name = 'GroupQ'"), "1");
+}
+
+// Waiting for another program at Start (a missing table to make) and at
+// Save Profile As: after a second of waiting a window says the program
+// waits for another program to finish saving and what Cancel does; its
+// Cancel gives the plain message at once and the database stays as it was.
+TEST_F(WizardMessagesTest, AWaitAtStartOrAtSaveProfileShowsAWindowWhoseCancelStopsIt) {
+    REQUIRE_SQLITE_SHELL();
+    Open();
+    CloseWizard();
+    const std::string file = home.Dir() + "DataDB.ldd";
+    const std::string ready = home.Dir() + "held";
+    auto hold = [&] {
+        std::remove(ready.c_str());
+        const std::string command = "sqlite3 '" + file + "' \"begin immediate; create table Held (X integer);\" \".shell touch '" +
+                                    ready + "'\" \".shell sleep 3\" \"rollback;\" >/dev/null 2>&1 &";
+        std::system(command.c_str());
+        for (int k = 0; k < 500 && !std::ifstream(ready).good(); ++k) ::usleep(10000);
+    };
+    const std::string waiting = "Please Wait\nWaiting for another program to finish saving to the database \"" + file + "\"...\n";
+    std::string words;
+    auto stepsThatCancel = [&] {
+        words.clear();
+        return std::make_unique<TStepsDuringWait>(std::vector<std::function<void()>>{
+            [&] { clock.Advance(kStoreWaitShownAfterMs); },
+            [&] {
+                if (TCustomForm* wait = ShownStoreWait()) {
+                    words = StoreWaitWords(wait);
+                    ClickWaitCancel(wait);
+                }
+            }});
+    };
+
+    // Start, with a table to make.
+    SqliteShell(file, "drop table GroupQ");
+    hold();
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    script.Answer(mrOk, "Another program is saving to the database \"" + file +
+                            "\" at the moment, so it could not be opened.\r\n"
+                            "Please try again when it has finished.");
+    {
+        auto steps = stepsThatCancel();
+        const auto start = std::chrono::steady_clock::now();
+        ClickThroughWindow(main->btnStart);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "Cancel did not end the wait";
+        EXPECT_TRUE(steps->AllRan());
+    }
+    EXPECT_EQ(words, waiting + "Cancel stops waiting; the database is not opened then.");
+    EXPECT_EQ(script.Transcript().size(), 1u);
+    EXPECT_TRUE(main->Visible());
+    EXPECT_EQ(ShownStoreWait(), nullptr);
+    ::sleep(3);
+    EXPECT_EQ(SqliteShell(file, "select count(*) from sqlite_master where name = 'GroupQ'"), "0");
+
+    // Save Profile As, the name given in the profiles dialog.
+    Open();
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0502");
+    wizard->edtQty->SetText("4");
+    wizard->btnNext[0]->Click();
+    wizard->btnNext[1]->Click();
+    wizard->Work()->ReceiveBytes(Frame("", "DCBA"));
+    wizard->btnNext[2]->Click();
+    wizard->btnNext[3]->Click();
+    ASSERT_TRUE(wizard->BitBtn3->Widget()->isVisible());
+    hold();
+    script.Answer(mrOk, kDatabaseBusyMessage);
+    std::unique_ptr<TStepsDuringWait> steps;
+    {
+        IdleDriver driver([&] {
+            if (auto* profiles = ActiveAs<TfrmProfiles>(); profiles && !steps) {
+                profiles->edtPFName->SetText("Weekly quiz");
+                steps = stepsThatCancel();
+                profiles->btnSave->Click();
+            }
+        });
+        ClickThroughWindow(wizard->BitBtn3);
+    }
+    ASSERT_TRUE(steps);
+    EXPECT_TRUE(steps->AllRan());
+    EXPECT_EQ(words, waiting + "Cancel stops waiting; nothing is saved then.");
+    EXPECT_EQ(script.Transcript().back().Request.Text, kDatabaseBusyMessage);
+    EXPECT_EQ(ShownStoreWait(), nullptr);
+    EXPECT_FALSE(Screen->Cursor() == crHourGlass);
+    ::sleep(3);
+    EXPECT_EQ(SqliteShell(file, "select count(*) from Profiles"), "0");
 }
 
 // A database file damaged only in the pages of a profile's parts (a disk

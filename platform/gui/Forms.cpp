@@ -327,6 +327,10 @@ void TCustomForm::SetVisible(bool v) {
     } else {
         visible_ = false;
         if (widget_) widget_->hide();
+        if (duringWait_) {
+            duringWait_ = false;
+            if (widget_) widget_->setWindowModality(Qt::NonModal);
+        }
         DoHide();
         Screen->FormHidden(this);
     }
@@ -334,6 +338,23 @@ void TCustomForm::SetVisible(bool v) {
 
 void TCustomForm::Show() {
     SetVisible(true);
+}
+
+void TCustomForm::ShowDuringWait() {
+    if (visible_ || modal_) throw EInvalidOperation("Cannot show a visible window for a wait");
+    // The window system keeps every other window from input, as for a
+    // modal form, while the waiting handler pumps.
+    if (widget_) widget_->setWindowModality(Qt::ApplicationModal);
+    duringWait_ = true;
+    try {
+        Show();
+    } catch (...) {
+        if (!visible_) {
+            duringWait_ = false;
+            if (widget_) widget_->setWindowModality(Qt::NonModal);
+        }
+        throw;
+    }
 }
 
 void TCustomForm::DoShow() {
@@ -585,15 +606,17 @@ int DrainUiQueue() {
 
 }  // namespace
 
-void PaintShownForms() {
+namespace {
+
+// Pending window-system events, user input only when asked, and no queued
+// call; then every shown window is painted.
+void ProcessEventsAndPaint(QEventLoop::ProcessEventsFlags flags) {
     if (!QCoreApplication::instance() || !qobject_cast<QApplication*>(QCoreApplication::instance()) ||
         !UiQueue::IsUiThread())
         return;
-    // Pending window-system events first (a window shown just now learns
-    // that it is exposed), without user input and without queued calls.
     bool held = g_drainHeld;
     g_drainHeld = true;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(flags);
     g_drainHeld = held;
     if (!held && g_drainSkipped) {
         // A wake-up was spent while held: ask for the drain again, so that
@@ -604,6 +627,16 @@ void PaintShownForms() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->repaint();
 }
+
+}  // namespace
+
+void PaintShownForms() {
+    // Pending window-system events first (a window shown just now learns
+    // that it is exposed), without user input and without queued calls.
+    ProcessEventsAndPaint(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ProcessWaitEvents() { ProcessEventsAndPaint(QEventLoop::AllEvents); }
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 

@@ -50,6 +50,11 @@ public:
     // application terminates: mrCancel). Returns the modal result.
     int ShowModal();
     void Show();
+    // Shows the form over the program while the calling handler waits for
+    // something outside it (another program's lock): no loop of its own,
+    // and while it shows, the program's other windows take no input. The
+    // handler pumps with ProcessWaitEvents and hides the form to end it.
+    void ShowDuringWait();
     void Hide() { SetVisible(false); }
     // Modal: sets ModalResult to mrCancel. Otherwise asks OnCloseQuery,
     // then OnClose decides (hide, free, or nothing); closing the main form
@@ -149,6 +154,7 @@ private:
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool duringWait_ = false;
     bool active_ = false;
     bool placed_ = false;
     bool createdFired_ = false;
@@ -290,6 +296,10 @@ private:
 // events but no input and no queued call: for code that is about to block
 // the loop (a pause, a prompt) with new text on screen.
 void PaintShownForms();
+// One round for a handler that waits with a ShowDuringWait form on screen:
+// pending events, the user's input included (only that form takes any),
+// but no queued call; then every shown window is painted.
+void ProcessWaitEvents();
 
 extern TApplication* Application;
 extern TScreen* Screen;

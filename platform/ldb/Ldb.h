@@ -193,8 +193,11 @@ LdbResult LdbGetServerName(LdbHandle connection, char* buffer, std::uint16_t* le
 LdbResult LdbSetBusyTimeout(std::int32_t milliseconds);
 // Called every 20 ms or so on the thread whose statement waits for another
 // program's lock, while it waits (none at first): a program keeps its
-// windows painted through it. The previous hook is returned.
-using LdbBusyWaitHook = void (*)();
+// windows painted through it, and lets its user stop waiting. step is 0 at
+// the first call of a wait and counts up; a hook that returns false ends
+// the wait at once, and the statement fails as when the time-out passes.
+// The previous hook is returned.
+using LdbBusyWaitHook = bool (*)(int step);
 LdbBusyWaitHook LdbSetBusyWaitHook(LdbBusyWaitHook hook);
 // A transaction takes the database's write lock when it begins.
 LdbResult LdbBeginTransaction(LdbHandle connection);

@@ -21,7 +21,8 @@ std::atomic<int> busyTimeoutMs{kDefaultBusyTimeoutMs};
 std::atomic<LdbBusyWaitHook> busyWaitHook{nullptr};
 
 // SQLite's busy handler: waits in short steps until the lock is free or
-// the time-out has passed, calling the wait hook at each step.
+// the time-out has passed, calling the wait hook at each step; the hook
+// may end the wait sooner.
 int WaitWhileBusy(void* connection, int count) {
     auto* conn = static_cast<Connection*>(connection);
     const auto now = std::chrono::steady_clock::now();
@@ -29,7 +30,7 @@ int WaitWhileBusy(void* connection, int count) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - conn->waitStart).count();
     const int limit = BusyTimeoutMs();
     if (waited >= limit) return 0;
-    if (LdbBusyWaitHook hook = busyWaitHook.load()) hook();
+    if (LdbBusyWaitHook hook = busyWaitHook.load(); hook && !hook(count)) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(20, limit - waited)));
     return 1;
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -64,6 +67,15 @@ public:
     TButton* cancel;
     std::string log;
 };
+
+// A left click on a control, delivered to its window by the window system.
+void ClickThroughWindow(TControl* control) {
+    QWidget* w = control->Widget();
+    QWindow* window = w->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::KeyboardModifiers(),
+                      window->mapFromGlobal(w->mapToGlobal(w->rect().center())));
+}
 
 }  // namespace
 
@@ -358,4 +370,42 @@ TEST_F(GuiTest, AtRestTheLoopSleepsUntilAPostOrATimerWakesIt) {
     EXPECT_EQ(ticks, 5);
     EXPECT_GE(elapsed, std::chrono::milliseconds(495));
     EXPECT_LE(rounds, 5 * 3);
+}
+
+// A window shown for a wait that a handler runs itself: the handler's
+// rounds give the user's click to it, while the other windows take none
+// and no queued call runs inside the handler; once it is hidden the other
+// windows take clicks again.
+TEST_F(GuiTest, AWaitWindowAloneTakesInputWhileTheHandlerWaits) {
+    auto* main = new TDialog(Application);
+    auto* wait = new TDialog(Application);
+    int mainClicks = 0, waitClicks = 0;
+    main->ok->OnClick = [&](TObject*) { ++mainClicks; };
+    wait->cancel->OnClick = [&](TObject*) { ++waitClicks; };
+    main->Show();
+    wait->SetLeft(main->Left() + 320);
+    wait->ShowDuringWait();
+    EXPECT_THROW(wait->ShowDuringWait(), EInvalidOperation);
+    bool queuedRan = false;
+    UiQueue::Post([&] { queuedRan = true; });
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        ClickThroughWindow(main->ok);
+        ClickThroughWindow(wait->cancel);
+        clicked = true;
+    });
+    for (int round = 0; round < 100 && !clicked; ++round) {
+        ProcessWaitEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(waitClicks, 1);
+    EXPECT_EQ(mainClicks, 0);
+    EXPECT_FALSE(queuedRan);
+
+    wait->Hide();
+    ClickThroughWindow(main->ok);
+    EXPECT_EQ(mainClicks, 1);
+    Application->ProcessMessages();
+    EXPECT_TRUE(queuedRan);
 }

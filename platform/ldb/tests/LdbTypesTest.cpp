@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/ldb/tests/LdbTestSupport.h"
 
@@ -271,20 +273,37 @@ TEST_F(LdbTypes, AWriteWaitsForAnotherProgramOrSaysTheDatabaseIsInUse) {
     EXPECT_EQ(Rows(), 2);
 
     // While it waits, the wait hook is called again and again (a program
-    // paints its windows there).
-    static int waitCalls = 0;
-    waitCalls = 0;
-    ASSERT_EQ(LdbSetBusyWaitHook([] { ++waitCalls; }), nullptr);
+    // paints its windows there), its steps counting from 0 for each wait.
+    static std::vector<int> steps;
+    steps.clear();
+    ASSERT_EQ(LdbSetBusyWaitHook([](int step) {
+                  steps.push_back(step);
+                  return true;
+              }),
+              nullptr);
     ASSERT_EQ(LdbSetBusyTimeout(200), 0u);
     holdFor("2");
     EXPECT_EQ(WithParam("insert into T (I) values (:p)", "2"), LdbErrSql);
-    EXPECT_GE(waitCalls, 5);
-    LdbSetBusyWaitHook(nullptr);
+    ASSERT_GE(steps.size(), 5u);
+    for (std::size_t k = 0; k < steps.size(); ++k) EXPECT_EQ(steps[k], int(k));
     const std::string text = LastErrorText();
     EXPECT_NE(text.find("in use by another program"), std::string::npos) << text;
     EXPECT_EQ(text.find("insert"), std::string::npos) << text;
-    EXPECT_EQ(LdbBeginTransaction(conn), LdbErrSql);
+
+    // A hook that answers false ends the wait at its step, long before
+    // the time-out, with the same failure.
     ASSERT_EQ(LdbSetBusyTimeout(30000), 0u);
+    steps.clear();
+    LdbSetBusyWaitHook([](int step) {
+        steps.push_back(step);
+        return step < 3;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LdbBeginTransaction(conn), LdbErrSql);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_NE(LastErrorText().find("in use by another program"), std::string::npos) << LastErrorText();
+    LdbSetBusyWaitHook(nullptr);
     ::sleep(2);
     EXPECT_EQ(Rows(), 3);
 }
