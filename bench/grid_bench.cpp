@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/BenchPlatform.h"
 #include "platform/gui/Forms.h"
 #include "tools/gridshot/GridShot.h"
 
@@ -71,6 +72,7 @@ double PlainLoop(int width, int height, int firstCol, int firstRow) {
 }  // namespace
 
 int main() {
+    UseOffscreenPlatform();
     int width = kRowBar + kVisibleCols * kColWidth + ScrollBarThickness;
     int height = kHeading + kVisibleRows * kRowHeight + ScrollBarThickness;
     TGridShot shot;
