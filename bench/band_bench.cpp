@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchPlatform.h"
 #include "platform/gui/Graphics.h"
 #include "report/ReportSystem.h"
 #include "reportproject/VzDataChannel.h"
@@ -70,6 +71,7 @@ void Print(const char* source, int rows, const Figures& f) {
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
+    UseOffscreenPlatform();
     EnsureGuiApplication();
     InitializeReportProject();
     namespace fs = std::filesystem;

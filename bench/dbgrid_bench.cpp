@@ -1,13 +1,15 @@
 // Moving through a bound memory table: a page-down step and a jump to the
-// last record with 1,000, 100,000 and 1,000,000 rows, side by side. The
-// record window holds only the visible records, so the figures should not
-// grow with the table.
+// last record with 1,000, 100,000 and 1,000,000 rows (or the row counts
+// given as arguments), side by side. The record window holds only the
+// visible records, so the figures should not grow with the table.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "bench/BenchPlatform.h"
 #include "dbgrid/DBGrid.h"
 #include "memtable/MemTable.h"
 #include "platform/data/DataSet.h"
@@ -68,9 +70,15 @@ Figures Measure(int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseOffscreenPlatform();
     Application->Initialize();
+    // Row counts given on the command line replace the usual ones.
+    std::vector<int> sizes;
+    for (int k = 1; k < argc; ++k)
+        if (const int rows = std::atoi(argv[k]); rows > 0) sizes.push_back(rows);
+    if (sizes.empty()) sizes = {1000, 100000, 1000000};
     std::vector<Figures> all;
-    for (int rows : {1000, 100000, 1000000}) all.push_back(Measure(rows));
+    for (int rows : sizes) all.push_back(Measure(rows));
     std::printf("%-12s %14s %18s\n", "rows", "page down (us)", "jump to last (us)");
     for (const Figures& f : all) std::printf("%-12d %14.1f %18.1f\n", f.rows, f.pageDownUs, f.lastUs);
     std::printf("ratio largest/smallest: page down %.2f, jump to last %.2f\n", all.back().pageDownUs / all.front().pageDownUs,

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchPlatform.h"
 #include "docexport/deCstSprShtEng.h"
 #include "docexport/deExExcelEng.h"
 #include "platform/core/Streams.h"
@@ -64,9 +65,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Text is measured through the GUI library, which needs a display
-    // platform: a benchmark runs without a screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     const int largest = argc > 1 ? std::atoi(argv[1]) : 20000;
     std::printf("%-34s %10s %8s\n", "work", "seconds", "ratio");
     double before = 0;

@@ -3,10 +3,14 @@
 // beside it, in the same run, a plain loop draws the same cell fills, lines
 // and texts with QPainter into an image of the same size. Prints both
 // times, their ratio, and the time of a one-row scroll step (scroll plus
-// the repaint of the uncovered row).
+// the repaint of the uncovered row). Every cell shows a text of its own;
+// with a number as argument, the repainted cells repeat that many different
+// texts (1,020 or 1,080, say, around what the canvas keeps shaped at first).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/BenchPlatform.h"
 #include "platform/gui/Forms.h"
 #include "tools/gridshot/GridShot.h"
 
@@ -26,6 +31,9 @@ constexpr int kRowHeight = 14;
 constexpr int kRowBar = 14;
 constexpr int kHeading = 15;
 constexpr int kRepeats = 30;
+// The top left cell of the repainted picture.
+constexpr int kFirstCol = 31;
+constexpr int kFirstRow = 101;
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,7 +41,19 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string CellText(int col, int row) { return "R" + std::to_string(row) + "C" + std::to_string(col); }
+// Different texts in the repainted picture; 0: one for every cell.
+int g_differentTexts = 0;
+
+std::string CellText(int col, int row) {
+    const int i = (row - kFirstRow) * kVisibleCols + (col - kFirstCol);
+    if (g_differentTexts > 0 && col >= kFirstCol && col < kFirstCol + kVisibleCols && row >= kFirstRow &&
+        row < kFirstRow + kVisibleRows) {
+        const int j = i % g_differentTexts;
+        col = kFirstCol + j % kVisibleCols;
+        row = kFirstRow + j / kVisibleCols;
+    }
+    return "R" + std::to_string(row) + "C" + std::to_string(col);
+}
 
 // The same picture drawn the plain way: per cell a fill, its right and
 // bottom line and its text.
@@ -70,7 +90,9 @@ double PlainLoop(int width, int height, int firstCol, int firstRow) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    UseOffscreenPlatform();
+    if (argc > 1) g_differentTexts = std::max(0, std::atoi(argv[1]));
     int width = kRowBar + kVisibleCols * kColWidth + ScrollBarThickness;
     int height = kHeading + kVisibleRows * kRowHeight + ScrollBarThickness;
     TGridShot shot;
@@ -81,7 +103,7 @@ int main() {
     TgrShotGrid* grid = shot.Grid();
     for (Integer r = 1; r <= grid->Rows(); ++r)
         for (Integer c = 1; c <= grid->Cols(); ++c) grid->PutCellValue(c, r, Variant(CellText(c, r)));
-    grid->SetTopLeft(31, 101);
+    grid->SetTopLeft(kFirstCol, kFirstRow);
     grid->Update();
 
     Clock::time_point start = Clock::now();
@@ -98,9 +120,11 @@ int main() {
     }
     double scrollMs = MsSince(start) / kRepeats;
 
-    TCellCoord_ts topLeft = grid->TopLeftCell();
-    double plainMs = PlainLoop(width, height, topLeft.Col, topLeft.Row);
-    std::printf("grid full repaint (%d x %d cells): %.3f ms\n", kVisibleCols, kVisibleRows, gridMs);
+    double plainMs = PlainLoop(width, height, kFirstCol, kFirstRow);
+    std::printf("grid full repaint (%d x %d cells, %d different texts): %.3f ms\n", kVisibleCols, kVisibleRows,
+                g_differentTexts > 0 ? std::min(g_differentTexts, kVisibleCols * kVisibleRows)
+                                     : kVisibleCols * kVisibleRows,
+                gridMs);
     std::printf("plain QPainter loop, same picture:  %.3f ms\n", plainMs);
     std::printf("ratio grid / plain:                 %.2f\n", plainMs > 0 ? gridMs / plainMs : 0.0);
     std::printf("one-row scroll step:                %.3f ms\n", scrollMs);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPlatform.h"
 #include "report/RenderPDF.h"
 #include "report/VSFWriter.h"
 
@@ -89,7 +90,7 @@ void QtReport(const std::string& path, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     QApplication app(argc, argv);
     int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
     if (pages < 1) pages = 1000;

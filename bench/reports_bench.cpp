@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPlatform.h"
 #include "app/TestWorkData.h"
 #include "app/WorkReports.h"
 #include "app/fmAReport.h"
@@ -102,8 +103,7 @@ void Report(const char* name, const std::string& fileName, Clock::time_point sta
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The reports are drawn off screen: the benchmark needs no display.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     Application->Initialize();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "reports-bench";
     std::filesystem::create_directories(dir);

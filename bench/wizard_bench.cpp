@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPlatform.h"
 #include "app/fmTestWork.h"
 #include "platform/core/Program.h"
 #include "platform/data/DB.h"
@@ -55,7 +56,7 @@ double ProcessCpuSeconds() {
 
 int main(int argc, char** argv) {
     const int students = argc > 1 ? std::atoi(argv[1]) : 1000;
-    if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseDisplayOrOffscreenPlatform();
     char folder[] = "/tmp/wizard-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     // The program folder goes however the run ends.

@@ -6,7 +6,11 @@
 #include <QTextLayout>
 #include <QPainterPath>
 #include <algorithm>
+#include <deque>
+#include <list>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <cmath>
 
 #include "platform/gui/Bitmap.h"
@@ -708,6 +712,105 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
 
 // ------------------------------------------------------------------- text
 
+namespace {
+
+// Drawn texts shaped into glyphs, placed from the start of the baseline, for
+// one font of one canvas. They stay within a memory budget, the least
+// recently drawn text going first. A text that comes back soon after it was
+// dropped shows that the texts drawn again and again (a grid's repaint)
+// outnumber what the budget holds: the budget then doubles, up to its most.
+// At its most such a text is drawn without being kept while the least
+// recently drawn kept text was drawn lately, so that a repaint drawing more
+// texts than fit reuses those that fit instead of dropping each of them just
+// before it is drawn again.
+class ShapedTextCache {
+public:
+    // The text's glyphs if kept; it becomes the most recently drawn.
+    const QList<QGlyphRun>* Find(std::string_view text) {
+        ++draws_;
+        auto it = index_.find(text);
+        if (it == index_.end()) return nullptr;
+        entries_.splice(entries_.begin(), entries_, it->second);
+        it->second->LastDrawn = draws_;
+        return &it->second->Runs;
+    }
+
+    // Whether a text just missed by Find is to be kept, making room for it.
+    bool MakeRoomFor(std::string_view text) {
+        const std::size_t bytes = Weight(text);
+        // A very long text would push out a great many short ones.
+        if (bytes > TCanvas::kShapedTextBytesFirst / 16) return false;
+        const std::size_t key = std::hash<std::string_view>{}(text);
+        const bool cameBack = dropped_.count(key) != 0;
+        if (bytes_ + bytes > budget_ && cameBack && budget_ < TCanvas::kShapedTextBytesMost)
+            budget_ = std::min(2 * budget_, TCanvas::kShapedTextBytesMost);
+        while (bytes_ + bytes > budget_ && !entries_.empty()) {
+            // Lately: within two rounds of a repaint that keeps what fits.
+            if (cameBack && draws_ - entries_.back().LastDrawn <= 2 * entries_.size()) return false;
+            Drop();
+        }
+        return bytes_ + bytes <= budget_;
+    }
+
+    const QList<QGlyphRun>* Keep(std::string text, QList<QGlyphRun> runs) {
+        const std::size_t bytes = Weight(text);
+        entries_.push_front(Entry{std::move(text), std::move(runs), bytes, draws_});
+        index_.emplace(entries_.front().Text, entries_.begin());
+        bytes_ += bytes;
+        return &entries_.front().Runs;
+    }
+
+    // A text drawn without glyphs kept from before: shaped now.
+    void CountShaped() { ++shaped_; }
+
+    TCanvas::TShapedTexts Figures() const { return {entries_.size(), bytes_, budget_, shaped_}; }
+
+private:
+    struct Entry {
+        std::string Text;
+        QList<QGlyphRun> Runs;
+        std::size_t Bytes;
+        std::uint64_t LastDrawn;
+    };
+
+    // The memory a kept text takes, about (measured on the heap): its entry,
+    // index node and glyph run, then per byte of text the byte itself, a
+    // glyph index and a glyph position.
+    static constexpr std::size_t kEntryBytes = 440;
+    static constexpr std::size_t kBytesPerTextByte = 21;
+    static std::size_t Weight(std::string_view text) { return kEntryBytes + kBytesPerTextByte * text.size(); }
+    // As many dropped texts are remembered as the most budget keeps of short
+    // texts; a remembered one takes some 50 bytes.
+    static constexpr std::size_t kDroppedRemembered = TCanvas::kShapedTextBytesMost / kEntryBytes;
+
+    void Drop() {
+        Entry& last = entries_.back();
+        const std::size_t key = std::hash<std::string_view>{}(last.Text);
+        dropped_.insert(key);
+        droppedOrder_.push_back(key);
+        if (droppedOrder_.size() > kDroppedRemembered) {
+            dropped_.erase(dropped_.find(droppedOrder_.front()));
+            droppedOrder_.pop_front();
+        }
+        bytes_ -= last.Bytes;
+        index_.erase(last.Text);
+        entries_.pop_back();
+    }
+
+    // Most recently drawn first.
+    std::list<Entry> entries_;
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+    // Hashes of the texts dropped lately, oldest first.
+    std::unordered_multiset<std::size_t> dropped_;
+    std::deque<std::size_t> droppedOrder_;
+    std::size_t bytes_ = 0;
+    std::size_t budget_ = TCanvas::kShapedTextBytesFirst;
+    std::uint64_t draws_ = 0;
+    std::uint64_t shaped_ = 0;
+};
+
+}  // namespace
+
 struct TCanvas::FontCache {
     std::string Name;
     int Height;
@@ -719,10 +822,8 @@ struct TCanvas::FontCache {
     TTextMetric Tm;
     // Widths of measured texts; dropped whole when it grows large.
     std::unordered_map<std::string, int> Widths;
-    // Drawn texts shaped into glyphs, placed from the start of the baseline;
-    // dropped whole when it grows large (a glyph run weighs some hundred
-    // bytes, and every control has a canvas).
-    std::unordered_map<std::string, QList<QGlyphRun>> Glyphs;
+    // Drawn texts shaped into glyphs.
+    ShapedTextCache Glyphs;
     // The font used before this one, and so on: a canvas switching between
     // a few fonts (a grid's heading and cell fonts on every paint) keeps
     // what each has measured and shaped.
@@ -812,12 +913,12 @@ const TCanvas::FontCache& TCanvas::CachedFont() const {
 }
 
 const QList<QGlyphRun>* TCanvas::FontCache::ShapedGlyphs(const std::string& text) {
+    if (const QList<QGlyphRun>* kept = Glyphs.Find(text)) return kept;
+    Glyphs.CountShaped();
     // Underlined or struck-out text keeps the painter's own drawing: its
     // lines are placed by the whole text, not by each run of glyphs.
     if (Font.underline() || Font.strikeOut()) return nullptr;
-    if (auto it = Glyphs.find(text); it != Glyphs.end()) return &it->second;
-    if (!IsPlainUtf8Text(text)) return nullptr;
-    if (Glyphs.size() >= 1024) Glyphs.clear();
+    if (!IsPlainUtf8Text(text) || !Glyphs.MakeRoomFor(text)) return nullptr;
     // Shaped as the painter's own text drawing shapes it, so the pixels are
     // the same; a grid draws the same few texts on every repaint.
     QTextLayout layout(QString::fromStdString(text), Font);
@@ -834,8 +935,10 @@ const QList<QGlyphRun>* TCanvas::FontCache::ShapedGlyphs(const std::string& text
         for (QPointF& point : at) point.ry() -= ascent;
         run.setPositions(at);
     }
-    return &Glyphs.emplace(text, std::move(runs)).first->second;
+    return Glyphs.Keep(text, std::move(runs));
 }
+
+TCanvas::TShapedTexts TCanvas::ShapedTexts() const { return CachedFont().Glyphs.Figures(); }
 
 int TCanvas::CachedWidth(const std::string& text) const {
     const FontCache& c = CachedFont();

@@ -5,6 +5,8 @@
 // QImage (32-bit RGB) that belongs to a bitmap, a custom-drawn control or a
 // printed page; nothing here needs a screen.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,6 +142,23 @@ public:
     int TextHeight(const std::string& text) const;
     TSize TextExtent(const std::string& text) const;
     TTextMetric TextMetrics() const;
+
+    // What the canvas keeps of the texts it drew in its current font, shaped
+    // into glyphs so that a repaint drawing them again does not shape them
+    // again: how many texts, the memory they take (estimated), the memory
+    // they may take now, and how many texts it has shaped in that font.
+    struct TShapedTexts {
+        std::size_t Texts = 0;
+        std::size_t Bytes = 0;
+        std::size_t Budget = 0;
+        std::uint64_t Shaped = 0;
+    };
+    TShapedTexts ShapedTexts() const;
+    // The memory a font's shaped texts may take on one canvas: at first,
+    // and at most, once repaints have drawn more texts again and again than
+    // fit in less.
+    static constexpr std::size_t kShapedTextBytesFirst = 640 * 1024;
+    static constexpr std::size_t kShapedTextBytesMost = 4 * 1024 * 1024;
 
     // Bitmaps and pictures. Draw and StretchDraw use the copy mode.
     void Draw(int x, int y, TGraphic* graphic);

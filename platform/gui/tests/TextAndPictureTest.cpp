@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <malloc.h>
 #include <filesystem>
 
 #include "platform/gui/Bitmap.h"
@@ -199,6 +200,126 @@ TEST_F(TextTest, TextIsThePaintersOwnPixelForPixelAcrossFontSwitches) {
                 EXPECT_EQ(differ, 0) << face.name << " " << face.height << " style " << int(face.style) << " \""
                                      << text << "\" round " << round;
             }
+}
+
+// ------------------------------------------------------ kept shaped texts
+
+namespace {
+
+// A repaint of a grid: one text per cell, all different, drawn as a grid
+// draws them on every paint.
+std::vector<std::string> CellTexts(int count, std::size_t length = 0) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        std::string t = "R" + std::to_string(i / 30 + 1) + "C" + std::to_string(i % 30 + 1);
+        if (t.size() < length) t += std::string(length - t.size(), char('a' + i % 26));
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+void Repaint(TCanvas* c, const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) c->TextOut(2, 2, t);
+}
+
+// Pixels that differ between the text drawn by the canvas and by the
+// painter itself.
+int DifferFromPainter(TBitmap& bmp, const std::string& text) {
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, bmp.Width(), bmp.Height()));
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(3, 20, text);
+    QImage painted(bmp.Width(), bmp.Height(), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        const QFont font = c->Font()->ToQFont();
+        QPainter p(&painted);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(3, 20 + QFontMetrics(font).ascent()), QString::fromUtf8(text));
+    }
+    int differ = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x) differ += c->Surface()->pixel(x, y) != painted.pixel(x, y);
+    return differ;
+}
+
+}  // namespace
+
+TEST_F(TextTest, RepaintsOfMoreTextsThanFitAtFirstShapeNoneAgain) {
+    // Around and well past what the first budget holds: once a repaint has
+    // come round, the next ones shape nothing again.
+    for (int count : {1020, 1080, 3000}) {
+        TBitmap grid;
+        grid.SetSize(60, 20);
+        TCanvas* g = grid.Canvas();
+        g->Font()->SetName("Arial");
+        g->Font()->SetHeight(-11);
+        const std::vector<std::string> texts = CellTexts(count);
+        Repaint(g, texts);
+        EXPECT_EQ(g->ShapedTexts().Shaped, std::uint64_t(count)) << count;
+        Repaint(g, texts);
+        const TCanvas::TShapedTexts second = g->ShapedTexts();
+        Repaint(g, texts);
+        const TCanvas::TShapedTexts third = g->ShapedTexts();
+        EXPECT_EQ(third.Shaped, second.Shaped) << count << " texts: shaped again on the third repaint";
+        EXPECT_EQ(third.Texts, std::size_t(count));
+        EXPECT_LE(third.Bytes, third.Budget);
+        EXPECT_LE(third.Budget, TCanvas::kShapedTextBytesMost);
+    }
+}
+
+TEST_F(TextTest, TextsDrawnOnEveryPaintStayWhileManyOthersPassThrough) {
+    // A few texts drawn on every paint (headings) between ever new ones
+    // (a grid scrolled page by page): the few are shaped once, and what is
+    // kept stays within the first budget, in the process's own memory too.
+    c->Font()->SetHeight(-11);
+    const std::vector<std::string> headings = CellTexts(40);
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    std::uint64_t drawn = 0;
+    for (int page = 0; page < 50; ++page) {
+        Repaint(c, headings);
+        std::vector<std::string> cells;
+        for (int i = 0; i < 400; ++i) cells.push_back("p" + std::to_string(page) + "r" + std::to_string(i));
+        Repaint(c, cells);
+        drawn += cells.size();
+    }
+    const TCanvas::TShapedTexts kept = c->ShapedTexts();
+    EXPECT_EQ(kept.Shaped, headings.size() + drawn);
+    EXPECT_EQ(kept.Budget, TCanvas::kShapedTextBytesFirst);
+    EXPECT_LE(kept.Bytes, kept.Budget);
+    // 20,000 texts kept would take some 12 MB.
+    const std::size_t heapAfter = mallinfo2().uordblks;
+    EXPECT_LT(heapAfter - std::min(heapAfter, heapBefore), TCanvas::kShapedTextBytesFirst + 2 * 1024 * 1024);
+}
+
+TEST_F(TextTest, RepaintsOfMoreTextsThanEverFitReuseTheKeptOnesWithTheSamePixels) {
+    // Long texts, so that the most a font may keep is reached: what does
+    // not fit is drawn by the painter, and what fits is drawn from what was
+    // kept, not dropped just before it comes round again; either way with
+    // the painter's own pixels.
+    c->Font()->SetHeight(-11);
+    c->Font()->SetColor(clBlack);
+    const std::vector<std::string> texts = CellTexts(1300, 200);
+    Repaint(c, texts);
+    Repaint(c, texts);
+    const TCanvas::TShapedTexts before = c->ShapedTexts();
+    ASSERT_EQ(before.Budget, TCanvas::kShapedTextBytesMost);
+    ASSERT_LT(before.Texts, texts.size());
+    ASSERT_GT(before.Texts, texts.size() / 2);
+    std::size_t fromKept = 0, differing = 0;
+    for (const std::string& t : texts) {
+        const std::uint64_t shaped = c->ShapedTexts().Shaped;
+        differing += DifferFromPainter(bmp, t) != 0;
+        fromKept += c->ShapedTexts().Shaped == shaped;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(fromKept, before.Texts);
+    const TCanvas::TShapedTexts after = c->ShapedTexts();
+    EXPECT_EQ(after.Texts, before.Texts);
+    EXPECT_LE(after.Bytes, TCanvas::kShapedTextBytesMost);
 }
 
 // ------------------------------------------------------------- pictures
