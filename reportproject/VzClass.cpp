@@ -169,6 +169,10 @@ bool TVizeComponent::RefersTo(const TComponent* target) {
 }
 
 void TVizeComponent::ReleaseReference(TComponent* old) {
+    // A component being freed drops all its links itself (old may be past
+    // its own destructor when a freed target is cleared: nothing but its
+    // state is read then).
+    if (ComponentState().Contains(csDestroying) || old->ComponentState().Contains(csDestroying)) return;
     // One link serves every reference between the two components, both
     // ways: it stays while either still refers to the other.
     if (RefersTo(old)) return;

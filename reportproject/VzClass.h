@@ -166,7 +166,6 @@ public:
     }
 
 protected:
-
     // A freed component is cleared from every published reference that
     // holds it, here and in the objects (events) this component holds.
     void Notification(TComponent* component, TOperation operation) override;
