@@ -293,7 +293,9 @@ public:
             return;
         }
         if (!p.wantShape_ || std::find(std::begin(kFillRops), std::end(kFillRops), rop) == std::end(kFillRops)) return;
-        TdePoint a = MapPoint(x, y), b = MapPoint(x + cx, y + cy);
+        // The far corner in 64 bits: both terms come from the record as
+        // they stand, and their sum may leave the 32-bit range.
+        TdePoint a = MapPoint(x, y), b = MapPoint(double(std::int64_t(x) + cx), double(std::int64_t(y) + cy));
         TdeShapeItem* s = NewShape(stRectangle);
         s->Pen.SetStyle(psClear);
         s->Points = {{a.X * Kx() + p.offX_, a.Y * Ky() + p.offY_}, {b.X * Kx() + p.offX_, b.Y * Ky() + p.offY_}};

@@ -109,19 +109,33 @@ TVizeComponent::~TVizeComponent() {
 }
 
 namespace {
-// Clears the component references of obj that hold target; nested objects
-// are followed to the given depth.
-void ClearReferences(TObject& obj, const TComponent* target, int depth) {
+// Visits the published class-kind values of obj: components, component
+// lists and, to the given depth, the objects (events) obj holds and theirs.
+template <class Visit>
+void ForEachReference(TObject& obj, int depth, Visit&& visit) {
     TVizeClassRef cls = VizeClassOf(&obj);
     if (!cls) return;
     for (const TVizePropInfo* prop : cls->PropList()) {
         if (prop->Kind != tkClass || !prop->GetObj) continue;
         TObject* value = prop->GetObj(obj);
         if (!value) continue;
+        visit(obj, *prop, value);
+        if (depth > 0 && !dynamic_cast<TComponent*>(value) && !dynamic_cast<TVizeComponentList*>(value))
+            ForEachReference(*value, depth - 1, visit);
+    }
+}
+
+// The nesting of held objects the reference walks follow: a component's
+// events and what they refer to.
+constexpr int kHeldObjectDepth = 1;
+
+// Clears the component references of obj that hold target. target may be
+// past its own destructor: only addresses are compared.
+void ClearReferences(TObject& obj, const TComponent* target) {
+    ForEachReference(obj, kHeldObjectDepth, [target](TObject& holder, const TVizePropInfo& prop, TObject* value) {
         if (value == target) {
-            if (prop->SetObj) prop->SetObj(obj, nullptr);
+            if (prop.SetObj) prop.SetObj(holder, nullptr);
         } else if (auto* list = dynamic_cast<TVizeComponentList*>(value)) {
-            // target is past its own destructor: compare addresses only.
             std::vector<TVizeComponent*> keep;
             for (TVizeComponent* c : list->Items())
                 if (static_cast<const TComponent*>(c) != target) keep.push_back(c);
@@ -129,10 +143,8 @@ void ClearReferences(TObject& obj, const TComponent* target, int depth) {
                 list->Clear();
                 for (TVizeComponent* c : keep) list->Add(c);
             }
-        } else if (depth > 0 && !dynamic_cast<TComponent*>(value)) {
-            ClearReferences(*value, target, depth - 1);
         }
-    }
+    });
 }
 }  // namespace
 
@@ -142,7 +154,31 @@ void TVizeComponent::Notification(TComponent* component, TOperation operation) {
     // Only a component being freed: one that merely changes owner stays
     // a valid target.
     if (!component->ComponentState().Contains(csDestroying)) return;
-    ClearReferences(*this, component, 1);
+    ClearReferences(*this, component);
+}
+
+bool TVizeComponent::RefersTo(const TComponent* target) {
+    bool found = false;
+    ForEachReference(*this, kHeldObjectDepth, [&](TObject&, const TVizePropInfo&, TObject* value) {
+        if (value == target) found = true;
+        else if (auto* list = dynamic_cast<TVizeComponentList*>(value))
+            for (TVizeComponent* c : list->Items())
+                if (static_cast<const TComponent*>(c) == target) found = true;
+    });
+    return found;
+}
+
+void TVizeComponent::ReleaseReference(TComponent* old) {
+    // A component being freed drops all its links itself (old may be past
+    // its own destructor when a freed target is cleared: nothing but its
+    // state is read then).
+    if (ComponentState().Contains(csDestroying) || old->ComponentState().Contains(csDestroying)) return;
+    // One link serves every reference between the two components, both
+    // ways: it stays while either still refers to the other.
+    if (RefersTo(old)) return;
+    auto* other = dynamic_cast<TVizeComponent*>(old);
+    if (!other || other->RefersTo(this)) return;
+    RemoveFreeNotification(old);
 }
 
 void TVizeComponent::FreeEvents() {
@@ -587,6 +623,10 @@ void TVizeMethodList::RemoveObject(const TObject* object) {
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [object](const TVizeMethod& m) { return m.Object == object; }),
                  items_.end());
+}
+
+bool TVizeMethodList::HasObject(const TObject* object) const {
+    return std::any_of(items_.begin(), items_.end(), [object](const TVizeMethod& m) { return m.Object == object; });
 }
 
 void TVizeMethodList::Retarget(const TObject* oldObject, TObject* newObject) {

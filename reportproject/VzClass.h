@@ -147,6 +147,24 @@ public:
     // page.
     void Refresh();
 
+    // Whether this component refers to target: through a published
+    // reference (a component, a component list, or one held by its
+    // events), or through one it keeps for itself (descendants add those).
+    virtual bool RefersTo(const TComponent* target);
+
+    // The one way a component reference of this component is set. The new
+    // target is linked (FreeNotification), so freeing it clears the
+    // reference (Notification below); the old target's link is removed
+    // unless either component still refers to the other.
+    template <class T>
+    void SetReference(T*& ref, T* target) {
+        if (ref == target) return;
+        T* old = ref;
+        ref = target;
+        if (target) FreeNotification(target);
+        if (old) ReleaseReference(old);
+    }
+
 protected:
     // A freed component is cleared from every published reference that
     // holds it, here and in the objects (events) this component holds.
@@ -170,6 +188,7 @@ protected:
     }
 
 private:
+    void ReleaseReference(TComponent* old);
     void SetFlag(Byte flag, bool value) { stateFlags_ = value ? (stateFlags_ | flag) : (stateFlags_ & ~flag); }
     void AskParentToMove(int kind);
     double UnitsFactor() const;
@@ -393,6 +412,7 @@ public:
     // Removes the last record equal in code and object (only that one).
     void Remove(const TVizeMethod& method);
     void RemoveObject(const TObject* object);
+    bool HasObject(const TObject* object) const;
     void Retarget(const TObject* oldObject, TObject* newObject);
     int Count() const { return static_cast<int>(items_.size()); }
     const TVizeMethod& Items(int index) const { return items_.at(static_cast<std::size_t>(index)); }

@@ -421,9 +421,11 @@ void TVizeBaseBarCode::AfterReport() {
     TVizeControl::AfterReport();
 }
 
+void TVizeBaseBarCode::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+
 void TVizeBaseBarCode::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {
     TVizeControl::ReplaceReference(oldRef, newRef);
-    if (oldRef && oldRef == dataView_) dataView_ = dynamic_cast<TVizeBaseDataView*>(newRef);
+    if (oldRef && oldRef == dataView_) SetDataView(dynamic_cast<TVizeBaseDataView*>(newRef));
 }
 
 namespace {

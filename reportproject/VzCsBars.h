@@ -63,7 +63,7 @@ public:
     const std::string& DataField() const { return dataField_; }
     void SetDataField(const std::string& v);
     TVizeBaseDataView* DataView() const { return dataView_; }
-    void SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
+    void SetDataView(TVizeBaseDataView* v);
 
     void DesignerChanged() override;
     void PrintSelf(TBaseReport* report) override;

@@ -83,11 +83,8 @@ void Rewire(T* self, TVizeComponent*& slot, TVizeComponent* value, const std::st
     if (slot == value) return;
     TVizeMethod m{code, self};
     if (slot) slot->RemoveListener(event, m);
-    slot = value;
-    if (slot) {
-        slot->AddListener(event, m);
-        LinkTo(self, slot);
-    }
+    self->SetReference(slot, value);
+    if (slot) slot->AddListener(event, m);
 }
 }  // namespace
 
@@ -379,14 +376,10 @@ void TVizeCalcVariable::PrintSelf(TBaseReport* report) {
 TVizeCalcOp::TVizeCalcOp(TComponent* owner) : TVizeCalcVariable(owner) {}
 
 void TVizeCalcOp::SetSrcCalcVar(int i, TVizeCalcVariable* v) {
-    Src(i).CalcVar = v == this ? nullptr : v;
-    LinkTo(this, Src(i).CalcVar);
+    SetReference(Src(i).CalcVar, v == this ? nullptr : v);
 }
 
-void TVizeCalcOp::SetSrcDataView(int i, TVizeBaseDataView* v) {
-    Src(i).DataView = v;
-    LinkTo(this, v);
-}
+void TVizeCalcOp::SetSrcDataView(int i, TVizeBaseDataView* v) { SetReference(Src(i).DataView, v); }
 
 double TVizeCalcOp::Value() {
     bool valid;
@@ -476,8 +469,7 @@ TVizeCalcTotal::~TVizeCalcTotal() {
 }
 
 void TVizeCalcTotal::SetCalcVar(TVizeCalcVariable* v) {
-    calcVar_ = v == this ? nullptr : v;
-    LinkTo(this, calcVar_);
+    SetReference(calcVar_, v == this ? nullptr : v);
 }
 
 void TVizeCalcTotal::SetController(TVizeComponent* c) {
@@ -488,10 +480,7 @@ void TVizeCalcTotal::SetInitializer(TVizeComponent* c) {
     Rewire(this, Initializer, c, ListenerInitData, &ResetHandler<TVizeCalcTotal>);
 }
 
-void TVizeCalcTotal::SetDataView(TVizeBaseDataView* v) {
-    DataView = v;
-    LinkTo(this, v);
-}
+void TVizeCalcTotal::SetDataView(TVizeBaseDataView* v) { SetReference(DataView, v); }
 
 void TVizeCalcTotal::SetOnCalcValue(TVizeFloatEvent* e) { SwapEvent(OnCalcValue, e, this); }
 
@@ -557,10 +546,7 @@ void TVizeCalcText::SetInitializer(TVizeComponent* c) {
     Rewire(this, Initializer, c, ListenerInitData, &ResetHandler<TVizeCalcText>);
 }
 
-void TVizeCalcText::SetDataView(TVizeBaseDataView* v) {
-    DataView = v;
-    LinkTo(this, v);
-}
+void TVizeCalcText::SetDataView(TVizeBaseDataView* v) { SetReference(DataView, v); }
 
 void TVizeCalcText::SetOnCalcValue(TVizeFloatEvent* e) { SwapEvent(OnCalcValue, e, this); }
 
@@ -621,8 +607,7 @@ void TVizeCalcText::Notification(TComponent* component, TOperation operation) {
 TVizeCalcController::TVizeCalcController(TComponent* owner) : TVizeComponent(owner) {}
 
 void TVizeCalcController::SetInitCalcVar(TVizeCalcVariable* v) {
-    initCalcVar_ = v;
-    LinkTo(this, v);
+    SetReference(initCalcVar_, v);
 }
 
 void TVizeCalcController::PrintSelf(TBaseReport*) {
@@ -630,6 +615,10 @@ void TVizeCalcController::PrintSelf(TBaseReport*) {
     double x = SourceValue(this, initCalcVar_, nullptr, initDataField_, cfNone, initValue_, valid);
     initData_.Notify(this, &x);
     newData_.Notify(this, nullptr);
+}
+
+bool TVizeCalcController::RefersTo(const TComponent* target) {
+    return newData_.HasObject(target) || initData_.HasObject(target) || TVizeComponent::RefersTo(target);
 }
 
 void TVizeCalcController::AddListener(const std::string& eventName, const TVizeMethod& method) {
@@ -688,14 +677,10 @@ void TVizeDataText::SetDataField(const std::string& v) {
     Refresh();
 }
 
-void TVizeDataText::SetDataView(TVizeBaseDataView* v) {
-    dataView_ = v;
-    LinkTo(this, v);
-}
+void TVizeDataText::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
 
 void TVizeDataText::SetLookupDataView(TVizeBaseDataView* v) {
-    lookupDataView_ = v;
-    LinkTo(this, v);
+    SetReference(lookupDataView_, v);
     Refresh();
 }
 
@@ -748,10 +733,7 @@ void TVizeDataMemo::SetDataField(const std::string& v) {
     Refresh();
 }
 
-void TVizeDataMemo::SetDataView(TVizeBaseDataView* v) {
-    dataView_ = v;
-    LinkTo(this, v);
-}
+void TVizeDataMemo::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
 
 std::string TVizeDataMemo::GetText() const {
     if (ProjectPrinting(this)) return EvaluateDataText(const_cast<TVizeDataMemo*>(this), dataView_, dataField_);
@@ -788,10 +770,7 @@ TVizeDataMirrorSection::~TVizeDataMirrorSection() {
     mirrors_ = nullptr;
 }
 
-void TVizeDataMirrorSection::SetDataView(TVizeBaseDataView* v) {
-    dataView_ = v;
-    LinkTo(this, v);
-}
+void TVizeDataMirrorSection::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
 
 void TVizeDataMirrorSection::SetOnMirrorValue(TVizeStringEvent* e) { SwapEvent(onMirrorValue_, e, this); }
 
@@ -893,6 +872,16 @@ void TVizeDataMirrorSection::LinkMirrorItems() {
 void TVizeDataMirrorSection::ProjectLoaded() {
     TVizeSection::ProjectLoaded();
     LinkMirrorItems();
+}
+
+bool TVizeDataMirrorSection::RefersTo(const TComponent* target) {
+    // What a print saved to restore afterwards, and the mirror items.
+    if (static_cast<const TComponent*>(saved_.DataView) == target) return true;
+    if (static_cast<const TComponent*>(savedMirror_) == target) return true;
+    for (TVizeDataMirrorList* list : {ownList_, mirrors_})
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (static_cast<const TComponent*>(list->Item(i)->SectionMirror) == target) return true;
+    return TVizeSection::RefersTo(target);
 }
 
 void TVizeDataMirrorSection::Notification(TComponent* component, TOperation operation) {

@@ -199,6 +199,7 @@ public:
     void RemoveListener(const std::string& eventName, const TVizeMethod& method) override;
     bool HasListenerEvent(const std::string& eventName) const override;
     void ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) override;
+    bool RefersTo(const TComponent* target) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -306,6 +307,7 @@ public:
     void RestoreDesignState() override;
     void SaveAdjustedState() override;
     void RestoreAdjustedState() override;
+    bool RefersTo(const TComponent* target) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

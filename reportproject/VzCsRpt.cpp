@@ -282,18 +282,14 @@ TVizeRegion* TVizeBand::Region() const { return dynamic_cast<TVizeRegion*>(Paren
 void TVizeBand::SetControllerBand(TVizeIterateBand* b) {
     if (b && b->Region() && Region() && b->Region() != Region()) return;
     if (b == this) return;
-    controllerBand_ = b;
-    LinkReportTo(this, b);
+    SetReference(controllerBand_, b);
 }
 
 void TVizeBand::SetBandStyle(TVizeBandStyle* s) {
     if (s && s != style_.get()) style_->Assign(s);
 }
 
-void TVizeBand::SetGroupDataView(TVizeBaseDataView* v) {
-    groupDataView_ = v;
-    LinkReportTo(this, v);
-}
+void TVizeBand::SetGroupDataView(TVizeBaseDataView* v) { SetReference(groupDataView_, v); }
 
 void TVizeBand::SetOnGetGroup(TVizeStringEvent* e) {
     if (e == onGetGroup_) return;
@@ -592,6 +588,10 @@ void TVizeIterateBand::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* 
         newDataListeners_.RemoveObject(oldRef);
 }
 
+bool TVizeIterateBand::RefersTo(const TComponent* target) {
+    return newDataListeners_.HasObject(target) || TVizeBand::RefersTo(target);
+}
+
 void TVizeIterateBand::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove) newDataListeners_.RemoveObject(component);
     TVizeBand::Notification(component, operation);
@@ -767,15 +767,9 @@ bool TVizeIterateBand::PrintKeptRow(TBaseReport* report) {
 
 TVizeDataBand::TVizeDataBand(TComponent* owner) : TVizeIterateBand(owner) {}
 
-void TVizeDataBand::SetDataView(TVizeBaseDataView* v) {
-    dataView_ = v;
-    LinkReportTo(this, v);
-}
+void TVizeDataBand::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
 
-void TVizeDataBand::SetMasterDataView(TVizeBaseDataView* v) {
-    masterDataView_ = v;
-    LinkReportTo(this, v);
-}
+void TVizeDataBand::SetMasterDataView(TVizeBaseDataView* v) { SetReference(masterDataView_, v); }
 
 void TVizeDataBand::FirstRow() {
     if (dataView_) dataView_->ApplyMasterDetail(DetailKey(), masterDataView_, masterKey_, sortKey_);
@@ -828,15 +822,9 @@ TVizeDataCycle::TVizeDataCycle(TComponent* owner) : TVizeComponent(owner) {}
 
 TVizeDataCycle::~TVizeDataCycle() { Destroying(); }
 
-void TVizeDataCycle::SetDataView(TVizeBaseDataView* v) {
-    dataView_ = v;
-    LinkReportTo(this, v);
-}
+void TVizeDataCycle::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
 
-void TVizeDataCycle::SetMasterDataView(TVizeBaseDataView* v) {
-    masterDataView_ = v;
-    LinkReportTo(this, v);
-}
+void TVizeDataCycle::SetMasterDataView(TVizeBaseDataView* v) { SetReference(masterDataView_, v); }
 
 void TVizeDataCycle::BeforeReport() {
     rowCount_ = 0;

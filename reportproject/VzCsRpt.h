@@ -242,6 +242,7 @@ public:
     virtual void CurrentRow() = 0;
     virtual bool AtEnd() = 0;
     virtual bool RowsLeft(int count) = 0;
+    bool RefersTo(const TComponent* target) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

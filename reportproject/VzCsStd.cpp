@@ -223,8 +223,7 @@ TVizePageNumInit::TVizePageNumInit(TComponent* owner) : TVizeComponent(owner) {}
 TVizePageNumInit::~TVizePageNumInit() { Destroying(); }
 
 void TVizePageNumInit::SetInitDataView(TVizeBaseDataView* v) {
-    initDataView_ = v;
-    if (v) FreeNotification(v);
+    SetReference(initDataView_, v);
 }
 
 void TVizePageNumInit::PrintSelf(TBaseReport* report) {
@@ -262,8 +261,7 @@ void TVizeCustomText::SetFontJustify(Int64 j) {
 }
 
 void TVizeCustomText::SetFontMirror(TVizeFontMaster* m) {
-    fontMirror_ = m;
-    if (m) FreeNotification(m);
+    SetReference(fontMirror_, m);
     Refresh();
 }
 
@@ -430,10 +428,7 @@ void TVizeBaseImage::SetFileLink(const std::string& v) {
     Refresh();
 }
 
-void TVizeBaseImage::SetDataView(TVizeBaseDataView* v) {
-    dataView_ = v;
-    if (v) FreeNotification(v);
-}
+void TVizeBaseImage::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
 
 void TVizeBaseImage::LoadImageFile(const std::string& name) {
     std::error_code ec;

@@ -69,9 +69,7 @@ TVizeDriverDataView::~TVizeDriverDataView() {
 void TVizeDriverDataView::SetDatabase(TVizeDatabase* database) {
     if (database == database_) return;
     Close();
-    if (database_) RemoveFreeNotification(database_);
-    database_ = database;
-    if (database_) FreeNotification(database_);
+    SetReference(database_, database);
 }
 
 std::string TVizeDriverDataView::CommandText() {

@@ -161,8 +161,7 @@ void TVizePage::Print(TBaseReport* report) {
 }
 
 void TVizePage::SetGotoPage(TVizePage* page) {
-    gotoPage_ = page;
-    if (page) FreeNotification(page);
+    SetReference(gotoPage_, page);
 }
 
 void TVizePage::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {

@@ -159,8 +159,7 @@ void TVizeReport::UnloadPage(TVizePage* page) {
 }
 
 void TVizeReport::SetFirstPage(TVizePage* page) {
-    firstPage_ = page;
-    if (page) FreeNotification(page);
+    SetReference(firstPage_, page);
 }
 
 void TVizeReport::SetPageList(TVizeComponentList* list) {
@@ -188,10 +187,7 @@ void TVizeReport::Activate() {
     if (project && !project->Loading()) project->ApplyFixups();
 }
 
-void TVizeReport::SetSecurityControl(TVizeBaseSecurity* security) {
-    securityControl_ = security;
-    if (security) FreeNotification(security);
-}
+void TVizeReport::SetSecurityControl(TVizeBaseSecurity* security) { SetReference(securityControl_, security); }
 
 void TVizeReport::Deactivate() {
     if (!Active()) return;
@@ -214,6 +210,12 @@ void TVizeReport::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRe
         }
         pageList_->Assign(kept);
     }
+}
+
+bool TVizeReport::RefersTo(const TComponent* target) {
+    for (TVizePage* page : loadedPages_)
+        if (static_cast<const TComponent*>(page) == target) return true;
+    return TVizeProjectItem::RefersTo(target);
 }
 
 void TVizeReport::Notification(TComponent* component, TOperation operation) {
@@ -487,6 +489,13 @@ void TVizeProjectManager::SetUnits(Int64 units) {
     }
 }
 
+bool TVizeProjectManager::RefersTo(const TComponent* target) {
+    if (exportList_)
+        for (TVizeProjectItem* item : *exportList_)
+            if (static_cast<const TComponent*>(item) == target) return true;
+    return TVizeProjectItem::RefersTo(target);
+}
+
 void TVizeProjectManager::Notification(TComponent* component, TOperation operation) {
     TVizeProjectItem::Notification(component, operation);
     if (operation != opRemove) return;
@@ -497,8 +506,7 @@ void TVizeProjectManager::Notification(TComponent* component, TOperation operati
 }
 
 void TVizeProjectManager::SetSecurityControl(TVizeBaseSecurity* security) {
-    securityControl_ = security;
-    if (security) FreeNotification(security);
+    SetReference(securityControl_, security);
 }
 
 void TVizeProjectManager::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {

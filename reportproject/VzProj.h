@@ -72,6 +72,7 @@ public:
     void LoadFromStream(TStream& stream) override;
     // After a project load: the loaded-page names read become pages.
     void ResolveLoadedPages();
+    bool RefersTo(const TComponent* target) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -239,6 +240,7 @@ public:
     // sets; null otherwise.
     TBaseReport* BaseReport() const { return baseReport_; }
     void SetBaseReport(TBaseReport* report) { baseReport_ = report; }
+    bool RefersTo(const TComponent* target) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

@@ -39,7 +39,7 @@ class TVizeLookupSecurity : public TVizeBaseSecurity {
 public:
     using TVizeBaseSecurity::TVizeBaseSecurity;
     TVizeBaseDataView* DataView() const { return dataView_; }
-    void SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
+    void SetDataView(TVizeBaseDataView* v);
     const std::string& UserField() const { return userField_; }
     void SetUserField(const std::string& v) { userField_ = v; }
     const std::string& PasswordField() const { return passwordField_; }

@@ -75,6 +75,13 @@ void UnregisterVizeClass(TVizeClassRef cls) {
     if (it != ClassRegistry().end() && it->second == cls) ClassRegistry().erase(it);
 }
 
+std::vector<TVizeClassRef> RegisteredVizeClasses() {
+    std::vector<TVizeClassRef> classes;
+    for (const auto& [key, cls] : ClassRegistry())
+        if (key == UpperCase(cls->Name())) classes.push_back(cls);
+    return classes;
+}
+
 TVizeClassRef TVizePersistent::StaticClass() {
     static const TVizeClass cls("TVizePersistent", nullptr, nullptr, false);
     return &cls;

@@ -97,6 +97,8 @@ TVizeClassRef FindVizeClass(const std::string& name);
 // A further name under which cls is found (older class names in streams).
 void RegisterVizeClassAlias(const std::string& alias, TVizeClassRef cls);
 void UnregisterVizeClass(TVizeClassRef cls);
+// Every registered class once (aliases add none), ordered by name.
+std::vector<TVizeClassRef> RegisteredVizeClasses();
 
 // Persistent objects of the family that are not components (events, list
 // items) derive from this.

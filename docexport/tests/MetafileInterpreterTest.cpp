@@ -351,6 +351,17 @@ TEST(MetafileInterpreter, PicturesMergeBandsJoinAndFillsWithoutBitmaps) {
         EXPECT_EQ(shapes[0]->Brush->Color(), 0x00FFFF);
         EXPECT_EQ(shapes[0]->Points, Pts({{5, 6}, {15, 26}}));
     }
+    {
+        // One whose far corner lies past the 32-bit range (a damaged or
+        // hostile picture): the corner is where the record puts it, not a
+        // sum wrapped round to the other side of the page.
+        TItemEngine e;
+        auto copy = Rec(76).Ints({0, 0, 0, 0}).Ints({842072104, 6, 1701601889, 20}).U32(0xF00021).Ints({0, 0});
+        copy.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).Ints({0, 0, 0, 0, 0, 0});
+        auto shapes = e.Of<TdeShapeItem>(e.Play(Emf().Add(copy).Bytes()));
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0]->Points, Pts({{842072104, 6}, {842072104.0 + 1701601889.0, 26}}));
+    }
 }
 
 TEST(MetafileInterpreter, BadRecordsEndCleanly) {

@@ -202,18 +202,25 @@ public:
     ~TPlayback() { Stop(); }
 
     // Plays the sound to its end or until stopped; on the worker thread.
+    // The device is freed here, before anyone learns that the sound ended:
+    // whoever waited for the end may then free what the device refers to
+    // (a test's recorder), even while the worker still holds the playback.
     void Run() {
         Play();
         std::lock_guard<std::mutex> lock(endLock_);
+        device_.reset();
         ended_ = true;
         endChanged_.notify_all();
     }
 
-    // Stops the sound and waits for the worker to let go of the device (a
+    // Stops the sound and waits until the worker has freed the device (a
     // playback not begun yet ends at once when the worker takes it up).
     void Stop() {
         stop_ = true;
-        device_->Interrupt();
+        {
+            std::lock_guard<std::mutex> lock(endLock_);
+            if (device_) device_->Interrupt();
+        }
         WaitForEnd();
     }
 
@@ -248,6 +255,8 @@ private:
 
     static constexpr std::size_t kChunkFrames = 1024;
 
+    // Guarded by endLock_ (the worker frees it while another thread may
+    // be stopping the sound).
     std::unique_ptr<TSoundDevice> device_;
     TWaveData wave_;
     bool loop_;
@@ -373,7 +382,15 @@ void SetSoundDeviceFactory(TSoundDeviceFactory factory) { Player().SetFactory(st
 
 class TSoundRecorder::Device : public TSoundDevice {
 public:
-    explicit Device(TSoundRecorder& recorder) : r_(recorder) {}
+    explicit Device(TSoundRecorder& recorder) : r_(recorder) {
+        std::lock_guard<std::mutex> lock(r_.mutex_);
+        ++r_.liveDevices_;
+    }
+    ~Device() override {
+        std::lock_guard<std::mutex> lock(r_.mutex_);
+        --r_.liveDevices_;
+        r_.changed_.notify_all();
+    }
 
     bool Open(const TWaveFormat& format) override {
         std::lock_guard<std::mutex> lock(r_.mutex_);
@@ -462,6 +479,11 @@ std::size_t TSoundRecorder::TakeCount() const {
 std::vector<std::string> TSoundRecorder::Log() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;
+}
+
+std::size_t TSoundRecorder::LiveDevices() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return liveDevices_;
 }
 
 bool TSoundRecorder::WaitFor(const std::function<bool()>& ready) {

@@ -32,7 +32,8 @@ constexpr unsigned SND_LOOP = 0x0008;       // repeat until stopped (needs SND_A
 bool PlaySoundFile(const std::string& path, unsigned flags);
 
 // Stops whatever the process is playing and waits until the output device
-// has been let go. Same as PlaySoundFile("", ...).
+// has been freed. Same as PlaySoundFile("", ...). A synchronous play also
+// returns only once its device has been freed.
 void StopSound();
 
 // ---------------------------------------------------------------------------
@@ -131,6 +132,8 @@ public:
     std::size_t TakeCount() const;
     // "open N", "close N" in the order they happened (N counts takes from 1).
     std::vector<std::string> Log() const;
+    // Devices this recorder made that have not been freed yet.
+    std::size_t LiveDevices() const;
 
     // Wait until take `index` (0-based) exists and is closed / is held.
     bool WaitClosed(std::size_t index);
@@ -148,4 +151,5 @@ private:
     std::vector<std::string> log_;
     bool noDevice_ = false;
     std::size_t holdAfter_ = 0;
+    std::size_t liveDevices_ = 0;
 };

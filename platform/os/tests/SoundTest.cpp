@@ -143,8 +143,10 @@ protected:
         SetSoundDeviceFactory(recorder_.Factory());
     }
     void TearDown() override {
-        // Stops the sound before the recorder goes away.
+        // Stops the sound before the recorder goes away: once that returns,
+        // no device the recorder made is left, the worker thread included.
         SetSoundDeviceFactory({});
+        EXPECT_EQ(recorder_.LiveDevices(), 0u);
         fs::remove_all(dir_);
     }
 
@@ -189,6 +191,7 @@ TEST_F(SoundPlayback, AsyncReturnsWhileThePlaybackStillRuns) {
     EXPECT_FALSE(recorder_.Takes()[0].Closed);
 
     StopSound();
+    EXPECT_EQ(recorder_.LiveDevices(), 0u);
     const auto take = recorder_.Takes()[0];
     EXPECT_TRUE(take.Closed);
     EXPECT_TRUE(take.Interrupted);
@@ -200,6 +203,9 @@ TEST_F(SoundPlayback, SyncReturnsAfterTheSoundEnded) {
     const std::string path = WriteWave("a.wav", samples);
 
     ASSERT_TRUE(PlaySoundFile(path, SND_SYNC | SND_NODEFAULT));
+    // The worker has let go of the device before the call returns: the
+    // caller may free whatever the device uses at once.
+    EXPECT_EQ(recorder_.LiveDevices(), 0u);
     const auto takes = recorder_.Takes();
     ASSERT_EQ(takes.size(), 1u);
     EXPECT_TRUE(takes[0].Closed);
