@@ -361,7 +361,6 @@ private:
     void qmtDataAfterPost(TDataSet* dataSet);
     void qmtDataAfterScroll(TDataSet* dataSet);
     void qmtDataAfterDelete(TDataSet* dataSet);
-    void SetGridsShown(bool shown);
     void HandleFrame(const std::string& frame);
     // Text ending in "E" whose frame start was lost: a bad scan.
     void RejectBrokenTail(const std::string& tail);

@@ -269,32 +269,15 @@ void TTestWorkData::ShowStudentGrids() {
     ControlsChanged();
 }
 
-void TTestWorkData::SetGridsShown(bool shown) {
-    dbgData.SetVisible(shown);
-    dbgErrors.SetVisible(shown);
-}
-
 bool TTestWorkData::LocateId(Int64 id) {
-    // Nothing to search, nothing hidden: on a real display every hide and
-    // show of a grid asks the window system where the pointer is and
-    // repaints the whole grid, and most sheets find their student current.
     if (qmtData->IsEmpty()) return false;
     if (!dataIdNo_->IsNull() && dataIdNo_->AsLargeInt() == id) return true;
-    // The grids stay hidden while the table moves, so they do not repaint
-    // on every step.
-    const bool dataShown = dbgData.Visible(), errorsShown = dbgErrors.Visible();
-    dbgData.SetVisible(false);
-    dbgErrors.SetVisible(false);
-    struct Reshow {
-        TTestWorkData* self;
-        bool data, errors;
-        ~Reshow() {
-            self->dbgData.SetVisible(data);
-            self->dbgErrors.SetVisible(errors);
-        }
-    } reshow{this, dataShown, errorsShown};
-    (void)reshow;
-
+    // The grids stay shown: a search that fails tells them nothing, and one
+    // that finds the student moves the table once, which they paint once.
+    // Hidden and shown again around the search, both would be painted whole
+    // for every new student, and on a real display each show waits for the
+    // window system (where the pointer is now).
+    //
     // The table is searched through its ID index: finding a student costs
     // the same with ten or ten thousand students. A failed search leaves
     // the current record where it was.

@@ -220,7 +220,8 @@ void TgrDBCellPropSet::InvalidateRecordCell(Integer dataCol, const Variant& data
         invalidated = DBGrid->InvalidateCellUnlessPainting(dc, dr);
     else
         DBGrid->InvalidateDisplayCell(dc, dr);
-    if (invalidated && dc == DBGrid->CurrentDisplayCol() && dr == DBGrid->CurrentDisplayRow())
+    if (invalidated && dc == DBGrid->CurrentDisplayCol() && dr == DBGrid->CurrentDisplayRow() &&
+        !(drawingOnly && DBGrid->RedressShownCellControl()))
         DBGrid->ResetCellControl(true);
 }
 

@@ -2584,6 +2584,10 @@ public:
     // the control (edit mode, current cell in view) and gives it the focus
     // when ControlShouldHaveFocus.
     void ShowControlAfterPaint();
+    // A drawing property of the current cell changed while its control
+    // shows there: the control takes the cell's new look where it stands
+    // and true is returned; otherwise false (the caller resets the control).
+    bool RedressShownCellControl();
     // The grid or its control has the focus, the control is shown, no mouse
     // operation runs, the focus did not just arrive by keyboard, and not
     // designing.

@@ -134,6 +134,18 @@ void TgrBaseGrid::ShowControlAfterPaint() {
     activeControl_->Invalidate();
 }
 
+// Hidden and shown again after the next paint for a new colour, the control
+// would leave its place for a moment, and on a real display every show asks
+// the window system where the pointer is (the control shows a cell colour
+// first set as it loads its value, so every new record would cost that).
+bool TgrBaseGrid::RedressShownCellControl() {
+    if (!controlShown_ || controlRefreshAfterPaint_ || !activeControl_ || !activeControl_->GetVisible()) return false;
+    if (IsDesigning() || !HasWindow() || !IsDataCellIndex(curDataCol_, curDataRow_)) return false;
+    DressCellControl(activeControl_, EffectiveIs3D(curDataCol_, curDataRow_));
+    activeControl_->Invalidate();
+    return true;
+}
+
 // The control shows the current cell's value: loaded as the control comes
 // into sight (so that values stored meanwhile are the ones shown), unless
 // the current cell holds one already. Loading is no edit.

@@ -517,19 +517,51 @@ TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
     ToScanTests("40", std::vector<std::string>(8, "ABCDE"));
     TTestWorkData* w = wizard->Work();
     TgrCustomDBGrid* students = AsDBGrid(wizard->dbgData);
+    // The students' and the errors grid stay on screen from sheet to sheet:
+    // hidden and shown again they would flicker, and on a real display each
+    // show waits for the window system.
+    struct THideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++hides;
+            return false;
+        }
+    } hidden;
+    AsControl(wizard->dbgData)->Widget()->installEventFilter(&hidden);
+    AsControl(wizard->dbgErrors)->Widget()->installEventFilter(&hidden);
+    int sounds = 0;
+    w->OnDropSound = [&](TObject*, bool) { ++sounds; };
+    // Every sheet: its student's row whole in view, the answers coloured
+    // against the key (questions not scanned yet in the blank colour), the
+    // score line of that student, one drop sound.
+    auto expectShown = [&](const TBookmark& row, int id, int answered) {
+        SCOPED_TRACE("student " + std::to_string(id));
+        EXPECT_TRUE(RowWhollyShown(students, row));
+        EXPECT_EQ(ShownCellText(wizard->dbgData, "IDNo", row), PadLeft('0', 2, std::to_string(id)));
+        EXPECT_EQ(ShownCellColor(wizard->dbgData, "Q5", row), clWindow);
+        EXPECT_EQ(ShownCellColor(wizard->dbgData, "Q" + std::to_string(answered + 1), row), kColorBlank);
+        EXPECT_EQ(wizard->lblScore->Caption(), answered == 5 ? "Score: 5/40, 12.5%" : "Score: 10/40, 25%");
+        EXPECT_TRUE(wizard->lblScore->Visible());
+        EXPECT_TRUE(wizard->dbgErrors->Visible());
+    };
     std::vector<TBookmark> rows;
     for (int id = 1; id <= 40; ++id) {
         w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
         QApplication::processEvents();
         rows.push_back(w->qmtData->GetBookmark());
-        EXPECT_TRUE(RowWhollyShown(students, rows.back())) << "student " << id;
+        expectShown(rows.back(), id, 5);
     }
     // The second sheets, of students near the top and then at the end.
     for (int id : {3, 39, 1, 40}) {
         w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
         QApplication::processEvents();
-        EXPECT_TRUE(RowWhollyShown(students, rows[static_cast<std::size_t>(id - 1)])) << "student " << id;
+        EXPECT_EQ(w->qmtData->GetBookmark(), rows[static_cast<std::size_t>(id - 1)]);
+        expectShown(rows[static_cast<std::size_t>(id - 1)], id, 10);
     }
+    EXPECT_EQ(sounds, 44);
+    EXPECT_EQ(hidden.hides, 0);
+    AsControl(wizard->dbgData)->Widget()->removeEventFilter(&hidden);
+    AsControl(wizard->dbgErrors)->Widget()->removeEventFilter(&hidden);
 }
 
 TEST_F(WizardWindowTest, ASheetRepaintsOnlyItsStudentsRowUnlessTheTableMoved) {

@@ -8,7 +8,11 @@
 #include <map>
 #include <tuple>
 
+#include <QEvent>
+#include <QWidget>
+
 #include "dbgrid/DBGridRecordFacades.h"
+#include "grid/GridEditBox.h"
 #include "grid/GridCombo.h"
 #include "grid/TSDateTimeDef.h"
 #include "platform/core/Exception.h"
@@ -426,6 +430,44 @@ TEST_F(DBGridRecordProps, RecordTextIsMeasuredInTheRecordsFontAndWrap) {
     // A check-box cell has no text to measure.
     grid->SetCellControlType(2, r25, ctCheck);
     EXPECT_EQ(grid->GetRecordCellTextLines(2, r25), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A new colour of the current cell while its editor shows (as a cell-loaded
+// event gives it when the editor loads the value): the editor takes the
+// colour where it stands, never hidden and shown again for it.
+TEST_F(DBGridRecordProps, AColourOfTheCurrentCellDressesItsShownEditorInPlace) {
+    Fill(3);
+    Bind();
+    grid->SetAlwaysShowEditor(true);
+    grid->SetFocus();
+    ASSERT_TRUE(grid->MoveToDisplayCell(grid->DisplayColOfData(3), 2));
+    grid->SetEditMode(true, true, 0);
+    grid->Update();
+    TgrEditGridControl* editor = grid->EditControl();
+    ASSERT_TRUE(editor && editor->GetVisible());
+    struct THideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++hides;
+            return false;
+        }
+    } hidden;
+    QWidget* widget = editor->Window()->Widget();
+    const QRect placed = widget->geometry();
+    widget->installEventFilter(&hidden);
+    grid->SetCellColor(3, Variant(table->GetBookmark()), kLime);
+    grid->Update();
+    widget->removeEventFilter(&hidden);
+    EXPECT_EQ(hidden.hides, 0);
+    EXPECT_TRUE(editor->GetVisible());
+    EXPECT_EQ(widget->geometry(), placed);
+    EXPECT_EQ(editor->GetColor(), kLime);
+    // The cell itself is painted in the colour beside the editor.
+    EXPECT_EQ(Background(3, 2), Rgb(kLime));
 }
 
 }  // namespace
