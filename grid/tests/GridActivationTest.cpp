@@ -253,7 +253,8 @@ TEST_F(GridActivation, AClickOnATextCellPlacesTheEditorsCaretThere) {
 }
 
 // Letters beyond ASCII typed by the keyboard (one key event each, its text
-// the letter) reach the cell whole as UTF-8: into the editor a click
+// the letter) reach the cell whole as UTF-8, and punctuation as itself
+// (not as the key its character code is the code of): into the editor a click
 // opened, into the editor a first typed letter starts from the grid, into
 // a one-character column (which takes one letter, not its two bytes); the
 // grid's ASCII filter still refuses them.
@@ -266,13 +267,15 @@ TEST_F(GridActivation, LettersBeyondAsciiAreTypedWholeIntoTheCell) {
         bool keyless;        // the letters come with no key code, as an input method sends them
         const char* stored;
     } cases[] = {
-        {"after one click on the cell", true, 0, false, false, "\xC3\xA9\xCE\xA9\xD0\x96"},
-        {"typing starts the editor", false, 0, false, false, "\xC3\xA9\xCE\xA9\xD0\x96"},
+        {"after one click on the cell", true, 0, false, false, "\xC3\xA9\xCE\xA9\xD0\x96-('."},
+        {"typing starts the editor", false, 0, false, false, "\xC3\xA9\xCE\xA9\xD0\x96-('."},
         {"a one-letter column", true, 1, false, false, "\xC3\xA9"},
         {"a digit filter", true, 0, true, false, "7"},
-        {"no key code", true, 0, false, true, "\xC3\xA9\xCE\xA9\xD0\x96"},
+        {"no key code", true, 0, false, true, "\xC3\xA9\xCE\xA9\xD0\x96-('."},
     };
-    const char* letters[] = {"\xC3\xA9", "\xCE\xA9", "\xD0\x96"};  // é, Ω, Ж
+    // é, Ω, Ж, and punctuation whose character codes are those of the
+    // Insert, Down, Right and Delete keys.
+    const char* letters[] = {"\xC3\xA9", "\xCE\xA9", "\xD0\x96", "-", "(", "'", "."};
     Integer row = 0;  // a row of its own for each case
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,7 +137,13 @@ Word16 VirtualKeyFromQt(int key) {
         case Qt::Key_Down: return VK_DOWN;
         case Qt::Key_Insert: return VK_INSERT;
         case Qt::Key_Delete: return VK_DELETE;
-        default: return Word16(key & 0xFFFF);
+        default:
+            // A key typing a character other than a letter, a digit or the
+            // space ("-", "(", "'", "é") is known by that character alone;
+            // its character code is no key code ("-" is 0x2D, Insert's; "("
+            // is 0x28, Down's). A key of the window system the program has
+            // no name for (Caps Lock, Pause) is no key at all.
+            return key < Qt::Key_Escape ? VK_PACKET : 0;
     }
 }
 
