@@ -186,7 +186,7 @@ bool TgrCustomDBGrid::SearchComboDataset(const std::string& start, const std::st
 }
 
 std::string TgrCustomDBGrid::ComboSearchNext(TgrDBComboGrid* list, char key) {
-    std::string letter(1, key), current = list->CurrentBookmark();
+    std::string letter = TypedText(key), current = list->CurrentBookmark();
     std::string next;
     list->RecordWindow()->GetNextBookmark(current, next);
     if (list->GetValueColSorted()) {
@@ -206,7 +206,7 @@ std::string TgrCustomDBGrid::ComboSearchNext(TgrDBComboGrid* list, char key) {
 }
 
 std::string TgrCustomDBGrid::ComboSearchChar(TgrDBComboGrid* list, char key) {
-    std::string letter(1, key), cell = CurrentCellText();
+    std::string letter = TypedText(key), cell = CurrentCellText();
     if (!cell.empty() && list->StartsWith(cell, letter)) {
         std::string current = list->CurrentBookmark();
         if (!current.empty() && cell == list->ValueText(current)) return ComboSearchNext(list, key);
@@ -222,7 +222,7 @@ std::string TgrCustomDBGrid::ComboSearchChar(TgrDBComboGrid* list, char key) {
 
 std::string TgrCustomDBGrid::ComboSearchTyped(TgrDBComboGrid* list, char key) {
     list->ExpireSearchText();
-    std::string letter(1, key), text = list->SearchText(), typed = text + letter;
+    std::string letter = TypedText(key), text = list->SearchText(), typed = text + letter;
     if (!text.empty()) {
         std::string record;
         if (SearchComboDataset(std::string(), std::string(), typed, true, record) && list->StartsWith(list->ValueText(record), typed)) {
@@ -230,7 +230,7 @@ std::string TgrCustomDBGrid::ComboSearchTyped(TgrDBComboGrid* list, char key) {
             return record;
         }
         // The same letter again steps to the next record with it.
-        if (text.size() == 1 && list->StartsWith(text, letter)) {
+        if (Utf8Length(text) == 1 && list->StartsWith(text, letter)) {
             record = ComboSearchChar(list, key);
             if (!record.empty()) list->SetSearchText(letter);
             return record;
@@ -246,7 +246,7 @@ std::string TgrCustomDBGrid::ComboSearchTyped(TgrDBComboGrid* list, char key) {
 bool TgrCustomDBGrid::ComboSearchKey(char key, Variant& value) {
     value = Variant();
     TgrDBComboGrid* list = WorkComboGrid();
-    if (!ListUsable(list) || list->GetAutoSearch() == asNone) return false;
+    if (!ListUsable(list) || list->GetAutoSearch() == asNone || TypedText(key).empty()) return false;
     TgrDatasetPosition saved = list->RecordWindow()->SavePosition();
     std::string record = list->GetValueColSorted() ? ComboSearchTyped(list, key) : ComboSearchChar(list, key);
     if (record.empty()) {
@@ -257,7 +257,7 @@ bool TgrCustomDBGrid::ComboSearchKey(char key, Variant& value) {
     DoComboGetValue(CurrentDataCol(), GetCurrentDataRow(), list->DataRowOfBookmark(record), value);
     if (value.IsEmpty()) {
         std::string text = list->ValueText(record);
-        if (!text.empty() && (list->GetValueColSorted() || list->StartsWith(text, std::string(1, key))))
+        if (!text.empty() && (list->GetValueColSorted() || list->StartsWith(text, TypedText(key))))
             value = Variant(text);
     }
     return true;

@@ -263,7 +263,6 @@ void TgrGridEditBox::SetText(const std::string& text, bool edited, bool byUser) 
         undoSaved_ = false;
     }
     text_ = text;
-    pendingLead_.clear();
     caretPos_ = 0;
     selStart_ = 0;
     selLength_ = 0;

@@ -202,7 +202,6 @@ private:
     int rightMargin_ = 0;
     std::unique_ptr<TBitmap> slantedCaret_;
     int maxLength_ = 0;
-    std::string pendingLead_;
     TObject* cachedMask_ = nullptr;
     std::unique_ptr<TgrEditMaskLink> maskLink_;
     std::string maskName_;

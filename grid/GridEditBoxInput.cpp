@@ -4,22 +4,12 @@
 
 #include "grid/GRCommon.h"
 #include "grid/GridEditBox.h"
-#include "platform/core/CodePage.h"
 #include "platform/core/UiQueue.h"
 #include "platform/gui/Caret.h"
 
 namespace {
 
 bool IsModifierKey(Word16 key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU; }
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-int Utf8SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
 
 }  // namespace
 
@@ -174,40 +164,11 @@ bool TgrGridEditBox::DoKeyPress(char& key) {
         if (OnAfterKeyPress) OnAfterKeyPress(this, key);
         return key == 0;
     }
-    // A multi-byte character arrives byte by byte: its lead byte waits for
-    // the rest. A lead byte followed by something else was a single
-    // character of the 8-bit code page and is inserted as such.
-    std::string insert;
-    if (!pendingLead_.empty()) {
-        if (IsContinuationByte(key)) {
-            pendingLead_ += key;
-            if (static_cast<int>(pendingLead_.size()) <
-                Utf8SequenceLength(static_cast<unsigned char>(pendingLead_[0]))) {
-                key = 0;
-                return true;
-            }
-            insert = pendingLead_;
-            pendingLead_.clear();
-        } else {
-            std::string orphan = Cp1252ToUtf8(pendingLead_);
-            pendingLead_.clear();
-            if (InsertText(orphan, true)) {
-                if (OnCaretChange) OnCaretChange(this, true);
-                if (OnTextChange) OnTextChange(this, true, true, true);
-            }
-        }
-    }
-    if (insert.empty()) {
-        if (IsLeadByte(static_cast<unsigned char>(key))) {
-            pendingLead_ = std::string(1, key);
-            key = 0;
-            return true;
-        }
-        insert = IsContinuationByte(key) ? Cp1252ToUtf8(std::string(1, key)) : std::string(1, key);
-    }
-    bool inserted = InsertText(insert, true);
+    // The whole character the key stands for; a byte that is no
+    // character is refused, never kept as half of one.
+    const std::string insert = TypedText(key);
     key = 0;
-    if (inserted) {
+    if (!insert.empty() && InsertText(insert, true)) {
         if (OnCaretChange) OnCaretChange(this, true);
         if (OnTextChange) OnTextChange(this, true, true, true);
     }

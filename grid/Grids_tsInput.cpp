@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <QString>
+
 #include "grid/Grids_ts.h"
 #include "platform/core/Clock.h"
 #include "platform/gui/Forms.h"
@@ -522,17 +524,24 @@ void TCustomGrid_ts::OpenEditorWithChar(char ch) {
     // selected text.
     char key = ch;
     if (editor_->DoKeyPress(key)) return;
-    std::string text = editor_->Text();
+    // The edit's positions count UTF-16 units: the text is edited in them,
+    // and the typed character goes in whole.
+    QString text = QString::fromStdString(editor_->Text());
     int start = std::clamp(editor_->SelStart(), 0, int(text.size()));
     int length = std::clamp(editor_->SelLength(), 0, int(text.size()) - start);
     if (key == '\b') {
-        if (length == 0 && start > 0) length = 1, --start;
-        text.erase(std::size_t(start), std::size_t(length));
+        if (length == 0 && start > 0) {
+            length = 1, --start;
+            if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) ++length, --start;
+        }
+        text.remove(start, length);
     } else {
-        text.replace(std::size_t(start), std::size_t(length), 1, key);
-        ++start;
+        const QString typed = QString::fromStdString(TypedText(key));
+        if (typed.isEmpty()) return;
+        text.replace(start, length, typed);
+        start += int(typed.size());
     }
-    editor_->SetText(text);
+    editor_->SetText(text.toStdString());
     editor_->SetSelStart(start);
     editor_->SetSelLength(0);
     StoreEditorText();

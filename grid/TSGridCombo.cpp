@@ -599,7 +599,8 @@ Variant TgrBaseGrid::PickedComboValue(Integer row) {
 Variant TgrBaseGrid::ComboSearchKey(char key) {
     TgrBaseGrid* list = SelectedComboGrid();
     if (!list || list->GetAutoSearch() == asNone) return Variant();
-    std::string k(1, key);
+    const std::string k = TypedText(key);
+    if (k.empty()) return Variant();
     bool found = false;
     Integer row = list->GetValueColSorted() ? ComboIncrementalSearch(k, found) : ComboSearchSameKey(k, found);
     if (!found || row == 0) return Variant();

@@ -428,6 +428,48 @@ TEST_F(StoreDialogsTest, EscInAGridCancelsTheDialog) {
     }
 }
 
+// Letters beyond ASCII typed by the keyboard (one key event each, carrying
+// the letter) are refused by the answer key's one-letter filter and by the
+// penalty editors' number filter, as "x" is; what the filters take still
+// arrives.
+TEST_F(StoreDialogsTest, TheKeyAndPenaltyFiltersRefuseLettersBeyondAscii) {
+    Configure(3, 3, 2);
+    SetKey("ABC", {"1", "1", "1"});
+    auto type = [](const char* text) {
+        for (const QChar letter : QString::fromUtf8(text))
+            // The window system's key code for a letter is its capital's.
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(letter.toUpper().unicode()),
+                                QString(letter), Qt::NoModifier);
+    };
+    {
+        TfrmEditMasterData window(nullptr);
+        window.SetMasterTable(work->qmtMaster);
+        window.AllowedLabels = "ABCDEFABCDEF";
+        window.QtyQuestions = 3;
+        Run(window, [&] {
+            ASSERT_TRUE(ActivateWindow(&window));
+            window.dbgMaster->Control()->SetFocus();
+            type("\xC3\xA9\xCE\xA9\xD0\x96x");
+            EXPECT_EQ(window.dbgMaster->CellText(1), "A");
+            type("\xD0\x96" "d\xC3\xA9");
+            EXPECT_EQ(window.dbgMaster->CellText(1), "D");
+            window.btnOK->Click();
+        });
+    }
+    auto window = std::make_unique<TfrmPenaltySetup>(nullptr);
+    window->MasterTable = work->qmtMaster;
+    window->QtyQuestions = 3;
+    Run(*window, [&] {
+        ASSERT_TRUE(ActivateWindow(window.get()));
+        TDBEdit* s2 = window->PenaltyEdits()[1];
+        s2->SetFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type("1\xC3\xA9.\xCE\xA9x5\xD0\x96");
+        EXPECT_EQ(s2->Text(), "1.5");
+        window->btnOK->Click();
+    });
+}
+
 // The mouse wheel over the question list of "Question Groups" scrolls it.
 TEST_F(StoreDialogsTest, TheWheelScrollsTheQuestionList) {
     Configure(40, 40, 2);

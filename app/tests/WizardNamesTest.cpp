@@ -14,6 +14,7 @@
 #include "app/AppSettings.h"
 #include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
+#include "platform/core/Strings.h"
 #include "platform/data/DB.h"
 
 namespace {
@@ -201,4 +202,48 @@ TEST_F(WizardNamesTest, ANameTypedIntoTheGridTakesFortyCharacters) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(names->Locate("ID", Variant(std::string("007")), 0));
     EXPECT_EQ(names->FieldByName("Name")->AsString(), "Ada Byron, Countess of Lovelace and math");
+}
+
+// Names typed into the Configuration page's names grid, letter by letter
+// as the keyboard sends them (one key event each, carrying the letter),
+// after one click on a name: Cyrillic and Greek arrive whole, the cell
+// takes the 40 letters a name may have and refuses the 41st, and the typed
+// names are the students' in the table, on the Scan Tests page and in the
+// export.
+TEST_F(WizardNamesTest, NamesTypedInAnyScriptAreTheStudentsNames) {
+    const std::string file = home.Dir() + "class.txt";
+    WriteAll(file, "007\tAda\r\n008\tBob\r\n");
+    RememberSettings("0503", file);
+    Open();
+    TDataSet* names = wizard->Work()->qmtNames;
+    ASSERT_EQ(names->RecordCount(), 2);
+    ASSERT_TRUE(ActivateWindow(wizard));
+    TgrCustomDBGrid* grid = AsDBGrid(wizard->dbgNamesC);
+    const std::string first40 = Utf8Copy(kCyrillic41, 1, 40);
+    for (const auto& [id, typed] : {std::pair{"007", kCyrillic41}, std::pair{"008", kGreek}}) {
+        ASSERT_TRUE(names->Locate("ID", Variant(std::string(id)), 0));
+        const TCellPoint cell = CellPoint(grid, ColumnOf(wizard->dbgNamesC, "Name"), names->GetBookmark());
+        ASSERT_GE(cell.X, 0);
+        QTest::mouseClick(WidgetOf(grid), Qt::LeftButton, Qt::NoModifier, QPoint(cell.X, cell.Y));
+        QApplication::processEvents();
+        ASSERT_TRUE(QApplication::focusWidget());
+        const QString letters = QString::fromStdString(typed);
+        for (const QChar letter : letters)
+            // The window system's key code for a letter is its capital's.
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(letter.toUpper().unicode()),
+                                QString(letter), Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(names->Locate("ID", Variant(std::string("007")), 0));
+    EXPECT_EQ(names->FieldByName("Name")->AsString(), first40);
+    ASSERT_TRUE(names->Locate("ID", Variant(std::string("008")), 0));
+    EXPECT_EQ(names->FieldByName("Name")->AsString(), kGreek);
+
+    ConfigureToday("0503");
+    ScanKey();
+    EXPECT_EQ(NameShownAfterSheet("007"), first40);
+    EXPECT_EQ(NameShownAfterSheet("008"), kGreek);
+    const std::string exported = SummaryExport("typed.txt");
+    EXPECT_NE(exported.find("007\t" + first40 + "\t"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("008\t" + kGreek + "\t"), std::string::npos) << exported;
 }

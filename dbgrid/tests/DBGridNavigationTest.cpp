@@ -94,6 +94,68 @@ TEST_F(DBGridNavigation, CtrlEndAndCtrlHomeReachTheRecordsFromTheEditor) {
     EXPECT_EQ(table->FieldByName("Name")->AsString(), "xy");
 }
 
+// Letters beyond ASCII typed into the data-aware grid of the shown, active
+// window (one key event each, carrying the letter) reach the record whole
+// as UTF-8: after one click on a name, and when the first letter starts
+// the editor from the grid; an answer-key filter on the grid still takes
+// only its letters.
+TEST_F(DBGridNavigation, LettersBeyondAsciiArePostedWhole) {
+    Fill(5);
+    Bind();
+    form->Widget()->activateWindow();
+    QApplication::processEvents();
+    const struct {
+        const char* name;
+        bool click;          // one click on the name, else typed with the grid focused
+        bool answerFilter;   // the grid's OnKeyPress takes A-E, made capitals
+        const char* stored;
+    } cases[] = {
+        {"after one click on the name", true, false, "\xC3\xA9\xCE\xA9\xD0\x96" "b"},
+        {"typing starts the editor", false, false, "\xC3\xA9\xCE\xA9\xD0\x96" "b"},
+        {"an answer-key filter", true, true, "B"},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        grid->OnKeyPress = nullptr;
+        if (c.answerFilter)
+            grid->OnKeyPress = [](TObject*, char& key) {
+                if (key >= 'a' && key <= 'e') key = static_cast<char>(key - 'a' + 'A');
+                if (!(key >= 'A' && key <= 'E') && key != '\b') key = 0;
+            };
+        table->Locate("ID", Variant(id), {});
+        grid->SetAlwaysShowEditor(c.click);
+        const Integer row = grid->CurrentDisplayRow();
+        if (c.click) {
+            const TRect cell = grid->CellPixels(2, row);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const QPointF at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+                QMouseEvent e(type, at, grid->Widget()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(grid->Widget(), &e);
+            }
+            grid->Update();
+            ASSERT_TRUE(grid->Widget()->isAncestorOf(QApplication::focusWidget())) << "the click opened the editor";
+        } else {
+            grid->MoveToDisplayCell(2, row);
+            grid->SetFocus();
+            grid->Update();
+            ASSERT_EQ(QApplication::focusWidget(), grid->Widget());
+        }
+        for (const char* typed : {"\xC3\xA9", "\xCE\xA9", "\xD0\x96", "b"}) {
+            // The window system's key code for a letter is its capital's.
+            const QString text = QString::fromUtf8(typed);
+            SendKeyAsTyped(text.toUpper()[0].unicode(), Qt::NoModifier, text);
+            grid->Update();
+        }
+        SendKeyAsTyped(Qt::Key_Return);
+        table->Locate("ID", Variant(id), {});
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_EQ(table->FieldByName("Name")->AsString(), c.stored);
+    }
+}
+
 TEST_F(DBGridNavigation, ANewRecordNobodyTypedIntoIsNeitherPostedNorLeftByArrows) {
     Fill(3);
     Bind();

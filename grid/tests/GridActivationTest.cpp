@@ -252,6 +252,62 @@ TEST_F(GridActivation, AClickOnATextCellPlacesTheEditorsCaretThere) {
     EXPECT_EQ(Control()->GetValue().AsString(), "abcd");
 }
 
+// Letters beyond ASCII typed by the keyboard (one key event each, its text
+// the letter) reach the cell whole as UTF-8, and punctuation as itself
+// (not as the key its character code is the code of): into the editor a click
+// opened, into the editor a first typed letter starts from the grid, into
+// a one-character column (which takes one letter, not its two bytes); the
+// grid's ASCII filter still refuses them.
+TEST_F(GridActivation, LettersBeyondAsciiAreTypedWholeIntoTheCell) {
+    const struct {
+        const char* name;
+        bool click;          // one click on the cell, else typed with the grid focused
+        Integer maxLength;   // of the column, 0 for none
+        bool digitFilter;    // the grid's OnKeyPress takes digits only
+        bool keyless;        // the letters come with no key code, as an input method sends them
+        const char* stored;
+    } cases[] = {
+        {"after one click on the cell", true, 0, false, false, "\xC3\xA9\xCE\xA9\xD0\x96-('."},
+        {"typing starts the editor", false, 0, false, false, "\xC3\xA9\xCE\xA9\xD0\x96-('."},
+        {"a one-letter column", true, 1, false, false, "\xC3\xA9"},
+        {"a digit filter", true, 0, true, false, "7"},
+        {"no key code", true, 0, false, true, "\xC3\xA9\xCE\xA9\xD0\x96-('."},
+    };
+    // é, Ω, Ж, and punctuation whose character codes are those of the
+    // Insert, Down, Right and Delete keys.
+    const char* letters[] = {"\xC3\xA9", "\xCE\xA9", "\xD0\x96", "-", "(", "'", "."};
+    Integer row = 0;  // a row of its own for each case
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++row;
+        grid->GetCol(Variant(Integer(2)))->SetMaxLength(c.maxLength);
+        grid->OnKeyPress = nullptr;
+        if (c.digitFilter)
+            grid->OnKeyPress = [](TObject*, char& key) {
+                if (!(key >= '0' && key <= '9') && key != '\b') key = 0;
+            };
+        grid->SetAlwaysShowEditor(c.click);
+        if (c.click) {
+            Click(grid->Widget(), Inside(2, row));
+            ASSERT_TRUE(ControlShown());
+        } else {
+            grid->MoveToDisplayCell(2, row);
+            Paint();
+            ASSERT_FALSE(ControlShown());
+            ASSERT_EQ(QApplication::focusWidget(), grid->Widget());
+        }
+        if (c.digitFilter) Press(Qt::Key_7, "7");
+        for (const char* letter : letters) {
+            // The window system's key code for a letter is its capital's.
+            const QString text = QString::fromUtf8(letter);
+            Press(c.keyless ? 0 : text.toUpper()[0].unicode(), text);
+        }
+        if (c.digitFilter) Press(Qt::Key_A, "a");
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Value(2, row), c.stored);
+    }
+}
+
 // Ctrl+End and Ctrl+Home typed in the editor, the Ctrl key going down
 // first: a press that moves the caret to the text's end (start) stays in
 // the editor, the next takes the current cell to the last (first) cell.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -131,6 +134,26 @@ TEST_F(GridCombo, UnsortedListStepsThroughTheEntriesOfATypedLetter) {
         seen.push_back(Value());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Banana", "berry", "Blue", "Banana"}));
+}
+
+// A letter beyond ASCII typed on a list-only cell (a key event carrying
+// it) searches the list by that whole letter, in a sorted list and in one
+// stepped through.
+TEST_F(GridCombo, ALetterBeyondAsciiSearchesTheListByItself) {
+    combo->SetDropDownStyle(ddDropDownList);
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        Items(sorted ? std::vector<std::string>{"Apple", "\xC3\x89" "clair", "\xCE\xA9mega", "\xD0\x96uk"}
+                     : std::vector<std::string>{"\xD0\x96uk", "Apple", "\xCE\xA9mega", "\xC3\x89" "clair"});
+        combo->SetValueColSorted(sorted);
+        for (const char* letter : {"\xCE\xA9", "\xD0\x96", "\xC3\x89"}) {
+            clock.Advance(2500);  // each letter a search of its own
+            const QString text = QString::fromUtf8(letter);
+            QKeyEvent press(QEvent::KeyPress, text[0].unicode(), Qt::NoModifier, text);
+            QApplication::sendEvent(grid->Widget(), &press);
+            EXPECT_EQ(Value().substr(0, 2), letter);
+        }
+    }
 }
 
 TEST_F(GridCombo, FindingAndLocatingRows) {

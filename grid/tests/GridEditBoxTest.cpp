@@ -55,8 +55,9 @@ protected:
         box->DoKeyUp(up, s);
         return consumed;
     }
+    // Characters typed whole, as the keyboard delivers them.
     void Type(const std::string& s) {
-        for (char ch : s) box->DoKeyPress(ch);
+        TypeCharacters(s, [this](char& key) { box->DoKeyPress(key); });
     }
     void Sel(int start, int length) {
         box->SetSelStart(start);
@@ -373,19 +374,19 @@ TEST_F(EditBox, RefusedEditsChangeNothingAndNotifyNothing) {
     EXPECT_EQ(box->Text(), "grid");
 }
 
-TEST_F(EditBox, UTF8CharactersTypedByteByByteArriveWhole) {
+TEST_F(EditBox, CharactersBeyondAsciiAreTypedWholeAndALoneByteIsNone) {
     box->SetText("");
-    Type("\xC3");
-    EXPECT_EQ(box->Text(), "");
-    Type("\xA9");
-    EXPECT_EQ(box->Text(), "\xC3\xA9");
-    Type("\xE2\x82\xAC");
-    EXPECT_EQ(box->Text(), "\xC3\xA9\xE2\x82\xAC");
-    EXPECT_EQ(box->GetSelStartChars(), 2);
-    // A lead byte followed by a plain character was an 8-bit character: it
-    // is kept, not lost.
-    Type("\xC9" "a");
-    EXPECT_EQ(box->Text(), "\xC3\xA9\xE2\x82\xAC\xC3\x89" "a");
+    Type("\xC3\xA9\xCE\xA9\xD0\x96\xE2\x82\xAC\xF0\x9D\x84\x9E");  // é Ω Ж € and a 4-byte one
+    EXPECT_EQ(box->Text(), "\xC3\xA9\xCE\xA9\xD0\x96\xE2\x82\xAC\xF0\x9D\x84\x9E");
+    EXPECT_EQ(box->GetSelStartChars(), 5);
+    // A byte that is no character on its own (a lead byte without the
+    // rest, a continuation byte) is refused, never stored as half of one.
+    for (const char* lone : {"\xC3", "\xA9", "\xE9"}) {
+        char key = lone[0];
+        EXPECT_TRUE(box->DoKeyPress(key)) << int(static_cast<unsigned char>(lone[0]));
+    }
+    Type("a");
+    EXPECT_EQ(box->Text(), "\xC3\xA9\xCE\xA9\xD0\x96\xE2\x82\xAC\xF0\x9D\x84\x9E" "a");
 }
 
 TEST_F(EditBox, EscapeUndoesTheEditUnlessCancelled) {

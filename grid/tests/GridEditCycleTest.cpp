@@ -115,7 +115,7 @@ protected:
     static std::string Text(Integer c, Integer r) { return std::to_string(c) + "," + std::to_string(r); }
     void Key(Word16 k, TShiftState s = {}) { grid->DoKeyDown(k, s); }
     void Type(const std::string& s) {
-        for (char ch : s) grid->DoKeyPress(ch);
+        TypeCharacters(s, [this](char& key) { grid->DoKeyPress(key); });
     }
     std::string Value(Integer c, Integer r) { return grid->GetCellValue(c, r).AsString(); }
     std::string Take() {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "platform/core/Strings.h"
 #include "platform/gui/Caret.h"
 #include "platform/gui/ControlsPrivate.h"
 #include "platform/gui/Forms.h"
@@ -136,7 +137,13 @@ Word16 VirtualKeyFromQt(int key) {
         case Qt::Key_Down: return VK_DOWN;
         case Qt::Key_Insert: return VK_INSERT;
         case Qt::Key_Delete: return VK_DELETE;
-        default: return Word16(key & 0xFFFF);
+        default:
+            // A key typing a character other than a letter, a digit or the
+            // space ("-", "(", "'", "é") is known by that character alone;
+            // its character code is no key code ("-" is 0x2D, Insert's; "("
+            // is 0x28, Down's). A key of the window system the program has
+            // no name for (Caps Lock, Pause) is no key at all.
+            return key < Qt::Key_Escape ? VK_PACKET : 0;
     }
 }
 
@@ -674,6 +681,37 @@ bool IsControlCharacter(char key) {
     return (c < 32 && key != '\b' && key != '\r' && key != '\x1B') || c == 0x7F;
 }
 
+namespace {
+const TTypedCharacter* typedCharacter = nullptr;  // the innermost being delivered
+}  // namespace
+
+TTypedCharacter::TTypedCharacter(std::string text) : outer_(typedCharacter) {
+    // One whole character: a malformed byte is none, and stands for nothing.
+    const std::size_t size = Utf8CharSize(text, 0);
+    const bool whole = size > 1 || (size == 1 && static_cast<unsigned char>(text[0]) < 0x80);
+    text_ = whole ? text.substr(0, size) : std::string();
+    typedCharacter = this;
+}
+
+TTypedCharacter::~TTypedCharacter() { typedCharacter = outer_; }
+
+std::string TypedText(char key) {
+    if (static_cast<unsigned char>(key) < 0x80) return std::string(1, key);
+    if (typedCharacter && typedCharacter->Text().size() > 1 && typedCharacter->Key() == key)
+        return typedCharacter->Text();
+    return std::string();
+}
+
+void TypeCharacters(std::string_view text, const std::function<void(char& key)>& press) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t size = Utf8CharSize(text, i);
+        TTypedCharacter typing{std::string(text.substr(i, size))};
+        char key = typing.Key() != '\0' ? typing.Key() : text[i];
+        press(key);
+        i += size;
+    }
+}
+
 void TWinControl::KeyPress(char& key) {
     // A character filter sees what is typed: keys with Ctrl (select all,
     // copy, paste, cut) and Tab reach the control untouched.
@@ -694,9 +732,14 @@ bool TWinControl::WidgetEvent(QEvent* e) {
             TCustomForm* form = GetParentForm(this);
             // Menu shortcuts come before every key handler.
             if (form && form->IsShortCut(key, shift)) return true;
-            if (form && form != this && form->KeyPreview() &&
-                static_cast<TWinControl*>(form)->DoKeyDown(key, shift)) return true;
-            if (DoKeyDown(key, shift)) return true;
+            // A character may come with no key of its own (an input method
+            // commits it so): there is no key-down to run, and a key of 0
+            // would read as one a handler took.
+            if (key != 0) {
+                if (form && form != this && form->KeyPreview() &&
+                    static_cast<TWinControl*>(form)->DoKeyDown(key, shift)) return true;
+                if (DoKeyDown(key, shift)) return true;
+            }
             // Enter and Esc belong to the form's default and cancel buttons
             // before any control sees them as characters, unless the
             // control uses them itself.
@@ -704,27 +747,50 @@ bool TWinControl::WidgetEvent(QEvent* e) {
                 return true;
             // Tab moves the focus: it is never a typed character.
             if (key == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) return false;
-            QString text = ke->text();
-            if (!text.isEmpty() && text[0].unicode() < 256 && text[0].unicode() != 0x7F) {
-                char ch = char(text[0].unicode());
+            // Each character the key types goes through the key-press
+            // operations; what they leave is typed: by the window system
+            // when they left every character as it came, else by a key
+            // press carrying what they made of it.
+            const QString text = ke->text();
+            std::string typed;
+            bool asSent = true;
+            for (const char32_t codePoint : text.toStdU32String()) {
+                // Delete, and the C1 controls, are no typed characters.
+                if (codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
+                    Utf8AppendChar(typed, codePoint);
+                    continue;
+                }
+                std::string character;
+                Utf8AppendChar(character, codePoint);
+                TTypedCharacter delivering(character);
+                char ch = delivering.Key();
                 // Ctrl with a letter is the letter's control character,
                 // whatever text the window system sent with it (Ctrl+A is
                 // 1, Ctrl+C is 3); Ctrl with Alt types characters.
                 if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt) && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')))
                     ch = char(ch & 0x1F);
-                char original = ch;
-                if (form && form != this && form->KeyPreview() &&
-                    static_cast<TWinControl*>(form)->DoKeyPress(ch)) return true;
-                if (DoKeyPress(ch)) return true;
+                const char original = ch;
+                if ((form && form != this && form->KeyPreview() &&
+                     static_cast<TWinControl*>(form)->DoKeyPress(ch)) ||
+                    DoKeyPress(ch)) {
+                    asSent = false;
+                    continue;
+                }
                 if (ch != original) {
-                    // A handler replaced the character: type the new one instead.
-                    QKeyEvent replaced(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(uchar(ch))));
-                    SyntheticKeyScope scope;
-                    QApplication::sendEvent(widget_, &replaced);
-                    return true;
+                    // A handler replaced the character: the new one is typed instead.
+                    asSent = false;
+                    typed += TypedText(ch);
+                } else {
+                    typed += character;
                 }
             }
-            return false;
+            if (asSent) return false;
+            if (!typed.empty()) {
+                QKeyEvent replaced(QEvent::KeyPress, 0, ke->modifiers(), QString::fromStdString(typed));
+                SyntheticKeyScope scope;
+                QApplication::sendEvent(widget_, &replaced);
+            }
+            return true;
         }
         case QEvent::KeyRelease: {
             auto* ke = static_cast<QKeyEvent*>(e);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QImage>
@@ -62,6 +63,44 @@ void SetGuiExceptionHandler(std::function<void(std::exception_ptr)> handler);
 // character: Ctrl with a letter, Tab, line feed. Backspace, Enter and Esc
 // are characters a filter may take or drop.
 bool IsControlCharacter(char key);
+
+// Typed characters. The key-press operations (DoKeyPress, KeyPress) and
+// OnKeyPress carry one char for each typed character: an ASCII character
+// as itself, any other character as the lead byte of its UTF-8 text. The
+// ASCII character filters (digits, answer letters) so refuse a letter
+// such as "é" or "Ж" as they refuse any character they do not list, and
+// may still replace or take any character. The whole character goes with
+// the key press while it is delivered (TTypedCharacter): a control that
+// takes text, or passes the key on to one (a grid starting its cell
+// editor), asks TypedText what the char in its hands stands for.
+//
+// The UTF-8 text of a typed char: the character being typed while `key`
+// is still its lead byte, `key` itself when ASCII, and nothing for any
+// other byte (never a character on its own).
+std::string TypedText(char key);
+
+// The character being typed while the object lives (scopes nest: a key
+// press delivered while another is). Key() is the char the key-press
+// operations carry for it.
+class TTypedCharacter {
+public:
+    // `text`: one whole character, UTF-8.
+    explicit TTypedCharacter(std::string text);
+    ~TTypedCharacter();
+    TTypedCharacter(const TTypedCharacter&) = delete;
+    TTypedCharacter& operator=(const TTypedCharacter&) = delete;
+    char Key() const { return text_.empty() ? '\0' : text_[0]; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+    const TTypedCharacter* outer_;
+};
+
+// Hands `text` to `press` one character at a time, each as a typed
+// character (harnesses and tests typing into a control's key-press
+// operation); a malformed byte goes as itself, which no control takes.
+void TypeCharacters(std::string_view text, const std::function<void(char& key)>& press);
 
 // Strips accelerator marks: "&Start" -> "Start", "&&" -> "&".
 std::string StripHotkey(const std::string& caption);

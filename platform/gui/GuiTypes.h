@@ -97,6 +97,9 @@ inline constexpr Word16 VK_DELETE = 0x2E;
 inline constexpr Word16 VK_F1 = 0x70;
 inline constexpr Word16 VK_F2 = 0x71;
 inline constexpr Word16 VK_F4 = 0x73;
+// A key known only by the character it types (punctuation, letters beyond
+// ASCII): its meaning is the character.
+inline constexpr Word16 VK_PACKET = 0xE7;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 

@@ -279,7 +279,7 @@ void TGridShot::Step(const QJsonObject& step) {
         Word16 key = EnumOf(kKeys, step["key"], "key");
         grid_->DoKeyDown(key, shift);
     } else if (step.contains("type")) {
-        for (char ch : step["type"].toString().toStdString()) grid_->DoKeyPress(ch);
+        TypeCharacters(step["type"].toString().toStdString(), [this](char& key) { grid_->DoKeyPress(key); });
     } else if (step.contains("click") || step.contains("clickAt")) {
         TPoint p;
         if (step.contains("click")) {

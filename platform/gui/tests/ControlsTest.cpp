@@ -211,6 +211,85 @@ TEST_F(ControlsTest, CharacterFiltersLeaveControlKeysAlone) {
               palette.color(QPalette::Disabled, QPalette::Base));
 }
 
+// A custom-drawn control that keeps the text of what it is typed.
+class TTypedTextControl : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::string typed;
+
+protected:
+    bool DoKeyPress(char& key) override {
+        if (TCustomControl::DoKeyPress(key)) return true;
+        typed += TypedText(key);
+        key = 0;
+        return true;
+    }
+};
+
+// Letters beyond ASCII, each one key event carrying its text as the window
+// system sends it, reach every control that takes text whole, and go
+// through the character filters: a digit filter refuses them as it
+// refuses "a", a filter may put another character in their place, and a
+// filter that lets them pass leaves them whole.
+TEST_F(ControlsTest, LettersBeyondAsciiGoThroughTheFiltersWhole) {
+    const TKeyPressEvent digitsOnly = [](TObject*, char& k) {
+        if (!(k >= '0' && k <= '9') && k != '\b') k = 0;
+    };
+    const TKeyPressEvent nonAsciiAsQuery = [](TObject*, char& k) {
+        if (static_cast<unsigned char>(k) >= 0x80) k = '?';
+    };
+    const TKeyPressEvent noSlash = [](TObject*, char& k) {
+        if (k == '/') k = 0;
+    };
+    enum Kind { edit, combo, memo, custom };
+    const struct {
+        const char* name;
+        Kind kind;
+        TKeyPressEvent filter;
+        bool formPreview;  // the filter is the form's, with KeyPreview
+        const char* expected;
+    } cases[] = {
+        {"edit", edit, nullptr, false, "7\xC3\xA9\xCE\xA9\xD0\x96/a"},
+        {"edit, digit filter", edit, digitsOnly, false, "7"},
+        {"edit, filter replacing", edit, nonAsciiAsQuery, false, "7???/a"},
+        {"edit, filter passing", edit, noSlash, false, "7\xC3\xA9\xCE\xA9\xD0\x96" "a"},
+        {"edit, form's digit filter", edit, digitsOnly, true, "7"},
+        {"editable combo, digit filter", combo, digitsOnly, false, "7"},
+        {"memo, filter replacing", memo, nonAsciiAsQuery, false, "7???/a"},
+        {"custom-drawn", custom, nullptr, false, "7\xC3\xA9\xCE\xA9\xD0\x96/a"},
+        {"custom-drawn, digit filter", custom, digitsOnly, false, "7"},
+    };
+    form->Show();
+    form->Widget()->activateWindow();
+    QApplication::setActiveWindow(form->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWinControl* control = nullptr;
+        TTypedTextControl* drawn = nullptr;
+        switch (c.kind) {
+            case edit: control = Make<TEdit>(); break;
+            case combo: control = Make<TComboBox>(); break;
+            case memo: control = Make<TMemo>(); break;
+            case custom: control = drawn = Make<TTypedTextControl>(); break;
+        }
+        control->SetBounds(10, 10, 200, 60);
+        (c.formPreview ? form->OnKeyPress : control->OnKeyPress) = c.filter;
+        form->SetKeyPreview(c.formPreview);
+        control->SetFocus();
+        ASSERT_TRUE(control->Focused());
+        for (const char* typed : {"7", "\xC3\xA9", "\xCE\xA9", "\xD0\x96", "/", "a"}) {
+            // The window system's key code for a letter is its capital's.
+            const QString text = QString::fromUtf8(typed);
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(text.toUpper()[0].unicode()), text,
+                                Qt::NoModifier);
+        }
+        EXPECT_EQ(drawn ? drawn->typed : control->Text(), c.expected);
+        form->OnKeyPress = nullptr;
+        delete control;
+    }
+}
+
 TEST_F(ControlsTest, ListBoxAndMemoLines) {
     auto* l = Make<TListBox>();
     l->Items()->Add("b");
