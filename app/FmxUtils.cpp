@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -26,25 +27,25 @@ bool FileHasAttributes(const std::string& fileName, int attributes) {
     return (held & attributes) == attributes;
 }
 
-void CopyFile(const std::string& source, const std::string& dest) {
-    std::string target = ExpandFileName(dest);
-    if (FileHasAttributes(target, faDirectory)) target = IncludeTrailingPathDelimiter(target) + ExtractFileName(source);
+void CopyFileInto(const std::string& source, TStream& out) {
     std::unique_ptr<TFileStream> in;
     try {
         in = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyWrite);
     } catch (const std::exception&) {
         throw EFOpenError(Format("Cannot open file %s", {source}));
     }
-    std::unique_ptr<TFileStream> out;
-    try {
-        out = std::make_unique<TFileStream>(target, fmCreate);
-    } catch (const std::exception&) {
-        throw EFCreateError(Format("Cannot create file %s", {target}));
-    }
     std::vector<char> buffer(static_cast<std::size_t>(kCopyBlock));
     for (;;) {
         const Integer got = in->Read(buffer.data(), kCopyBlock);
-        if (got > 0) out->WriteBuffer(buffer.data(), got);
+        if (got > 0) out.WriteBuffer(buffer.data(), got);
         if (got < kCopyBlock) break;
     }
+}
+
+void CopyFile(const std::string& source, const std::string& dest) {
+    std::string target = ExpandFileName(dest);
+    if (FileHasAttributes(target, faDirectory)) target = IncludeTrailingPathDelimiter(target) + ExtractFileName(source);
+    TReplacingFileStream out(target);
+    CopyFileInto(source, out);
+    out.Commit();
 }

@@ -9,6 +9,8 @@
 
 TGroupSetupData::TGroupSetupData(TComponent* owner) : TComponent(owner) {
     SaveDialog1 = new TSaveDialog(this);
+    // The dialog asks before an existing file is replaced.
+    SaveDialog1->Options |= ofOverwritePrompt;
     SaveDialog1->DefaultExt = "TGS";
     SaveDialog1->Filter = "Test Group Settings (*.TGS)|*.TGS";
     OpenDialog1 = new TOpenDialog(this);

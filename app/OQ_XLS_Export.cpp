@@ -3,11 +3,14 @@
 #include "app/OQ_XLS_Export.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/FmxUtils.h"
 #include "app/ScoringRules.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Program.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 
@@ -27,7 +30,19 @@ constexpr std::size_t kCellsPerCall = 20000;
 
 TCTAPIV_Export::TCTAPIV_Export(TComponent* owner) : TComponent(owner) {}
 
-TCTAPIV_Export::~TCTAPIV_Export() = default;
+TCTAPIV_Export::~TCTAPIV_Export() {
+    // The application lets go of the working copy before it is removed.
+    ExcelApp.reset();
+    RemoveWorkingCopy();
+}
+
+void TCTAPIV_Export::RemoveWorkingCopy() {
+    if (workingFolder_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(workingFolder_, ec);
+    workingFolder_.clear();
+    workingCopy_.clear();
+}
 
 void TCTAPIV_Export::OpenWorkbook(const std::string& targetFile) {
     // Nothing is copied when nothing could fill the copy.
@@ -37,10 +52,25 @@ void TCTAPIV_Export::OpenWorkbook(const std::string& targetFile) {
     const std::string source = Trim(TemplateFile).empty()
                                    ? IncludeTrailingPathDelimiter(ProgramFolder()) + kCtapivDefaultTemplate
                                    : TemplateFile;
-    CopyFile(source, targetFile);
+    // The filled copy replaces an older file of that name only when saved
+    // whole. The template's bytes go beside the target first, so that a
+    // full disk shows before the spreadsheet application starts; the
+    // application fills a working copy of its own, in a private folder,
+    // under the target's name (its extension tells the file's format).
+    output_.reset();
+    RemoveWorkingCopy();
+    auto output = std::make_unique<TReplacingFileStream>(targetFile);
+    CopyFileInto(source, *output);
+    std::string folder = (std::filesystem::temp_directory_path() / "omrcalcXXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        throw EFCreateError("Cannot create a working folder in " + std::filesystem::temp_directory_path().string());
+    workingFolder_ = folder;
+    workingCopy_ = IncludeTrailingPathDelimiter(folder) + ExtractFileName(targetFile);
+    CopyFile(source, workingCopy_);
+    output_ = std::move(output);
     ExcelApp = std::make_unique<TCalcApplication>();
     ExcelApp->SetVisible(false);
-    ExcelApp->OpenWorkbook(targetFile, false);
+    ExcelApp->OpenWorkbook(workingCopy_, false);
     WorkbookSheets = ExcelApp->ActiveWorkbook().Sheets();
     WorkbookSheets->Item(kCtapivSheet).Unprotect(kCtapivSheetPassword);
     ColumnLimit = ExcelApp->ActiveWorkbook().MaxColumns();
@@ -84,6 +114,14 @@ void TCTAPIV_Export::CloseWorkbook() {
     ExcelApp->Quit();
     ExcelApp.reset();
     WorkbookSheets.reset();
+    if (output_) {
+        output_->SetPosition(0);
+        output_->SetSize(0);
+        CopyFileInto(workingCopy_, *output_);
+        output_->Commit();
+    }
+    output_.reset();
+    RemoveWorkingCopy();
 }
 
 std::string TCTAPIV_Export::LeftOutMessage() const {

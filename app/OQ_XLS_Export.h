@@ -27,6 +27,8 @@ extern const char* const kCtapivDefaultTemplate;
 // The sheet the students are written to.
 constexpr int kCtapivSheet = 10;
 
+class TReplacingFileStream;
+
 class TCTAPIV_Export : public TComponent {
 public:
     explicit TCTAPIV_Export(TComponent* owner = nullptr);
@@ -42,16 +44,20 @@ public:
     // Header texts (ID-name) of the students that found no column.
     std::vector<std::string> LeftOut;
 
-    // Copies the template to targetFile, opens the copy hidden and
-    // unprotects its tenth sheet. Without the spreadsheet application it
-    // raises EOleError and writes nothing.
+    // Copies the template to a new file beside targetFile (and to a working
+    // copy the application fills), opens the copy hidden and unprotects its
+    // tenth sheet. Without the spreadsheet
+    // application it raises EOleError and writes nothing; a copy that
+    // cannot be written raises EFileWriteError and leaves an older
+    // targetFile as it was.
     void OpenWorkbook(const std::string& targetFile);
     // Writes the next student's column from the students' table `data`
     // positioned on the student and the answer-key table `key`. A student
     // past the sheet's last column is not written but listed in LeftOut.
     void WriteStudentColumn(const std::string& id, const std::string& name, TDataSet* data, TDataSet* key, int n);
-    // Writes the columns still held, protects the tenth sheet again, saves
-    // and ends the application.
+    // Writes the columns still held, protects the tenth sheet again, saves,
+    // ends the application and only then puts the filled copy in
+    // targetFile's place.
     void CloseWorkbook();
     // The message naming the students left out (empty when none was).
     std::string LeftOutMessage() const;
@@ -62,4 +68,10 @@ private:
     // bridge costs more than the cells it carries.
     std::vector<TCalcSheet::TCellText> pending_;
     void WritePending();
+    // The filled copy until it replaces the target; dropped unsaved when the
+    // export fails. The application works on its own copy in a private
+    // folder, removed when the export ends either way.
+    std::unique_ptr<TReplacingFileStream> output_;
+    std::string workingFolder_, workingCopy_;
+    void RemoveWorkingCopy();
 };

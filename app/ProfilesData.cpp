@@ -34,6 +34,8 @@ const TChildTable kChildTables[] = {
 
 TProfilesData::TProfilesData(TComponent* owner) : TComponent(owner) {
     SaveDialog1 = new TSaveDialog(this);
+    // The dialog asks before an existing file is replaced.
+    SaveDialog1->Options |= ofOverwritePrompt;
     SaveDialog1->DefaultExt = "pff";
     SaveDialog1->Filter = "Profile File (*.pff)|*.pff";
     OpenDialog1 = new TOpenDialog(this);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/AppSettings.h"
 #include "app/Brand.h"
 #include "app/BrandResources.h"
 #include "app/ComSelectWindow.h"
@@ -10,10 +11,18 @@
 #include "app/uLogFileOq.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Program.h"
+#include "platform/core/ReplacingFileStream.h"
+#include "platform/core/Strings.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "reportproject/VzInit.h"
+
+void RemoveFilesOfKilledSaves() {
+    RemoveStaleTemporaries(ProgramFolder());
+    const std::string lastDir = Trim(ReadWizardSettings(SettingsFilePath()).LastDir);
+    if (!lastDir.empty()) RemoveStaleTemporaries(lastDir);
+}
 
 int RunProgram(int& argc, char** argv) {
     // Qt takes its own options off the command line first, so the first
@@ -21,6 +30,7 @@ int RunProgram(int& argc, char** argv) {
     CreateGuiApplication(argc, argv);
     SetCommandLine(argc, argv);
     UseBrandDataFolder();
+    RemoveFilesOfKilledSaves();
     try {
         InitializeLogModule();
     } catch (const std::exception& e) {

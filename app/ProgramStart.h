@@ -8,3 +8,8 @@
 // and cannot be written the reason is shown in a message box and the
 // program ends with 1.
 int RunProgram(int& argc, char** argv);
+
+// Removes the hidden files that saves killed half-way (a power cut) left
+// beside their targets in the program folder and in the last export
+// folder; those of a program still running stay. RunProgram calls it first.
+void RemoveFilesOfKilledSaves();

@@ -11,6 +11,7 @@
 #include "dbclient/LdbQuery.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -44,13 +45,7 @@ void AppendRecordLines(std::vector<std::string>& lines, const std::string& tag, 
 void SaveHexLines(const std::string& fileName, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += StrToHex(line) + "\r\n";
-    const bool existed = FileExists(fileName);
-    const int error = ReplaceFileContents(fileName, text);
-    if (error == 0) return;
-    std::string message = "Cannot write file \"" + fileName + "\".";
-    if (error == ENOSPC || error == EDQUOT) message += " The disk is full.";
-    if (existed) message += " The file was left as it was.";
-    throw Exception(message);
+    WriteWholeFile(fileName, text);
 }
 
 namespace {

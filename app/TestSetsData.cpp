@@ -21,6 +21,8 @@ TTestSetsData::TTestSetsData(TComponent* owner) : TComponent(owner) {
     qrySets->RequestLive = true;
     qrySets->SQL().SetText("select * from DataSets D where DSType = 'TEST'");
     SaveDialog1 = new TSaveDialog(this);
+    // The dialog asks before an existing file is replaced.
+    SaveDialog1->Options |= ofOverwritePrompt;
     SaveDialog1->DefaultExt = "tsf";
     SaveDialog1->Filter = "Test Set File (*.tsf)|*.tsf";
     OpenDialog1 = new TOpenDialog(this);

@@ -3,10 +3,9 @@
 // layout is one line per student, in the students' table order, each line
 // ended by CR LF; no layout writes a heading.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/Brand.h"
@@ -17,6 +16,7 @@
 #include "app/uLogFileOq.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DB.h"
 
@@ -44,41 +44,32 @@ const TExportChoice kExportChoices[kExportFormatCount] = {
 
 bool ValidFormat(int index) { return index >= 0 && index < kExportFormatCount; }
 
-[[noreturn]] void RaiseIoError(const std::string& fileName) {
-    const int err = errno != 0 ? errno : EIO;
-    throw EInOutError("I/O error " + std::to_string(err) + ": " + std::strerror(err) + " (" + fileName + ")", err);
-}
-
 // A text file written line by line as 8-bit text, each line ended by CR LF.
+// It is written beside the file of that name and replaces it only when
+// whole (Close): an export that fails half-way (a full disk) leaves an
+// older file as it was and says so in plain words.
 class TExportTextFile {
 public:
-    explicit TExportTextFile(const std::string& fileName) : fileName_(fileName) {
-        errno = 0;
-        file_ = std::fopen(fileName.c_str(), "wb");
-        if (!file_) RaiseIoError(fileName_);
-    }
-    ~TExportTextFile() {
-        if (file_) std::fclose(file_);
-    }
-    TExportTextFile(const TExportTextFile&) = delete;
-    TExportTextFile& operator=(const TExportTextFile&) = delete;
+    explicit TExportTextFile(const std::string& fileName) : out_(fileName) {}
 
     void Line(const std::string& text) {
-        errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fwrite("\r\n", 1, 2, file_) != 2)
-            RaiseIoError(fileName_);
+        buffer_ += text;
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kFlushAt) Flush();
     }
-    // Closing can fail too (a full disk shows on the last flush).
     void Close() {
-        errno = 0;
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) RaiseIoError(fileName_);
+        Flush();
+        out_.Commit();
     }
 
+    void Flush() {
+        if (!buffer_.empty()) out_.WriteBuffer(buffer_.data(), static_cast<Integer>(buffer_.size()));
+        buffer_.clear();
+    }
 private:
-    std::string fileName_;
-    std::FILE* file_ = nullptr;
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+    TReplacingFileStream out_;
+    std::string buffer_;
 };
 
 std::string FirstCharacter(const std::string& text) { return Utf8Copy(text, 1, 1); }
@@ -260,18 +251,23 @@ void TTestWorkData::ExportSummary(const std::string& fileName) {
     const TScoreContext context = ReadScoreContext();
     const std::string extension = ExtractFileExt(fileName);
     const std::string stem = ChangeFileExt(fileName, "");
+    // Every group's file is written whole before any replaces its older
+    // namesake, so a full disk leaves the whole set as it was.
+    std::vector<std::unique_ptr<TExportTextFile>> files;
     for (const TGroupSnapshot& group : context.Groups) {
         const std::string groupFile =
             group.GroupNo == 1 ? fileName : stem + "_Grp-" + std::to_string(group.GroupNo) + extension;
-        TExportTextFile out(groupFile);
+        files.push_back(std::make_unique<TExportTextFile>(groupFile));
+        TExportTextFile& out = *files.back();
         ForEachStudent([&] {
             const Int64 idNo = dataIdNo_->AsLargeInt();
             const double earned = Earned(ReadAnswers(), context.Key, &group.Questions);
             out.Line(FormatId(std::to_string(idNo)) + "\t" + LookupStudentName(idNo) + "\t" + F(earned) + "\t" +
                      F(P(earned, group.Possible)) + "%");
         });
-        out.Close();
+        out.Flush();
     }
+    for (const auto& out : files) out->Close();
     if (qmtGroups->Active() && !qmtGroups->IsEmpty()) qmtGroups->First();
 }
 

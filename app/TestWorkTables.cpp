@@ -149,6 +149,9 @@ void TTestWorkData::CreateTables() {
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->DefaultExt = "txt";
     SaveDialog1->Filter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+    // The export asks its own question before it replaces a file, so the
+    // dialog does not ask too.
+    SaveDialog1->Options &= ~TOpenOptions(ofOverwritePrompt);
     OpenDialog3 = new TOpenDialog(this);
     OpenDialog3->SetName("OpenDialog3");
     OpenDialog3->Title = "Select \"Template\" File";

@@ -12,6 +12,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/MathUtils.h"
 #include "platform/core/Program.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 #include "platform/gui/PlaceControl.h"
@@ -653,8 +654,7 @@ std::string TfrmAReport::ExportBase() const { return edtExport->Text(); }
 void TfrmAReport::WriteLines(const std::string& suffix, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    TFileStream file(ExportBase() + suffix, fmCreate);
-    if (!text.empty()) file.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    WriteWholeFile(ExportBase() + suffix, text);
 }
 
 void TfrmAReport::ExportValues() {

@@ -9,6 +9,7 @@
 #include "dbgrid/DBGridGuard.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Dialogs.h"
@@ -56,12 +57,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Replaces an older file of that name only when written whole.
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError(Format("Cannot create file \"%s\"", {fileName}));
-    for (const std::string& line : lines) out << line << "\r\n";
-    out.flush();
-    if (!out) throw EWriteError(Format("Error writing \"%s\"", {fileName}));
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    WriteWholeFile(fileName, text);
 }
 
 // The exported data columns (picture columns left out), in display or in
@@ -223,6 +223,8 @@ void TgrCustomDBGrid::ExportGrid() {
     dialog->Filter = "CSV File (*.csv)|*.csv|XML File (*.xml)|*.xml";
     dialog->FilterIndex = 0;
     dialog->DefaultExt = "csv";
+    // No question of the program's own: the dialog asks before a file is replaced.
+    dialog->Options |= ofOverwritePrompt;
     if (!dialog->Execute()) return;
     std::string fileName = dialog->FileName;
     dialog.reset();

@@ -636,15 +636,30 @@ bool TdeCustomDocumentEngine::IsPageInRange(int pageNo) const {
 
 // ---- output files and cleanup ---------------------------------------------------------
 
-std::unique_ptr<TFileStream> TdeCustomDocumentEngine::CreateOutputFile(const std::string& name) {
+std::unique_ptr<TReplacingFileStream> TdeCustomDocumentEngine::CreateOutputFile(const std::string& name) {
     try {
-        if (FileExists(name)) DeleteFile(name);
-        return std::make_unique<TFileStream>(name, fmCreate);
+        return std::make_unique<TReplacingFileStream>(name);
+    } catch (const EFileWriteError& e) {
+        status_ = esFileError;
+        DeleteOutputFiles();
+        throw EFileCreateError(e.Message);
     } catch (const std::exception&) {
         status_ = esFileError;
         DeleteOutputFiles();
         throw EFileCreateError();
     }
+}
+
+void TdeCustomDocumentEngine::CommitOutputFile(std::unique_ptr<TReplacingFileStream>& file) {
+    if (!file) return;
+    try {
+        if (!abortFlag_) file->Commit();
+    } catch (...) {
+        status_ = esFileError;
+        file.reset();
+        throw;
+    }
+    file.reset();
 }
 
 void TdeCustomDocumentEngine::DeleteOutputFiles() {
@@ -673,10 +688,8 @@ void TdeCustomDocumentEngine::Cleanup() {
     recordingCanvas_.reset();
     recording_.reset();
     images_.clear();
-    if (abortFlag_) {
-        for (int i = 0; i < outputFiles_.Count(); ++i)
-            if (FileExists(outputFiles_[i])) DeleteFile(outputFiles_[i]);
-    }
+    // An aborted document's file was never put in place (CommitOutputFile):
+    // an older file of its name is still there and stays.
     outputFiles_.Clear();
     ClearStates();
     docState_ = -1;

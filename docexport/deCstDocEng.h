@@ -17,6 +17,7 @@
 #include "docexport/deDocItems.h"
 #include "docexport/deDocSettings.h"
 #include "docexport/deDocUtils.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
@@ -197,10 +198,15 @@ public:
     void RenderPage();
     bool IsPageInRange(int pageNo) const;
 
-    // Deletes an existing file of that name and creates it. On failure:
-    // Status 4, the listed output files are deleted, the document is closed
-    // and EFileCreateError is raised.
-    std::unique_ptr<TFileStream> CreateOutputFile(const std::string& name);
+    // A new output file that replaces an older one of that name only when
+    // committed. On failure: Status 4, the listed output files are deleted,
+    // the document is closed and EFileCreateError is raised, saying which
+    // file and why.
+    std::unique_ptr<TReplacingFileStream> CreateOutputFile(const std::string& name);
+    // Puts the finished file in its place and closes it; the file of an
+    // aborted document is dropped, leaving an older file as it was. A
+    // failure (a full disk) sets Status 4 and raises EFileWriteError.
+    void CommitOutputFile(std::unique_ptr<TReplacingFileStream>& file);
     void DeleteOutputFiles();
 
     // The registered graphic, or null.

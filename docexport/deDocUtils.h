@@ -12,6 +12,8 @@ public:
 class EFileCreateError : public EdeEngineError {
 public:
     EFileCreateError();
+    // The file and the cause in plain words.
+    explicit EFileCreateError(std::string message) : EdeEngineError(std::move(message)) {}
 };
 class EUnsupportedGraphics : public EdeEngineError {
 public:

@@ -384,8 +384,8 @@ void TdeCustomExcelEngine::FinishDocument() {
         const std::string file = CompoundFile(book);
         out_->WriteBuffer(file.data(), static_cast<Integer>(file.size()));
     }
-    file_.reset();
     out_ = nullptr;
+    CommitOutputFile(file_);
     Clear();
     ClearTables();
     TdeCustomSpreadSheetEngine::FinishDocument();

@@ -110,7 +110,7 @@ private:
 
     TdeCellBorder cellBorder_;
     TStream* out_ = nullptr;
-    std::unique_ptr<TFileStream> file_;
+    std::unique_ptr<TReplacingFileStream> file_;
     TMemoryStream sheetsArea_;
     TMemoryStream cells_;
     std::vector<TdeSheetItem> sheets_;

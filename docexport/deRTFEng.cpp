@@ -488,8 +488,8 @@ void TdeRTFEngine::FinishDocument() {
     std::string bytes = ToDocumentBytes(head + body_ + "}");
     bytes = InsertBinaryData(bytes);
     out_->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
-    file_.reset();
     out_ = nullptr;
+    CommitOutputFile(file_);
     Clear();
 }
 

@@ -137,7 +137,7 @@ private:
 
     TdeRTFEncodingType encoding_ = etPositionalAccuracy;
     TStream* out_ = nullptr;
-    std::unique_ptr<TFileStream> file_;
+    std::unique_ptr<TReplacingFileStream> file_;
     std::string body_, header_, footer_;
     std::vector<std::pair<std::string, int>> fonts_;
     std::vector<std::pair<std::string, TColor>> colors_;

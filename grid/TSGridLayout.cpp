@@ -13,6 +13,7 @@
 #include "grid/TSGrid.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Filer.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -238,8 +239,9 @@ void ReadTaggedGridLayout(TgrBaseGrid& grid, TReader& r) {
 
 void TgrBaseGrid::SaveLayoutToFile(const std::string& fileName, TgrPropKinds kinds, bool saveData,
                                    const TgrPropIdSet& ids) {
-    TFileStream file(fileName, fmCreate);
+    TReplacingFileStream file(fileName);
     SaveLayoutToStream(file, kinds, saveData, ids);
+    file.Commit();
 }
 
 void TgrBaseGrid::LoadLayoutFromFile(const std::string& fileName, bool byDataCol) {

@@ -7,6 +7,7 @@
 #include "grid/TSGrid.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 
 void TgrBaseGrid::SaveLayoutToRegistry(const std::string& keyPath, const std::string& valueName, bool saveData,
@@ -16,8 +17,9 @@ void TgrBaseGrid::SaveLayoutToRegistry(const std::string& keyPath, const std::st
     if (!fileName.empty()) {
         std::string fullName = ExpandFileName(fileName);
         {
-            TFileStream file(fullName, fmCreate);
+            TReplacingFileStream file(fullName);
             SaveLayoutToStream(file, kinds, saveData, ids);
+            file.Commit();
         }
         reg->WriteString(valueName, fullName);
         return;

@@ -10,6 +10,7 @@
 #include "memtable/StreamFormat.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Format.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DBConsts.h"
@@ -458,15 +459,18 @@ void TqmtCustomMemTable::LoadWithFormat(TStream& stream, TqmtCustomStreamFormat*
 void TqmtCustomMemTable::WriteFileWithFormat(const std::string& fileName, TqmtCustomStreamFormat* format) {
     CheckActive();
     if (!format) throw EMemTableError(qmtmsg::NoFormat);
-    std::unique_ptr<TFileStream> file;
     if (format->SaveAppend() && FileExists(fileName)) {
-        file = std::make_unique<TFileStream>(fileName, fmOpenReadWrite | fmShareDenyWrite);
-        file->Seek(0, soEnd);
-    } else {
-        file = std::make_unique<TFileStream>(fileName, fmCreate);
+        TFileStream file(fileName, fmOpenReadWrite | fmShareDenyWrite);
+        file.Seek(0, soEnd);
+        if (OnSave) OnSave(this, qmtStorageFile, &file);
+        SaveWithFormat(file, format);
+        return;
     }
-    if (OnSave) OnSave(this, qmtStorageFile, file.get());
-    SaveWithFormat(*file, format);
+    // A new file replaces an older one only when written whole.
+    TReplacingFileStream file(fileName);
+    if (OnSave) OnSave(this, qmtStorageFile, &file);
+    SaveWithFormat(file, format);
+    file.Commit();
 }
 
 void TqmtCustomMemTable::ReadFileWithFormat(const std::string& fileName, TqmtCustomStreamFormat* format) {

@@ -412,8 +412,9 @@ void TVizePreviewForm::SaveReport() {
         ChooseReportFile(SaveDialog->FileName, std::max(0, SaveDialog->FilterIndex - 1), patterns);
     const int entry = std::max(0, choice.Format);
     if (entry == 0) {
-        TFileStream out(choice.FileName, fmCreate);
+        TReplacingFileStream out(choice.FileName);
         out.CopyFrom(*stream, 0);
+        out.Commit();
         return;
     }
     TVPRender* r = renderers[size_t(entry - 1)].second;

@@ -355,8 +355,15 @@ void TVPRenderStream::CloseStreams() {
 }
 
 void TVPRenderStream::OpenOutputFile(const std::string& fileName) {
-    ownedOutput_ = std::make_unique<TFileStream>(fileName, fmCreate);
+    ownedOutput_ = std::make_unique<TReplacingFileStream>(fileName);
     OutputStream = ownedOutput_.get();
+}
+
+void TVPRenderStream::CommitOutput() {
+    if (!ownedOutput_) return;
+    ownedOutput_->Commit();
+    if (OutputStream == ownedOutput_.get()) OutputStream = nullptr;
+    ownedOutput_.reset();
 }
 
 // --------------------------------------------------------------- converter

@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/StringList.h"
 #include "report/ReportDefs.h"
+
 
 class TVPConverter;
 
@@ -132,11 +134,18 @@ public:
     TStream* OutputStream = nullptr;
     virtual void Print(const std::string& text);
     virtual void PrintLn(const std::string& text) { Print(text + "\r\n"); }
+    // Closes the streams; an output file not yet committed is dropped and
+    // an older file of its name stays as it was.
     virtual void CloseStreams();
+    // Opens the named file as the owned output stream: it is written beside
+    // the file and replaces it only at CommitOutput.
     void OpenOutputFile(const std::string& fileName);
+    // Puts the whole owned output file in its place and closes it; nothing
+    // when the output is not an owned file.
+    void CommitOutput();
 
 protected:
-    std::unique_ptr<TStream> ownedOutput_;
+    std::unique_ptr<TReplacingFileStream> ownedOutput_;
 };
 
 // Registry of renderers, in registration order. The list and the filter

@@ -232,9 +232,8 @@ void TVzRenderHTML::WriteScript() {
 void TVzRenderHTML::EndPage() {
     Print(ReplaceVariables(FootTemplate));
     if (ownsPageFile_) {
-        ownedOutput_.reset();
-        OutputStream = nullptr;
         ownsPageFile_ = false;
+        CommitOutput();
     }
 }
 
@@ -366,10 +365,7 @@ void TVzRenderHTML::ColorBox(TColor color, double x, double y, double width, dou
     } else {
         // Written beside the page files, where the page's relative address
         // finds it.
-        std::ofstream gif(pageFolder_ + name, std::ios::binary | std::ios::trunc);
-        if (!gif) RaiseReportError(Trans("Cannot create file ") + pageFolder_ + name);
-        std::string bytes = ColorGIF(color);
-        gif.write(bytes.data(), std::streamsize(bytes.size()));
+        WriteWholeFile(pageFolder_ + name, ColorGIF(color));
         address = name;
     }
     std::string content = "<IMG SRC=\"" + EscapeHTML(address) + "\" WIDTH=" + std::to_string(std::max(P(width), 1)) +
@@ -468,9 +464,7 @@ bool TVzRenderHTML::PatternBox(double x, double y, double width, double height) 
     std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(png.toStdString()));
     std::string name = std::string("pattern") + hash + ".png";
     MakePictureFolder();
-    std::ofstream file(PictureFolder() + name, std::ios::binary | std::ios::trunc);
-    if (!file) RaiseReportError(Trans("Cannot create file ") + PictureFolder() + name);
-    file.write(png.constData(), png.size());
+    WriteWholeFile(PictureFolder() + name, png.toStdString());
     std::string content = "<SPAN STYLE=\"display:block;width:" + std::to_string(std::max(P(width), 1)) +
                           "px;height:" + std::to_string(std::max(P(height), 1)) + "px;background-image:url(" +
                           EscapeHTML(PictureAddress(name)) + ")\"></SPAN>";

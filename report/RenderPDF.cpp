@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 
 const char* PDFEncodingName(TPDFFontEncoding e) {
@@ -377,10 +378,12 @@ void TVzRenderPDF::EndDoc() {
             if (OutputStream) {
                 OutputStream->CopyFrom(*memory_, 0);
             } else {
-                TFileStream file(OutputFileName, fmCreate);
+                TReplacingFileStream file(OutputFileName);
                 file.CopyFrom(*memory_, 0);
+                file.Commit();
             }
         }
+        CommitOutput();
     } catch (...) {
         FreeDocument();
         CloseStreams();

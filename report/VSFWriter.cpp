@@ -8,6 +8,7 @@
 #include "platform/gui/Icon.h"
 #include "platform/gui/Metafile.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UiQueue.h"
 #include "report/FormatCodes.h"
@@ -295,6 +296,7 @@ void TVzVSFWriter::BeginDoc() {
     DoBeforePrint();
 
     memory_.reset();
+    replacing_ = nullptr;
     ownedStream_.reset();
     out_ = nullptr;
     switch (StreamMode) {
@@ -302,10 +304,14 @@ void TVzVSFWriter::BeginDoc() {
             memory_ = std::make_unique<TMemoryStream>();
             out_ = memory_.get();
             break;
-        case smFile:
-            ownedStream_ = std::make_unique<TFileStream>(FileName, fmCreate);
+        case smFile: {
+            // Written beside the file and put in its place when whole.
+            auto file = std::make_unique<TReplacingFileStream>(FileName);
+            replacing_ = file.get();
+            ownedStream_ = std::move(file);
             out_ = ownedStream_.get();
             break;
+        }
         case smUser:
             if (!Stream) RaiseReportError(Trans("StreamMode is smUser but Stream is nil"));
             out_ = Stream;
@@ -384,6 +390,7 @@ void TVzVSFWriter::EndDoc() {
             PageEnd(true);
             PatchInt32(pageCountPos_, totalPages_);
             Flush();
+            if (replacing_) replacing_->Commit();
         }
     } catch (...) {
         error = std::current_exception();
@@ -401,13 +408,15 @@ void TVzVSFWriter::EndDoc() {
     }
     try {
         if (!error && StreamMode == smMemory && memory_ && !FileName.empty()) {
-            TFileStream file(FileName, fmCreate);
+            TReplacingFileStream file(FileName);
             memory_->SetPosition(0);
             file.CopyFrom(*memory_, 0);
+            file.Commit();
         }
     } catch (...) {
         error = std::current_exception();
     }
+    replacing_ = nullptr;
     ownedStream_.reset();
     out_ = nullptr;
     printing_ = false;

@@ -37,6 +37,8 @@ inline constexpr int VariableCapacity = 128;
 inline constexpr const char* FontWidthSample =
     "abcdefg hijklmnop qrstuv wxyz ABCDEFG HIJKLMNOP QRSTUV WXYZ 0123456789";
 
+class TReplacingFileStream;
+
 class TVzVSFWriter : public TBaseReport {
 public:
     explicit TVzVSFWriter(TComponent* owner);
@@ -138,6 +140,8 @@ private:
 
     std::unique_ptr<TMemoryStream> memory_;
     std::unique_ptr<TStream> ownedStream_;
+    // The owned stream when it replaces FileName on a successful end.
+    TReplacingFileStream* replacing_ = nullptr;
     TStream* out_ = nullptr;
     std::string buffer_;
     bool suppress_ = false;

@@ -10,6 +10,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Program.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 #include "platform/gui/Prompts.h"
@@ -882,9 +883,10 @@ void TVizeProjectManager::ImportFromFile(const std::string& fileName, bool repla
 void TVizeProjectManager::SaveToFile(const std::string& fileName) {
     TMemoryStream data;
     SaveToStream(data);
-    TFileStream file(fileName, fmCreate);
+    TReplacingFileStream file(fileName);
     data.SetPosition(0);
     file.CopyFrom(data, data.Size());
+    file.Commit();
     fileName_ = fileName;
 }
 

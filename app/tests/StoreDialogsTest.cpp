@@ -183,7 +183,7 @@ TEST_F(StoreDialogsTest, SavingOverAFileThatCannotBeWrittenKeepsTheOldFile) {
     auto expectKept = [&](const std::string& dir, const std::string& file, bool diskFull) {
         const std::vector<TPromptSeen> seen = prompts.Seen();
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back().Text, "Cannot write file \"" + file + "\"." + (diskFull ? " The disk is full." : "") +
+        EXPECT_EQ(seen.back().Text, "Cannot write file \"" + file + "\"." + (diskFull ? " The disk is full." : " The file is larger than the system allows.") +
                                         " The file was left as it was.");
         EXPECT_EQ(ReadBytes(file), old);
         for (const auto& e : std::filesystem::directory_iterator(dir)) {

@@ -10,6 +10,7 @@
 #include "app/tests/WorkTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Program.h"
+#include "platform/core/ReplacingFileStream.h"
 
 namespace {
 
@@ -196,7 +197,13 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenKeepsTheLastFolder) {
     work->cbExport = efPoints;
     work->edtFileName = "/earlier/";
     prompts.File(home.Dir() + "missing/folder/points.txt");
-    EXPECT_THROW(work->btnExportClick(), EInOutError);
+    try {
+        work->btnExportClick();
+        ADD_FAILURE() << "an export into a missing folder succeeded";
+    } catch (const EFileWriteError& e) {
+        EXPECT_EQ(e.Message,
+                  "Cannot write file \"" + home.Dir() + "missing/folder/points.txt\". The folder does not exist.");
+    }
     EXPECT_FALSE(TPromptScript::BusyCursor());
     EXPECT_EQ(work->edtFileName, "/earlier/");
     EXPECT_EQ(LastDirSetting(), "");

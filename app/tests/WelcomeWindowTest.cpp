@@ -10,6 +10,9 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/tests/TextTestSupport.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class WelcomeWindowTest : public WindowTest {
@@ -117,6 +120,41 @@ TEST_F(WelcomeWindowTest, RunShowsWhyTheDiagnosticLogCannotBeWritten) {
     EXPECT_EQ(RunProgram(argc, argv), 0);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(FileExists(home.Dir() + "SIOUSR.LOG"));
+}
+
+// A save killed half-way (a power cut) left hidden files beside its target
+// in the program folder and in the last export folder: the next start
+// removes them, and keeps those of a program still running and the
+// teacher's own files.
+TEST_F(WelcomeWindowTest, TheNextStartRemovesFilesOfKilledSaves) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string exports = home.Dir() + "exports/";
+    ASSERT_TRUE(ForceDirectories(exports));
+    const std::string settings = home.Dir() + "VeltmachSettings.ini";
+    WritePortNo(settings, 3);
+    WriteLastDir(settings, exports);
+    const std::string dead = ".~" + std::to_string(gone) + "-1";
+    const std::string alive = ".~" + std::to_string(::getppid()) + "-1";
+    const std::vector<std::string> left = {home.Dir() + ".DataDB.ldd" + dead, exports + ".scores.txt" + dead,
+                                           exports + ".report.pdf" + dead};
+    const std::vector<std::string> kept = {exports + ".scores.txt" + alive, exports + "scores.txt",
+                                           exports + ".scores.txt.~draft"};
+    for (const std::string& file : left) WriteAll(file, "half");
+    for (const std::string& file : kept) WriteAll(file, "kept");
+
+    char name[] = "Scorvane";
+    char* argv[] = {name, nullptr};
+    int argc = 1;
+    setenv("OMR_HOME", home.Dir().c_str(), 1);
+    IdleDriver driver([&] {
+        if (auto* main = ActiveAs<TfrmMain>()) main->Close();
+    });
+    EXPECT_EQ(RunProgram(argc, argv), 0);
+    for (const std::string& file : left) EXPECT_FALSE(FileExists(file)) << file;
+    for (const std::string& file : kept) EXPECT_EQ(ReadAll(file), "kept") << file;
 }
 
 // Resized by the user or by code, the welcome window keeps its designed

@@ -1,8 +1,10 @@
 #include "dbgrid/tests/DBGridTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/tests/FullDiskSupport.h"
 #include "platform/data/DataSet.h"
 
 namespace {
@@ -135,6 +137,37 @@ TEST_F(DBGridExport, TheDialogChoosesTheFormatByExtension) {
     prompts->AnswerCancel();
     grid->ExportGrid();
     EXPECT_EQ(prompts->Pending(), 0u);
+}
+
+// The grid's export over an older file on a full disk, in either format:
+// the older file stays byte for byte, nothing is left beside it, and the
+// message names the file and the cause. The save dialog is asked to
+// confirm a replaced file, as nothing else asks.
+TEST_F(DBGridExport, AnExportOverAnOlderFileOnAFullDiskLeavesItAsItWas) {
+    TSmallDisk disk(64);
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    const std::string older = "Name,Score\r\nold,1\r\n";
+    for (const char* name : {"s.csv", "s.xml"}) std::ofstream(disk.Dir() + name, std::ios::binary) << older;
+    ASSERT_TRUE(disk.Fill());
+    for (const char* name : {"s.csv", "s.xml"}) {
+        SCOPED_TRACE(name);
+        prompts->AnswerFile(disk.Dir() + name);
+        try {
+            grid->ExportGrid();
+            ADD_FAILURE() << "exported on a full disk";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message,
+                      "Cannot write file \"" + disk.Dir() + name + "\". The disk is full. The file was left as it was.");
+        }
+        EXPECT_TRUE(prompts->Transcript().back().Request.ConfirmOverwrite);
+        EXPECT_EQ(ReadFileBytes(disk.Dir() + name), older);
+    }
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(disk.Dir())) {
+        ++files;
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(files, 3);
 }
 
 }  // namespace

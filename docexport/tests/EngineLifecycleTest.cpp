@@ -414,8 +414,7 @@ TEST(EngineOutputFiles, CreationFailureDeletesListedFilesAndCloses) {
         e.BeginDoc();
         FAIL();
     } catch (const EFileCreateError& ex) {
-        EXPECT_EQ(ex.Message,
-                  "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application");
+        EXPECT_EQ(ex.Message, "Cannot write file \"" + e.second + "\". The folder does not exist.");
     }
     EXPECT_EQ(e.Status(), esFileError);
     EXPECT_FALSE(FileExists(e.first));
@@ -423,7 +422,9 @@ TEST(EngineOutputFiles, CreationFailureDeletesListedFilesAndCloses) {
     EXPECT_EQ(e.OutputFiles().Count(), 0);
 }
 
-TEST(EngineOutputFiles, AbortEndsTheDocumentAndDeletesItsFiles) {
+// An aborted document's file never takes the place of an older file of
+// its name: that file stays as it was, and nothing is left beside it.
+TEST(EngineOutputFiles, AbortEndsTheDocumentAndKeepsAnOlderFile) {
     TempDir dir;
     std::vector<std::string> opened;
     auto old = SetDocumentOpener([&](const std::string& f) {
@@ -434,15 +435,17 @@ TEST(EngineOutputFiles, AbortEndsTheDocumentAndDeletesItsFiles) {
     e.WriteFile = true;
     e.SetFileName(dir.File("aborted"));
     e.Preferences()->SetOpenAfterCreate(true);
+    { std::ofstream(dir.File("aborted.log")) << "older"; }
     e.BeginDoc();
-    EXPECT_TRUE(FileExists(dir.File("aborted.log")));
     e.Text("p1");
     e.SetAbortFlag(true);
     e.NewPage();  // ends the document instead
     EXPECT_FALSE(e.Started());
     EXPECT_FALSE(e.AbortFlag());
     EXPECT_EQ(e.Only("FinishDocument").size(), 1u);
-    EXPECT_FALSE(FileExists(dir.File("aborted.log")));
+    std::ifstream kept(dir.File("aborted.log"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(e.Preferences()->OpenAfterCreate());
     SetDocumentOpener(old);

@@ -31,7 +31,7 @@ public:
     std::vector<std::string> Log;
     int SetupAnswer = deModalOk;
     bool WriteFile = false;
-    std::unique_ptr<TFileStream> Out;
+    std::unique_ptr<TReplacingFileStream> Out;
 
     using TdeCustomDocumentEngine::SetCapabilities;
     using TdeCustomDocumentEngine::SetTextSort;
@@ -52,7 +52,7 @@ public:
     void FinishDocument() override {
         Log.push_back("FinishDocument");
         if (Out) Out->WriteBuffer("done", 4);
-        Out.reset();
+        CommitOutputFile(Out);
     }
     void StartPage() override { Log.push_back("StartPage " + std::to_string(CurrentPage())); }
     void FinishPage() override { Log.push_back("FinishPage " + std::to_string(CurrentPage())); }

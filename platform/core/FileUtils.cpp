@@ -1,6 +1,5 @@
 #include "platform/core/FileUtils.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -8,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/core/ReplacingFileStream.h"
 
 namespace fs = std::filesystem;
 
@@ -66,90 +67,15 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
     return ok;
 }
 
-namespace {
-
-bool WriteAllBytes(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A new file beside target, not there before: its descriptor and name.
-int CreateBeside(const std::string& target, std::string& name) {
-    const std::string folder = ExtractFilePath(target);
-    // The target's name marks whose file it is, unless a name that long
-    // would be too long for the folder.
-    std::string own = ExtractFileName(target);
-    if (own.size() > 200) own.clear();
-    const std::string base = "." + own + ".~" + std::to_string(::getpid()) + "-";
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + base + std::to_string(++counter);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-}  // namespace
-
 int ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
-    if (fileName.empty()) return ENOENT;
-    std::string target = fileName;
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(fs::path(target), ec);
-        if (ec) return ec.value();
-        target = resolved.string();
+    try {
+        TReplacingFileStream out(fileName);
+        if (!bytes.empty()) out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+        out.Commit();
+        return 0;
+    } catch (const EFileWriteError& e) {
+        return e.ErrorCode;
     }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
-    // A file the user may not write stays so, though its folder may be written.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return errno;
-    if (exists && !S_ISREG(st.st_mode)) {
-        // Nothing is kept in a device or a pipe that a failed write could lose.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return errno;
-        int error = WriteAllBytes(fd, bytes) ? 0 : errno;
-        if (::close(fd) != 0 && error == 0) error = errno;
-        return error;
-    }
-    std::string temp;
-    const int fd = CreateBeside(target, temp);
-    if (fd < 0) return errno ? errno : EEXIST;
-    int error = 0;
-    if (exists) {
-        // The new file takes the old one's permissions (and its owner, where
-        // that is allowed).
-        const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-        (void)owned;
-        ::fchmod(fd, st.st_mode & 07777);
-    }
-    if (!WriteAllBytes(fd, bytes) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = ExtractFileDir(target);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
 }
 
 Int64 FileSize(const std::string& path) {

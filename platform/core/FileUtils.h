@@ -21,14 +21,10 @@ bool RenameFile(const std::string& oldName, const std::string& newName);
 // exists and failIfExists is set, or the target cannot be written (a partly
 // written target is removed).
 bool CopyFileTo(const std::string& source, const std::string& target, bool failIfExists = true);
-// Makes bytes the whole content of fileName as one step, so that a failed
-// write never destroys what the file held: the bytes go to a new file
-// beside it (same folder, so the same disk), which is flushed to the disk
-// and only then renamed over the target. On failure the new file is
-// removed and the target is as it was. A link is followed and its target
-// replaced; an existing target that is no regular file (a device, a pipe)
-// is written in place. Returns 0, or the errno value of the step that
-// failed (ENOSPC for a full disk).
+// Makes bytes the whole content of fileName as one step, through a
+// TReplacingFileStream (ReplacingFileStream.h), so that a failed write
+// never destroys what the file held. Returns 0, or the errno value of the
+// step that failed (ENOSPC for a full disk).
 int ReplaceFileContents(const std::string& fileName, std::string_view bytes);
 // Size in bytes; -1 when the file does not exist.
 Int64 FileSize(const std::string& path);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ReplacingFileStream.h"
 
 // ---- TStream ---------------------------------------------------------------------
 
@@ -110,8 +111,9 @@ void TMemoryStream::SaveToStream(TStream& stream) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream f(fileName, fmCreate);
+    TReplacingFileStream f(fileName);
     SaveToStream(f);
+    f.Commit();
 }
 
 // ---- TStringStream ---------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "platform/core/StringList.h"
+#include "platform/core/ReplacingFileStream.h"
 
 #include <algorithm>
 #include <numeric>
@@ -272,8 +273,9 @@ void TStrings::LoadFromFile(const std::string& fileName) {
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-    TFileStream f(fileName, fmCreate);
+    TReplacingFileStream f(fileName);
     SaveToStream(f);
+    f.Commit();
 }
 
 std::vector<std::string> TStrings::ToVector() const {

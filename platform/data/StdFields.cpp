@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBError.h"
@@ -964,8 +965,9 @@ void TBlobField::LoadFromFile(const std::string& fileName) {
 }
 
 void TBlobField::SaveToFile(const std::string& fileName) const {
-    TFileStream f(fileName, fmCreate);
+    TReplacingFileStream f(fileName);
     SaveToStream(f);
+    f.Commit();
 }
 
 Int64 TBlobField::BlobSize() const {

@@ -1,4 +1,5 @@
 #include "platform/gui/Bitmap.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/gui/Icon.h"
 #include "platform/gui/Metafile.h"
 
@@ -17,11 +18,9 @@ std::vector<std::uint8_t> ReadGraphicFile(const std::string& path) {
 }
 
 void WriteGraphicFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.flush();
-    if (!out) throw EWriteError("Error writing file \"" + path + "\"");
+    TReplacingFileStream out(path);
+    out.WriteBuffer(data.data(), static_cast<Integer>(data.size()));
+    out.Commit();
 }
 
 // ------------------------------------------------------------------ bitmap

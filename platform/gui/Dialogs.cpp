@@ -14,6 +14,7 @@ bool TOpenDialog::Execute() {
     r.InitialDir = InitialDir;
     r.DefaultExt = DefaultExt;
     r.MultiSelect = (Options & ofAllowMultiSelect) != 0;
+    r.ConfirmOverwrite = (Options & ofOverwritePrompt) != 0;
     PromptAnswer a = PromptService().Ask(r);
     if (!a.Accepted() || (a.Value.empty() && a.Files.empty())) return false;
     auto withExt = [this](std::string name) {

@@ -81,6 +81,10 @@ struct PromptRequest {
     std::string InitialDir;
     std::string DefaultExt;
     bool MultiSelect = false;
+    // Save dialogs: the dialog itself asks before an existing file is
+    // chosen. Off where the program asks its own question, so that the
+    // user is asked once.
+    bool ConfirmOverwrite = true;
     // Print dialogs.
     std::string PrinterName;
     int Copies = 1;

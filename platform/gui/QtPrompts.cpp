@@ -99,6 +99,7 @@ PromptAnswer AskFile(const PromptRequest& r) {
     bool save = r.Kind == PromptKind::SaveFile;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : (r.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+    if (save && !r.ConfirmOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
     QString selected;
     if (!r.Filter.empty()) {
         dlg.setNameFilter(QtFilter(r.Filter, r.FilterIndex, &selected));

@@ -7,9 +7,13 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/FileUtils.h"
 #include "platform/core/UiQueue.h"
+#include "platform/core/tests/FullDiskSupport.h"
+#include "report/RenderHTML.h"
+#include "report/RenderPDF.h"
 #include "report/PreviewForm.h"
 #include "report/ReportSystem.h"
 #include "report/SetupForm.h"
@@ -285,6 +289,46 @@ TEST_F(ReportWindowsTest, PreviewSavesAnExactCopyAndOpensIt) {
     system->SystemOptions &= ~(1u << soAllowSaveFromPreview);
     f->UpdateActions();
     EXPECT_FALSE(f->Action("Save").Enabled);
+}
+
+// The preview's Save over an older file on a full disk, as a snapshot copy
+// and through the PDF and HTML renderers: the older file stays byte for
+// byte, nothing is left beside it, and the message names the file and the
+// cause.
+TEST_F(ReportWindowsTest, PreviewSaveOverAnOlderFileOnAFullDiskLeavesItAsItWas) {
+    TVzRenderPDF pdf(nullptr);
+    TVzRenderHTML html(nullptr);
+    auto f = OpenPreview(3);
+    const std::string older = "an older report\r\n";
+    TSmallDisk disk(64);
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    const struct {
+        const char* Chosen;
+        const char* Written;
+    } cases[] = {{"copy.vsf", "copy.vsf"}, {"report.pdf", "report.pdf"}, {"pages.html", "pages1.html"}};
+    for (const auto& c : cases) {
+        std::ofstream(disk.Dir() + c.Written, std::ios::binary) << older;
+    }
+    ASSERT_TRUE(disk.Fill());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        script.AnswerFile(disk.Dir() + c.Chosen);
+        try {
+            f->Action("Save").Run();
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, "Cannot write file \"" + disk.Dir() + c.Written +
+                                     "\". The disk is full. The file was left as it was.");
+        }
+        std::ifstream in(disk.Dir() + c.Written, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older);
+    }
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(disk.Dir())) {
+        ++files;
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(files, 4);  // the three older files and the filler
 }
 
 TEST_F(ReportWindowsTest, PrintingFromThePreviewMakesCopiesThePrinterCannot) {

@@ -1,0 +1,86 @@
+#pragma once
+// The one way the program writes a file it makes or replaces: the bytes go
+// to a new hidden file beside the target (same folder, so the same disk),
+// named ".NAME.~PID-N" after the target and the writing process; Commit
+// flushes it to the disk and renames it over the target. Until then the
+// target is untouched, so a full disk, a read-only folder or a crash
+// half-way never leaves a cut or emptied file where the old one was.
+//
+// A link is followed and its target replaced; the new file takes an old
+// file's permissions (and owner, where allowed). An existing target that
+// is no regular file (a device, a pipe) is written in place: nothing is
+// kept there that a failed write could lose.
+//
+// Failures raise EFileWriteError, whose Message says in the user's words
+// which file could not be written and why ("Cannot write file "F". The
+// disk is full. The file was left as it was.").
+
+#include <string>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Streams.h"
+
+// A file that could not be made or replaced (so a kind of EFCreateError);
+// ErrorCode is the errno value of the step that failed (ENOSPC for a full
+// disk).
+class EFileWriteError : public EFCreateError {
+public:
+    EFileWriteError(std::string message, int errorCode)
+        : EFCreateError(std::move(message)), ErrorCode(errorCode) {}
+    int ErrorCode;
+};
+
+// "Cannot write file "F"." with the cause in plain words (the disk is
+// full, the folder or the file is read-only, ...) and, when an older file
+// of that name was kept, "The file was left as it was."
+std::string CannotWriteFileMessage(const std::string& fileName, int error, bool oldFileKept);
+
+class TReplacingFileStream : public TStream {
+public:
+    // Makes the hidden file beside fileName (first removing those that
+    // killed saves of the same name left there). Raises EFileWriteError
+    // when it cannot be made (a read-only folder, no such folder, a target
+    // that is a folder or a read-only file).
+    explicit TReplacingFileStream(const std::string& fileName);
+    // Not committed: the hidden file is removed and the target stays.
+    ~TReplacingFileStream() override;
+    TReplacingFileStream(const TReplacingFileStream&) = delete;
+    TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
+
+    Integer Read(void* buffer, Integer count) override;
+    // Writes every byte or raises EFileWriteError (never a short count).
+    Integer Write(const void* buffer, Integer count) override;
+    Int64 Seek(Int64 offset, TSeekOrigin origin) override;
+    void SetSize(Int64 newSize) override;
+
+    // Flushes the new file to the disk and renames it over the target.
+    // Raises EFileWriteError, after which the target is as it was and the
+    // hidden file is gone. Later calls do nothing.
+    void Commit();
+    // Drops what was written: the hidden file is removed, the target stays.
+    void Discard();
+
+    // The target's name as given.
+    const std::string& FileName() const { return fileName_; }
+    bool Committed() const { return committed_; }
+
+private:
+    [[noreturn]] void Fail(int error);
+
+    std::string fileName_;  // as given, for messages
+    std::string target_;    // a link resolved
+    std::string temp_;      // empty when written in place
+    int fd_ = -1;
+    bool existed_ = false;
+    bool committed_ = false;
+};
+
+// Writes bytes as the whole content of fileName through a
+// TReplacingFileStream; raises EFileWriteError.
+void WriteWholeFile(const std::string& fileName, const std::string& bytes);
+
+// Removes the hidden files ".NAME.~PID-N" in folder whose writing process
+// is gone (killed half-way); with forName, only those of that file name.
+// A file of a live process, this one included, is never touched. Returns
+// how many were removed.
+int RemoveStaleTemporaries(const std::string& folder, const std::string& forName = {});
