@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ScannerProtocol.h"
 #include "app/tests/SoundTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
 #include "platform/core/Clock.h"
