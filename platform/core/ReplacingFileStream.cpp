@@ -149,15 +149,7 @@ void TReplacingFileStream::Fail(int error) {
 }
 
 Integer TReplacingFileStream::Read(void* buffer, Integer count) {
-    if (fd_ < 0) return 0;
-    Integer done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<Integer>(n);
-    }
-    return done;
+    return fd_ < 0 ? 0 : ReadFromDescriptor(fd_, buffer, count);
 }
 
 Integer TReplacingFileStream::Write(const void* buffer, Integer count) {
@@ -175,10 +167,7 @@ Integer TReplacingFileStream::Write(const void* buffer, Integer count) {
 }
 
 Int64 TReplacingFileStream::Seek(Int64 offset, TSeekOrigin origin) {
-    if (fd_ < 0) return -1;
-    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return r < 0 ? -1 : static_cast<Int64>(r);
+    return fd_ < 0 ? -1 : SeekDescriptor(fd_, offset, origin);
 }
 
 void TReplacingFileStream::SetSize(Int64 newSize) {

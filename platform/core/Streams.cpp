@@ -167,16 +167,24 @@ TFileStream::~TFileStream() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Integer TFileStream::Read(void* buffer, Integer count) {
+Integer ReadFromDescriptor(int fd, void* buffer, Integer count) {
     Integer done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
+        const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<Integer>(n);
     }
     return done;
 }
+
+Int64 SeekDescriptor(int fd, Int64 offset, TSeekOrigin origin) {
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(fd, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<Int64>(r);
+}
+
+Integer TFileStream::Read(void* buffer, Integer count) { return ReadFromDescriptor(fd_, buffer, count); }
 
 Integer TFileStream::Write(const void* buffer, Integer count) {
     Integer done = 0;
@@ -189,11 +197,7 @@ Integer TFileStream::Write(const void* buffer, Integer count) {
     return done;
 }
 
-Int64 TFileStream::Seek(Int64 offset, TSeekOrigin origin) {
-    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return r < 0 ? -1 : static_cast<Int64>(r);
-}
+Int64 TFileStream::Seek(Int64 offset, TSeekOrigin origin) { return SeekDescriptor(fd_, offset, origin); }
 
 void TFileStream::SetSize(Int64 newSize) {
     const Int64 pos = Position();

@@ -69,6 +69,11 @@ private:
     Int64 pos_ = 0;
 };
 
+// The byte moves every stream over an open file descriptor shares: a read
+// that goes on after interruptions until count bytes or the end, and a seek.
+Integer ReadFromDescriptor(int fd, void* buffer, Integer count);
+Int64 SeekDescriptor(int fd, Int64 offset, TSeekOrigin origin);
+
 class TFileStream : public TStream {
 public:
     // Raises EFCreateError "Cannot create file \"<path>\". <os message>" or
