@@ -549,8 +549,13 @@ TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
     // last one in view: the in-cell editor stays where it is and is loaded
     // there, never hidden and shown again (each show, too, waits for the
     // window system on a real display).
+    // The students' grid is painted once per sheet, the new row and the
+    // row-marker column each a part of that pass, not first inside the
+    // scroll the new row causes and again after it.
     THideCounter editorHidden;
     QWidget* editor = nullptr;
+    int paintedParts = 0;
+    students->OnPaint = [&](TObject*) { ++paintedParts; };
     std::vector<TBookmark> rows;
     for (int id = 1; id <= 40; ++id) {
         if (id == 21) {
@@ -559,11 +564,14 @@ TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
             editor = control->Window()->Widget();
             editor->installEventFilter(&editorHidden);
         }
+        paintedParts = 0;
         w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
         QApplication::processEvents();
+        if (id > 20) EXPECT_LE(paintedParts, 2) << "student " << id;
         rows.push_back(w->qmtData->GetBookmark());
         expectShown(rows.back(), id, 5);
     }
+    students->OnPaint = nullptr;
     EXPECT_EQ(editorHidden.hides, 0);
     editor->removeEventFilter(&editorHidden);
     // The second sheets, of students near the top and then at the end.
