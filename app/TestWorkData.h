@@ -332,6 +332,10 @@ public:
     // Remembers the folder as the last save directory in the settings file.
     void SaveLastDir(const std::string& folder);
 
+    // How many times the key was read from its table: it is read once and
+    // kept until the table changes, not once per scored student.
+    std::size_t KeyReads() const { return keyReads_; }
+
 private:
     // The key's values per question (index n - 1), read once per scoring.
     struct TKeySnapshot {
@@ -358,6 +362,8 @@ private:
     }
     void CreateTables();
     void BindTableEvents();
+    void WatchKeyTable();
+    void UnwatchKeyTable();
     void qmtDataAfterPost(TDataSet* dataSet);
     void qmtDataAfterScroll(TDataSet* dataSet);
     void qmtDataAfterDelete(TDataSet* dataSet);
@@ -372,7 +378,10 @@ private:
     int CountPresentAnswers(const std::vector<TField*>& answerFields, bool& complete) const;
     bool StoreSheetAnswers(const std::string& answers, const std::vector<TField*>& answerFields, int& count);
 
-    TKeySnapshot ReadKey() const;
+    // The key as the key table holds it: kept from the last read while the
+    // table has told of no change since (KeyWatch), read again otherwise.
+    std::shared_ptr<const TKeySnapshot> ReadKey() const;
+    TKeySnapshot ReadKeyFromTable() const;
     std::vector<std::string> ReadAnswers() const;
     // Earned points of answers against the key, over every question or
     // over those marked in `questions`.
@@ -397,6 +406,12 @@ private:
     // Set while a scanned sheet appends its student: the new record is
     // scored once its answers are posted, not empty on the way in.
     bool appendingSheet_ = false;
+    // Hears every event of the key table and forgets the kept key.
+    class TKeyWatch;
+    std::unique_ptr<TDataSource> keyWatchSource_;
+    std::unique_ptr<TDataLink> keyWatch_;
+    mutable std::shared_ptr<const TKeySnapshot> keptKey_;
+    mutable std::size_t keyReads_ = 0;
     TSioComPort* port_ = nullptr;
     // The wait for the ready reply while the start command is pending; the
     // asks sent so far, and whether the user was told of the silence.

@@ -194,7 +194,8 @@ std::string Quote(bool quotes) { return quotes ? "\"" : ""; }
 }  // namespace
 
 void TTestWorkData::ExportGeneric(const std::string& fileName) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     const std::string q = Quote(cbQuotes);
     TExportTextFile out(fileName);
     ForEachStudent([&] {
@@ -214,7 +215,8 @@ std::string FixedField(int width, const std::string& text) {
 }  // namespace
 
 void TTestWorkData::ExportGradeQuick(const std::string& fileName) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     const std::string q = Quote(cbQuotes);
     TExportTextFile out(fileName);
     ForEachStudent([&] {
@@ -236,7 +238,8 @@ void TTestWorkData::ExportDetailed(const std::string& fileName) {
 }
 
 void TTestWorkData::ExportUtSis(const std::string& fileName) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     const std::string q = Quote(cbQuotes);
     TExportTextFile out(fileName);
     ForEachStudent([&] {
@@ -305,7 +308,8 @@ void TTestWorkData::ExportSummaryGroups(const std::string& fileName) {
 }
 
 void TTestWorkData::ExportPoints(const std::string& fileName) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     const std::string q = Quote(cbQuotes);
     TExportTextFile out(fileName);
     ForEachStudent([&] {
@@ -328,7 +332,8 @@ void TTestWorkData::ExportPoints(const std::string& fileName) {
 }
 
 void TTestWorkData::ExportIndividual(const std::string& fileName) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     const std::string q = "\"";
     TExportTextFile out(fileName);
     ForEachStudent([&] {
@@ -347,7 +352,8 @@ void TTestWorkData::ExportIndividual(const std::string& fileName) {
 }
 
 void TTestWorkData::ExportCtapivText(const std::string& fileName) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     TExportTextFile out(fileName);
     ForEachStudent([&] {
         const Int64 idNo = dataIdNo_->AsLargeInt();

@@ -21,7 +21,50 @@ bool GroupListHasGroup(const std::string& list, Integer group) {
 
 }  // namespace
 
-TTestWorkData::TKeySnapshot TTestWorkData::ReadKey() const {
+// Any event of the key table (opened, closed, scrolled, a field or the
+// record changed, edited, posted, loaded) may change the key.
+class TTestWorkData::TKeyWatch : public TDataLink {
+public:
+    explicit TKeyWatch(TTestWorkData& work) : work_(work) {}
+
+protected:
+    void ActiveChanged() override { Forget(); }
+    void DataSetChanged() override { Forget(); }
+    void EditingChanged() override { Forget(); }
+    void RecordChanged(TField*) override { Forget(); }
+
+private:
+    void Forget() { work_.keptKey_.reset(); }
+    TTestWorkData& work_;
+};
+
+void TTestWorkData::WatchKeyTable() {
+    keyWatchSource_ = std::make_unique<TDataSource>(this);
+    keyWatchSource_->SetDataSet(qmtMaster);
+    keyWatch_ = std::make_unique<TKeyWatch>(*this);
+    keyWatch_->SetDataSource(keyWatchSource_.get());
+}
+
+void TTestWorkData::UnwatchKeyTable() {
+    keyWatch_.reset();
+    keyWatchSource_.reset();
+    keptKey_.reset();
+}
+
+std::shared_ptr<const TTestWorkData::TKeySnapshot> TTestWorkData::ReadKey() const {
+    // Kept only where every change is heard: a record being edited, or
+    // one changed while the table's controls are disabled, tells its links
+    // nothing until it is posted or the controls are enabled again.
+    const bool watched = keyWatch_ && keyWatch_->Active() && qmtMaster->State() == dsBrowse &&
+                         !qmtMaster->ControlsDisabled();
+    if (watched && keptKey_ && keptKey_->Answer.size() == masterQ_.size()) return keptKey_;
+    auto key = std::make_shared<const TKeySnapshot>(ReadKeyFromTable());
+    keptKey_ = watched ? key : nullptr;
+    return key;
+}
+
+TTestWorkData::TKeySnapshot TTestWorkData::ReadKeyFromTable() const {
+    ++keyReads_;
     TKeySnapshot key;
     const std::size_t count = masterQ_.size();
     key.Answer.resize(count);
@@ -80,7 +123,8 @@ void TTestWorkData::ScoreCurrentRecord() {
     qmtError->DisableControls();
     try {
         if (qmtData->Active() && !qmtData->IsEmpty()) {
-            const TKeySnapshot key = ReadKey();
+            const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+            const TKeySnapshot& key = *keptKey;
             const std::vector<std::string> answers = ReadAnswers();
             for (std::size_t i = 0; i < answers.size() && i < key.Answer.size(); ++i) {
                 possible += key.Points[i];
@@ -157,14 +201,15 @@ std::vector<bool> TTestWorkData::GroupMembership(Integer group) {
 }
 
 double TTestWorkData::EarnedPoints(bool groupOnly) {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     const std::vector<std::string> answers = ReadAnswers();
     if (!groupOnly) return Earned(answers, key, nullptr);
     const std::vector<bool> questions = GroupMembership(CurrentGroupNo());
     return Earned(answers, key, &questions);
 }
 
-double TTestWorkData::PossiblePoints() { return ReadGroup(CurrentGroupNo(), ReadKey()).Possible; }
+double TTestWorkData::PossiblePoints() { return ReadGroup(CurrentGroupNo(), *ReadKey()).Possible; }
 
 TTestWorkData::TGroupSnapshot TTestWorkData::ReadGroup(Integer group, const TKeySnapshot& key) {
     TGroupSnapshot snapshot;
@@ -177,7 +222,7 @@ TTestWorkData::TGroupSnapshot TTestWorkData::ReadGroup(Integer group, const TKey
 
 TTestWorkData::TScoreContext TTestWorkData::ReadScoreContext() {
     TScoreContext context;
-    context.Key = ReadKey();
+    context.Key = *ReadKey();
     std::vector<Integer> groups;
     ForEachRecord(qmtGroups, [&] {
         groups.push_back(qmtGroupsGGroupNo->AsInteger());
@@ -188,7 +233,8 @@ TTestWorkData::TScoreContext TTestWorkData::ReadScoreContext() {
 }
 
 double TTestWorkData::TotalPossiblePoints() {
-    const TKeySnapshot key = ReadKey();
+    const std::shared_ptr<const TKeySnapshot> keptKey = ReadKey();
+    const TKeySnapshot& key = *keptKey;
     double total = 0;
     for (double points : key.Points) total += points;
     return total;

@@ -73,6 +73,7 @@ TTestWorkData::~TTestWorkData() {
         table->AfterScroll = nullptr;
         table->AfterDelete = nullptr;
     }
+    UnwatchKeyTable();
     dsData.reset();
     dsMaster.reset();
     dsError.reset();
@@ -159,6 +160,7 @@ void TTestWorkData::CreateTables() {
     OpenDialog3->Filter = "Excel Files (*.xls)|*.xls";
 
     BindTableEvents();
+    WatchKeyTable();
 }
 
 void TTestWorkData::BindTableEvents() {

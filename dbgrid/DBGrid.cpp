@@ -549,11 +549,12 @@ void TgrCustomDBGrid::DataLinkChanged() {
     // Outside an edit the in-cell control shows the record now current
     // anew (another one after a delete, new values after a refresh), so a
     // value it held for a record gone is never typed on into another.
-    if (!editing_) {
-        ClearEditState();
-        HideCellControl(true);
+    if (!editing_) ClearEditState();
+    // Over the same cell the control is loaded where it stands.
+    if (!ReloadShownCellControl()) {
+        if (!editing_) HideCellControl(true);
+        RefreshCellControl();
     }
-    RefreshCellControl();
     const Integer current = sameRows ? window_->GetCurrentRecordRow() : 0;
     if (sameRows && current >= 1 && RowTotal() == rowsBefore && TopLeftCell().Row == topBefore &&
         std::abs(shifted) < std::max<Integer>(GetVisibleRowCount(), 1)) {
@@ -611,7 +612,12 @@ void TgrCustomDBGrid::DataLinkEditingChanged() {
         }
         window_->ClearCaches();
         UpdateRowCount();
-        if (editKind_ != 1) SyncCurrentRecord();
+        if (editKind_ != 1) {
+            // The new record's rows are reported next, and the window
+            // scrolls them back under the control.
+            TCounterGuard hold(holdControlOnMove_);
+            SyncCurrentRecord();
+        }
     } else {
         recordChanged_ = !IsRecordUnchanged();
         Integer kind = editKind_;

@@ -2588,6 +2588,17 @@ public:
     // shows there: the control takes the cell's new look where it stands
     // and true is returned; otherwise false (the caller resets the control).
     bool RedressShownCellControl();
+    // Leaves the shown control standing on a move of the current cell
+    // while holdControlOnMove_ is set; true when it did.
+    bool HoldCellControlForMove();
+    // The current cell's record was read anew (its values, or another
+    // record in the same place) while the control shows over that cell and
+    // nothing is being typed into it: the control is placed, dressed and
+    // loaded where it stands and true is returned. Otherwise false (the
+    // caller hides the control and shows it again after the next paint).
+    // Hiding and showing would take it from its place for a moment, and on
+    // a real display every show asks the window system where the pointer is.
+    bool ReloadShownCellControl();
     // The grid or its control has the focus, the control is shown, no mouse
     // operation runs, the focus did not just arrive by keyboard, and not
     // designing.
@@ -3454,6 +3465,12 @@ public:
     TgrSpinIncrementEvent OnSpinIncrement;
 protected:
     bool inCellLoaded_ = false;
+    // While held (a counter), a move of the current cell leaves a shown
+    // control standing where it is instead of hiding it: a data-aware grid
+    // holds it while a record being appended becomes current, as the rows
+    // scroll back under the control right after. The next reload in place
+    // or paint settles it (loaded where it stands, or hidden and placed).
+    Integer holdControlOnMove_ = 0;
 private:
     // scrolling: the mode of the one move under way, the previous current
     // cell and its row-bar cell on the screen when it was set, the focus
@@ -3487,6 +3504,9 @@ private:
     bool controlShown_ = false;
     // A refresh placed the control; the end of the next paint shows it.
     bool controlRefreshAfterPaint_ = false;
+    // The control was left standing over a cell that is no longer current
+    // (holdControlOnMove_); controlRefreshAfterPaint_ is set with it.
+    bool controlMoveHeld_ = false;
     bool hidingControl_ = false, hideRepaintSkipped_ = false;
     // The focus came by keyboard and stays with the grid until the key is up.
     bool focusByKeyboard_ = false;

@@ -47,6 +47,7 @@ void TgrBaseGrid::HideCellControl(bool repaint) {
     controlHiddenByGrid_ = true;
     controlShown_ = false;
     controlRefreshAfterPaint_ = false;
+    controlMoveHeld_ = false;
     HideActiveControl(repaint);
 }
 
@@ -80,6 +81,15 @@ bool TgrBaseGrid::HideCellControlIfShown(bool force) {
 void TgrBaseGrid::ResetCellControl(bool force) {
     HideCellControlIfShown(force);
     RefreshCellControl();
+}
+
+bool TgrBaseGrid::HoldCellControlForMove() {
+    if (holdControlOnMove_ == 0 || !controlShown_ || !activeControl_ || !activeControl_->GetVisible()) return false;
+    // A control with the focus could take typing meant for another cell.
+    if (activeControl_->Focused() || IsDesigning() || !HasWindow() || IsUpdateSuspended()) return false;
+    controlMoveHeld_ = true;
+    controlRefreshAfterPaint_ = true;
+    return true;
 }
 
 // ------------------------------------------------------------ showing
@@ -122,6 +132,14 @@ void TgrBaseGrid::RefreshCellControl() {
 
 void TgrBaseGrid::ShowControlAfterPaint() {
     if (!controlRefreshAfterPaint_) return;
+    if (controlMoveHeld_) {
+        // Still standing where the current cell was: loaded there when the
+        // cell is back under it, else placed over the cell anew.
+        if (ReloadShownCellControl()) return;
+        HideCellControl(true);
+        RefreshCellControl();
+        return;
+    }
     controlRefreshAfterPaint_ = false;
     if (IsDesigning() || !HasWindow() || !activeControl_) return;
     if ((gridMode_ != gmEdit && gridMode_ != gmEditInsert) || !editModeFlag_) return;
@@ -142,6 +160,28 @@ bool TgrBaseGrid::RedressShownCellControl() {
     if (!controlShown_ || controlRefreshAfterPaint_ || !activeControl_ || !activeControl_->GetVisible()) return false;
     if (IsDesigning() || !HasWindow() || !IsDataCellIndex(curDataCol_, curDataRow_)) return false;
     DressCellControl(activeControl_, EffectiveIs3D(curDataCol_, curDataRow_));
+    activeControl_->Invalidate();
+    return true;
+}
+
+bool TgrBaseGrid::ReloadShownCellControl() {
+    if (!controlShown_ || (controlRefreshAfterPaint_ && !controlMoveHeld_) || !activeControl_ ||
+        !activeControl_->GetVisible())
+        return false;
+    if (IsDesigning() || !HasWindow() || IsUpdateSuspended() || paintLock_ > 0) return false;
+    if (!IsDataCellIndex(curDataCol_, curDataRow_) || IsInsertRowPos(curDisplayRow_)) return false;
+    if (!(controlPlacedAt_ == current_) || !ShouldShowControl()) return false;
+    if ((gridMode_ != gmEdit && gridMode_ != gmEditInsert) || !editModeFlag_ || !IsCurrentCellVisible()) return false;
+    if (GetControlForType(GetCurrentControlType()) != activeControl_) return false;
+    // A value typed into the cell stays with the control.
+    if (IsCellModified()) return false;
+    controlMoveHeld_ = false;
+    controlRefreshAfterPaint_ = false;
+    PositionCellControl(activeControl_);
+    ApplyEditorMask();
+    LoadControlValue();
+    if (ControlShouldHaveFocus() && !IsEnteringFocus() && activeControl_->CanFocus() && !activeControl_->Focused())
+        activeControl_->SetFocus();
     activeControl_->Invalidate();
     return true;
 }

@@ -253,7 +253,7 @@ void TgrBaseGrid::CurrentCellMoved(const TCellCoord_ts& oldCurrent) {
     StoreCurrentCellPos(moved.Col, moved.Row);
     anchor_ = anchor;
     LeaveCellEditState();
-    ResetCellControl(false);
+    if (!HoldCellControlForMove()) ResetCellControl(false);
     if (rowBarOn_ && oldCurrent.Row != curDisplayRow_) {
         if (oldCurrent.Row > 0 && oldCurrent.Row < RowTotal()) InvalidateDisplayCell(0, oldCurrent.Row);
         InvalidateDisplayCell(0, curDisplayRow_);

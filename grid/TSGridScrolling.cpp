@@ -203,13 +203,11 @@ Integer TgrBaseGrid::GetColAreaExtent(Integer amount) {
 }
 
 namespace {
-// A strip whose pixels the move left stale: painted now with everything
-// else that waits, then marked again so that the next paint draws it.
-void DeferStrip(TgrBaseGrid& g, const TRect& strip) {
-    g.ValidateRect(strip);
-    g.Update();
-    g.InvalidateRect(strip);
-}
+// A strip whose pixels the move left stale: marked for the next paint,
+// which draws it with everything else that waits (the parts waiting before
+// the move moved with its pixels). Painting those at once as well would
+// paint the grid twice for one scroll, the new row's append among them.
+void DeferStrip(TgrBaseGrid& g, const TRect& strip) { g.InvalidateRect(strip); }
 }  // namespace
 
 void TgrBaseGrid::ScrollRowAreaUp(Integer dy) {

@@ -454,3 +454,74 @@ TEST_F(ScanTest, LocateIdFindsAStudentAndStaysPutWhenItDoesNot) {
     EXPECT_TRUE(work->LocateId(120));
     EXPECT_EQ(CurrentId(), 120);
 }
+
+TEST_F(ScanTest, TheKeyIsReadOnceAndAgainAfterEveryChangeOfItsTable) {
+    // A class scanned against one key reads the key from its table once;
+    // every way the table can change is seen by the next sheet.
+    Configure(3, 3, 2);
+    SetKey("ABC");
+    work->ScanTestsShow();
+    int nextId = 10;
+    const auto scan = [&](const std::string& answers) {
+        work->ReceiveBytes(SheetFrame(std::to_string(nextId++), answers));
+        return work->lblScore.Text();
+    };
+    EXPECT_EQ(scan("ABC"), "Score: 3/3, 100%");
+    const std::size_t reads = work->KeyReads();
+    EXPECT_EQ(scan("ABB"), "Score: 2/3, 66.7%");
+    EXPECT_EQ(scan("CBA"), "Score: 1/3, 33.3%");
+    EXPECT_EQ(work->KeyReads(), reads) << "the key is kept while its table is unchanged";
+
+    TqmtMemTable* key = work->qmtMaster;
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        std::string score;  // of a sheet "ABC"
+    };
+    const std::vector<Change> changes = {
+        {"an answer corrected and posted", [&] { SetKey("ABB"); }, "Score: 2/3, 66.7%"},
+        {"a point value posted", [&] { SetKey("ABB", {"1", "1", "2"}); }, "Score: 2/4, 50%"},
+        {"changed while the controls are disabled",
+         [&] {
+             key->DisableControls();
+             key->Edit();
+             key->FieldByName("Q3")->SetAsString("C");
+             key->Post();
+             key->EnableControls();
+         },
+         "Score: 4/4, 100%"},
+        {"the key record deleted", [&] { key->Delete(); }, "Score: 0/3, 0%"},
+        {"typed in again", [&] { SetKey("CBA"); }, "Score: 1/3, 33.3%"},
+        {"the table closed and opened empty",
+         [&] {
+             key->Close();
+             key->Open();
+         },
+         "Score: 0/3, 0%"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        const std::size_t before = work->KeyReads();
+        EXPECT_EQ(scan("ABC"), change.score);
+        EXPECT_EQ(scan("ABC"), change.score);
+        EXPECT_EQ(work->KeyReads(), before + 1);
+    }
+
+    // While the key is being edited, every sheet reads it as it stands.
+    SetKey("ABC");
+    key->Edit();
+    key->FieldByName("Q1")->SetAsString("B");
+    EXPECT_EQ(scan("ABC"), "Score: 2/3, 66.7%");
+    key->FieldByName("Q1")->SetAsString("A");
+    EXPECT_EQ(scan("ABC"), "Score: 3/3, 100%");
+    key->Cancel();
+    EXPECT_EQ(scan("ABB"), "Score: 2/3, 66.7%");
+    // Nor does a table whose controls are disabled tell of a posted change.
+    key->DisableControls();
+    key->Edit();
+    key->FieldByName("Q3")->SetAsString("B");
+    key->Post();
+    EXPECT_EQ(scan("ABB"), "Score: 3/3, 100%");
+    key->EnableControls();
+}

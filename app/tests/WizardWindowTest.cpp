@@ -22,6 +22,7 @@
 #include "app/tests/ScannerTestSupport.h"
 #include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
+#include "grid/GridControl.h"
 #include "platform/data/DB.h"
 #include "tools/scansim/SimScript.h"
 
@@ -544,13 +545,35 @@ TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
         EXPECT_TRUE(wizard->lblScore->Visible());
         EXPECT_TRUE(wizard->dbgErrors->Visible());
     };
+    // Once the grid is full, a new student's row takes the place of the
+    // last one in view: the in-cell editor stays where it is and is loaded
+    // there, never hidden and shown again (each show, too, waits for the
+    // window system on a real display).
+    // The students' grid is painted once per sheet, the new row and the
+    // row-marker column each a part of that pass, not first inside the
+    // scroll the new row causes and again after it.
+    THideCounter editorHidden;
+    QWidget* editor = nullptr;
+    int paintedParts = 0;
+    students->OnPaint = [&](TObject*) { ++paintedParts; };
     std::vector<TBookmark> rows;
     for (int id = 1; id <= 40; ++id) {
+        if (id == 21) {
+            TgrEditGridControl* control = students->EditControl();
+            ASSERT_TRUE(control && control->GetVisible());
+            editor = control->Window()->Widget();
+            editor->installEventFilter(&editorHidden);
+        }
+        paintedParts = 0;
         w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
         QApplication::processEvents();
+        if (id > 20) EXPECT_LE(paintedParts, 2) << "student " << id;
         rows.push_back(w->qmtData->GetBookmark());
         expectShown(rows.back(), id, 5);
     }
+    students->OnPaint = nullptr;
+    EXPECT_EQ(editorHidden.hides, 0);
+    editor->removeEventFilter(&editorHidden);
     // The second sheets, of students near the top and then at the end.
     for (int id : {3, 39, 1, 40}) {
         w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));

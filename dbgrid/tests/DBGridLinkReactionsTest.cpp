@@ -5,6 +5,10 @@
 // a column the user sized, typing into a grid whose data is not open.
 #include "dbgrid/tests/DBGridTestSupport.h"
 
+#include <QEvent>
+#include <QWidget>
+#include <functional>
+
 #include "dbgrid/DBGridCols.h"
 #include "grid/GridControl.h"
 #include "grid/GridEditBox.h"
@@ -79,6 +83,70 @@ TEST_F(DBGridLinkReactions, AnEditorOverARecordTheProgramDeletesShowsTheNextReco
     ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 3);
     EXPECT_EQ(editor->Text(), "N3");
     EXPECT_EQ(table->State(), dsBrowse);
+}
+
+// The program changes the record under the shown editor, or appends one
+// that takes the editor's row: the editor is loaded where it stands, never
+// hidden and shown again (on a real display every show asks the window
+// system where the pointer is). Moved to another row, it follows.
+TEST_F(DBGridLinkReactions, AnEditorOverTheSameCellIsLoadedWhereItStands) {
+    struct THideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++hides;
+            return false;
+        }
+    };
+    const auto setName = [&](const std::string& name) {
+        table->Edit();
+        table->FieldByName("Name")->SetAsString(name);
+        table->Post();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string shown;
+        bool inPlace;
+    };
+    const std::vector<Case> cases = {
+        {"the current record posted with a new value", [&] { setName("Changed"); }, "Changed", true},
+        {"the current record posted unchanged", [&] { setName("N8"); }, "N8", true},
+        {"the current record deleted", [&] { table->Delete(); }, "N7", false},
+        {"another row made current", [&] { table->Prior(); }, "N7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Fill(8);
+        Bind();
+        grid->SetAlwaysShowEditor(true);
+        grid->SetFocus();
+        // The last record is current, on the bottom row.
+        table->Last();
+        ASSERT_TRUE(grid->MoveToDisplayCell(2, grid->CurrentDisplayRow()));
+        grid->SetEditMode(true, true, 0);
+        grid->Repaint();
+        TgrEditGridControl* control = grid->EditControl();
+        ASSERT_TRUE(control && control->GetVisible());
+        ASSERT_EQ(control->EditBox()->Text(), "N8");
+        QWidget* widget = control->Window()->Widget();
+        const QRect placed = widget->geometry();
+        THideCounter hidden;
+        widget->installEventFilter(&hidden);
+        c.change();
+        grid->Repaint();
+        widget->removeEventFilter(&hidden);
+        EXPECT_TRUE(control->GetVisible());
+        EXPECT_EQ(control->EditBox()->Text(), c.shown);
+        EXPECT_EQ(table->State(), dsBrowse);
+        if (c.inPlace) {
+            EXPECT_EQ(hidden.hides, 0);
+            EXPECT_EQ(widget->geometry(), placed);
+        } else {
+            EXPECT_NE(widget->geometry().top(), placed.top());
+        }
+        TearDown();
+    }
 }
 
 // A record being inserted has no record number: the thumb stays where it

@@ -1,12 +1,15 @@
 #include "platform/os/Sound.h"
 
 #include <alsa/asoundlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 // ---------------------------------------------------------------------------
@@ -197,7 +200,7 @@ namespace {
 // One sound's playback; the player's worker thread plays it.
 class TPlayback {
 public:
-    TPlayback(std::unique_ptr<TSoundDevice> device, TWaveData wave, bool loop)
+    TPlayback(std::unique_ptr<TSoundDevice> device, std::shared_ptr<const TWaveData> wave, bool loop)
         : device_(std::move(device)), wave_(std::move(wave)), loop_(loop) {}
     ~TPlayback() { Stop(); }
 
@@ -232,12 +235,13 @@ public:
 
 private:
     void Play() {
-        if (stop_ || !device_->Open(wave_.Format)) {
+        const TWaveData& wave = *wave_;
+        if (stop_ || !device_->Open(wave.Format)) {
             device_->Close();
             return;
         }
-        const std::size_t frameBytes = wave_.Format.BlockAlign();
-        const std::size_t totalFrames = wave_.Samples.size() / frameBytes;
+        const std::size_t frameBytes = wave.Format.BlockAlign();
+        const std::size_t totalFrames = wave.Samples.size() / frameBytes;
         bool ok = true;
         do {
             for (std::size_t frame = 0; ok && frame < totalFrames; frame += kChunkFrames) {
@@ -246,7 +250,7 @@ private:
                     break;
                 }
                 const std::size_t n = std::min(kChunkFrames, totalFrames - frame);
-                ok = device_->Write(wave_.Samples.data() + frame * frameBytes, n);
+                ok = device_->Write(wave.Samples.data() + frame * frameBytes, n);
             }
         } while (ok && loop_ && !stop_);
         if (ok && !stop_) device_->Drain();
@@ -258,12 +262,71 @@ private:
     // Guarded by endLock_ (the worker frees it while another thread may
     // be stopping the sound).
     std::unique_ptr<TSoundDevice> device_;
-    TWaveData wave_;
+    // Shared with the player's cache of read files.
+    std::shared_ptr<const TWaveData> wave_;
     bool loop_;
     std::atomic<bool> stop_{false};
     std::mutex endLock_;
     std::condition_variable endChanged_;
     bool ended_ = false;
+};
+
+// The wave files read so far. A program plays the same few short sounds
+// again and again (one per scanned sheet), so each file is read once and
+// read again only when its stamp changes: its device and inode, its size
+// or its modification time. A file modified too recently for its time to
+// tell two writes apart is read again on every play until it has aged.
+class TWaveCache {
+public:
+    // The file's sound, or nothing when it cannot be read or parsed.
+    std::shared_ptr<const TWaveData> Load(const std::string& path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            entries_.erase(path);
+            return nullptr;
+        }
+        const TStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        auto found = entries_.find(path);
+        if (found != entries_.end() && found->second.Stamp == stamp) return found->second.Wave;
+        if (found != entries_.end()) entries_.erase(found);
+
+        auto wave = std::make_shared<TWaveData>();
+        if (!LoadWaveFile(path, *wave)) return nullptr;
+        if (!ModifiedJustNow(st.st_mtim)) {
+            // A program plays few sounds; a caller that plays many files
+            // keeps only the latest ones.
+            if (entries_.size() >= kMaxEntries) entries_.clear();
+            entries_[path] = TEntry{stamp, wave};
+        }
+        return wave;
+    }
+
+private:
+    struct TStamp {
+        dev_t Device;
+        ino_t Inode;
+        off_t Size;
+        time_t Seconds;
+        long Nanoseconds;
+        bool operator==(const TStamp&) const = default;
+    };
+    struct TEntry {
+        TStamp Stamp;
+        std::shared_ptr<const TWaveData> Wave;
+    };
+
+    // File times advance in coarse steps (two seconds on some file
+    // systems): a file written within that window of now may be written
+    // again under the same time.
+    static bool ModifiedJustNow(const timespec& modified) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return modified.tv_sec >= now.tv_sec - kRacySeconds;
+    }
+
+    static constexpr time_t kRacySeconds = 2;
+    static constexpr std::size_t kMaxEntries = 16;
+    std::map<std::string, TEntry> entries_;
 };
 
 class TSoundPlayer {
@@ -284,13 +347,13 @@ public:
             std::lock_guard<std::mutex> guard(lock_);
             StopCurrent();
             if (path.empty()) return true;
-            TWaveData wave;
-            if (!LoadWaveFile(path, wave)) return false;
+            std::shared_ptr<const TWaveData> wave = waves_.Load(path);
+            if (!wave) return false;
             const bool loop = (flags & SND_LOOP) != 0;
             if (loop && (flags & SND_ASYNC) == 0) return false;
             // A file without samples has nothing to play (and must not
             // loop over nothing).
-            if (wave.Samples.empty()) return true;
+            if (wave->Samples.empty()) return true;
             std::unique_ptr<TSoundDevice> device = factory_ ? factory_() : NewAlsaSoundDevice();
             if (!device) return true;
             // One worker plays every sound of the process, one after the
@@ -346,6 +409,7 @@ private:
     }
 
     std::mutex lock_;
+    TWaveCache waves_;  // guarded by lock_
     TSoundDeviceFactory factory_;
     std::shared_ptr<TPlayback> current_;
     // The playback handed to the worker and not taken up yet.

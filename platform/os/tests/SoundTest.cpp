@@ -1,11 +1,14 @@
 #include "platform/os/Sound.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -278,6 +281,70 @@ TEST_F(SoundPlayback, SoundsInTurnArePlayedByOneWorkerThread) {
     ASSERT_EQ(opened.size(), 4u);
     for (long tid : opened) EXPECT_EQ(tid, opened[0]);
     EXPECT_NE(opened[0], static_cast<long>(syscall(SYS_gettid)));
+}
+
+TEST_F(SoundPlayback, AFileIsReadOnceAndAgainWhenItsStampChanges) {
+    // A drop sound per scanned sheet must not read its file every time; a
+    // file that changed is read again. Rewriting the bytes in place under
+    // the old time is the one change a stamp cannot see: the sound played
+    // then shows whether the file was read again.
+    const std::string path = (dir_ / "drop.wav").string();
+    const auto setTime = [&](time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const time_t anHourAgo = time(nullptr) - 3600;
+    const auto played = [&](const std::string& file) {
+        const std::size_t take = recorder_.TakeCount();
+        EXPECT_TRUE(PlaySoundFile(file, kAsync));
+        EXPECT_TRUE(recorder_.WaitClosed(take));
+        return recorder_.Takes()[take].Bytes;
+    };
+
+    const Bytes first = Ramp(300, 1), second = Ramp(300, 2), third = Ramp(300, 3), longer = Ramp(400, 4);
+    WriteWave("drop.wav", first);
+    setTime(anHourAgo);
+    EXPECT_EQ(played(path), first);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Bytes heard;
+    };
+    const std::vector<Step> steps = {
+        {"same stamp: not read again",
+         [&] {
+             WriteWave("drop.wav", second);
+             setTime(anHourAgo);
+         },
+         first},
+        {"a new time", [&] { setTime(anHourAgo + 1); }, second},
+        {"a new file renamed over it",
+         [&] {
+             WriteWave("new.wav", third);
+             fs::rename(dir_ / "new.wav", path);
+             setTime(anHourAgo + 1);
+         },
+         third},
+        {"a new size",
+         [&] {
+             WriteWave("drop.wav", longer);
+             setTime(anHourAgo + 1);
+         },
+         longer},
+        // Written just now: its time may not change on the next write.
+        {"written just now", [&] { WriteWave("drop.wav", first); }, first},
+        {"written again just now", [&] { WriteWave("drop.wav", second); }, second},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(played(path), step.heard);
+    }
+    fs::remove(path);
+    const std::size_t takes = recorder_.TakeCount();
+    EXPECT_FALSE(PlaySoundFile(path, kAsync));
+    EXPECT_EQ(recorder_.TakeCount(), takes);
 }
 
 TEST_F(SoundPlayback, FilesThatCannotBePlayedPlayNothingButStillStop) {
