@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "app/ProgramStart.h"
+#include "bench/BenchSheets.h"
 #include "app/fmTestMain.h"
 #include "app/fmTestWork.h"
 #include "platform/data/DB.h"
@@ -137,14 +138,6 @@ int RunProgramSide(const char* exe, int reportFd, int students) {
 }
 
 // ------------------------------------------------------------- bench side
-
-std::string RandomAnswers(std::mt19937& rng, int count) {
-    static const char kMarks[] = "ABCDEABCDEABCDE-?";
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kMarks) - 2);
-    std::string answers;
-    for (int i = 0; i < count; ++i) answers += kMarks[pick(rng)];
-    return answers;
-}
 
 // The CPU time of every thread of the process so far, those that ended
 // included, in milliseconds; negative when it cannot be read.

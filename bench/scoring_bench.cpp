@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSheets.h"
 #include "app/TestWorkData.h"
 #include "tools/scansim/SimScript.h"
 
@@ -27,14 +28,6 @@ constexpr int kQuestions = 2 * kQuestionsPerSheet;
 constexpr int kStudents = 10000;
 constexpr int kLag = 500;
 constexpr int kWindow = 1000;
-
-std::string RandomAnswers(std::mt19937& rng, int count) {
-    static const char kMarks[] = "ABCDEABCDEABCDE-?";
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kMarks) - 2);
-    std::string answers;
-    for (int i = 0; i < count; ++i) answers += kMarks[pick(rng)];
-    return answers;
-}
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/BenchPlatform.h"
+#include "bench/BenchSheets.h"
 #include "app/fmTestWork.h"
 #include "platform/core/Program.h"
 #include "platform/data/DB.h"
@@ -36,14 +37,6 @@ namespace {
 
 constexpr int kPerSheet = 99;
 constexpr int kIdDigits = 9;
-
-std::string RandomAnswers(std::mt19937& rng, int count) {
-    static const char kMarks[] = "ABCDEABCDEABCDE-?";
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kMarks) - 2);
-    std::string answers;
-    for (int i = 0; i < count; ++i) answers += kMarks[pick(rng)];
-    return answers;
-}
 
 // The CPU time of the whole process so far, in seconds.
 double ProcessCpuSeconds() {
