@@ -204,6 +204,61 @@ TEST_F(WizardNamesTest, ANameTypedIntoTheGridTakesFortyCharacters) {
     EXPECT_EQ(names->FieldByName("Name")->AsString(), "Ada Byron, Countess of Lovelace and math");
 }
 
+// One click on a name of the Output page's names grid opens the cell's
+// editor; from there Tab and Shift+Tab leave the grid for the next and
+// previous control, each key pressed where the focus is and released where
+// it went, and a name typed over and left by Tab stays with its student.
+TEST_F(WizardNamesTest, TabLeavesTheOutputPagesNamesGridFromTheEditorAClickOpened) {
+    const std::string file = home.Dir() + "class.txt";
+    WriteAll(file, "007\tAda\r\n008\tBob\r\n009\tCy\r\n");
+    RememberSettings("0503", file);
+    Open();
+    ConfigureToday("0503");
+    ScanKey();
+    Click(wizard->btnNext[3]);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
+    ASSERT_TRUE(ActivateWindow(wizard));
+    TDataSet* names = wizard->Work()->qmtNames;
+    ASSERT_EQ(names->RecordCount(), 3);
+    // The rows clicked, found before any click: the click, not the table,
+    // makes a row current.
+    auto bookmarkOf = [names](const char* id) {
+        EXPECT_TRUE(names->Locate("ID", Variant(std::string(id)), 0));
+        return names->GetBookmark();
+    };
+    const TBookmark bob = bookmarkOf("008"), cy = bookmarkOf("009");
+    names->First();
+    QWidget* grid = AsControl(wizard->dbgNames)->Widget();
+    auto clickName = [&](const TBookmark& row) {
+        const TCellPoint at = CellPoint(AsDBGrid(wizard->dbgNames), ColumnOf(wizard->dbgNames, "Name"), row);
+        ASSERT_GE(at.X, 0);
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && grid->isAncestorOf(focus)) << "the click opened the cell's editor";
+    };
+    auto keyAsTyped = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyPress(focus, key, modifiers);
+        QWidget* now = QApplication::focusWidget();
+        QTest::keyRelease(now ? now : focus, key, modifiers);
+    };
+    clickName(bob);
+    keyAsTyped(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), wizard->edtImage->Widget());
+    clickName(bob);
+    keyAsTyped(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), wizard->btnNames->Widget());
+
+    clickName(cy);
+    QTest::keyClicks(QApplication::focusWidget(), "Cyrus");
+    keyAsTyped(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), wizard->edtImage->Widget());
+    names->GotoBookmark(cy);
+    EXPECT_EQ(names->FieldByName("Name")->AsString(), "Cyrus");
+}
+
 // Names typed into the Configuration page's names grid, letter by letter
 // as the keyboard sends them (one key event each, carrying the letter),
 // after one click on a name: Cyrillic and Greek arrive whole, the cell
