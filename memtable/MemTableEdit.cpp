@@ -1,6 +1,7 @@
 // TqmtCustomMemTable: editing, bookmarks, searching, loading and saving.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -480,18 +481,24 @@ void TqmtCustomMemTable::ReadFileWithFormat(const std::string& fileName, TqmtCus
     LoadWithFormat(file, format);
 }
 
+// The table is written beside its file and replaces it only when whole:
+// until then the older file stays where it was, and a failure (a full disk,
+// a folder in the file's place) raises with the file named and leaves the
+// table open with its records. The backup is a copy of the older file, made
+// before the new one replaces it.
 void TqmtCustomMemTable::SavePersistentFile() {
     if (!cursorOpen_ || persistentSaved_ || !persistent_ || persistentFile_.empty() || !PersistentFormat()) return;
-    const std::string temp = ChangeFileExt(persistentFile_, ".$$$");
-    WriteFileWithFormat(temp, PersistentFormat());
-    if (persistentBackup_) {
+    TReplacingFileStream file(persistentFile_);
+    if (OnSave) OnSave(this, qmtStorageFile, &file);
+    SaveWithFormat(file, PersistentFormat());
+    if (persistentBackup_ && FileExists(persistentFile_)) {
         const std::string backup = ChangeFileExt(persistentFile_, persistentBackupExt_);
-        if (FileExists(backup)) DeleteFile(backup);
-        if (FileExists(persistentFile_)) RenameFile(persistentFile_, backup);
-    } else if (FileExists(persistentFile_)) {
-        DeleteFile(persistentFile_);
+        if (!CopyFileTo(persistentFile_, backup, false)) {
+            const int error = errno;
+            throw EFileWriteError(CannotWriteFileMessage(backup, error, FileExists(backup)), error);
+        }
     }
-    RenameFile(temp, persistentFile_);
+    file.Commit();
     persistentSaved_ = true;
 }
 

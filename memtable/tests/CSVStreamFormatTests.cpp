@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "memtable/CSVStreamFormat.h"
 #include "memtable/MemTable.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -500,6 +504,46 @@ TEST(CSVStreamFormat, PersistentFileIsWrittenOnCloseWithBackupAndReadOnOpen) {
     EXPECT_NE(ReadFile(backup).find("first"), std::string::npos);
     std::remove(file.c_str());
     std::remove(backup.c_str());
+}
+
+// A persistent file that cannot be replaced (a folder stands in its place)
+// is said when the table closes, naming the file; the table stays open with
+// its records, and nothing is left beside the file. A file that can be
+// replaced is, with no temporary left.
+TEST(CSVStreamFormat, APersistentFileThatCannotBeWrittenKeepsTheTableOpen) {
+    const std::string dir = ::testing::TempDir() + "persist_fail/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "scores.csv");
+    TqmtCSVStreamFormat f;
+    TqmtMemTable t;
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add("Name", ftString, 40);
+    t.SetPersistentFormat(&f);
+    t.SetPersistentFile(dir + "scores.csv");
+    t.SetPersistent(true);
+    t.Open();
+    CsvAdd(t, 1, "kept");
+    try {
+        t.Close();
+        ADD_FAILURE() << "closing over a folder was taken as saved";
+    } catch (const EFileWriteError& e) {
+        EXPECT_NE(e.Message.find(dir + "scores.csv"), std::string::npos) << e.Message;
+    }
+    ASSERT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName("Name")->AsString(), "kept");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"scores.csv"});
+
+    std::filesystem::remove_all(dir + "scores.csv");
+    std::ofstream(dir + "scores.csv", std::ios::binary) << "old\r\n";
+    t.Close();
+    EXPECT_NE(ReadFile(dir + "scores.csv").find("kept"), std::string::npos);
+    left.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"scores.csv"});
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CSVStreamFormat, CopyBetweenTables) {
