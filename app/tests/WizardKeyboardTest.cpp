@@ -212,14 +212,8 @@ TEST_F(WizardKeyboardTest, TabLeavesTheNamesGridFromTheEditorAClickOpened) {
     const TBookmark second = names->GetBookmark();
     names->Next();
     const TBookmark third = names->GetBookmark();
-    QWidget* grid = AsControl(wizard->dbgNamesC)->Widget();
     auto clickName = [&](const TBookmark& row) {
-        const TCellPoint at = CellPoint(AsDBGrid(wizard->dbgNamesC), ColumnOf(wizard->dbgNamesC, "Name"), row);
-        ASSERT_GE(at.X, 0);
-        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
-        QApplication::processEvents();
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus && grid->isAncestorOf(focus)) << "the click opened the cell's editor: " << Focused();
+        ASSERT_TRUE(ClickCell(wizard->dbgNamesC, "Name", row)) << "the click opened the cell's editor: " << Focused();
     };
     clickName(second);
     KeyAsTyped(Qt::Key_Tab);

@@ -14,6 +14,7 @@
 #include "app/AppSettings.h"
 #include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
+#include "grid/tests/KeysAsTyped.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DB.h"
 
@@ -191,12 +192,8 @@ TEST_F(WizardNamesTest, ANameTypedIntoTheGridTakesFortyCharacters) {
     ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
     TDataSet* names = wizard->Work()->qmtNames;
     ASSERT_TRUE(names->Locate("ID", Variant(std::string("007")), 0));
-    TgrCustomDBGrid* grid = AsDBGrid(wizard->dbgNames);
     ASSERT_TRUE(ActivateWindow(wizard));
-    const TCellPoint cell = CellPoint(grid, ColumnOf(wizard->dbgNames, "Name"), names->GetBookmark());
-    ASSERT_GE(cell.X, 0);
-    QTest::mouseClick(WidgetOf(grid), Qt::LeftButton, Qt::NoModifier, QPoint(cell.X, cell.Y));
-    ASSERT_TRUE(QApplication::focusWidget());
+    ASSERT_TRUE(ClickCell(wizard->dbgNames, "Name", names->GetBookmark()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), " Byron, Countess of Lovelace and mathematician");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -206,8 +203,8 @@ TEST_F(WizardNamesTest, ANameTypedIntoTheGridTakesFortyCharacters) {
 
 // One click on a name of the Output page's names grid opens the cell's
 // editor; from there Tab and Shift+Tab leave the grid for the next and
-// previous control, each key pressed where the focus is and released where
-// it went, and a name typed over and left by Tab stays with its student.
+// previous control, each key sent as a keyboard sends it (Shift down
+// first, each release where the focus went), and a name typed over and left by Tab stays with its student.
 TEST_F(WizardNamesTest, TabLeavesTheOutputPagesNamesGridFromTheEditorAClickOpened) {
     const std::string file = home.Dir() + "class.txt";
     WriteAll(file, "007\tAda\r\n008\tBob\r\n009\tCy\r\n");
@@ -228,32 +225,16 @@ TEST_F(WizardNamesTest, TabLeavesTheOutputPagesNamesGridFromTheEditorAClickOpene
     };
     const TBookmark bob = bookmarkOf("008"), cy = bookmarkOf("009");
     names->First();
-    QWidget* grid = AsControl(wizard->dbgNames)->Widget();
-    auto clickName = [&](const TBookmark& row) {
-        const TCellPoint at = CellPoint(AsDBGrid(wizard->dbgNames), ColumnOf(wizard->dbgNames, "Name"), row);
-        ASSERT_GE(at.X, 0);
-        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
-        QApplication::processEvents();
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus && grid->isAncestorOf(focus)) << "the click opened the cell's editor";
-    };
-    auto keyAsTyped = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus);
-        QTest::keyPress(focus, key, modifiers);
-        QWidget* now = QApplication::focusWidget();
-        QTest::keyRelease(now ? now : focus, key, modifiers);
-    };
-    clickName(bob);
-    keyAsTyped(Qt::Key_Tab, Qt::NoModifier);
+    ASSERT_TRUE(ClickCell(wizard->dbgNames, "Name", bob));
+    SendKeyAsTyped(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), wizard->edtImage->Widget());
-    clickName(bob);
-    keyAsTyped(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(ClickCell(wizard->dbgNames, "Name", bob));
+    SendKeyAsTyped(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), wizard->btnNames->Widget());
 
-    clickName(cy);
+    ASSERT_TRUE(ClickCell(wizard->dbgNames, "Name", cy));
     QTest::keyClicks(QApplication::focusWidget(), "Cyrus");
-    keyAsTyped(Qt::Key_Tab, Qt::NoModifier);
+    SendKeyAsTyped(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), wizard->edtImage->Widget());
     names->GotoBookmark(cy);
     EXPECT_EQ(names->FieldByName("Name")->AsString(), "Cyrus");
@@ -273,15 +254,10 @@ TEST_F(WizardNamesTest, NamesTypedInAnyScriptAreTheStudentsNames) {
     TDataSet* names = wizard->Work()->qmtNames;
     ASSERT_EQ(names->RecordCount(), 2);
     ASSERT_TRUE(ActivateWindow(wizard));
-    TgrCustomDBGrid* grid = AsDBGrid(wizard->dbgNamesC);
     const std::string first40 = Utf8Copy(kCyrillic41, 1, 40);
     for (const auto& [id, typed] : {std::pair{"007", kCyrillic41}, std::pair{"008", kGreek}}) {
         ASSERT_TRUE(names->Locate("ID", Variant(std::string(id)), 0));
-        const TCellPoint cell = CellPoint(grid, ColumnOf(wizard->dbgNamesC, "Name"), names->GetBookmark());
-        ASSERT_GE(cell.X, 0);
-        QTest::mouseClick(WidgetOf(grid), Qt::LeftButton, Qt::NoModifier, QPoint(cell.X, cell.Y));
-        QApplication::processEvents();
-        ASSERT_TRUE(QApplication::focusWidget());
+        ASSERT_TRUE(ClickCell(wizard->dbgNamesC, "Name", names->GetBookmark()));
         const QString letters = QString::fromStdString(typed);
         for (const QChar letter : letters)
             // The window system's key code for a letter is its capital's.

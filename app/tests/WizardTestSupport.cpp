@@ -1,6 +1,9 @@
 #include "app/tests/WizardTestSupport.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QWidget>
 
 #include "dbgrid/DBGrid.h"
 
@@ -71,6 +74,16 @@ TgrCustomDBGrid* AsDBGrid(TodcDBGrid* grid) { return grid; }
 TgrCustomDBGrid* AsDBGrid(TgrDBGrid* grid) { return grid; }
 
 QWidget* WidgetOf(TgrCustomDBGrid* grid) { return grid->Widget(); }
+
+bool ClickCell(TgrDBGrid* grid, const std::string& fieldName, const TBookmark& row) {
+    const TCellPoint at = CellPoint(grid, ColumnOf(grid, fieldName), row);
+    if (at.X < 0) return false;
+    QWidget* widget = grid->Widget();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
 
 std::string FieldShownAt(TgrDBGrid* grid, int x) {
     const Integer displayCol = grid->ColAtX(x);

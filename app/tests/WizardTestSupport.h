@@ -35,6 +35,10 @@ struct TCellPoint {
     int X = -1, Y = -1;
 };
 TCellPoint CellPoint(TgrCustomDBGrid* grid, int dataCol, const TBookmark& row);
+// One left click on the field's cell of the record `row`, as the user
+// clicks; true when the cell was shown and the keyboard focus went into the
+// grid (its cell editor, for a text cell).
+bool ClickCell(TgrDBGrid* grid, const std::string& fieldName, const TBookmark& row);
 // Whether the row of the record `row` (a bookmark) lies wholly in the
 // grid's client area (above a horizontal scroll bar): its top edge below
 // the headings, its bottom edge not cut off.
