@@ -68,6 +68,20 @@ protected:
         Click(wizard->btnNext[2]);
         ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
     }
+    // A class of names (the file's lines) for form 0503, remembered by the
+    // settings; today's test on that form, its key scanned, and the active
+    // wizard on its Output page.
+    void OpenOutputPageWithNames(const char* lines) {
+        const std::string file = home.Dir() + "class.txt";
+        WriteAll(file, lines);
+        RememberSettings("0503", file);
+        Open();
+        ConfigureToday("0503");
+        ScanKey();
+        Click(wizard->btnNext[3]);
+        ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
+        ASSERT_TRUE(ActivateWindow(wizard));
+    }
     // The name the Scan Tests page shows once this student's sheet is in.
     std::string NameShownAfterSheet(const std::string& id) {
         wizard->Work()->ReceiveBytes(Frame(id, "ABCDE"));
@@ -182,17 +196,9 @@ TEST_F(WizardNamesTest, TheNamesFollowTheFormInUse) {
 // A name typed into the names grid keeps the 40 characters a name may
 // have: its field holds four bytes for each, and the cell takes no more.
 TEST_F(WizardNamesTest, ANameTypedIntoTheGridTakesFortyCharacters) {
-    const std::string file = home.Dir() + "class.txt";
-    WriteAll(file, "007\tAda\r\n");
-    RememberSettings("0503", file);
-    Open();
-    ConfigureToday("0503");
-    ScanKey();
-    Click(wizard->btnNext[3]);
-    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
+    ASSERT_NO_FATAL_FAILURE(OpenOutputPageWithNames("007\tAda\r\n"));
     TDataSet* names = wizard->Work()->qmtNames;
     ASSERT_TRUE(names->Locate("ID", Variant(std::string("007")), 0));
-    ASSERT_TRUE(ActivateWindow(wizard));
     ASSERT_TRUE(ClickCell(wizard->dbgNames, "Name", names->GetBookmark()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), " Byron, Countess of Lovelace and mathematician");
@@ -204,17 +210,10 @@ TEST_F(WizardNamesTest, ANameTypedIntoTheGridTakesFortyCharacters) {
 // One click on a name of the Output page's names grid opens the cell's
 // editor; from there Tab and Shift+Tab leave the grid for the next and
 // previous control, each key sent as a keyboard sends it (Shift down
-// first, each release where the focus went), and a name typed over and left by Tab stays with its student.
+// first, each release where the focus went), and a name typed over and
+// left by Tab stays with its student.
 TEST_F(WizardNamesTest, TabLeavesTheOutputPagesNamesGridFromTheEditorAClickOpened) {
-    const std::string file = home.Dir() + "class.txt";
-    WriteAll(file, "007\tAda\r\n008\tBob\r\n009\tCy\r\n");
-    RememberSettings("0503", file);
-    Open();
-    ConfigureToday("0503");
-    ScanKey();
-    Click(wizard->btnNext[3]);
-    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
-    ASSERT_TRUE(ActivateWindow(wizard));
+    ASSERT_NO_FATAL_FAILURE(OpenOutputPageWithNames("007\tAda\r\n008\tBob\r\n009\tCy\r\n"));
     TDataSet* names = wizard->Work()->qmtNames;
     ASSERT_EQ(names->RecordCount(), 3);
     // The rows clicked, found before any click: the click, not the table,
