@@ -16,6 +16,18 @@ protected:
     void Press(Word16 key, TShiftState shift = TShiftState()) { grid->ProcessKeyDown(key, shift); }
     int CurrentId() { return table->FieldByName("ID")->AsInteger(); }
     Integer Col() { return grid->CurrentDisplayCol(); }
+    // One left click near the left edge of the name cell (column 2) of a
+    // display row, press and release as the mouse sends them, then the paint.
+    void ClickNameCell(Integer row) {
+        const TRect cell = grid->CellPixels(2, row);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const QPointF at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+            QMouseEvent e(type, at, grid->Widget()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->Widget(), &e);
+        }
+        grid->Update();
+    }
 };
 
 TEST_F(DBGridNavigation, CtrlMovesReachTheFirstAndLastRecordAndColumn) {
@@ -54,14 +66,7 @@ TEST_F(DBGridNavigation, CtrlEndAndCtrlHomeReachTheRecordsFromTheEditor) {
     QApplication::processEvents();
     grid->SetFocus();
     auto clickName = [this](Integer row) {
-        const TRect cell = grid->CellPixels(2, row);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            const QPointF at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
-            QMouseEvent e(type, at, grid->Widget()->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(grid->Widget(), &e);
-        }
-        grid->Update();
+        ClickNameCell(row);
         ASSERT_NE(QApplication::focusWidget(), grid->Widget()) << "the click opened the editor";
         ASSERT_TRUE(grid->Widget()->isAncestorOf(QApplication::focusWidget()));
     };
@@ -128,14 +133,7 @@ TEST_F(DBGridNavigation, LettersBeyondAsciiArePostedWhole) {
         grid->SetAlwaysShowEditor(c.click);
         const Integer row = grid->CurrentDisplayRow();
         if (c.click) {
-            const TRect cell = grid->CellPixels(2, row);
-            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                const QPointF at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
-                QMouseEvent e(type, at, grid->Widget()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(grid->Widget(), &e);
-            }
-            grid->Update();
+            ClickNameCell(row);
             ASSERT_TRUE(grid->Widget()->isAncestorOf(QApplication::focusWidget())) << "the click opened the editor";
         } else {
             grid->MoveToDisplayCell(2, row);
