@@ -196,10 +196,14 @@ void TGroupSetupData::ReadFromFile(const std::string& fileName) {
     // Texts longer than the tables keep would be cut or refused half-way.
     const int descriptionSize = GroupsTable->FieldByName("GGroupDesc")->Size();
     const int listSize = QuestionGroupsTable->FieldByName("QGroups")->Size();
+    // The column keeps bytes: a Greek or Cyrillic letter takes two, so such
+    // a description fits in half as many letters as a Latin one.
     for (std::size_t k = 0; k < descriptions.size(); ++k)
-        if (descriptionSize > 0 && Utf8Length(descriptions[k]) > descriptionSize)
+        if (descriptionSize > 0 && descriptions[k].size() > static_cast<std::size_t>(descriptionSize))
             throw Exception("The file \"" + fileName + "\" names group " + std::to_string(k + 1) +
-                            " with a description longer than " + std::to_string(descriptionSize) + " characters.");
+                            " with a description longer than a group description holds (" +
+                            std::to_string(descriptionSize) + " bytes: " + std::to_string(descriptionSize) +
+                            " Latin letters, fewer of other scripts).");
     for (std::size_t k = 1; k < lines.size(); ++k)
         if (listSize > 0 && static_cast<int>(lines[k].size()) > listSize)
             throw Exception("The file \"" + fileName + "\" holds a group list longer than " +

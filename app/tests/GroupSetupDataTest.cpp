@@ -128,4 +128,31 @@ TEST_F(GroupSetupDataTest, AFileThatIsNoGroupsFileLeavesTheTablesAlone) {
     EXPECT_EQ(Lists(), (std::vector<std::string>{"(1)", "(1)", "(1)"}));
 }
 
+// A description is read whole or the file is refused: the column keeps
+// 30 bytes, so 30 Latin letters fit, and so do 15 characters of Greek (29
+// bytes), while 16 (31 bytes) are refused with the file and the group
+// named and the tables untouched: a description cut short would go
+// unnoticed.
+TEST_F(GroupSetupDataTest, ADescriptionIsReadWholeOrTheFileIsRefused) {
+    const std::string latin30 = "Algebra and Geometry, Part One";
+    const std::string greek15 = "Άλγεβρα Γεωμετρ";
+    const std::string greek16 = "Άλγεβρα Γεωμετρί";
+    ASSERT_EQ(latin30.size(), 30u);
+    WriteEncoded(Path("fits.TGS"), {"\"Overall Group\"\t\"" + latin30 + "\"\t\"" + greek15 + "\"", "(1,2)", "(1,3)", "(1)"});
+    dialog->ReadFromFile(Path("fits.TGS"));
+    EXPECT_EQ(Groups(), (std::vector<std::string>{"1 Overall Group", "2 " + latin30, "3 " + greek15}));
+
+    WriteEncoded(Path("long.TGS"), {"\"Overall Group\"\t\"" + greek16 + "\"", "(1,2)", "(1)", "(1)"});
+    try {
+        dialog->ReadFromFile(Path("long.TGS"));
+        ADD_FAILURE() << "a description the column would cut was read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "The file \"" + Path("long.TGS") +
+                                 "\" names group 2 with a description longer than a group description holds (30 "
+                                 "bytes: 30 Latin letters, fewer of other scripts).");
+    }
+    EXPECT_EQ(Groups(), (std::vector<std::string>{"1 Overall Group", "2 " + latin30, "3 " + greek15}));
+    EXPECT_EQ(Lists(), (std::vector<std::string>{"(1,2)", "(1,3)", "(1)"}));
+}
+
 }  // namespace
