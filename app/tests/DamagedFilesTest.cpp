@@ -331,7 +331,7 @@ TEST_F(DamagedFilesTest, ADamagedTgsIsRefusedAndLeavesTheGroupsAlone) {
     } cases[] = {
         {"text in a group number", {"\"Overall\"\t\"Two\"", "(1)", "(1,two)", "(1)"}, "is not a question groups file"},
         {"a group number out of range", {"\"Overall\"", "(1,99999999999)"}, "is not a question groups file"},
-        {"a description too long", {"\"Overall\"\t\"" + description + "\"", "(1,2)"}, "longer than 30 characters"},
+        {"a description too long", {"\"Overall\"\t\"" + description + "\"", "(1,2)"}, "longer than a group description holds (30 bytes"},
         {"the descriptions missing", {}, "is not a question groups file"},
     };
     const std::vector<std::string> groups{"1 Overall Group"};
