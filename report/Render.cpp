@@ -359,6 +359,13 @@ void TVPRenderStream::OpenOutputFile(const std::string& fileName) {
     OutputStream = ownedOutput_.get();
 }
 
+std::unique_ptr<TReplacingFileStream> TVPRenderStream::FinishOutput() {
+    if (!ownedOutput_) return nullptr;
+    ownedOutput_->Finish();
+    if (OutputStream == ownedOutput_.get()) OutputStream = nullptr;
+    return std::move(ownedOutput_);
+}
+
 void TVPRenderStream::CommitOutput() {
     if (!ownedOutput_) return;
     ownedOutput_->Commit();

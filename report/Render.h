@@ -143,6 +143,10 @@ public:
     // Puts the whole owned output file in its place and closes it; nothing
     // when the output is not an owned file.
     void CommitOutput();
+    // Closes the whole owned output file without putting it in place yet
+    // and hands it over (null when the output is not an owned file): its
+    // Commit puts it in place, its end without one drops it.
+    std::unique_ptr<TReplacingFileStream> FinishOutput();
 
 protected:
     std::unique_ptr<TReplacingFileStream> ownedOutput_;

@@ -233,7 +233,8 @@ void TVzRenderHTML::EndPage() {
     Print(ReplaceVariables(FootTemplate));
     if (ownsPageFile_) {
         ownsPageFile_ = false;
-        CommitOutput();
+        if (finishedPages_) finishedPages_->push_back(FinishOutput());
+        else CommitOutput();
     }
 }
 
@@ -488,8 +489,12 @@ void TVzRenderHTML::StretchDraw(const TRect& r, TGraphic* graphic) {
     PictureBlock(&bitmap, x1, y1, x2, y2);
 }
 
+// Every page file is written whole before any replaces its older file: a
+// full disk or a page that cannot be written leaves the older report's
+// pages as they were, not some pages new and the rest old.
 void TVzRenderHTML::RenderToFile(TStream* stream, const std::string& fileName) {
     OutputFileName = fileName;
+    std::vector<std::unique_ptr<TReplacingFileStream>> pages;
     int count = 0;
     for (int i = 1;; ++i) {
         stream->SetPosition(0);
@@ -506,6 +511,7 @@ void TVzRenderHTML::RenderToFile(TStream* stream, const std::string& fileName) {
         SplitExtension(fileName, base, ext);
         page.PageURLTemplate = FileNamePart(base) + "{%PAGENO%}" + ext;
         page.input_ = stream;
+        page.finishedPages_ = &pages;
         page.Convert(i);
         page.input_ = nullptr;
         // The header's count is not trusted past the pages the stream holds.
@@ -516,5 +522,7 @@ void TVzRenderHTML::RenderToFile(TStream* stream, const std::string& fileName) {
         count = page.lastPageCount_;
         if (i + 1 > count) break;
     }
+    for (const auto& file : pages)
+        if (file) file->Commit();
     lastPageCount_ = count;
 }

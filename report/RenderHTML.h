@@ -81,6 +81,10 @@ private:
     int pictureCounter_ = 0;
     double maxY_ = 0;
     bool ownsPageFile_ = false;
+    // Where a page file written whole waits until every page is (set while
+    // RenderToFile writes the pages); without it each page is put in place
+    // at its end.
+    std::vector<std::unique_ptr<TReplacingFileStream>>* finishedPages_ = nullptr;
     double curX_ = 0, curY_ = 0;
     std::string pageFolder_;  // folder of the page files ("" : current folder)
     std::string pageName_;    // their name without page number and extension

@@ -177,20 +177,24 @@ void TReplacingFileStream::SetSize(Int64 newSize) {
     if (pos > newSize) Seek(newSize, soBeginning);
 }
 
-void TReplacingFileStream::Commit() {
-    if (committed_) return;
+void TReplacingFileStream::Finish() {
+    if (finished_ || committed_) return;
     if (fd_ < 0) Fail(EBADF);
-    if (temp_.empty()) {
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0) Fail(errno);
-        committed_ = true;
-        return;
-    }
-    if (::fsync(fd_) != 0) Fail(errno);
+    // A file written in place has nothing to flush ahead of a rename.
+    if (!temp_.empty() && ::fsync(fd_) != 0) Fail(errno);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) Fail(errno);
+    finished_ = true;
+}
+
+void TReplacingFileStream::Commit() {
+    if (committed_) return;
+    Finish();
+    if (temp_.empty()) {
+        committed_ = true;
+        return;
+    }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
     temp_.clear();
     committed_ = true;

@@ -53,6 +53,12 @@ public:
     Int64 Seek(Int64 offset, TSeekOrigin origin) override;
     void SetSize(Int64 newSize) override;
 
+    // Flushes the new file to the disk and closes it, keeping it beside the
+    // target for a later Commit: a set of files (the pages of one report)
+    // is written whole before any of them replaces its older file, without
+    // holding a descriptor for each. Raises EFileWriteError as Commit does;
+    // nothing can be written afterwards. Later calls do nothing.
+    void Finish();
     // Flushes the new file to the disk and renames it over the target.
     // Raises EFileWriteError, after which the target is as it was and the
     // hidden file is gone. Later calls do nothing.
@@ -72,6 +78,7 @@ private:
     std::string temp_;      // empty when written in place
     int fd_ = -1;
     bool existed_ = false;
+    bool finished_ = false;  // flushed and closed, the hidden file kept
     bool committed_ = false;
 };
 

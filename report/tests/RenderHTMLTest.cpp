@@ -1,8 +1,11 @@
 // The HTML renderer: one page file per report page with its navigation
 // script, positioned text blocks, colour boxes and picture files.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -133,6 +136,49 @@ TEST_F(RenderHTMLTest, ThreePagesMatchGoldenFilesWithNavigationAndPictures) {
 // The golden pages read back by libxml2's HTML parser: the blocks, their
 // places and the links hold what the test report drew, worked out by hand
 // (96 pixels per inch; a 10-point line is 13.3 pixels high).
+// A report of three pages over an older one whose second page cannot be
+// written (a folder stands in its place): nothing of the new report is put
+// in place, every older page stays byte for byte, no hidden file is left,
+// and the message names the page file. Once the page can be written, all
+// three are the new report's.
+TEST_F(RenderHTMLTest, APageThatCannotBeWrittenLeavesEveryOlderPage) {
+    Generate([](TVzVSFWriter& w) {
+        w.SetFont("Arial", 10);
+        for (const char* text : {"first", "second", "third"}) {
+            if (std::string(text) != "first") w.NewPage();
+            w.PrintXY(1, 1, text);
+        }
+    });
+    const std::vector<std::string> older = {"older page 1\r\n", "", "older page 3\r\n"};
+    std::ofstream(dir_ / "report1.html", std::ios::binary) << older[0];
+    fs::create_directory(dir_ / "report2.html");
+    std::ofstream(dir_ / "report3.html", std::ios::binary) << older[2];
+    auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    TVzRenderHTML html(nullptr);
+    html.CacheDir = (dir_ / "cache").string();
+    try {
+        html.RenderToFile(&snapshot_, (dir_ / "report").string());
+        ADD_FAILURE() << "a page in place of a folder was taken as written";
+    } catch (const EFileWriteError& e) {
+        EXPECT_NE(e.Message.find((dir_ / "report2.html").string()), std::string::npos) << e.Message;
+    }
+    EXPECT_EQ(ReadFile(dir_ / "report1.html"), older[0]);
+    EXPECT_EQ(ReadFile(dir_ / "report3.html"), older[2]);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"cache", "report1.html", "report2.html", "report3.html"}));
+
+    fs::remove(dir_ / "report2.html");
+    html.RenderToFile(&snapshot_, (dir_ / "report").string());
+    for (const auto& [page, text] : {std::pair{"report1.html", "first"}, std::pair{"report2.html", "second"},
+                                      std::pair{"report3.html", "third"}})
+        EXPECT_NE(ReadFile(dir_ / page).find(text), std::string::npos) << page;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"cache", "report1.html", "report2.html", "report3.html"}));
+}
+
 TEST_F(RenderHTMLTest, GoldenPagesReadBackByAnHtmlParser) {
     if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed: the golden pages cannot be read back";
     const std::string nbsp = "\xC2\xA0";

@@ -61,6 +61,23 @@ TEST(ReplacingFileStream, TheTargetChangesOnlyAtCommit) {
     out.Commit();
     EXPECT_TRUE(out.Committed());
     EXPECT_EQ((std::map<std::string, std::string>{{"report.pdf", "count=42;"}}), FilesBeside(tmp.Path()));
+
+    // Finished, the whole file waits beside the target, closed: nothing
+    // more can be written, and it is put in place at Commit or dropped.
+    {
+        TReplacingFileStream finished(path);
+        finished.WriteBuffer("page", 4);
+        finished.Finish();
+        EXPECT_EQ(FilesBeside(tmp.Path()).size(), 2u);
+        EXPECT_THROW(finished.WriteBuffer("more", 4), EFileWriteError);
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"report.pdf", "count=42;"}}), FilesBeside(tmp.Path()));
+    TReplacingFileStream page(path);
+    page.WriteBuffer("page", 4);
+    page.Finish();
+    EXPECT_EQ(ReadAll(path), "count=42;");
+    page.Commit();
+    EXPECT_EQ((std::map<std::string, std::string>{{"report.pdf", "page"}}), FilesBeside(tmp.Path()));
 }
 
 // A file that cannot be written says which file and why in plain words,
