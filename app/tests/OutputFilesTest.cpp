@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "app/OmbxVpFormSetup.h"
+#include "app/tests/DocumentSettingsSupport.h"
 #include "app/OQ_XLS_Export.h"
 #include "app/tests/ScannerTestSupport.h"
 #include "docexport/deDocDlg.h"
@@ -63,18 +64,6 @@ protected:
             return e.Message;
         }
         return {};
-    }
-    // Clicks OK in a document format's settings window when it shows.
-    static void ClickSettingsOk(int turns) {
-        QTimer::singleShot(50, [turns] {
-            auto* settings = dynamic_cast<TdeDocumentDlg*>(Screen->ActiveForm());
-            if (settings) {
-                settings->OpenAfterCreateCheck->SetChecked(false);
-                QTest::mouseClick(settings->OKBtn->Widget(), Qt::LeftButton);
-            } else if (turns > 0) {
-                ClickSettingsOk(turns - 1);
-            }
-        });
     }
 };
 
@@ -188,7 +177,7 @@ TEST_F(OutputFilesTest, AReportFileOverAnOlderOneOnAFullDiskLeavesItAsItWas) {
                 dialog->cboxFormat->SetItemIndex(dialog->cboxFormat->Items()->IndexOf(c.Format));
                 QTest::mouseClick(dialog->bbtnOK->Widget(), Qt::LeftButton);
             }
-            if (c.Engine) ClickSettingsOk(400);
+            if (c.Engine) ClickDocumentSettingsOk(400);
         });
         const std::string message =
             Raised([&] { c.LibraryWindow ? reports->btnReportsClick() : reports->btnSummaryClick(); });

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/OmbxVpFormSetup.h"
+#include "app/tests/DocumentSettingsSupport.h"
 #include "docexport/deDocDlg.h"
 #include "platform/print/Printers.h"
 #include "report/RenderCanvas.h"
@@ -27,22 +28,6 @@ TEST(RendererExtensionTest, TheFirstPatternGivesTheExtension) {
 
 class OutputOptionsTest : public ReportClassFixture {
 protected:
-    // Clicks OK in a document format's settings window when it shows,
-    // looking every 50 ms; "Open After Create" is unticked first, as no
-    // program opens files on the test's desktop.
-    static void ClickSettingsOk(int turns) {
-        QTimer::singleShot(50, [turns] {
-            auto* settings = dynamic_cast<TdeDocumentDlg*>(Screen->ActiveForm());
-            if (settings) {
-                settings->OpenAfterCreateCheck->SetChecked(false);
-                QTest::mouseClick(settings->OKBtn->Widget(), Qt::LeftButton);
-            } else if (turns > 0) {
-                ClickSettingsOk(turns - 1);
-            } else {
-                ADD_FAILURE() << "the format's settings window did not show";
-            }
-        });
-    }
     std::unique_ptr<TfrmOmbxVPSetupForm> Shown(TVzSystem* system) {
         auto dialog = std::make_unique<TfrmOmbxVPSetupForm>(nullptr);
         dialog->ReportSystem = system;
@@ -188,7 +173,7 @@ TEST_F(OutputOptionsTest, WithoutAPrinterQueueTheSummaryIsSavedInEveryFormat) {
             QTest::mouseClick(dialog->bbtnOK->Widget(), Qt::LeftButton);
             // The document formats ask for their own settings once the
             // report is generated.
-            if (c.Engine) ClickSettingsOk(400);
+            if (c.Engine) ClickDocumentSettingsOk(400);
         });
         reports->btnSummaryClick();
         const std::string file = home.Dir() + c.Written;
@@ -264,7 +249,7 @@ TEST_F(OutputOptionsTest, StudentReportFileIsTheFormatItsNameSays) {
             QTest::keyClicks(dialog->FileNameEdit->Widget(), QString::fromStdString(home.Dir() + c.Typed));
             if (*c.Format) dialog->FormatList->SetItemIndex(dialog->FormatList->Items()->IndexOf(c.Format));
             QTest::mouseClick(dialog->OKBtn->Widget(), Qt::LeftButton);
-            if (c.Engine) ClickSettingsOk(400);
+            if (c.Engine) ClickDocumentSettingsOk(400);
         });
         reports->btnReportsClick();
         EXPECT_EQ(opened, "Vize Snapshot File (VSF)");
