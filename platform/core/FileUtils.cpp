@@ -69,9 +69,7 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 
 int ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
     try {
-        TReplacingFileStream out(fileName);
-        if (!bytes.empty()) out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
-        out.Commit();
+        WriteWholeFile(fileName, bytes);
         return 0;
     } catch (const EFileWriteError& e) {
         return e.ErrorCode;

@@ -21,10 +21,10 @@ bool RenameFile(const std::string& oldName, const std::string& newName);
 // exists and failIfExists is set, or the target cannot be written (a partly
 // written target is removed).
 bool CopyFileTo(const std::string& source, const std::string& target, bool failIfExists = true);
-// Makes bytes the whole content of fileName as one step, through a
-// TReplacingFileStream (ReplacingFileStream.h), so that a failed write
-// never destroys what the file held. Returns 0, or the errno value of the
-// step that failed (ENOSPC for a full disk).
+// WriteWholeFile (ReplacingFileStream.h) for callers that take an error
+// code: makes bytes the whole content of fileName as one step, so that a
+// failed write never destroys what the file held. Returns 0, or the errno
+// value of the step that failed (ENOSPC for a full disk).
 int ReplaceFileContents(const std::string& fileName, std::string_view bytes);
 // Size in bytes; -1 when the file does not exist.
 Int64 FileSize(const std::string& path);

@@ -207,9 +207,9 @@ void TReplacingFileStream::Commit() {
     }
 }
 
-void WriteWholeFile(const std::string& fileName, const std::string& bytes) {
+void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
     TReplacingFileStream out(fileName);
-    out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    if (!bytes.empty()) out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
     out.Commit();
 }
 

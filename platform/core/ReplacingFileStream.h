@@ -16,6 +16,7 @@
 // disk is full. The file was left as it was.").
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
@@ -84,7 +85,7 @@ private:
 
 // Writes bytes as the whole content of fileName through a
 // TReplacingFileStream; raises EFileWriteError.
-void WriteWholeFile(const std::string& fileName, const std::string& bytes);
+void WriteWholeFile(const std::string& fileName, std::string_view bytes);
 
 // Removes the hidden files ".NAME.~PID-N" in folder whose writing process
 // is gone (killed half-way); with forName, only those of that file name.
