@@ -267,7 +267,9 @@ TEST_F(PortTest, ADotBeforeTheReadyReplyStillStartsTheScan) {
         ASSERT_TRUE(PollUntil([&] { return sim.ReceivedText() == "@"; }));
         for (std::size_t i = 0; i < c.writes.size(); ++i) {
             sim.SendRaw(c.writes[i]);
-            if (i + 1 < c.writes.size()) ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == c.writes[i]; }));
+            if (i + 1 < c.writes.size()) {
+                ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == c.writes[i]; }));
+            }
         }
         if (c.silenceTells) {
             ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == ".K"; }));
