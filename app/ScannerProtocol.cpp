@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
+#include <string_view>
 
 const char* const kScanCmdAttention = "@";
 const char* const kScanCmdVersion = "v";
@@ -100,12 +100,6 @@ std::size_t MarksOfSheet(int idDigits) {
     return std::max<std::size_t>(1, 2 * static_cast<std::size_t>(std::max(idDigits, 0)));
 }
 
-bool IsScannerMark(unsigned char c, bool rawMarkBytes) {
-    if (c == 'E') return false;
-    if (rawMarkBytes) return (c & 0x40) != 0;
-    return (c >= '1' && c <= '6') || c == 'B' || c == 'X';
-}
-
 }  // namespace
 
 std::size_t ScannerFrameMarkCount(const std::string& frame) {
@@ -117,57 +111,45 @@ bool ScannerFrameHoldsSheet(const std::string& frame, int idDigits) {
     return ScannerFrameMarkCount(frame) >= MarksOfSheet(idDigits);
 }
 
-bool ScannerReadyBehindDot(const std::string& text, std::size_t at) {
-    if (at + 1 >= text.size() || text[at] != '.' || text[at + 1] != 'K') return false;
-    if (at + 2 == text.size()) return true;
+namespace {
+
+// A "K" right behind the "." at `at` that ends there: a line end, a frame
+// start, a "." or another "K" follows. A "K" that begins a longer word is a
+// status text's.
+bool ReadyReplyBehindDot(const std::string& text, std::size_t at) {
+    if (at + 2 >= text.size() || text[at + 1] != 'K') return false;
     const char next = text[at + 2];
     return next == '\r' || next == '\n' || IsScannerFrameStart(next) || next == '.' || next == 'K';
 }
 
-namespace {
-
-// What ends a word of a status text: a blank or a control byte.
-bool EndsStatusWord(unsigned char c) { return c <= ' ' || c == 0x7F; }
-
-// Frames whose "E" is at `e`, starting within the word [wordStart, e).
-TScannerFrameInStatus FrameEndingAt(const std::string& text, std::size_t wordStart, std::size_t e, int idDigits,
-                                    bool rawMarkBytes) {
-    // marksFrom[i]: the marks among text[wordStart + i .. e).
-    std::vector<std::size_t> marksFrom(e - wordStart + 1, 0);
-    for (std::size_t i = e; i-- > wordStart;)
-        marksFrom[i - wordStart] =
-            marksFrom[i + 1 - wordStart] + (IsScannerMark(static_cast<unsigned char>(text[i]), rawMarkBytes) ? 1 : 0);
-    TScannerFrameInStatus spoiled;
-    for (std::size_t at = wordStart; at < e; ++at) {
-        if (!IsScannerFrameStart(text[at])) continue;
-        const std::size_t body = at + ScannerLeadLength(text, at, e);
-        const std::size_t marks = marksFrom[body - wordStart];
-        const std::size_t others = (e - body) - marks;
-        if (marks < MarksOfSheet(idDigits)) continue;
-        if (others == 0) return {at, e, true};
-        if (!spoiled.Found() && others * 3 <= marks) spoiled = {at, e, false};
+// Whether text[from, end) holds a frame start followed by at least a
+// sheet's marks before an "E". The first frame start has the most bytes
+// behind it; an "E" among them does not stop the count, since the frame
+// read without the "." is rejected there and its tail after it.
+bool LineHoldsFrame(const std::string& text, std::size_t from, std::size_t end, int idDigits) {
+    const std::size_t start = text.find_first_of("S~", from);
+    if (start >= end) return false;
+    std::size_t marks = 0;
+    for (std::size_t i = start + ScannerLeadLength(text, start, end); i < end; ++i) {
+        if (text[i] != 'E')
+            ++marks;
+        else if (marks >= MarksOfSheet(idDigits))
+            return true;
     }
-    return spoiled;
+    return false;
 }
 
 }  // namespace
 
-TScannerFrameInStatus FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end,
-                                               int idDigits, bool rawMarkBytes) {
-    end = std::min(end, text.size());
-    std::size_t wordStart = from;
-    for (std::size_t at = from; at < end; ++at) {
-        const char c = text[at];
-        if (EndsStatusWord(static_cast<unsigned char>(c))) {
-            wordStart = at + 1;
-        } else if (c == 'E') {
-            // No frame runs over an "E": the next one starts behind it.
-            const TScannerFrameInStatus found = FrameEndingAt(text, wordStart, at, idDigits, rawMarkBytes);
-            if (found.Found()) return found;
-            wordStart = at + 1;
-        }
-    }
-    return {};
+TScannerDot ClassifyScannerDot(const std::string& text, std::size_t at, int idDigits) {
+    if (at + 2 == text.size() && text[at + 1] == 'K') return {sdAwaitingWord, 0};
+    if (ReadyReplyBehindDot(text, at)) return {sdNoise, 0};
+    const std::size_t reach = std::min(text.size(), at + kLongestScannerStatus);
+    const std::size_t lineEnd = std::string_view(text).substr(0, reach).find('\n', at);
+    if (LineHoldsFrame(text, at + 1, lineEnd == std::string::npos ? reach : lineEnd, idDigits)) return {sdNoise, 0};
+    if (lineEnd != std::string::npos) return {sdStatus, lineEnd + 1};
+    if (text.size() - at < kLongestScannerStatus) return {sdAwaitingLine, 0};
+    return {sdNoise, 0};
 }
 
 TScannerFrameParts SplitScannerFrame(const std::string& frame, int idDigits, bool rawMarkBytes) {

@@ -107,34 +107,31 @@ bool ScannerFrameHoldsSheet(const std::string& frame, int idDigits);
 // within this reach began no status line.
 constexpr std::size_t kLongestScannerStatus = 128;
 
-// Whether the "." at `at` is a lone byte in front of the ready reply: a "K"
-// right behind it that ends there (the bytes received end with it, or a
-// line end, a frame start, a "." or another "K" follows). A "K" that begins
-// a longer word is a status text's.
-bool ScannerReadyBehindDot(const std::string& text, std::size_t at);
-
-// A frame found in the text behind a ".": it starts at At and its "E" is
-// at End. A whole frame is a frame start, then marks only up to its "E",
-// holding a sheet (ScannerFrameHoldsSheet); it is read. A spoiled frame is a
-// frame start, then one word up to its "E" that holds a sheet's marks with
-// a few other bytes among them (at least three marks to each): a sheet the
-// line spoiled, a bad scan to be fed again.
-struct TScannerFrameInStatus {
-    std::size_t At = std::string::npos;
-    std::size_t End = std::string::npos;
-    bool Whole = false;
-    bool Found() const { return At != std::string::npos; }
+// What a "." in the received bytes is. Line noise brings lone "." bytes,
+// so a "." is a status reply only when its line reads as one.
+enum TScannerDotKind {
+    sdNoise,         // a lone byte: what follows is read as if it were not there
+    sdStatus,        // a status reply, up to and with its line feed (End)
+    sdAwaitingLine,  // its line is still arriving
+    sdAwaitingWord,  // a "K" behind it ends the bytes: the ready reply, or the
+                     // first letter of a status word ("KEY OK"); the next bytes
+                     // tell, or the scanner's silence behind it
 };
-// The first frame in the text behind a "." (from `from` up to, not
-// including, `end`); at one "E" a whole frame is preferred to a spoiled one.
-// Marks are the mark codes "1" to "6", "B" and "X"; in raw mark-byte mode
-// they are bit patterns, which the scanner sends with bit 0x40 set. Words
-// end at a blank or a control byte, so the words of a status text are no
-// frame: "Scanner ready E" has no marks before its "E" (in raw mode the
-// blank ends "Scanner"), "Sheet feed Error E4" none either, and "SE" holds
-// no mark.
-TScannerFrameInStatus FindFrameInScannerStatus(const std::string& text, std::size_t from, std::size_t end,
-                                               int idDigits, bool rawMarkBytes);
+struct TScannerDot {
+    TScannerDotKind Kind = sdNoise;
+    std::size_t End = 0;  // sdStatus: the position behind the line feed
+};
+// The "." at `at` of `text` (the bytes received so far), for a form of
+// idDigits ID digits. It is noise:
+// - when a "K" behind it ends there, the ready reply (a line end, a frame
+//   start, a "." or another "K" follows);
+// - when a frame start and at least a sheet's marks (any bytes but "E", as
+//   ScannerFrameHoldsSheet counts them) reach an "E" before its line feed:
+//   that frame is read, or rejected, exactly as without the "."; a status
+//   text's words never hold a frame start with a sheet's marks behind it;
+// - when no line feed comes within kLongestScannerStatus bytes.
+// Otherwise its line is a status reply, or still arriving.
+TScannerDot ClassifyScannerDot(const std::string& text, std::size_t at, int idDigits);
 
 struct TScannerFrameParts {
     std::string Answers;  // one mark code per question position, last position first

@@ -374,6 +374,8 @@ private:
     // The start command is pending: "@" again, and the wait for its answer.
     void AskScanner();
     void StartWaitOver();
+    // The scanner's ready reply: the start command goes out when pending.
+    void ReadyReplied();
     void LogFrame(const std::string& frame);
     int CountPresentAnswers(const std::vector<TField*>& answerFields, bool& complete) const;
     bool StoreSheetAnswers(const std::string& answers, const std::vector<TField*>& answerFields, int& count);

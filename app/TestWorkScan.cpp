@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "app/ScannerProtocol.h"
 #include "app/TestWorkData.h"
@@ -84,11 +83,17 @@ void TTestWorkData::StartWaitOver() {
         startWait_->SetEnabled(false);
         return;
     }
-    // A status line begun before the silence never ended: it was noise, and
-    // the ready reply the next ask brings must not wait behind it.
+    // A "K" behind a "." that nothing followed for a whole wait is the ready
+    // reply. A status line begun before the silence never ended: it was
+    // noise, and the ready reply the next ask brings must not wait behind it.
     if (!ReceiveBuffer.empty() && ReceiveBuffer[0] == '.') {
+        const bool ready = ClassifyScannerDot(ReceiveBuffer, 0, D).Kind == sdAwaitingWord;
         ReceiveBuffer.clear();
         frameSearched_ = 0;
+        if (ready) {
+            ReadyReplied();
+            return;
+        }
     }
     std::string cause;
     if (startTold_ || startAsks_ < kAsksBeforeTelling) {
@@ -105,6 +110,15 @@ void TTestWorkData::StartWaitOver() {
     startTold_ = true;
     WorkBusyCursor(false);
     WorkMessage(wmWarning, cause.empty() ? kScannerSilent : std::string(kScannerSilent) + "\r\n(" + cause + ")");
+}
+
+void TTestWorkData::ReadyReplied() {
+    if (StartPending) {
+        StartPending = false;
+        if (startWait_) startWait_->SetEnabled(false);
+        SendCommand(ScanStartCommand(RawMarkBytes));
+    }
+    WorkBusyCursor(false);
 }
 
 void TTestWorkData::ReceiveBytes(const std::string& bytes) {
@@ -139,60 +153,34 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
             continue;
         }
         if (first == 'K') {
-            if (StartPending) {
-                StartPending = false;
-                if (startWait_) startWait_->SetEnabled(false);
-                SendCommand(ScanStartCommand(RawMarkBytes));
-            }
-            WorkBusyCursor(false);
+            ReadyReplied();
             ++at;
             frameSearched_ = 0;
             continue;
         }
         if (first == '.') {
             // A status reply, "." + text + CR LF, is of no interest; but a
-            // "." is also what line noise may bring, at the front of a read
-            // or amid other noise, and what is behind it must not go with
-            // it. The rule:
-            // - a "K" right behind it, ending there, is the ready reply, and
-            //   the "." a lone byte (ScannerReadyBehindDot);
-            // - a status text holds words, never a frame: where a frame
-            //   start is followed by marks only up to its "E", holding a
-            //   sheet, before the line feed, the "." was a lone byte, and
-            //   that frame is read; where the word up to the "E" holds a
-            //   sheet's marks with a few other bytes among them, it is a
-            //   sheet the line spoiled, a bad scan (FindFrameInScannerStatus:
-            //   words such as "Scanner ready E" or "SE" are no frame);
-            // - otherwise the text up to the line feed is the status reply;
-            // - a line without its line feed yet waits in the buffer for the
-            //   rest (a reply split over two reads is still one reply, and a
-            //   frame arriving behind a "." is found once whole);
-            // - a "." without a line feed within the longest status line
-            //   began no reply: it is dropped as noise alone.
+            // "." is also what line noise brings, and then the bytes behind
+            // it are read as if it were not there: one decision for both
+            // (ClassifyScannerDot).
             frameSearched_ = 0;
-            if (ScannerReadyBehindDot(ReceiveBuffer, at)) {
+            const TScannerDot dot = ClassifyScannerDot(ReceiveBuffer, at, D);
+            if (dot.Kind == sdNoise) {
                 ++at;
                 continue;
             }
-            const std::size_t reach = std::min(ReceiveBuffer.size(), at + kLongestScannerStatus);
-            const std::size_t lineEnd = std::string_view(ReceiveBuffer).substr(0, reach).find('\n', at);
-            const std::size_t textEnd = lineEnd == std::string::npos ? reach : lineEnd;
-            const TScannerFrameInStatus frame =
-                FindFrameInScannerStatus(ReceiveBuffer, at + 1, textEnd, D, RawMarkBytes);
-            if (frame.Whole) {
-                at = frame.At;
-            } else if (frame.Found()) {
-                at = frame.At;
-                RejectBrokenTail(take(frame.End + 1));
-                knownFrom = std::string::npos;
-            } else if (lineEnd != std::string::npos) {
-                at = lineEnd + 1;
-            } else if (ReceiveBuffer.size() - at < kLongestScannerStatus) {
-                break;  // the line is still arriving
-            } else {
-                ++at;
+            if (dot.Kind == sdStatus) {
+                at = dot.End;
+                continue;
             }
-            continue;
+            // Waits in the buffer for the rest. A "K" that may be the ready
+            // reply is taken as it once the scanner has stayed silent for a
+            // whole reply wait behind it (StartWaitOver).
+            if (dot.Kind == sdAwaitingWord && StartPending && startWait_) {
+                startWait_->SetEnabled(false);
+                startWait_->SetEnabled(true);
+            }
+            break;
         }
         if (!IsScannerFrameStart(first)) {
             // No frame starts here: noise up to the next byte that may begin

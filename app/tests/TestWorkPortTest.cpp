@@ -41,11 +41,12 @@ protected:
         WorkFixture::TearDown();
     }
 
-    // A unit of one question and two ID digits on a real port to a
-    // simulator that answers nothing (the test writes the scanner's
-    // replies); its commands go to the port, scanning is not started yet.
-    void PlugInSilent(TScannerSimulator& sim, int com) {
-        Configure(1, 1, 2);
+    // A unit of one question and two ID digits (or the form given) on a
+    // real port to a simulator that answers nothing (the test writes the
+    // scanner's replies); its commands go to the port, scanning is not
+    // started yet.
+    void PlugInSilent(TScannerSimulator& sim, int com, int n = 1, int q = 1, int d = 2) {
+        Configure(n, q, d);
         work->OnSendCommand = nullptr;
         TSimScript silent;
         silent.Silent = true;
@@ -237,27 +238,122 @@ TEST_F(PortTest, SheetsBackToBackWithLineEndsLoseNoSheet) {
 TEST_F(PortTest, ADotBeforeTheReadyReplyStillStartsTheScan) {
     // The scanner's ready reply behind a noise byte ".", in the write of
     // the "." or in a write of its own, bare or ending its line: the start
-    // command goes out, and the sheets fed then are read.
-    const std::vector<std::vector<std::string>> cases = {{".K\r\n"}, {".", "K\r\n"}, {".", "K"}, {".K"}};
-    for (const auto& writes : cases) {
-        SCOPED_TRACE(writes.size() == 1 ? writes[0] : writes[0] + "|" + writes[1]);
+    // command goes out, and the sheets fed then are read. A "K" that ends
+    // what came may yet begin a status word: a bare one is the ready reply
+    // once the scanner has stayed silent for the reply wait, and one that a
+    // status word's letters follow ("KEY OK") is no ready reply and no
+    // broken sheet; the ready reply behind it then starts the scan.
+    SetCurrentClock(&clock_);
+    struct Case {
+        std::vector<std::string> writes;
+        bool silenceTells;  // only the silence behind the "K" tells it is the ready reply
+        bool ready;
+    } cases[] = {
+        {{".K\r\n"}, false, true},
+        {{".", "K\r\n"}, false, true},
+        {{".K", "\r\n"}, false, true},
+        {{".", "K"}, true, true},
+        {{".K"}, true, true},
+        {{".K", "EY OK\r\n"}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& w : c.writes) name += (name.empty() ? "" : "|") + w;
+        SCOPED_TRACE(name);
         TScannerSimulator sim;
         PlugInSilent(sim, 6);
         work->ScanTestsShow();
         work->StartScanner();
         ASSERT_TRUE(PollUntil([&] { return sim.ReceivedText() == "@"; }));
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            sim.SendRaw(writes[i]);
-            if (i + 1 < writes.size()) ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == writes[i]; }));
+        for (std::size_t i = 0; i < c.writes.size(); ++i) {
+            sim.SendRaw(c.writes[i]);
+            if (i + 1 < c.writes.size()) {
+                ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == c.writes[i]; }));
+            }
+        }
+        if (c.silenceTells) {
+            ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == ".K"; }));
+            EXPECT_TRUE(work->StartPending);
+            Wait(kScannerReplyWaitMs);
+        } else if (!c.ready) {
+            ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer.empty(); }));
+            EXPECT_TRUE(work->StartPending);
+            EXPECT_TRUE(sounds.empty());
+            sim.SendRaw("K\r\n");
         }
         ASSERT_TRUE(PollUntil([&] { return sim.ReceivedText() == "@g"; })) << sim.ReceivedText();
         sim.SendRaw("S12BB5E\r\n");
         ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 1; }));
+        EXPECT_EQ(sounds, std::vector<bool>{true});
         EXPECT_EQ(CurrentId(), 35);
         EXPECT_EQ(Answer(1), "A");
         work->DetachPort();
         port_.reset();
         sounds.clear();
+    }
+}
+
+TEST_F(PortTest, AFrameBehindANoiseDotIsReadAsWithoutIt) {
+    // Each frame goes through the port once as it is and once behind a
+    // noise "."; both times it is stored, or gets the bad-scan sound, alike.
+    // A sheet of student 99 answering A everywhere follows, so every byte
+    // before it has been dealt with once that sheet is in.
+    struct Row {
+        const char* name;
+        int q;  // questions per sheet (and N); two ID digits
+        bool raw;
+        std::string frame;
+        std::string stored;  // "<ID>:<answers>", empty: nothing stored
+        std::vector<bool> sounds;
+    };
+    // Twelve questions answered F, D, A, C, D, E, F, C, A, F, C but for the
+    // second, whose mark is spoiled (frame order is reversed), and ID 31
+    // ("B3B5").
+    const std::string twelve = "S3613654314";
+    const Row rows[] = {
+        {"a blank for an answer", 12, false, twelve + " 6B3B5E\r\n", "31:F DACDEFCAFC", {true}},
+        {"a TAB for an answer", 12, false, twelve + "\t6B3B5E\r\n", "31:F\tDACDEFCAFC", {true}},
+        {"a NUL for an answer", 12, false, twelve + std::string(1, '\0') + "6B3B5E\r\n", "31:FDACDEFCAFC", {true}},
+        {"a DEL for an answer", 12, false, twelve + "\x7f" "6B3B5E\r\n", "31:F\x7f" "DACDEFCAFC", {true}},
+        // The second mark read as "E": a frame too short for its ID, and a
+        // tail without its frame start.
+        {"a second E early in the frame", 12, false, "S3E13654314" "26B3B5E\r\n", "", {false, false}},
+        // Five questions answered A, #, C, #, # and ID 35: three of nine
+        // marks spoiled.
+        {"heavy damage in a small form", 5, false, "S##3#12BB5E\r\n", "35:A#C##", {true}},
+        // Raw mark bytes without bit 0x40: answers A to E, ID 35, where a
+        // blank position is a NUL and bubble 1 a blank.
+        {"raw mark bytes without bit 0x40", 5, true,
+         std::string("S\x02\x04\x08\x10\x20\x10\0\0\x02" "E\r\n", 13), "35:ABCDE", {true}},
+    };
+    for (const Row& r : rows) {
+        for (const char* lead : {"", "."}) {
+            SCOPED_TRACE(std::string(r.name) + (*lead ? ", behind a dot" : ""));
+            TScannerSimulator sim;
+            PlugInSilent(sim, 6, r.q, r.q, 2);
+            work->RawMarkBytes = r.raw;
+            work->ScanTestsShow();
+            port_->SetOpen(true);
+            ASSERT_TRUE(port_->Open());
+            sim.SendRaw(lead + r.frame);
+            sim.SendRaw(SheetFrame("99", std::string(static_cast<std::size_t>(r.q), 'A'), r.raw) + "\r\n");
+            ASSERT_TRUE(PumpUntil([&] { return CurrentId() == 99; }));
+            std::vector<bool> want = r.sounds;
+            want.push_back(true);
+            EXPECT_EQ(sounds, want);
+            std::string stored;
+            if (work->qmtData->RecordCount() > 1) {
+                work->qmtData->First();
+                stored = std::to_string(CurrentId()) + ":";
+                for (int n = 1; n <= r.q; ++n) stored += Answer(n);
+            }
+            EXPECT_EQ(stored, r.stored);
+            EXPECT_EQ(work->qmtData->RecordCount(), r.stored.empty() ? 1 : 2);
+            EXPECT_TRUE(work->ReceiveBuffer.empty());
+            work->DetachPort();
+            port_.reset();
+            sounds.clear();
+        }
     }
 }
 
@@ -308,9 +404,10 @@ TEST_F(PortTest, AScannerThatDoesNotAnswerIsAskedAgainThenTheTeacherIsTold) {
 }
 
 TEST_F(PortTest, ASheetSpoiledBehindANoiseDotGetsTheBadScanSound) {
-    // Student 12 answering E, one mark code spoiled into "#", behind a
+    // Student 12 answering E, one mark code spoiled into "E", behind a
     // noise "." and with the scanner's line end: nothing is stored, and
-    // the bad-scan sound asks for the sheet again; fed again, it is read.
+    // the bad-scan sound (for the frame cut short and for its tail) asks
+    // for the sheet again; fed again, it is read.
     SetSoundDeviceFactory(speaker_.Factory());
     const std::vector<std::uint8_t> good(600, 11), bad(900, 200);
     WriteTestWave(home.Dir() + "GoodScan.wav", good);
@@ -321,17 +418,23 @@ TEST_F(PortTest, ASheetSpoiledBehindANoiseDotGetsTheBadScanSound) {
     port_->SetOpen(true);
     ASSERT_TRUE(port_->Open());
 
-    sim_.SendRaw(".S14#21B5B4B3E\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 1; }));
-    ASSERT_TRUE(speaker_.WaitClosed(0));
-    EXPECT_EQ(speaker_.Takes()[0].Bytes, bad);
+    // The sound heard last, played to its end.
+    auto heard = [&](const std::vector<std::uint8_t>& wave) {
+        return PollUntil([&] {
+            const auto takes = speaker_.Takes();
+            return !takes.empty() && takes.back().Closed && takes.back().Bytes == wave;
+        });
+    };
+    sim_.SendRaw(".S14E21B5B4B3E\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 2; }));
+    EXPECT_EQ(sounds, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(heard(bad));
     EXPECT_EQ(work->qmtData->RecordCount(), 0);
     EXPECT_TRUE(work->ReceiveBuffer.empty());
 
     sim_.SendRaw("S14321B5B4B3E\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 2; }));
-    ASSERT_TRUE(speaker_.WaitClosed(1));
-    EXPECT_EQ(speaker_.Takes()[1].Bytes, good);
+    ASSERT_TRUE(PumpUntil([&] { return sounds.size() == 3; }));
+    EXPECT_TRUE(heard(good));
     EXPECT_EQ(CurrentId(), 12);
     EXPECT_EQ(Answer(1), "E");
 }

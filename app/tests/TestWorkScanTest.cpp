@@ -317,8 +317,9 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
          {true, false}},
         {"a dot before a frame split over two reads", {{"x.yS1432", ".yS1432"}, {"1B5B4B3E\r\n", ""}}, {}, 1, {true}},
         {"a dot alone, then a frame", {{".", "."}, {"S12BB5E", ""}}, {}, 1, {true}},
-        {"status text holding S and E", {{".Scanner ready, SE 3\r\nS12BB5E", ""}}, {}, 1, {true}},
-        {"status text split over two reads", {{".Sheet feed ", ".Sheet feed "}, {"Error E4\r\n", ""}}, {}, 0, {}},
+        {"status text holding S and E", {{".KEY OK, SE 3\r\nS12BB5E", ""}}, {}, 1, {true}},
+        {"status text split over two reads", {{".KEY O", ".KEY O"}, {"K\r\n", ""}}, {}, 0, {}},
+        {"a status word beginning with K, split after it", {{".K", ".K"}, {"EY OK\r\n", ""}}, {}, 0, {}},
         {"a dot with no line end in reach is noise",
          {{"." + std::string(kLongestScannerStatus, 'q') + "S12BB5E", ""}},
          {},
@@ -329,11 +330,13 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
         {"a dot before the ready reply", {{".K\r\n", ""}}, {"g"}, 0, {}},
         {"a dot, then the ready reply in the next read", {{".", "."}, {"K\r\n", ""}}, {"g"}, 0, {}},
         {"a dot before a bare ready reply and a frame", {{".KS12BB5E", ""}}, {"g"}, 1, {true}},
-        // A sheet spoiled by a byte behind a "." is a bad scan, whole or
-        // split, and costs none of the frames behind it.
-        {"a spoiled frame behind a dot", {{".S14#21B5B4B3E\r\n", ""}}, {}, 0, {false}},
-        {"a spoiled frame behind a dot, split", {{".S14#2", ".S14#2"}, {"1B5B4B3E\r\n", ""}}, {}, 0, {false}},
-        {"a spoiled frame behind a dot, then a frame", {{".S14#21B5B4B3ES12BB5E", ""}}, {}, 1, {false, true}},
+        // A sheet behind a "." is read as it would be without it, whole or
+        // split: a stray byte among its marks is an answer like any other,
+        // an "E" among them leaves a frame too short and a broken tail.
+        {"a spoiled frame behind a dot", {{".S14#21B5B4B3E\r\n", ""}}, {}, 1, {true}},
+        {"a spoiled frame behind a dot, split", {{".S14#2", ".S14#2"}, {"1B5B4B3E\r\n", ""}}, {}, 1, {true}},
+        {"a spoiled frame behind a dot, then a frame", {{".S14#21B5B4B3ES12BB5E", ""}}, {}, 2, {true, true}},
+        {"a frame cut by an E behind a dot", {{".S1E21B5B4B3E\r\n", ""}}, {}, 0, {false, false}},
         // Frames too short to hold the ID are bad scans, not ID errors.
         {"a frame of just SE", {{"SE\r\n", ""}}, {}, 0, {false}},
         {"a frame cut inside its ID", {{"S2BE", ""}}, {}, 0, {false}},
@@ -352,16 +355,16 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
         sent.clear();
         sounds.clear();
     }
-    // In raw mark-byte mode the start command asks for mark bytes. Marks
-    // are bit patterns there (bit 0x40 set): a status text's blank still
-    // tells its words from a frame, and a frame behind a "." is read.
+    // In raw mark-byte mode the start command asks for mark bytes. Any byte
+    // may be a mark there; a status text is still told from a frame, and a
+    // frame behind a "." is read.
     Configure(1, 1, 2);
     work->ScanTestsShow();
     work->RawMarkBytes = true;
     work->StartPending = true;
     work->ReceiveBytes("K");
     EXPECT_EQ(sent, std::vector<std::string>{"m"});
-    work->ReceiveBytes(".Scanner ready E\r\n.S`P@@BE\r\n");
+    work->ReceiveBytes(".KEY OK\r\n.S`P@@BE\r\n");
     ASSERT_EQ(work->qmtData->RecordCount(), 1);
     EXPECT_EQ(CurrentId(), 35);
     EXPECT_EQ(Answers(1), "A");
