@@ -25,6 +25,12 @@ std::string ScanStartCommand(bool rawMarkBytes);
 // How long a scanner has to answer "@" before it is taken for silent.
 constexpr unsigned kScannerReplyWaitMs = 4000;
 
+// How long a "K" behind a noise "." waits for letters that would make it the
+// start of a status word before it is taken for the ready reply. The rest of
+// a reply follows within a few byte times (half a millisecond each at 19200
+// baud) plus the serial driver's latency.
+constexpr unsigned kScannerDotReplySilenceMs = 200;
+
 // ---- Port set-up dialog -------------------------------------------------
 
 enum TSetupReply {

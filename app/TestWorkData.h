@@ -374,6 +374,8 @@ private:
     // The start command is pending: "@" again, and the wait for its answer.
     void AskScanner();
     void StartWaitOver();
+    // A "K" behind a "." that nothing followed for kScannerDotReplySilenceMs.
+    void DotReplySilent();
     // The scanner's ready reply: the start command goes out when pending.
     void ReadyReplied();
     void LogFrame(const std::string& frame);
@@ -418,6 +420,8 @@ private:
     // The wait for the ready reply while the start command is pending; the
     // asks sent so far, and whether the user was told of the silence.
     TTimer* startWait_ = nullptr;
+    // The short wait that decides a "K" behind a "." ending what came.
+    TTimer* dotReplyWait_ = nullptr;
     int startAsks_ = 0;
     bool startTold_ = false;
     // Bytes at the front of ReceiveBuffer (a frame still arriving) already

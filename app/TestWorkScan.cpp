@@ -38,6 +38,7 @@ void TTestWorkData::DetachPort() {
     if (port_) port_->SetOnTriggerAvail(nullptr);
     port_ = nullptr;
     if (startWait_) startWait_->SetEnabled(false);
+    if (dotReplyWait_) dotReplyWait_->SetEnabled(false);
 }
 
 void TTestWorkData::SioComPort1TriggerAvail(TObject*, Word count) {
@@ -112,7 +113,17 @@ void TTestWorkData::StartWaitOver() {
     WorkMessage(wmWarning, cause.empty() ? kScannerSilent : std::string(kScannerSilent) + "\r\n(" + cause + ")");
 }
 
+void TTestWorkData::DotReplySilent() {
+    dotReplyWait_->SetEnabled(false);
+    if (!StartPending || ReceiveBuffer.empty() || ReceiveBuffer[0] != '.') return;
+    if (ClassifyScannerDot(ReceiveBuffer, 0, D).Kind != sdAwaitingWord) return;
+    ReceiveBuffer.clear();
+    frameSearched_ = 0;
+    ReadyReplied();
+}
+
 void TTestWorkData::ReadyReplied() {
+    if (dotReplyWait_) dotReplyWait_->SetEnabled(false);
     if (StartPending) {
         StartPending = false;
         if (startWait_) startWait_->SetEnabled(false);
@@ -174,11 +185,22 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
                 continue;
             }
             // Waits in the buffer for the rest. A "K" that may be the ready
-            // reply is taken as it once the scanner has stayed silent for a
-            // whole reply wait behind it (StartWaitOver).
-            if (dot.Kind == sdAwaitingWord && StartPending && startWait_) {
-                startWait_->SetEnabled(false);
-                startWait_->SetEnabled(true);
+            // reply is taken as it once the scanner has stayed silent behind
+            // it for a moment longer than the rest of a status word takes
+            // (DotReplySilent); the reply wait is the fallback.
+            if (dot.Kind == sdAwaitingWord && StartPending) {
+                if (!dotReplyWait_) {
+                    dotReplyWait_ = new TTimer(this);
+                    dotReplyWait_->SetEnabled(false);
+                    dotReplyWait_->SetInterval(kScannerDotReplySilenceMs);
+                    dotReplyWait_->OnTimer = [this](TObject*) { DotReplySilent(); };
+                }
+                dotReplyWait_->SetEnabled(false);
+                dotReplyWait_->SetEnabled(true);
+                if (startWait_) {
+                    startWait_->SetEnabled(false);
+                    startWait_->SetEnabled(true);
+                }
             }
             break;
         }

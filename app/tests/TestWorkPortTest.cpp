@@ -242,7 +242,9 @@ TEST_F(PortTest, ADotBeforeTheReadyReplyStillStartsTheScan) {
     // what came may yet begin a status word: a bare one is the ready reply
     // once the scanner has stayed silent for the reply wait, and one that a
     // status word's letters follow ("KEY OK") is no ready reply and no
-    // broken sheet; the ready reply behind it then starts the scan.
+    // broken sheet; the ready reply behind it then starts the scan. The
+    // silence that decides a bare one is short: the scan starts at once
+    // for the teacher.
     SetCurrentClock(&clock_);
     struct Case {
         std::vector<std::string> writes;
@@ -274,7 +276,8 @@ TEST_F(PortTest, ADotBeforeTheReadyReplyStillStartsTheScan) {
         if (c.silenceTells) {
             ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer == ".K"; }));
             EXPECT_TRUE(work->StartPending);
-            Wait(kScannerReplyWaitMs);
+            // Decided within a moment, not after the whole reply wait.
+            Wait(kScannerDotReplySilenceMs);
         } else if (!c.ready) {
             ASSERT_TRUE(PumpUntil([&] { return work->ReceiveBuffer.empty(); }));
             EXPECT_TRUE(work->StartPending);
