@@ -203,10 +203,21 @@ void TfrmMain::tmrCommDetectTimer(TObject*) {
     }
     const int port = SioComPort1->ComNumber();
     const bool present = std::find(ports.begin(), ports.end(), "COM" + IntToStr(port)) != ports.end();
-    if (!present && !scannerLost_)
+    // A cable pulled and put back between two checks: the port is listed,
+    // but the device the port had open has gone. Nothing to tell; the port
+    // is opened on the new device and the scanner started again.
+    const TSioBaseDispatcher* open = SioComPort1->Dispatcher();
+    const bool replugged = present && !scannerLost_ && open && open->DeviceLost();
+    if (!present && !scannerLost_) {
         ScannerGone(port);
-    else if (present && scannerLost_)
+    } else if (replugged) {
+        scannerLost_ = true;
+        if (wizard_) wizard_->Work()->ScannerUnplugged();
+        SioComPort1->SetOpen(false);
         ScannerBack();
+    } else if (present && scannerLost_) {
+        ScannerBack();
+    }
 }
 
 void TfrmMain::ScannerGone(int port) {

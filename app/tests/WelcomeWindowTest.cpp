@@ -295,7 +295,10 @@ TEST_F(WelcomeWindowTest, WatchdogLeavesThePortToTheSetUpDialog) {
         QWidget* list = setup->cbComPort->Widget();
         switch (state) {
         case Probing:
-            if (!setup->Found()) return;
+            // Once the port's workers have handed over the ready reply: a
+            // port changed in the middle of that closes later, and the next
+            // one is not tried at once.
+            if (!setup->Found() || main->SioComPort1->Dispatcher()->Dispatching()) return;
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Down);
             state = OnPort4;
@@ -494,6 +497,52 @@ TEST_F(WelcomeWindowTest, AnUnpluggedScannerKeepsTheWizardAndItsStudents) {
     EXPECT_EQ(SqliteShell(db, "select DDStdID, group_concat(DDValue, '') from (select * from DataDetail order by "
                               "DDStdID, DDQuestion) group by DDStdID"),
               "101|ABCDEABCDE\n102|BBCDEABCDE\n103|ABCDEABCD-");
+}
+
+// The cable pulled and put back between two checks of the watchdog: the
+// port is listed again at the check, but its open device has gone. The
+// scanner is started again on the new device without a word.
+TEST_F(WelcomeWindowTest, AScannerPluggedBackBetweenTwoChecksIsStartedAgain) {
+    TestPorts ports;
+    TScannerSimulator sim;
+    ports.Plug(sim, 3);
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 3);
+    TfrmMain* main = nullptr;
+    Application->CreateForm(main);
+    enum { Starting, Scanning, Unplugged, PluggedBack } state = Starting;
+    IdleDriver driver([&] {
+        switch (state) {
+        case Starting:
+            if (!main->Active()) return;
+            state = Scanning;
+            main->btnStart->Click();  // returns when the wizard closes
+            break;
+        case Scanning:
+            if (sim.ReceivedText() != "@g") return;
+            sim.Unplug();
+            state = Unplugged;
+            break;
+        case Unplugged:
+            // The port's workers have seen the hang-up before the cable is
+            // back in.
+            if (!main->SioComPort1->Dispatcher()->DeviceLost()) return;
+            ports.Plug(sim, 3);
+            state = PluggedBack;
+            break;
+        case PluggedBack:
+            if (sim.ReceivedText() != "@g@g") {
+                clock.Advance(1000);
+                return;
+            }
+            EXPECT_FALSE(main->ScannerLost());
+            Application->Terminate();
+            break;
+        }
+    });
+    Application->Run();
+    EXPECT_FALSE(driver.Expired());
+    EXPECT_EQ(state, PluggedBack);
+    EXPECT_TRUE(script.Transcript().empty()) << script.TranscriptText();
 }
 
 }  // namespace
