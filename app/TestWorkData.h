@@ -261,6 +261,11 @@ public:
     // silent once more, the user is told (the hourglass goes), and it is
     // asked on quietly until its ready reply comes.
     void StartScanner();
+    // The scanner's port has gone: the part of a frame it was sending is
+    // dropped, and no answer to the start command is awaited any more (the
+    // scanner is not asked again, and its silence not told). StartScanner
+    // starts it anew once the port is back.
+    void ScannerUnplugged();
     // The bytes from the port: replies and sheet frames. Line ends between
     // them are skipped, bytes before a frame start are dropped, and text
     // ending in "E" without a frame start is a bad scan. What stays for the

@@ -63,6 +63,15 @@ void TTestWorkData::StartScanner() {
     AskScanner();
 }
 
+void TTestWorkData::ScannerUnplugged() {
+    // A frame cut off by the unplug never ends: left in the buffer, it would
+    // swallow the ready reply and the first sheet after the scanner is back.
+    ReceiveBuffer.clear();
+    frameSearched_ = 0;
+    StartPending = false;
+    if (startWait_) startWait_->SetEnabled(false);
+}
+
 void TTestWorkData::AskScanner() {
     SendCommand(kScanCmdAttention);
     ++startAsks_;

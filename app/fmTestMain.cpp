@@ -1,6 +1,7 @@
 #include "app/fmTestMain.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "app/AppSettings.h"
@@ -132,6 +133,9 @@ void TfrmMain::FormDestroy(TObject*) { LogWrite("Close Main Form"); }
 void TfrmMain::btnSetupClick(TObject*) {
     LogWrite("Click Setup");
     auto* setup = new TfrmSetup(this);
+    // The dialog tries one port after another: the watchdog leaves the port
+    // to it meanwhile, and checks the port it chose afterwards.
+    setupOpen_ = true;
     try {
         setup->SioComPort1 = SioComPort1;
         setup->SetPortNo(portNo_);
@@ -141,9 +145,11 @@ void TfrmMain::btnSetupClick(TObject*) {
             WritePortNo(ProgramFolder() + settingsFileName_, portNo_);
         }
     } catch (...) {
+        setupOpen_ = false;
         delete setup;
         throw;
     }
+    setupOpen_ = false;
     delete setup;
 }
 
@@ -151,13 +157,16 @@ void TfrmMain::btnStartClick(TObject*) {
     LogWrite("Start Clicked");
     tmrCommDetect->SetEnabled(true);
     auto* work = new TfrmTestWork(this);
+    wizard_ = work;
     try {
         work->SioComPort1 = SioComPort1;
         work->ShowModal();
     } catch (...) {
+        wizard_ = nullptr;
         delete work;
         throw;
     }
+    wizard_ = nullptr;
     delete work;
 }
 
@@ -179,20 +188,68 @@ void TfrmMain::btnAboutClick(TObject*) {
 }
 
 void TfrmMain::tmrCommDetectTimer(TObject*) {
-    // Off for the whole check, so its message boxes cannot stack up.
+    // Off for the whole check, so its message boxes cannot stack up; on
+    // again afterwards in every case.
     tmrCommDetect->SetEnabled(false);
+    struct TOnAgain {
+        TTimer* Timer;
+        ~TOnAgain() { Timer->SetEnabled(true); }
+    } onAgain{tmrCommDetect};
+    if (setupOpen_) return;
     std::vector<std::string> ports;
     if (!ListSerialPorts(ports)) {
         ShowMessage("Error opening registry to check comm ports");
-    } else {
-        int port = SioComPort1->ComNumber();
-        std::string wanted = "COM" + IntToStr(port);
-        if (std::find(ports.begin(), ports.end(), wanted) == ports.end()) {
-            MessageDlg(brandName_ + " machine not found on comm port " + IntToStr(port) + "\r\n" +
-                           "The application cannot continue if the machine is unplugged.  This application will close.",
-                       mtError, {mbOK});
-            Application->Terminate();
+        return;
+    }
+    const int port = SioComPort1->ComNumber();
+    const bool present = std::find(ports.begin(), ports.end(), "COM" + IntToStr(port)) != ports.end();
+    // A cable pulled and put back between two checks: the port is listed,
+    // but the device the port had open has gone. Nothing to tell; the port
+    // is opened on the new device and the scanner started again.
+    const TSioBaseDispatcher* open = SioComPort1->Dispatcher();
+    const bool replugged = present && !scannerLost_ && open && open->DeviceLost();
+    if (!present && !scannerLost_) {
+        ScannerGone(port);
+    } else if (replugged) {
+        scannerLost_ = true;
+        if (wizard_) wizard_->Work()->ScannerUnplugged();
+        SioComPort1->SetOpen(false);
+        ScannerBack();
+    } else if (present && scannerLost_) {
+        ScannerBack();
+    }
+}
+
+void TfrmMain::ScannerGone(int port) {
+    // Told once: the checks that find the port still missing say nothing.
+    scannerLost_ = true;
+    if (wizard_) wizard_->Work()->ScannerUnplugged();
+    // Closed now, so that no worker thread waits on a device that has gone.
+    // A failure to close (its trace not written) is shown after the message.
+    std::exception_ptr closeFailure;
+    try {
+        SioComPort1->SetOpen(false);
+    } catch (...) {
+        closeFailure = std::current_exception();
+    }
+    std::string text = brandName_ + " machine not found on comm port " + IntToStr(port) + "\r\n";
+    if (wizard_) text += "The students scanned so far are kept: they can be saved, exported and reported.\r\n";
+    text += "Scanning goes on when the machine is plugged in again on comm port " + IntToStr(port) + ".";
+    MessageDlg(text, mtWarning, {mbOK});
+    if (closeFailure) std::rethrow_exception(closeFailure);
+}
+
+void TfrmMain::ScannerBack() {
+    if (wizard_) {
+        // The scanner forgot its start command: it is asked again, as when
+        // the wizard opened, and scanning goes on where the wizard stands.
+        try {
+            wizard_->Work()->StartScanner();
+        } catch (const std::exception&) {
+            // Listed but not to be opened yet (a device still settling):
+            // the next check tries again.
+            return;
         }
     }
-    tmrCommDetect->SetEnabled(true);
+    scannerLost_ = false;
 }

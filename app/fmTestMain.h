@@ -2,6 +2,11 @@
 // The welcome window: the program's main window. It owns the one serial
 // port of the scanner and the unplug watchdog, and opens the port set-up
 // dialog, the scoring wizard and the About box.
+//
+// The watchdog never ends the program: a scanner unplugged while the wizard
+// holds a class would cost the teacher those students. It says once that
+// the scanner has gone, closes the port and keeps watching; when the port
+// is there again, the wizard starts the scanner anew.
 
 #include <string>
 
@@ -10,6 +15,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "serial/SioComPort.h"
+
+class TfrmTestWork;
 
 class TfrmMain : public TForm {
 public:
@@ -41,9 +48,18 @@ public:
     const std::string& BrandNameText() const { return brandName_; }
     const std::string& SettingsFileName() const { return settingsFileName_; }
     int PortNo() const { return portNo_; }
+    // Whether the watchdog found the scanner's port gone and has not seen
+    // it back yet.
+    bool ScannerLost() const { return scannerLost_; }
 
 private:
+    void ScannerGone(int port);
+    void ScannerBack();
+
     std::string brandName_ = "Ombrix";
     std::string settingsFileName_ = "OmbrixSettings.ini";
     int portNo_ = 0;  // 0: not set up
+    TfrmTestWork* wizard_ = nullptr;  // while the wizard is open
+    bool setupOpen_ = false;          // the set-up dialog has the port
+    bool scannerLost_ = false;
 };
