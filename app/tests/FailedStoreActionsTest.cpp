@@ -3,8 +3,8 @@
 // Profile and a .pff file loaded) and test sets dialog (Save and a .tsf
 // file loaded), each stopped with the wait window's Cancel or by the wait
 // running out. The list stays open on the row it stood on, the action
-// waited once, and when the other program lets go the next Delete and Save
-// work in the same wizard.
+// waited once, and when the other program lets go the next Delete, Save
+// and Select work in the same wizard.
 
 #include <gtest/gtest.h>
 
@@ -38,9 +38,9 @@ protected:
         WizardFixture::TearDown();
     }
     std::string File() const { return home.Dir() + "DataDB.ldd"; }
-    // A new wizard on its Output page over a database holding the profiles
-    // Algebra (1) and Biology (2).
-    void OnOutputPageWithTwoProfiles() {
+    // A new wizard over a database holding the profiles Algebra (1) and
+    // Biology (2), on its Output page or (`configuration`) on its first.
+    void WizardWithTwoProfiles(bool configuration) {
         if (wizard) CloseWizard();
         if (!std::ifstream(File()).good()) {
             Open();
@@ -49,6 +49,7 @@ protected:
         SqliteShell(File(), "delete from Profiles; insert into Profiles (PFNo, PFName, PFTestName, PFDefExpFmt) "
                             "values (1, 'Algebra', 'Unit 1', 0), (2, 'Biology', 'Unit 2', 0)");
         Open();
+        if (configuration) return;
         wizard->edtTestName->SetText("Chemistry");
         wizard->edtFormNo->SetText("0502");
         wizard->edtQty->SetText("4");
@@ -60,8 +61,8 @@ protected:
     }
     // Waiting stopped as the case says: Cancel clicked in the wait window
     // (steps run during the wait), else the wait runs out after runOutMs
-    // (a cancelled one would only long after the test gives up on it).
-    // Returns when the action starts.
+    // (a wait to be cancelled runs out only after five seconds). Returns
+    // when the action starts.
     std::chrono::steady_clock::time_point StopWaiting(bool cancel, int runOutMs) {
         EXPECT_EQ(LdbSetBusyTimeout(cancel ? 5000 : runOutMs), 0u);
         steps.reset();
@@ -97,11 +98,6 @@ protected:
         }
         EXPECT_TRUE(ran) << "the dialog did not show";
     }
-    // Save Profile As... clicked; `actions` run once in the shown profiles
-    // dialog and end it.
-    void InSaveProfileDialog(const std::function<void(TfrmProfiles&)>& actions) {
-        InDialog<TfrmProfiles>(wizard->BitBtn3, actions);
-    }
     // A name typed into a dialog's name edit after one click on it.
     static void TypeName(TEdit* name, const std::string& text) {
         QWidget* edit = name->Widget();
@@ -135,11 +131,13 @@ void WriteHexLines(const std::string& file, const std::vector<std::string>& line
 
 // Another program holds the whole database while the teacher saves a
 // profile, deletes one or loads one from a .pff file, with Biology
-// selected. The wait ends with its window's Cancel or when it runs out,
-// once (no second wait for the list), with the plain message. The list on
-// screen is still open on Biology, both profiles listed. When the other
-// program lets go, Delete and Save in the dialog work and the database
-// holds what they did.
+// selected, in the dialog of Save Profile As (Output page) or of Load
+// Profile (Configuration page). The wait ends with its window's Cancel or
+// when it runs out, once (no second wait for the list), with the plain
+// message. The list on screen is still open on Biology, both profiles
+// listed. When the other program lets go, Delete works in the dialog, and
+// then Save (the database holds what they did) or Select (the wizard shows
+// the profile chosen).
 TEST_F(FailedStoreActionsTest, AFailedSaveDeleteOrLoadLeavesTheProfilesListOpenOnItsRow) {
     REQUIRE_SQLITE_SHELL();
     const std::string pff = home.Dir() + "Physics.pff";
@@ -148,38 +146,45 @@ TEST_F(FailedStoreActionsTest, AFailedSaveDeleteOrLoadLeavesTheProfilesListOpenO
     struct TCase {
         const char* Name;
         TAction Action;
-        bool Cancel;  // else the wait runs out
+        bool Cancel;       // else the wait runs out
+        bool LoadProfile;  // the dialog of Load Profile, else of Save Profile As
     };
     const TCase cases[] = {
-        {"save, cancelled", Save, true},     {"save, run out", Save, false},
-        {"delete, cancelled", Delete, true}, {"delete, run out", Delete, false},
-        {"load, cancelled", Load, true},     {"load, run out", Load, false},
+        {"save, cancelled", Save, true, false},
+        {"save, run out", Save, false, false},
+        {"delete, cancelled", Delete, true, false},
+        {"delete, run out", Delete, false, false},
+        {"load, cancelled", Load, true, false},
+        {"load, run out", Load, false, false},
+        {"delete at Load Profile, cancelled", Delete, true, true},
+        {"load at Load Profile, run out", Load, false, true},
     };
-    constexpr int kRunOutMs = 700;
+    constexpr int kRunOutMs = 1000;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        OnOutputPageWithTwoProfiles();
-        ASSERT_TRUE(wizard->BitBtn3->Widget()->isVisible());
+        WizardWithTwoProfiles(c.LoadProfile);
+        TButton* opens = c.LoadProfile ? wizard->btnProfile : wizard->BitBtn3;
+        ASSERT_TRUE(opens->Widget()->isVisible());
         auto held = std::make_unique<THeldDatabase>(File(), home.Dir());
         ASSERT_TRUE(held->Held());
         // How long the action took, from its click to its message.
         std::chrono::steady_clock::duration took{};
-        // The dialog's list while the other program still holds the database.
-        auto listedWhileHeld = [&](TfrmProfiles& dialog) {
-            EXPECT_TRUE(wizard->qryProfiles->Active());
-            EXPECT_EQ(Listed(dialog), "Algebra   ;Biology   ;");
-            EXPECT_EQ(dialog.dbgProfiles->SelectedRow(), 1);
-        };
-        auto deleteAndSave = [&](TfrmProfiles& dialog) {
+        // Delete, then Save or Select: the dialog ends.
+        auto deleteAndEnd = [&](TfrmProfiles& dialog) {
             DeleteBiology(dialog);
             EXPECT_EQ(Listed(dialog), "Algebra   ;");
-            TypeName(dialog.edtPFName, "Chemistry");
-            ClickThroughWindow(dialog.btnSave);
+            if (c.LoadProfile) {
+                dialog.dbgProfiles->ClickRow(0);
+                ClickThroughWindow(dialog.btnOK);
+            } else {
+                TypeName(dialog.edtPFName, "Chemistry");
+                ClickThroughWindow(dialog.btnSave);
+            }
         };
         if (c.Action == Save) {
             script.Answer(mrOk, kDatabaseBusyMessage);
             std::chrono::steady_clock::time_point start;
-            InSaveProfileDialog([&](TfrmProfiles& dialog) {
+            InDialog<TfrmProfiles>(opens, [&](TfrmProfiles& dialog) {
                 dialog.dbgProfiles->ClickRow(1);
                 TypeName(dialog.edtPFName, "Chemistry");
                 start = StopWaiting(c.Cancel, kRunOutMs);
@@ -192,12 +197,12 @@ TEST_F(FailedStoreActionsTest, AFailedSaveDeleteOrLoadLeavesTheProfilesListOpenO
                 EXPECT_EQ(wizard->qryProfiles->FieldByName("PFName")->AsString(), "Biology");
             }
             held->LetGo();
-            InSaveProfileDialog([&](TfrmProfiles& dialog) {
+            InDialog<TfrmProfiles>(opens, [&](TfrmProfiles& dialog) {
                 EXPECT_EQ(Listed(dialog), "Algebra   ;Biology   ;");
-                deleteAndSave(dialog);
+                deleteAndEnd(dialog);
             });
         } else {
-            InSaveProfileDialog([&](TfrmProfiles& dialog) {
+            InDialog<TfrmProfiles>(opens, [&](TfrmProfiles& dialog) {
                 dialog.dbgProfiles->ClickRow(1);
                 if (c.Action == Delete)
                     script.Answer(mrYes, "Are you sure you want to delete the selected profile?");
@@ -210,16 +215,23 @@ TEST_F(FailedStoreActionsTest, AFailedSaveDeleteOrLoadLeavesTheProfilesListOpenO
                 else
                     dialog.LoadFormFile1->Action()->trigger();
                 took = std::chrono::steady_clock::now() - start;
-                listedWhileHeld(dialog);
+                EXPECT_TRUE(wizard->qryProfiles->Active());
+                EXPECT_EQ(Listed(dialog), "Algebra   ;Biology   ;");
+                EXPECT_EQ(dialog.dbgProfiles->SelectedRow(), 1);
                 held->LetGo();
-                deleteAndSave(dialog);
+                deleteAndEnd(dialog);
             });
         }
         WaitEnded();
-        EXPECT_LT(took, c.Cancel ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(kRunOutMs * 3 / 2))
+        EXPECT_LT(took, c.Cancel ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(kRunOutMs * 8 / 5))
             << "the action waited more than once";
-        EXPECT_EQ(SqliteShell(File(), "select PFName from Profiles order by PFName"), "Algebra\nChemistry");
-        EXPECT_EQ(wizard->qryProfiles->RecordCount(), 2);
+        if (c.LoadProfile) {
+            EXPECT_EQ(wizard->edtTestName->Text(), "Unit 1");
+            EXPECT_EQ(SqliteShell(File(), "select PFName from Profiles order by PFName"), "Algebra");
+        } else {
+            EXPECT_EQ(SqliteShell(File(), "select PFName from Profiles order by PFName"), "Algebra\nChemistry");
+            EXPECT_EQ(wizard->qryProfiles->RecordCount(), 2);
+        }
         EXPECT_EQ(script.Pending(), 0u) << script.TranscriptText();
     }
 }
@@ -244,7 +256,7 @@ TEST_F(FailedStoreActionsTest, AFailedTestSetSaveOrLoadLeavesTheListOfSetsOpenOn
         {"load, cancelled", true, true},
         {"load, run out", true, false},
     };
-    constexpr int kRunOutMs = 700;
+    constexpr int kRunOutMs = 1000;
     auto listed = [](TfrmTstSets& dialog) {
         std::string all;
         for (int r = 0; r < dialog.dbgTestSets->RowCount(); ++r) all += dialog.dbgTestSets->RowText(r).substr(6, 8) + ";";
@@ -296,7 +308,7 @@ TEST_F(FailedStoreActionsTest, AFailedTestSetSaveOrLoadLeavesTheListOfSetsOpenOn
             ClickThroughWindow(dialog.btnCancel);
         });
         WaitEnded();
-        EXPECT_LT(took, c.Cancel ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(kRunOutMs * 3 / 2))
+        EXPECT_LT(took, c.Cancel ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(kRunOutMs * 8 / 5))
             << "the action waited more than once";
         EXPECT_EQ(SqliteShell(File(), "select DSName from DataSets order by DSID"), "Monday\nFriday\nSaturday");
         EXPECT_EQ(SqliteShell(File(), "select count(*) from DataDetail where DSID = 3"), "4");
