@@ -3,8 +3,10 @@
 
 #include "app/ProfileStore.h"
 
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/StoreWait.h"
 #include "app/WorkPrompts.h"
@@ -158,14 +160,6 @@ Variant CurrentKey(TDataSet& list, const char* keyField) {
     return key ? key->AsVariant() : Null();
 }
 
-void ReopenAt(TDataSet& list, const char* keyField, const Variant& at) {
-    if (list.State() == dsEdit || list.State() == dsInsert) list.Cancel();
-    if (!list.Active()) return;
-    list.Close();
-    list.Open();
-    if (!VarIsNull(at) && !at.IsEmpty()) list.Locate(keyField, at, 0);
-}
-
 const char* const kDatabaseBusyMessage =
     "Another program is saving to the database at the moment, so nothing was saved.\r\n"
     "Please try again when it has finished.";
@@ -310,6 +304,35 @@ void RunStoreAction(const std::function<void()>& action) { RunInUsersWords(actio
 void RunStoreOpening(const std::function<void()>& action) { RunInUsersWords(action, TStoreWork::Opening); }
 
 void RunStoreReading(const std::function<void()>& action) { RunInUsersWords(action, TStoreWork::Reading); }
+
+void ReopenAt(TLdbQuery& list, const char* keyField, const Variant& at) {
+    if (list.State() == dsEdit || list.State() == dsInsert) list.Cancel();
+    list.Requery();
+    if (!VarIsNull(at) && !at.IsEmpty()) list.Locate(keyField, at, 0);
+}
+
+TListKept::TListKept(TLdbQuery& list, const char* keyField)
+    : list_(list), keyField_(keyField), at_(CurrentKey(list, keyField)), failures_(std::uncaught_exceptions()) {}
+
+TListKept::~TListKept() {
+    if (std::uncaught_exceptions() <= failures_) return;
+    try {
+        if (list_.State() == dsEdit || list_.State() == dsInsert) list_.Cancel();
+        if (!list_.Active()) return;
+        // Every wait of this read ends at its first step: the database is
+        // read only when no other program holds it.
+        TWaitShown reading(TStoreWork::Reading);
+        const bool stopped = g_wait.stopped;
+        g_wait.stopped = true;
+        try {
+            ReopenAt(list_, keyField_, at_);
+        } catch (...) {
+        }
+        g_wait.stopped = stopped;
+    } catch (...) {
+        // The action's own failure is the one the user reads.
+    }
+}
 
 TStoreTransaction::TStoreTransaction(TLdbConnection* connection) : connection_(connection) {
     if (!connection_->GetTransactionActive()) {
@@ -594,27 +617,22 @@ void TProfileStore::SaveMasterAndPoints(int pf, const std::vector<std::string>& 
     transaction.Commit();
 }
 
-int TProfileStore::SaveProfile(TDataSet& profiles, const std::string& name, const TProfileData& data,
+int TProfileStore::SaveProfile(TLdbQuery& profiles, const std::string& name, const TProfileData& data,
                                const std::vector<TProfileGroup>& groups,
                                const std::vector<TProfileQuestionGroups>& questions,
                                const std::vector<std::string>& key, const std::vector<TProfilePoints>& points) {
-    const Variant shown = CurrentKey(profiles, "PFNo");
-    try {
-        TStoreTransaction transaction(connection_);
-        const int pf = WriteProfile(profiles, name, data);
-        SaveGroups(pf, groups);
-        SaveGroupQuestions(pf, questions);
-        SaveMasterAndPoints(pf, key, points);
-        transaction.Commit();
-        return pf;
-    } catch (...) {
-        // The query may show a row the rollback took back.
-        ReopenAt(profiles, "PFNo", shown);
-        throw;
-    }
+    // The query may show a row the rollback takes back.
+    TListKept kept(profiles, "PFNo");
+    TStoreTransaction transaction(connection_);
+    const int pf = WriteProfile(profiles, name, data);
+    SaveGroups(pf, groups);
+    SaveGroupQuestions(pf, questions);
+    SaveMasterAndPoints(pf, key, points);
+    transaction.Commit();
+    return pf;
 }
 
-void TProfileStore::DeleteProfile(int pf, TDataSet* profiles) {
+void TProfileStore::DeleteProfile(int pf, TLdbQuery* profiles) {
     // Children first, so no row ever names a profile that is gone.
     const char* statements[] = {
         "delete from GroupQ where PGQProfile = :pPF",
@@ -623,19 +641,15 @@ void TProfileStore::DeleteProfile(int pf, TDataSet* profiles) {
         "delete from Points where PVProfile = :pPF",
         "delete from Profiles where PFNo = :pPF",
     };
-    const Variant shown = profiles ? CurrentKey(*profiles, "PFNo") : Null();
-    try {
-        TStoreTransaction transaction(connection_);
-        for (const char* sql : statements) {
-            if (profiles && sql == statements[4]) break;
-            auto q = NewStoreQuery(connection_, sql);
-            q->ParamByName("pPF")->SetAsInteger(pf);
-            q->ExecSQL();
-        }
-        if (profiles) profiles->Delete();
-        transaction.Commit();
-    } catch (...) {
-        if (profiles) ReopenAt(*profiles, "PFNo", shown);
-        throw;
+    std::optional<TListKept> kept;
+    if (profiles) kept.emplace(*profiles, "PFNo");
+    TStoreTransaction transaction(connection_);
+    for (const char* sql : statements) {
+        if (profiles && sql == statements[4]) break;
+        auto q = NewStoreQuery(connection_, sql);
+        q->ParamByName("pPF")->SetAsInteger(pf);
+        q->ExecSQL();
     }
+    if (profiles) profiles->Delete();
+    transaction.Commit();
 }

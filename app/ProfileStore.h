@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dbclient/LdbConnection.h"
+#include "dbclient/LdbQuery.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 
@@ -58,10 +59,35 @@ private:
 
 // The keyField value of a list's current row (Null when it has none).
 Variant CurrentKey(TDataSet& list, const char* keyField);
-// Reads an open list again after a failed store operation (its rows may
-// show what a rollback took back) and puts it back on the row whose
-// keyField value is `at`, so the list on screen is as before.
-void ReopenAt(TDataSet& list, const char* keyField, const Variant& at);
+// Reads a list on screen again (a store action changed its rows) and puts
+// it on the row whose keyField value is `at`, its first row when there is
+// none. The rows are read before the list closes: when they cannot be read
+// the failure is raised and the list stays open on the rows and the row it
+// had. An edit not posted is given up first. Call it inside
+// RunStoreReading, which tells the user.
+void ReopenAt(TLdbQuery& list, const char* keyField, const Variant& at);
+
+// A list on screen kept as it was through a store action that may change
+// its rows (posting or deleting through it, or rows written beside it),
+// made before the action. When the action fails, the list is read again on
+// its way out, so it drops a row the rollback took back and stands on the
+// row it stood on. That read waits for no other program (the action has
+// waited already, or its user stopped waiting): when the database cannot
+// be read at once, the list stays open on the rows and the row it had.
+// It never raises; the action's own failure goes on to the user.
+class TListKept {
+public:
+    TListKept(TLdbQuery& list, const char* keyField);
+    ~TListKept();
+    TListKept(const TListKept&) = delete;
+    TListKept& operator=(const TListKept&) = delete;
+
+private:
+    TLdbQuery& list_;
+    const char* keyField_;
+    Variant at_;
+    int failures_;
+};
 
 // What the user is told when another program holds the database for longer
 // than the engine waits for it.
@@ -159,18 +185,19 @@ public:
 
     // Saves the whole profile in one transaction: the row (WriteProfile),
     // its groups, question groups, answer key, point values and penalties.
-    // On a failure nothing is changed and the profiles query is read again.
-    // Returns the PFNo.
-    int SaveProfile(TDataSet& profiles, const std::string& name, const TProfileData& data,
+    // On a failure nothing is changed and the profiles query stays as it
+    // was (TListKept). Returns the PFNo.
+    int SaveProfile(TLdbQuery& profiles, const std::string& name, const TProfileData& data,
                     const std::vector<TProfileGroup>& groups,
                     const std::vector<TProfileQuestionGroups>& questions, const std::vector<std::string>& key,
                     const std::vector<TProfilePoints>& points);
 
     // Removes profile pf with its question groups, groups, answer key and
     // points, in that order and in one transaction. With profiles (a live
-    // query standing on the profile's row) the row goes through it;
-    // otherwise by its number.
-    void DeleteProfile(int pf, TDataSet* profiles = nullptr);
+    // query standing on the profile's row) the row goes through it, and a
+    // failure leaves the query as it was (TListKept); otherwise the row
+    // goes by its number.
+    void DeleteProfile(int pf, TLdbQuery* profiles = nullptr);
 
 private:
     TLdbConnection* connection_;

@@ -135,8 +135,9 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
                                    false, true, true, "PFNAME"};
     auto* connection = ProfilesQuery->Connection();
     if (!connection) throw Exception("The profiles are not open.");
-    const Variant shown = CurrentKey(*ProfilesQuery, "PFNo");
-    try {
+    {
+        // A load that fails leaves the list as it was.
+        TListKept kept(*ProfilesQuery, "PFNo");
         RunStoreAction([&] {
             // The whole file is one transaction: a load the user ends at a
             // bad record leaves the database as it was.
@@ -166,17 +167,9 @@ void TProfilesData::LoadProfileFromFile(const std::string& fileName) {
             }
             transaction.Commit();
         });
-    } catch (...) {
-        // Nothing was loaded: the list stays on its row.
-        RunStoreReading([&] { ReopenAt(*ProfilesQuery, "PFNo", shown); });
-        throw;
     }
-    RunStoreReading([&] { Reopen(ProfilesQuery); });
-}
-
-void TProfilesData::Reopen(TLdbQuery* query) {
-    query->Close();
-    query->Open();
+    // The new profile shows in the list.
+    RunStoreReading([&] { ReopenAt(*ProfilesQuery, "PFNo", Null()); });
 }
 
 void TProfilesData::LoadFormFile1Click() {

@@ -54,5 +54,4 @@ public:
 
 private:
     int SelectedProfileNo() const;
-    void Reopen(TLdbQuery* query);
 };

@@ -111,21 +111,20 @@ void TTestSetsData::btnSaveClick() {
     const std::string name = Trim(edtPFName.Text());
     edtPFName.SetText(name);
     if (name.empty()) return;
-    const Variant shown = CurrentKey(*qrySets, "DSID");
-    RunStoreAction([&] {
-        // The database decides, not the list shown: another program may
-        // have saved a set of this name meanwhile.
-        if (SavedSetId(name) >= 0 && !WorkConfirm("Do you want to replace this Test Set?")) return;
-        try {
+    try {
+        RunStoreAction([&] {
+            // The database decides, not the list shown: another program may
+            // have saved a set of this name meanwhile.
+            if (SavedSetId(name) >= 0 && !WorkConfirm("Do you want to replace this Test Set?")) return;
+            // The list may show a row the rollback takes back.
+            TListKept kept(*qrySets, "DSID");
             TStoreTransaction transaction(Connection());
             const int existing = SavedSetId(name);
             if (existing >= 0) {
-                if (!qrySets->Locate("DSID", Variant(existing), 0)) {
-                    qrySets->Close();
-                    qrySets->Open();
-                    if (!qrySets->Locate("DSID", Variant(existing), 0))
-                        throw Exception("The test set \"" + name + "\" cannot be found.");
-                }
+                // Saved by another program since the list was read.
+                if (!qrySets->Locate("DSID", Variant(existing), 0)) ReopenAt(*qrySets, "DSID", Variant(existing));
+                if (!qrySets->Locate("DSID", Variant(existing), 0))
+                    throw Exception("The test set \"" + name + "\" cannot be found.");
                 DeleteDetails();
                 qrySets->Edit();
             } else {
@@ -135,13 +134,11 @@ void TTestSetsData::btnSaveClick() {
             }
             SaveTestSetData();
             transaction.Commit();
-        } catch (...) {
-            // The list may show a row the rollback took back.
-            ReopenAt(*qrySets, "DSID", shown);
-            UpdateButtons();
-            throw;
-        }
-    });
+        });
+    } catch (...) {
+        UpdateButtons();
+        throw;
+    }
     UpdateButtons();
 }
 
@@ -210,10 +207,7 @@ void TTestSetsData::btnDeleteClick() {
         }
         transaction.Commit();
     });
-    RunStoreReading([&] {
-        qrySets->Close();
-        qrySets->Open();
-    });
+    RunStoreReading([&] { ReopenAt(*qrySets, "DSID", Null()); });
     UpdateButtons();
 }
 
@@ -394,16 +388,9 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
     const TSectionRule setRule{"DataSets", "DataSet section", "DATADETAIL,/DATASETS", false, true, true, "DSNAME"};
     const TSectionRule detailRule{"DataDetail", "Detail Data section", ",/DATASETS", true, false, false,
                                   "DDQUESTION,DDSTDID"};
-    auto reopen = [this] {
-        RunStoreReading([&] {
-            qrySets->Close();
-            qrySets->SetDatabaseName(DatabaseName);
-            qrySets->Open();
-        });
-        UpdateButtons();
-    };
-    const Variant shown = CurrentKey(*qrySets, "DSID");
     try {
+        // A load that fails leaves the list as it was.
+        TListKept kept(*qrySets, "DSID");
         RunStoreAction([&] {
             // The whole file is one transaction: a load the user ends at a
             // bad record leaves the database as it was.
@@ -435,12 +422,12 @@ void TTestSetsData::LoadTestSetFromFile(const std::string& fileName) {
             transaction.Commit();
         });
     } catch (...) {
-        // Nothing was loaded: the list stays on its row.
-        RunStoreReading([&] { ReopenAt(*qrySets, "DSID", shown); });
         UpdateButtons();
         throw;
     }
-    reopen();
+    // The new set shows in the list.
+    RunStoreReading([&] { ReopenAt(*qrySets, "DSID", Null()); });
+    UpdateButtons();
 }
 
 void TTestSetsData::LoadFormFile1Click() {

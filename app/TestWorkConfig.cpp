@@ -196,7 +196,7 @@ void TTestWorkData::ClearMasterAnswers() {
     for (TField* q : masterQ_) q->Clear();
 }
 
-int TTestWorkData::SaveProfile(TDataSet& profiles, const std::string& name, const TProfileData& data) {
+int TTestWorkData::SaveProfile(TLdbQuery& profiles, const std::string& name, const TProfileData& data) {
     TProfileStore store(Connection);
     std::vector<TProfileGroup> groups;
     for (qmtGroups->First(); !qmtGroups->Eof(); qmtGroups->Next())

@@ -31,6 +31,7 @@
 #include "serial/SioComPort.h"
 
 class TLdbConnection;
+class TLdbQuery;
 class TTimer;
 struct TProfileData;
 
@@ -190,7 +191,7 @@ public:
     // (overwritten when the query's current row has that name), then its
     // groups, question groups, answer key, point values and penalties from
     // the tables. Returns the profile's number.
-    int SaveProfile(TDataSet& profiles, const std::string& name, const TProfileData& data);
+    int SaveProfile(TLdbQuery& profiles, const std::string& name, const TProfileData& data);
 
     // ------------------------------------------------- test configuration
     int N = 0;  // relevant questions, 1..300

@@ -219,8 +219,8 @@ void TLdbQuery::CreateStatement() {
     statement_ = statement;
 }
 
-LdbHandle TLdbQuery::ExecuteStatement() {
-    CheckInactive();
+LdbHandle TLdbQuery::ExecuteStatement(bool whileOpen) {
+    if (!whileOpen) CheckInactive();
     CreateStatement();
     TLdbTableOptions& o = LdbTableOptions();
     CheckAdsResult(this, LdbStmtSetTableLockType(statement_, o.LdbLockType() == Proprietary ? 1 : 0));
@@ -233,7 +233,7 @@ LdbHandle TLdbQuery::ExecuteStatement() {
     CheckAdsResult(this, LdbStmtSetTableType(statement_, tableType));
     CheckAdsResult(this, LdbStmtConstrainUpdates(statement_, Constrained ? 1 : 2));
     CheckAdsResult(this, LdbStmtReadAllColumns(statement_, ReadAllColumns ? 1 : 2));
-    if (IsCursorOpen()) RaiseLdbError(this, DBConsts::SDataSetOpen);
+    if (!whileOpen && IsCursorOpen()) RaiseLdbError(this, DBConsts::SDataSetOpen);
     rowsAffected_ = -1;
     std::string text = sql_->Text();
     CheckAdsResult(this, LdbPrepareSQL(statement_, text.c_str()));
@@ -349,7 +349,9 @@ void BindLdbParams(TLdbDataSet* dataSet, LdbHandle statement, TParams& params) {
 void TLdbQuery::BindParameters() { BindLdbParams(this, statement_, *params_); }
 
 LdbHandle TLdbQuery::CreateCursorHandle() {
-    LdbHandle cursor = ExecuteStatement();
+    LdbHandle cursor = requeried_;
+    requeried_ = -1;
+    if (cursor == -1) cursor = ExecuteStatement();
     if (cursor == -1)
         RaiseLdbError(this,
                       "The SQL statement did not generate a cursor handle.  Use TLdbQuery.ExecSQL to execute SQL "
@@ -367,6 +369,28 @@ LdbHandle TLdbQuery::CreateCursorHandle() {
         throw;
     }
     return cursor;
+}
+
+void TLdbQuery::Requery() {
+    if (!Active()) {
+        Open();
+        return;
+    }
+    CheckBrowseMode();
+    LdbHandle cursor = ExecuteStatement(true);
+    if (cursor == -1)
+        RaiseLdbError(this,
+                      "The SQL statement did not generate a cursor handle.  Use TLdbQuery.ExecSQL to execute SQL "
+                      "statements that are not SELECT statements");
+    requeried_ = cursor;
+    try {
+        Close();
+        Open();
+    } catch (...) {
+        if (requeried_ != -1) LdbCloseTable(requeried_);
+        requeried_ = -1;
+        throw;
+    }
 }
 
 void TLdbQuery::ExecSQL() {

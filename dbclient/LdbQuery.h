@@ -83,6 +83,13 @@ public:
     // Runs a statement that returns no rows; a cursor it returns anyway is
     // closed at once.
     void ExecSQL();
+    // Reads the rows of an open query again (a closed one is opened). The
+    // statement runs before the query closes, so when the rows cannot be
+    // read (another program holding the database, say) the failure is
+    // raised and the query stays open on the rows and the record it had;
+    // otherwise it is closed and opened on the rows just read, at its first
+    // record. The query must be in browse state.
+    void Requery();
     // Rows touched by the last statement; -1 when the engine gives no count.
     Integer RowsAffected() const { return rowsAffected_; }
     // Closes the prepared statement (the query must be closed).
@@ -128,8 +135,9 @@ private:
     friend class TLdbQueryDataLink;
     void SQLChanged();
     void CreateStatement();
-    // The cursor of the executed statement, or -1.
-    LdbHandle ExecuteStatement();
+    // The cursor of the executed statement, or -1. Requery runs it while
+    // the query's own cursor is still open (`whileOpen`).
+    LdbHandle ExecuteStatement(bool whileOpen = false);
     void ParamsFromMaster();
     void BindParameters();
     void RefreshFromMaster();
@@ -138,6 +146,8 @@ private:
     std::unique_ptr<TParams> params_;
     std::unique_ptr<TLdbQueryDataLink> dataLink_;
     LdbHandle statement_ = -1;
+    // The cursor Requery read, taken by the next open.
+    LdbHandle requeried_ = -1;
     LdbHandle pathConnection_ = -1;
     Integer rowsAffected_ = -1;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The sqlite3 command-line shell as the independent reader of the program's
-// database file in tests, and as the guide to a table's pages when a test
-// damages only those.
+// database file in tests, as the guide to a table's pages when a test
+// damages only those, and as another program holding the database.
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,3 +61,39 @@ inline std::vector<long> DamageTablePages(const std::string& file, const std::st
     }
     return pages;
 }
+
+// Another program (the sqlite3 shell) holding the whole database file, so
+// that nothing can be read or written, until the test lets it go.
+class THeldDatabase {
+public:
+    THeldDatabase(const std::string& file, const std::string& dir)
+        : ready_(dir + "held"), go_(dir + "go"), gone_(dir + "gone") {
+        for (const std::string* f : {&ready_, &go_, &gone_}) std::remove(f->c_str());
+        const std::string command = "sqlite3 '" + file + "' \"begin exclusive;\" \".shell touch '" + ready_ +
+                                    "'\" \".shell while [ ! -e '" + go_ + "' ]; do sleep 0.02; done\" \"rollback;\" "
+                                    "\".shell touch '" + gone_ + "'\" >/dev/null 2>&1 &";
+        std::system(command.c_str());
+        held_ = WaitFor(ready_);
+    }
+    ~THeldDatabase() { LetGo(); }
+    bool Held() const { return held_; }
+    // Also ends a shell that never took the database.
+    void LetGo() {
+        if (letGo_) return;
+        letGo_ = true;
+        std::ofstream(go_).flush();
+        if (held_) WaitFor(gone_);
+        held_ = false;
+    }
+
+private:
+    static bool WaitFor(const std::string& file) {
+        for (int k = 0; k < 500; ++k) {
+            if (std::ifstream(file).good()) return true;
+            ::usleep(10000);
+        }
+        return false;
+    }
+    std::string ready_, go_, gone_;
+    bool held_ = false, letGo_ = false;
+};

@@ -1,8 +1,11 @@
 // TLdbQuery: SQL text and parameters, cursors and statements without
-// result, statement reuse, master data sources.
+// result, statement reuse, master data sources, reading the rows again.
+
+#include <sqlite3.h>
 
 #include "dbclient/tests/DbTestSupport.h"
 #include "platform/core/DateTime.h"
+#include "platform/ldb/Ldb.h"
 
 namespace {
 
@@ -220,3 +223,50 @@ TEST_F(LdbQueryTest, ADetailQueryFollowsItsMaster) {
 }
 
 }  // namespace
+
+// Reading a live query's rows again: the rows another connection wrote
+// meanwhile appear, and a row the query showed that is gone goes. While
+// another program holds the database whole, the statement fails before the
+// query closes: it stays open on its rows and its record, editable, and
+// the next Requery after the other program lets go reads the rows anew.
+TEST_F(LdbQueryTest, RequeryReadsBeforeItClosesSoAFailureKeepsTheRowsShown) {
+    for (int i = 1; i <= 3; ++i) Exec("insert into DataDetail (DDID, DSID, DDValue) values (" + std::to_string(i) + ", 1, 'A')");
+    TLdbQuery* list = NewQuery("select * from DataDetail where DSID = :pDSID order by DDID", true);
+    list->ParamByName("pDSID")->SetAsInteger(1);
+    list->Open();
+    ASSERT_TRUE(list->Locate("DDID", Variant(2), 0));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(conn->ConnectPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "delete from DataDetail where DDID = 3; insert into DataDetail (DDID, DSID) values (4, 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    list->Requery();
+    EXPECT_TRUE(list->Active());
+    EXPECT_EQ(list->RecordCount(), 3);
+    list->Last();
+    EXPECT_EQ(list->FieldByName("DDID")->AsInteger(), 4);
+    ASSERT_TRUE(list->Locate("DDID", Variant(2), 0));
+
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive; insert into DataDetail (DDID, DSID) values (5, 1)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(LdbSetBusyTimeout(50), 0u);
+    EXPECT_THROW(list->Requery(), EDatabaseError);
+    LdbSetBusyTimeout(30000);
+    ASSERT_TRUE(list->Active());
+    EXPECT_EQ(list->RecordCount(), 3);
+    EXPECT_EQ(list->FieldByName("DDID")->AsInteger(), 2);
+    list->Next();
+    EXPECT_EQ(list->FieldByName("DDID")->AsInteger(), 4);
+
+    ASSERT_EQ(sqlite3_exec(other, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    list->Edit();
+    list->FieldByName("DDValue")->SetAsString("B");
+    list->Post();
+    EXPECT_EQ(Scalar("select DDValue from DataDetail where DDID = 4"), "B");
+    list->Requery();
+    EXPECT_EQ(list->RecordCount(), 4);
+    EXPECT_EQ(list->FieldByName("DDID")->AsInteger(), 1);
+}
