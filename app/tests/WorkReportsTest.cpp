@@ -89,10 +89,23 @@ TEST_F(WorkReportsTest, TotalLinesKeepEveryDigitAtEveryPrecision) {
     }
 }
 
+// No word's box, as pdftotext places it, reaches into another's.
+void ExpectNoWordOver(const std::vector<TPdfWord>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            const TPdfWord& a = words[i];
+            const TPdfWord& b = words[j];
+            const bool overlap = a.Page == b.Page && a.X0 < b.X1 - 0.1 && b.X0 < a.X1 - 0.1 && a.Y0 < b.Y1 - 0.1 &&
+                                 b.Y0 < a.Y1 - 0.1;
+            EXPECT_FALSE(overlap) << "\"" << a.Text << "\" over \"" << b.Text << "\"";
+        }
+}
+
 // A student's name of 40 wide letters, Latin, Cyrillic or Greek, and a test
 // name as long: as pdftotext places the words, the student line reads the
 // ID and the whole name, which ends before "Date:" begins, and no two
-// words of the page overlap (the test name and the score neither).
+// words of the page overlap (the test name and the score neither, nor the
+// test name and the summary's "Date:").
 TEST_F(WorkReportsTest, ALongNameIsPrintedWholeBesideTheDate) {
     if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is missing";
     auto times = [](const std::string& letter, int n) {
@@ -139,15 +152,11 @@ TEST_F(WorkReportsTest, ALongNameIsPrintedWholeBesideTheDate) {
         }
         EXPECT_EQ(line, "123 - " + c.name);
         EXPECT_LT(end, date->X0);
-        // No word's box reaches into another's.
-        for (std::size_t i = 0; i < words.size(); ++i)
-            for (std::size_t j = i + 1; j < words.size(); ++j) {
-                const TPdfWord& a = words[i];
-                const TPdfWord& b = words[j];
-                const bool overlap = a.Page == b.Page && a.X0 < b.X1 - 0.1 && b.X0 < a.X1 - 0.1 &&
-                                     a.Y0 < b.Y1 - 0.1 && b.Y0 < a.Y1 - 0.1;
-                EXPECT_FALSE(overlap) << "\"" << a.Text << "\" over \"" << b.Text << "\"";
-            }
+        ExpectNoWordOver(words);
+        // The summary's header: the test name ends before its "Date:".
+        const std::string summary = home.Dir() + "long-test-name-" + c.script + ".pdf";
+        RunToPdf(reports->rsSummary, summary);
+        ExpectNoWordOver(PdfWords(summary));
     }
 }
 
