@@ -485,7 +485,7 @@ bool deliveringCommandKey = false;
 }  // namespace
 
 TGridCommandKey::TGridCommandKey(const QKeyEvent& event) : outer_(deliveringCommandKey) {
-    // AltGr is Qt's GroupSwitchModifier (or Mode_switch), not Alt.
+    // AltGr comes as Qt's GroupSwitchModifier, not as Alt.
     deliveringCommandKey = (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) != 0;
 }
 
