@@ -1,5 +1,7 @@
 #include "app/GroupSetupData.h"
 
+#include <algorithm>
+
 #include "app/Brand.h"
 #include "app/SavedFiles.h"
 #include "app/WorkPrompts.h"
@@ -50,7 +52,13 @@ std::string TGroupSetupData::RemoveGroupFromList(const std::string& list, int gr
 
 void TGroupSetupData::BitBtn3Click() {
     std::string name;
-    if (!WorkInputQuery("New Group", "Enter a new group name.", name) || Trim(name).empty()) return;
+    // The description column keeps bytes: the box takes as many, so a name
+    // in Greek or Cyrillic letters stops where the column ends, in sight,
+    // instead of being cut when it is stored.
+    const int size = GroupsTable->FieldByName("GGroupDesc")->Size();
+    if (!WorkInputQuery("New Group", "Enter a new group name.", name, static_cast<std::size_t>(std::max(size, 0))) ||
+        Trim(name).empty())
+        return;
     // The highest number + 1, so a number is never given twice.
     int next = 1;
     GroupsTable->First();

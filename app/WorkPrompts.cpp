@@ -23,9 +23,10 @@ bool WorkErrorConfirm(const std::string& text) {
     return MessageDlg(text, mtError, mbYesNo) == mrYes;
 }
 
-bool WorkInputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+bool WorkInputQuery(const std::string& caption, const std::string& prompt, std::string& value,
+                    std::size_t maxBytes) {
     StoreWaitEnd();
-    return InputQuery(caption, prompt, value);
+    return InputQuery(caption, prompt, value, maxBytes);
 }
 
 void WorkBusyCursor(bool busy) { Screen->SetCursor(busy ? crHourGlass : crDefault); }

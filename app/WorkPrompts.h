@@ -4,6 +4,7 @@
 // because the desktop headers and the dataset headers each declare the
 // platform's alignment type, so one source file cannot include both.
 
+#include <cstddef>
 #include <string>
 
 enum TWorkMessageType { wmInformation, wmWarning, wmError };
@@ -17,8 +18,11 @@ void WorkMessage(TWorkMessageType type, const std::string& text);
 bool WorkConfirm(const std::string& text);
 // An error message with Yes and No buttons; true for Yes.
 bool WorkErrorConfirm(const std::string& text);
-// The input box: true when confirmed, value then holds the text typed.
-bool WorkInputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// The input box: true when confirmed, value then holds the text typed. The
+// box takes no more than maxBytes bytes (UTF-8), the size of the column the
+// text goes into, so nothing typed is cut when it is stored.
+bool WorkInputQuery(const std::string& caption, const std::string& prompt, std::string& value,
+                    std::size_t maxBytes);
 // The hourglass over the whole program, or the normal cursor again.
 void WorkBusyCursor(bool busy);
 // Whether the hourglass is shown over the whole program.

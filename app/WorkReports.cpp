@@ -3,6 +3,7 @@
 #include "app/WorkReports.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/BrandResources.h"
@@ -40,6 +41,37 @@ constexpr double kQuestionTabWidth = 0.5;
 // The summary's table and heading, and the student report's heading.
 constexpr double kSummaryTableWidth = 4.0;
 constexpr double kStudentTableWidth = 4 * kQuestionTabWidth;
+// The header's lines: the labels end at 2.2 and 6.75 inches, the texts
+// start at 2.25 and 6.8, in Arial of 14 points.
+constexpr double kHeaderFontSize = 14;
+constexpr double kHeaderTextLeft = 2.25;
+constexpr double kHeaderRightLabel = 6.75;
+// The least room left between a header text and the label after it.
+constexpr double kHeaderGap = 0.1;
+
+// A header text printed from `left` that must end before `limit`, where the
+// next label of its line begins. A text too wide for that room (a name of 40
+// wide letters, a long test name) is printed smaller until it fits: it is
+// never cut, and never printed over the label.
+void PrintHeaderText(TBaseReport* report, const std::string& text, double left, double limit) {
+    const double room = limit - left;
+    double width = report->TextWidth(text);
+    if (width <= room || room <= 0) {
+        report->PrintLeft(text, left);
+        return;
+    }
+    // Widths grow with the size, but not exactly in step (glyphs are
+    // measured at whole device pixels): shrink by the ratio, then by steps.
+    double size = std::floor(kHeaderFontSize * room / width * 4) / 4;
+    for (;;) {
+        report->SetFont("Arial", size);
+        width = report->TextWidth(text);
+        if (width <= room || size <= 1) break;
+        size -= 0.25;
+    }
+    report->PrintLeft(text, left);
+    report->SetFont("Arial", kHeaderFontSize);
+}
 
 }  // namespace
 
@@ -306,15 +338,18 @@ void TWorkReports::PrintHeaderCommon(TBaseReport* report, bool summary) {
     report->PrintCenter(summary ? "Test Summary Report" : "Student Score Report", report->GetPageWidth() / 2);
     report->CRLF();
     report->CRLF();
-    report->SetFont("Arial", 14);
+    report->SetFont("Arial", kHeaderFontSize);
     report->AdjustLine();
     report->CRLF();
     const std::string date = DateToStr(TestDate);
     const double total = work_->TotalPossiblePoints();
+    // Where the texts at 2.25 have to end: before "Date: " (or "Page: "),
+    // and on the student report's second line before the score.
+    const double beforeDate = kHeaderRightLabel - report->TextWidth("Date: ") - kHeaderGap;
     if (summary) {
         report->PrintRight("Test Name: ", 2.2);
-        report->PrintLeft(work_->TestName, 2.25);
-        report->PrintRight("Date: ", 6.75);
+        PrintHeaderText(report, work_->TestName, kHeaderTextLeft, beforeDate);
+        report->PrintRight("Date: ", kHeaderRightLabel);
         report->PrintLeft(date, 6.8);
         report->CRLF();
         report->PrintRight("Questions: ", 2.2);
@@ -329,16 +364,17 @@ void TWorkReports::PrintHeaderCommon(TBaseReport* report, bool summary) {
         const std::string idText = work_->qmtData->FieldByName("IDNo")->AsString();
         const Int64 id = work_->qmtData->IsEmpty() ? 0 : work_->qmtData->FieldByName("IDNo")->AsLargeInt();
         report->PrintRight("Student: ", 2.2);
-        report->PrintLeft(work_->FormatId(idText) + " - " + work_->LookupStudentName(id), 2.25);
-        report->PrintRight("Date: ", 6.75);
+        PrintHeaderText(report, work_->FormatId(idText) + " - " + work_->LookupStudentName(id), kHeaderTextLeft,
+                        beforeDate);
+        report->PrintRight("Date: ", kHeaderRightLabel);
         report->PrintLeft(date, 6.8);
         report->CRLF();
         report->PrintRight("Test: ", 2.2);
-        report->PrintLeft(work_->TestName, 2.25);
         const double score = work_->EarnedPoints(false);
-        report->PrintRight("Score: " + work_->F(score) + "/" + work_->F(total) + "  " +
-                               work_->F(work_->P(score, total)) + "%",
-                           8.0);
+        const std::string scoreText = "Score: " + work_->F(score) + "/" + work_->F(total) + "  " +
+                                      work_->F(work_->P(score, total)) + "%";
+        PrintHeaderText(report, work_->TestName, kHeaderTextLeft, 8.0 - report->TextWidth(scoreText) - kHeaderGap);
+        report->PrintRight(scoreText, 8.0);
         report->CRLF();
     }
     PrintPictures(report);

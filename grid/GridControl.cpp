@@ -3,7 +3,9 @@
 #include <memory>
 
 #include <QEvent>
+#include <QKeyEvent>
 
+#include "grid/Grids_ts.h"
 #include "platform/core/Clock.h"
 #include "platform/gui/Forms.h"
 
@@ -90,6 +92,10 @@ bool TgrGridControl::WidgetEvent(QEvent* event) {
             bool r = TCustomControl::WidgetEvent(event);
             DispatchGuarded([this] { FocusLost(); });
             return r;
+        }
+        case QEvent::KeyPress: {
+            TGridCommandKey command(*static_cast<QKeyEvent*>(event));
+            return TCustomControl::WidgetEvent(event);
         }
         default: return TCustomControl::WidgetEvent(event);
     }
@@ -210,5 +216,12 @@ void TgrGridControl::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 void TgrGridControl::MouseMove(TShiftState shift, int x, int y) { TCustomControl::MouseMove(shift, x, y); }
 
 bool TgrGridControl::DoKeyDown(Word16& key, TShiftState shift) { return TCustomControl::DoKeyDown(key, shift); }
-bool TgrGridControl::DoKeyPress(char& key) { return TCustomControl::DoKeyPress(key); }
+bool TgrGridControl::DoKeyPress(char& key) {
+    // A command key types nothing into the cell.
+    if (IsCommandCharacter(key)) {
+        key = 0;
+        return true;
+    }
+    return TCustomControl::DoKeyPress(key);
+}
 void TgrGridControl::DoKeyUp(Word16& key, TShiftState shift) { TCustomControl::DoKeyUp(key, shift); }

@@ -28,6 +28,8 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timers.h"
 
+class QKeyEvent;
+
 // What a grid operation error is, so that a caller that expects one kind
 // can tell it from the others without reading its message.
 enum class TgrGridErrorCode { Other, IndexOutOfRange };
@@ -141,6 +143,28 @@ int SelectionDifferenceRects(const TRect& a, const TRect& b, TRect out[4]);
 // An index equal to from becomes to; one between the two moves one step
 // towards from; others stay.
 Integer AdjustMovedIndex(Integer index, Integer from, Integer to);
+
+// ------------------------------------------------------------ command keys
+
+// A key held with Alt or Ctrl is a command (a shortcut, or none): the
+// characters it carries are never text for a cell, as in the other
+// controls. A grid, or one of its in-cell controls, holds a TGridCommandKey
+// while it delivers a key press; AltGr, with which keyboards type letters
+// and signs, comes as a modifier of its own and types.
+class TGridCommandKey {
+public:
+    explicit TGridCommandKey(const QKeyEvent& event);
+    ~TGridCommandKey();
+    TGridCommandKey(const TGridCommandKey&) = delete;
+    TGridCommandKey& operator=(const TGridCommandKey&) = delete;
+
+private:
+    bool outer_;
+};
+
+// Whether `key`, a character of the key press being delivered, belongs to a
+// command key rather than being typed.
+bool IsCommandCharacter(char key);
 
 // ----------------------------------------------------------------- grid base
 
@@ -315,7 +339,12 @@ protected:
     bool CursorRequest(int x, int y, TCursor& cursor) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void KeyDown(Word16& key, TShiftState shift) override;
+    // A command key's characters (TGridCommandKey) are dropped here, before
+    // the grid or a descendant could take them as typing.
+    bool DoKeyPress(char& key) override;
     void KeyPress(char& key) override;
+    // A key press is delivered as a command key while Alt or Ctrl is held.
+    bool WidgetEvent(QEvent* event) override;
     // The default keyboard (after the key-down event and AcceptsGridKey).
     virtual void ProcessKeyDown(Word16& key, TShiftState shift);
     void Paint() override;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QString>
 
 #include "grid/Grids_ts.h"
@@ -475,6 +476,40 @@ void TCustomGrid_ts::ProcessKeyDown(Word16& key, TShiftState shift) {
     cell.Row = std::clamp(cell.Row, fixedRowTotal_, rowTotal_ - 1);
     if (!(cell == current_)) FocusCellAt(cell.Col, cell.Row, !shift.Contains(ssShift));
     if (rightToLeft_ && ctrl && (key == VK_HOME || key == VK_END)) Invalidate();
+}
+
+// ------------------------------------------------------------ command keys
+
+namespace {
+bool deliveringCommandKey = false;
+}  // namespace
+
+TGridCommandKey::TGridCommandKey(const QKeyEvent& event) : outer_(deliveringCommandKey) {
+    // AltGr comes as Qt's GroupSwitchModifier, not as Alt.
+    deliveringCommandKey = (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) != 0;
+}
+
+TGridCommandKey::~TGridCommandKey() { deliveringCommandKey = outer_; }
+
+bool IsCommandCharacter(char key) {
+    // Ctrl with a letter arrives as its control character, which is no
+    // typing and keeps its meaning (Ctrl+C, Ctrl+V).
+    const auto c = static_cast<unsigned char>(key);
+    return deliveringCommandKey && c >= 32 && c != 0x7F;
+}
+
+bool TCustomGrid_ts::WidgetEvent(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return TCustomControl::WidgetEvent(event);
+    TGridCommandKey command(*static_cast<QKeyEvent*>(event));
+    return TCustomControl::WidgetEvent(event);
+}
+
+bool TCustomGrid_ts::DoKeyPress(char& key) {
+    if (IsCommandCharacter(key)) {
+        key = 0;
+        return true;
+    }
+    return TCustomControl::DoKeyPress(key);
 }
 
 void TCustomGrid_ts::KeyPress(char& key) {

@@ -977,10 +977,10 @@ bool TgrBaseGrid::WidgetEvent(QEvent* event) {
                 event->accept();
                 return true;
             }
-            if (event->type() == QEvent::KeyPress) return TCustomControl::WidgetEvent(event);
+            if (event->type() == QEvent::KeyPress) return TCustomGrid_ts::WidgetEvent(event);
             // The focus that came by keyboard passes to the control once its
             // key is up.
-            bool r = TCustomControl::WidgetEvent(event);
+            bool r = TCustomGrid_ts::WidgetEvent(event);
             if (focusByKeyboard_) {
                 focusByKeyboard_ = false;
                 if (controlShown_ && activeControl_ && activeControl_->GetVisible() && activeControl_->CanFocus())

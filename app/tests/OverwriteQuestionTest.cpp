@@ -1,8 +1,7 @@
 // Exporting over an existing file, as the teacher meets it on a real
 // desktop: the save dialog shows, the name of a file already there is typed
 // and Enter pressed, and every question that shows is answered Yes. The
-// teacher is asked once. The test runs again in a child process on an X
-// server of its own (xvfb-run), since dialogs are not shown off-screen.
+// teacher is asked once.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/tests/DesktopTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
 #include "platform/core/tests/TextTestSupport.h"
 #include "platform/gui/Graphics.h"
@@ -23,36 +23,11 @@
 
 namespace {
 
-class OverwriteQuestionTest : public WorkFixture {
-protected:
-    // The test again under an X server; true in the child, which goes on.
-    bool OnADesktop(std::string& skip) {
-        if (std::getenv("OMR_ON_A_DESKTOP")) return true;
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-            skip = "xvfb-run is not installed";
-            return false;
-        }
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        char exe[4096] = {};
-        if (::readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) {
-            skip = "the test program's own file is unknown";
-            return false;
-        }
-        const std::string log = home.Dir() + "child.log";
-        const std::string command = "OMR_ON_A_DESKTOP=1 QT_QPA_PLATFORM=xcb xvfb-run -a -n 30 '" + std::string(exe) +
-                                    "' --gtest_filter=" + info->test_suite_name() + "." + info->name() + " >'" +
-                                    log + "' 2>&1";
-        const int rc = std::system(command.c_str());
-        const std::string out = ReadAll(log);
-        EXPECT_EQ(rc, 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-        return false;
-    }
-};
+class OverwriteQuestionTest : public WorkFixture {};
 
 TEST_F(OverwriteQuestionTest, ExportingOverAFileAsksOnce) {
     std::string skip;
-    if (!OnADesktop(skip)) {
+    if (!OnADesktop(home.Dir(), skip)) {
         if (!skip.empty()) GTEST_SKIP() << skip;
         return;
     }

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/fmEditMasterData.h"
 #include "app/fmGroupSetup.h"
 #include "app/fmPenaltySetup.h"
 #include "app/fmProfile.h"
 #include "app/fmTestSets.h"
+#include "app/tests/DesktopTestSupport.h"
 #include "app/tests/SavedFilesTestSupport.h"
 #include "app/tests/WindowTestSupport.h"
 #include "app/tests/WorkTestSupport.h"
@@ -292,6 +297,81 @@ TEST_F(StoreDialogsTest, QuestionGroupsAreEditedThroughTheGrids) {
               mrOk);
     work->qmtQGroups->First();
     EXPECT_EQ(work->qmtQGroupsQGroups->AsString(), "(1,2)");
+}
+
+// The user at an input box on a real desktop: once it shows, one click into
+// its edit, the text typed key by key, and Enter. Shown is what the edit
+// showed before Enter.
+struct TInputBoxTyping {
+    std::string Text, Shown;
+    bool Typed = false, Done = false;
+};
+void TypeIntoTheInputBox(std::shared_ptr<TInputBoxTyping> typing) {
+    if (typing->Done) return;
+    QTimer::singleShot(50, [typing] { TypeIntoTheInputBox(typing); });
+    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    auto* edit = box ? box->findChild<QLineEdit*>() : nullptr;
+    if (typing->Typed || !edit || !edit->isVisible()) return;
+    typing->Typed = true;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    // One key event a letter; the window system's key code for a letter is
+    // its capital's.
+    for (const QChar letter : QString::fromStdString(typing->Text))
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(letter.toUpper().unicode()), QString(letter), Qt::NoModifier);
+    typing->Shown = edit->text().toStdString();
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// "New Group" on a real desktop: one click on the button, one click into
+// the box's edit, then the name typed key by key. The description column
+// keeps 30 bytes, and the box takes no letter past them: the group stored
+// is the name the box showed when Enter was pressed, never one cut unseen
+// (16 Greek letters take 32 bytes; 29 a and an e acute take 31).
+TEST_F(StoreDialogsTest, ANewGroupIsStoredAsItsNameWasShownWhenTyped) {
+    std::string skip;
+    if (!OnADesktop(home.Dir(), skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
+    const std::string greek = "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8"
+                              "\xCE\xB9\xCE\xBA\xCE\xBB\xCE\xBC\xCE\xBD\xCE\xBE\xCE\xBF";  // 15 letters
+    const std::string cyrillic = "\xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB9 "
+                                 "\xD0\xBC\xD0\xB8\xD1\x80";  // 9 letters and a blank
+    const struct {
+        const char* name;
+        std::string typed, stored;
+    } cases[] = {
+        {"16 Greek letters", greek + "\xCF\x80", greek},
+        {"29 a and an e acute", std::string(29, 'a') + "\xC3\xA9", std::string(29, 'a')},
+        {"30 Latin letters and one more", std::string(31, 'W'), std::string(30, 'W')},
+        {"a short Cyrillic name", cyrillic, cyrillic},
+    };
+    Configure(3, 3, 2);
+    TfrmGroupSetup window(nullptr);
+    window.GroupsTable = work->qmtGroups;
+    window.QuestionGroupsTable = work->qmtQGroups;
+    EnsureGuiApplication();
+    TPromptService* scripted = SetPromptService(nullptr);  // the real input box
+    Run(window, [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto typing = std::make_shared<TInputBoxTyping>();
+            typing->Text = c.typed;
+            TypeIntoTheInputBox(typing);
+            QTest::mouseClick(window.BitBtn3->Widget(), Qt::LeftButton);
+            typing->Done = true;
+            if (!typing->Typed) {
+                ADD_FAILURE() << "the input box did not show";
+                break;
+            }
+            work->qmtGroups->Last();
+            EXPECT_EQ(work->qmtGroupsGGroupDesc->AsString(), typing->Shown);
+            EXPECT_EQ(typing->Shown, c.stored);
+        }
+        window.btnOK->Click();
+    });
+    SetPromptService(scripted);
+    EXPECT_EQ(work->qmtGroups->RecordCount(), 1 + int(std::size(cases)));
 }
 
 TEST_F(StoreDialogsTest, TheKeyEditorFiltersHighlightsAndWritesIntoTheKeyRow) {

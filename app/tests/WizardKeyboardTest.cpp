@@ -146,6 +146,38 @@ TEST_F(WizardKeyboardTest, AltNIsNextAndTheNamesBoxHasAKeyOfItsOwn) {
     EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
 }
 
+// On the Scan Tests page, with a student's ID cell current, Alt+E (no
+// shortcut there) pressed as a keyboard sends it, Alt first, types nothing:
+// no edit of the cell starts and the ID stays. Alt+N is still Next.
+TEST_F(WizardKeyboardTest, AltWithALetterTypesNothingIntoTheStudentsGrid) {
+    OpenActive();
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0502");
+    wizard->edtQty->SetText("5");
+    Key(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 1);
+    Key(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 2);
+    wizard->Work()->ReceiveBytes(Frame("", "ABCDE"));
+    Key(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    wizard->Work()->ReceiveBytes(Frame("07", "ABCDA"));
+    const TBookmark student = wizard->Work()->qmtData->GetBookmark();
+    ASSERT_TRUE(FocusCell(wizard->dbgData, "IDNo", student));
+    const std::string shown = ShownCellText(wizard->dbgData, "IDNo", student);
+
+    for (Qt::Key letter : {Qt::Key_E, Qt::Key_Q}) {
+        Key(letter, Qt::AltModifier);
+        EXPECT_FALSE(EditingACell(wizard->dbgData)) << "the cell is being edited";
+        EXPECT_EQ(wizard->Work()->qmtData->State(), dsBrowse);
+        EXPECT_EQ(ShownCellText(wizard->dbgData, "IDNo", student), shown);
+        EXPECT_EQ(wizard->Work()->qmtData->FieldByName("IDNo")->AsLargeInt(), 7);
+        EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    }
+    Key(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
+}
+
 // Once "Use student names file" is ticked, Tab and Shift+Tab pass through
 // the names grid like any other control, and the grid shows where the
 // focus is: the focused grid does not look like the unfocused one, with

@@ -36,6 +36,19 @@ bool TypeIntoShownCell(TgrDBGrid* grid, const std::string& fieldName, const TBoo
     return grid->EditCurrentCell(text) && grid->EndCellEdit();
 }
 
+bool FocusCell(TgrDBGrid* grid, const std::string& fieldName, const TBookmark& row) {
+    const int col = ColumnOf(grid, fieldName);
+    const Integer windowRow = grid->WindowPositionOfDataRow(Variant(row));
+    if (!col || !windowRow) return false;
+    grid->ChangeCurrentCell(grid->GetDisplayCol(col), grid->GetDisplayRow(windowRow));
+    grid->SetFocus();
+    grid->Update();
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == grid->Widget() || grid->Widget()->isAncestorOf(focus));
+}
+
+bool EditingACell(TgrDBGrid* grid) { return grid->IsCellEditing(); }
+
 int ColumnCount(TgrDBGrid* grid) { return grid->Cols(); }
 
 std::string ColumnHeading(TgrDBGrid* grid, int dataCol) {

@@ -28,6 +28,13 @@ TColor ShownCellColor(TgrDBGrid* grid, const std::string& fieldName, const TBook
 // Types text into the field's cell of the record `row` and leaves the
 // cell, as the user does; false when the grid refused.
 bool TypeIntoShownCell(TgrDBGrid* grid, const std::string& fieldName, const TBookmark& row, const std::string& text);
+// Makes the field's cell of the record `row` the grid's current cell and
+// gives the grid the keyboard focus (its cell's editor, where the grid
+// shows one on the current cell), nothing typed yet; false when the cell
+// is not shown or the focus went elsewhere.
+bool FocusCell(TgrDBGrid* grid, const std::string& fieldName, const TBookmark& row);
+// Whether the grid edits a cell: something was typed into it.
+bool EditingACell(TgrDBGrid* grid);
 // Where the user clicks on a cell (data column, record bookmark): a point
 // inside it in the grid's client pixels, away from its text; (-1, -1) when
 // the cell is not shown.

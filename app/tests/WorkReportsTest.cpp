@@ -89,6 +89,77 @@ TEST_F(WorkReportsTest, TotalLinesKeepEveryDigitAtEveryPrecision) {
     }
 }
 
+// No word's box, as pdftotext places it, reaches into another's.
+void ExpectNoWordOver(const std::vector<TPdfWord>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            const TPdfWord& a = words[i];
+            const TPdfWord& b = words[j];
+            const bool overlap = a.Page == b.Page && a.X0 < b.X1 - 0.1 && b.X0 < a.X1 - 0.1 && a.Y0 < b.Y1 - 0.1 &&
+                                 b.Y0 < a.Y1 - 0.1;
+            EXPECT_FALSE(overlap) << "\"" << a.Text << "\" over \"" << b.Text << "\"";
+        }
+}
+
+// A student's name of 40 wide letters, Latin, Cyrillic or Greek, and a test
+// name as long: as pdftotext places the words, the student line reads the
+// ID and the whole name, which ends before "Date:" begins, and no two
+// words of the page overlap (the test name and the score neither, nor the
+// test name and the summary's "Date:").
+TEST_F(WorkReportsTest, ALongNameIsPrintedWholeBesideTheDate) {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is missing";
+    auto times = [](const std::string& letter, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += letter;
+        return text;
+    };
+    const struct {
+        const char* script;
+        std::string name;
+    } cases[] = {
+        {"Latin", times("W", 40)},
+        {"Cyrillic", times("\xD0\xA9", 40)},                              // Щ
+        {"Greek", times("\xCE\xA9\xCE\xA8", 10) + " " + times("\xCE\x9C", 19)},  // ΩΨ, Μ
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Configure(3, 5, 3);
+        SetKey("ABC");
+        AddStudent(123, "ABA");
+        work->cbNames = true;
+        AddName("123", c.name);
+        work->TestName = times("W", 40);
+        reports = std::make_unique<TWorkReports>(work.get());
+        reports->TestDate = EncodeDate(2026, 3, 14);
+        const std::string pdf = home.Dir() + "long-name-" + c.script + ".pdf";
+        RunToPdf(reports->rsReports, pdf);
+        const std::vector<TPdfWord> words = PdfWords(pdf);
+        // The student line: the words right of "Student:" on its height.
+        auto at = [&](const std::string& text) {
+            return std::find_if(words.begin(), words.end(), [&](const TPdfWord& w) { return w.Text == text; });
+        };
+        const auto student = at("Student:"), date = at("Date:");
+        ASSERT_NE(student, words.end());
+        ASSERT_NE(date, words.end());
+        std::string line;
+        double end = 0;
+        for (const TPdfWord& w : words) {
+            const double middle = (w.Y0 + w.Y1) / 2;
+            if (w.Page != 1 || w.X0 < student->X1 || w.X0 >= date->X0 || middle < student->Y0 || middle > student->Y1)
+                continue;
+            line += (line.empty() ? "" : " ") + w.Text;
+            end = std::max(end, w.X1);
+        }
+        EXPECT_EQ(line, "123 - " + c.name);
+        EXPECT_LT(end, date->X0);
+        ExpectNoWordOver(words);
+        // The summary's header: the test name ends before its "Date:".
+        const std::string summary = home.Dir() + "long-test-name-" + c.script + ".pdf";
+        RunToPdf(reports->rsSummary, summary);
+        ExpectNoWordOver(PdfWords(summary));
+    }
+}
+
 TEST_F(WorkReportsTest, OverallGroupAloneAndUntickedPrintsNoGroups) {
     Configure(3, 5, 3);
     SetKey("ABC");

@@ -154,6 +154,59 @@ TEST_F(DBGridNavigation, LettersBeyondAsciiArePostedWhole) {
     }
 }
 
+// Letters held with Alt or Ctrl that are no shortcut, sent to the focused
+// data-aware grid as a keyboard sends them (the modifier first), type
+// nothing: no editor opens, the record stays unedited and unchanged, on a
+// text and on a number column. AltGr, a modifier of its own, still types.
+TEST_F(DBGridNavigation, LettersHeldWithAltOrCtrlEditNoRecord) {
+    Fill(5);
+    Bind();
+    grid->SetAlwaysShowEditor(false);
+    form->Widget()->activateWindow();
+    QApplication::processEvents();
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } keys[] = {
+        {"Alt+E", Qt::Key_E, Qt::AltModifier, "e"},
+        {"Alt+N", Qt::Key_N, Qt::AltModifier, "n"},
+        {"Alt+Shift+E", Qt::Key_E, Qt::AltModifier | Qt::ShiftModifier, "E"},
+        {"Alt+4", Qt::Key_4, Qt::AltModifier, "4"},
+        {"Ctrl+4", Qt::Key_4, Qt::ControlModifier, "4"},
+        {"Ctrl+Alt+E", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "e"},
+    };
+    for (Integer col : {1, 2}) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(k.name) + " on column " + std::to_string(col));
+            table->Locate("ID", Variant(3), {});
+            const Integer row = grid->CurrentDisplayRow();
+            grid->MoveToDisplayCell(col, row);
+            grid->SetFocus();
+            grid->Update();
+            ASSERT_EQ(QApplication::focusWidget(), grid->Widget());
+            SendKeyAsTyped(k.key, k.modifiers, QString::fromUtf8(k.text));
+            grid->Update();
+            EXPECT_EQ(QApplication::focusWidget(), grid->Widget()) << "an editor opened";
+            EXPECT_FALSE(grid->IsCellEditing());
+            EXPECT_EQ(table->State(), dsBrowse);
+            EXPECT_EQ(CurrentId(), 3);
+            EXPECT_EQ(table->FieldByName("Name")->AsString(), "N3");
+        }
+    }
+    // AltGr types the sign, which starts the editor.
+    table->Locate("ID", Variant(4), {});
+    grid->MoveToDisplayCell(2, grid->CurrentDisplayRow());
+    grid->SetFocus();
+    grid->Update();
+    SendKeyAsTyped(Qt::Key_Q, Qt::GroupSwitchModifier, "@");
+    grid->Update();
+    SendKeyAsTyped(Qt::Key_Return);
+    table->Locate("ID", Variant(4), {});
+    EXPECT_EQ(table->FieldByName("Name")->AsString(), "@");
+}
+
 TEST_F(DBGridNavigation, ANewRecordNobodyTypedIntoIsNeitherPostedNorLeftByArrows) {
     Fill(3);
     Bind();

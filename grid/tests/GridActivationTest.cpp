@@ -308,6 +308,62 @@ TEST_F(GridActivation, LettersBeyondAsciiAreTypedWholeIntoTheCell) {
     }
 }
 
+// A key held with Alt or Ctrl that is no shortcut types nothing, as in the
+// other controls. Sent as the keyboard sends it (the modifier's own key
+// down first) to the focused grid it opens no editor, and to the editor
+// one click opened it adds nothing: the cell keeps its value. AltGr, a
+// modifier of its own with which keyboards type signs and letters, types.
+TEST_F(GridActivation, KeysHeldWithAltOrCtrlTypeNothingIntoTheCell) {
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } keys[] = {
+        {"Alt+E", Qt::Key_E, Qt::AltModifier, "e"},
+        {"Alt+Shift+E", Qt::Key_E, Qt::AltModifier | Qt::ShiftModifier, "E"},
+        {"Alt+7", Qt::Key_7, Qt::AltModifier, "7"},
+        {"Alt+\xC3\xA9", Qt::Key_Eacute, Qt::AltModifier, "\xC3\xA9"},
+        {"Ctrl+7", Qt::Key_7, Qt::ControlModifier, "7"},
+        {"Ctrl+Alt+E", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "e"},
+    };
+    Integer row = 0;
+    for (bool click : {false, true}) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(k.name) + (click ? " in the editor one click opened" : " to the grid"));
+            row = row % 5 + 1;
+            const std::string before = Value(2, row);
+            grid->SetAlwaysShowEditor(click);
+            if (click) {
+                Click(grid->Widget(), Inside(2, row));
+                ASSERT_TRUE(ControlShown());
+            } else {
+                grid->MoveToDisplayCell(2, row);
+                grid->SetFocus();
+                Paint();
+                ASSERT_FALSE(ControlShown());
+            }
+            SendKeyAsTyped(k.key, k.modifiers, QString::fromUtf8(k.text));
+            Paint();
+            EXPECT_FALSE(grid->IsCellEditing());
+            if (click) EXPECT_EQ(Control()->GetValue().AsString(), before);
+            else EXPECT_FALSE(ControlShown()) << "an editor opened";
+            Press(Qt::Key_Escape);
+            EXPECT_EQ(Value(2, row), before);
+        }
+    }
+    // AltGr types: into the grid, which starts the editor, and then on.
+    grid->SetAlwaysShowEditor(false);
+    grid->MoveToDisplayCell(3, 2);
+    grid->SetFocus();
+    Paint();
+    SendKeyAsTyped(Qt::Key_Q, Qt::GroupSwitchModifier, "@");
+    SendKeyAsTyped(Qt::Key_E, Qt::GroupSwitchModifier, QString::fromUtf8("\xE2\x82\xAC"));
+    Paint();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Value(3, 2), "@\xE2\x82\xAC");
+}
+
 // Ctrl+End and Ctrl+Home typed in the editor, the Ctrl key going down
 // first: a press that moves the caret to the text's end (start) stays in
 // the editor, the next takes the current cell to the last (first) cell.

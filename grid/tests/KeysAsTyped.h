@@ -20,7 +20,10 @@ inline void SendKeyAsTyped(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoMo
     const struct {
         Qt::KeyboardModifier modifier;
         int key;
-    } keys[] = {{Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}};
+    } keys[] = {{Qt::ShiftModifier, Qt::Key_Shift},
+                {Qt::ControlModifier, Qt::Key_Control},
+                {Qt::AltModifier, Qt::Key_Alt},
+                {Qt::GroupSwitchModifier, Qt::Key_AltGr}};
     Qt::KeyboardModifiers held;
     for (const auto& k : keys) {
         if (!(modifiers & k.modifier)) continue;

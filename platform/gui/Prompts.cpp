@@ -93,7 +93,12 @@ int MessageBoxPrompt(const std::string& text, const std::string& caption, unsign
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    return InputQuery(caption, prompt, value, 0);
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, std::size_t maxBytes) {
     PromptRequest r;
+    r.MaxBytes = maxBytes;
     r.Kind = PromptKind::Input;
     r.Buttons = mbOKCancel;
     r.Caption = caption;
@@ -254,6 +259,18 @@ PromptAnswer TScriptedPrompts::Ask(const PromptRequest& request) {
         Fail("Prompt does not contain \"" + step.expectText + "\": " + rec.Line());
     }
     rec.Answer = step.respond(request);
+    // An input box refuses what passes its limit: a script that answers
+    // more asks for what no user could type.
+    if (request.Kind == PromptKind::Input && request.MaxBytes > 0 && rec.Answer.Accepted() &&
+        rec.Answer.Value.size() > request.MaxBytes) {
+        const std::size_t answered = rec.Answer.Value.size();
+        rec.Unexpected = true;
+        rec.Answer = DismissAnswer(request);
+        transcript_.push_back(rec);
+        Fail("Input of " + std::to_string(answered) + " bytes where the box takes " +
+             std::to_string(request.MaxBytes) + ": " + rec.Line());
+        return rec.Answer;
+    }
     transcript_.push_back(rec);
     return rec.Answer;
 }

@@ -75,6 +75,10 @@ struct PromptRequest {
     std::string Caption;  // window title
     std::string Text;     // the message, or the input box's prompt
     std::string Value;    // input box default; file dialogs' initial file name
+    // Input boxes: the most bytes (UTF-8) the text may take, 0 for no limit.
+    // The box refuses a character that would pass it, so that a text kept
+    // in a column of that many bytes is never cut after it was typed.
+    std::size_t MaxBytes = 0;
     // File dialogs.
     std::string Filter;  // "Text files (*.txt)|*.txt|All files (*.*)|*.*"
     int FilterIndex = 1;
@@ -151,6 +155,8 @@ void ShowMessage(const std::string& msg);
 int MessageBoxPrompt(const std::string& text, const std::string& caption, unsigned flags);
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// An input box whose text takes at most maxBytes bytes (UTF-8).
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, std::size_t maxBytes);
 
 // Name of a prompt's kind as the transcript writes it: "Information",
 // "Warning", "Error", "Confirmation", "Message", "Input", "Open", "Save",

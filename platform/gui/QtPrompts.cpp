@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QValidator>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -84,13 +86,35 @@ PromptAnswer AskMessage(const PromptRequest& r) {
     return a;
 }
 
+// Refuses an edit that would make the text longer than a number of bytes
+// in UTF-8: the character that would pass the limit is not taken, so what
+// the box shows is what the caller gets.
+class Utf8ByteLimit : public QValidator {
+public:
+    Utf8ByteLimit(std::size_t maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
+    State validate(QString& input, int&) const override {
+        return static_cast<std::size_t>(input.toUtf8().size()) <= maxBytes_ ? Acceptable : Invalid;
+    }
+
+private:
+    std::size_t maxBytes_;
+};
+
 PromptAnswer AskInput(const PromptRequest& r) {
-    bool ok = false;
-    QString v = QInputDialog::getText(nullptr, QString::fromStdString(r.Caption), QString::fromStdString(r.Text),
-                                      QLineEdit::Normal, QString::fromStdString(r.Value), &ok);
+    QInputDialog box;
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(QString::fromStdString(r.Caption));
+    box.setLabelText(QString::fromStdString(r.Text));
+    box.setTextValue(QString::fromStdString(r.Value));
+    if (r.MaxBytes > 0) {
+        auto* edit = box.findChild<QLineEdit*>();
+        if (!edit) throw Exception("The input box has no edit to limit.");
+        edit->setValidator(new Utf8ByteLimit(r.MaxBytes, edit));
+    }
+    const bool ok = box.exec() == QDialog::Accepted;
     PromptAnswer a;
     a.Result = ok ? mrOk : mrCancel;
-    a.Value = ok ? v.toStdString() : r.Value;
+    a.Value = ok ? box.textValue().toStdString() : r.Value;
     return a;
 }
 

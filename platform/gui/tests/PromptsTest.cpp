@@ -54,11 +54,20 @@ TEST(Prompts, UnexpectedOrMismatchedPromptsFailClearly) {
         script.Answer(mrOk, "found on COM port 3");
         MessageDlg("Veltrane machine found on COM port 4.", mtInformation, {mbOK});
         EXPECT_TRUE(script.Transcript().back().Unexpected);
+        // More bytes than the input box takes, which no user could type:
+        // the box is cancelled and the value kept. Two Greek letters take 4.
+        script.AnswerInput("\xCE\xB1\xCE\xB2").AnswerInput("\xCE\xB1\xCE\xB2");
+        std::string value = "old";
+        EXPECT_FALSE(InputQuery("New Group", "Enter a new group name.", value, 3));
+        EXPECT_EQ(value, "old");
+        EXPECT_TRUE(InputQuery("New Group", "Enter a new group name.", value, 4));
+        EXPECT_EQ(value, "\xCE\xB1\xCE\xB2");
     }
-    ASSERT_EQ(failures.size(), 4u);
+    ASSERT_EQ(failures.size(), 5u);
     EXPECT_EQ(failures[0], "Unexpected prompt: Confirmation: Delete everything?");
     EXPECT_NE(failures[2].find("wrong kind"), std::string::npos);
     EXPECT_NE(failures[3].find("found on COM port 3"), std::string::npos);
+    EXPECT_NE(failures[4].find("4 bytes where the box takes 3"), std::string::npos) << failures[4];
 }
 
 TEST(Prompts, ScriptsNestAndRestoreThePreviousService) {
