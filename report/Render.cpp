@@ -361,7 +361,7 @@ void TVPRenderStream::Print(const std::string& text) {
 }
 
 void TVPRenderStream::CloseStreams() {
-    if (OutputStream == ownedOutput_) OutputStream = nullptr;
+    OutputStream = nullptr;
     ownedOutput_ = nullptr;
     ownedInput_.reset();
     input_ = nullptr;

@@ -157,9 +157,9 @@ public:
     TStream* OutputStream = nullptr;
     virtual void Print(const std::string& text);
     virtual void PrintLn(const std::string& text) { Print(text + "\r\n"); }
-    // Lets go of the streams: the output stream (an output file stays in
-    // the play's file set, which puts it in place or drops it) and the
-    // input.
+    // Lets go of the streams: the output stream, the caller's or an output
+    // file (which stays in the play's file set, to be put in place or
+    // dropped with it), and the input.
     virtual void CloseStreams();
 
 protected:
