@@ -108,17 +108,14 @@ int main(int argc, char** argv) {
     auto pdfFromMemory = [&](TMemoryStream& memory, const std::string& name) {
         return Seconds([&] {
             TVzRenderPDF pdf(nullptr);
-            pdf.OpenOutputFile((dir / name).string());
-            pdf.Render(&memory);
-            pdf.CloseStreams();
+            pdf.RenderToFile(&memory, (dir / name).string());
         });
     };
     double tSnapshot = Seconds([&] { writeSnapshot(snapshot, {}); });
     double tFile = Seconds([&] {
         TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile((dir / "from-file.pdf").string());
+        pdf.OutputFileName = (dir / "from-file.pdf").string();
         pdf.RenderFile(snapshot);
-        pdf.CloseStreams();
     });
     TMemoryStream memory;
     memory.LoadFromFile(snapshot);

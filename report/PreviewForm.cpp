@@ -417,9 +417,7 @@ void TVizePreviewForm::SaveReport() {
         out.Commit();
         return;
     }
-    TVPRender* r = renderers[size_t(entry - 1)].second;
-    r->OutputFileName = choice.FileName;
-    r->Render(stream);
+    renderers[size_t(entry - 1)].second->RenderToFile(stream, choice.FileName);
 }
 
 void TVizePreviewForm::PrintReport() {
@@ -437,6 +435,7 @@ void TVizePreviewForm::PrintReport() {
         printer_->UseOwnSettings = true;
         if (!ok) return;
     }
+    TWaitCursor wait;
     Int64 position = stream->Position();
     int times = 1;
     if (printer_->GetMaxCopies() <= 1 && printer_->Copies > 1) {

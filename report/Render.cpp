@@ -329,16 +329,29 @@ void TVPRender::RenderToFile(TStream* stream, const std::string& fileName) {
 void TVPRender::Convert(int page) {
     if (!input_) return;
     auto converter = std::make_unique<TVPConverter>(input_, this);
+    TReplacingFileSet files(OutputFileName);
     busy_ = true;
+    playFailed_ = false;
+    files_ = &files;
+    auto end = [&] {
+        converter_ = nullptr;
+        files_ = nullptr;
+        busy_ = false;
+        FileSetEnded();
+    };
     try {
         converter->Generate(page);
+        files.Commit();
     } catch (...) {
-        converter_ = nullptr;
-        busy_ = false;
+        end();
         throw;
     }
-    converter_ = nullptr;
-    busy_ = false;
+    end();
+}
+
+TReplacingFileSet& TVPRender::OutputFiles() {
+    if (!files_) RaiseReportError(Trans("Report files are written only while the report is rendered."));
+    return *files_;
 }
 
 TVPRenderStream::~TVPRenderStream() { CloseStreams(); }
@@ -348,29 +361,28 @@ void TVPRenderStream::Print(const std::string& text) {
 }
 
 void TVPRenderStream::CloseStreams() {
-    ownedOutput_.reset();
     OutputStream = nullptr;
+    ownedOutput_ = nullptr;
     ownedInput_.reset();
     input_ = nullptr;
 }
 
 void TVPRenderStream::OpenOutputFile(const std::string& fileName) {
-    ownedOutput_ = std::make_unique<TReplacingFileStream>(fileName);
-    OutputStream = ownedOutput_.get();
+    ownedOutput_ = &OutputFiles().Open(fileName);
+    OutputStream = ownedOutput_;
 }
 
-std::unique_ptr<TReplacingFileStream> TVPRenderStream::FinishOutput() {
-    if (!ownedOutput_) return nullptr;
-    ownedOutput_->Finish();
-    if (OutputStream == ownedOutput_.get()) OutputStream = nullptr;
-    return std::move(ownedOutput_);
+void TVPRenderStream::FileSetEnded() {
+    if (OutputStream == ownedOutput_) OutputStream = nullptr;
+    ownedOutput_ = nullptr;
 }
 
-void TVPRenderStream::CommitOutput() {
+void TVPRenderStream::FinishOutput() {
     if (!ownedOutput_) return;
-    ownedOutput_->Commit();
-    if (OutputStream == ownedOutput_.get()) OutputStream = nullptr;
-    ownedOutput_.reset();
+    TStream* file = ownedOutput_;
+    ownedOutput_ = nullptr;
+    if (OutputStream == file) OutputStream = nullptr;
+    OutputFiles().Finish(*file);
 }
 
 // --------------------------------------------------------------- converter
@@ -605,6 +617,7 @@ void TVPConverter::Generate(int page) {
             }
         }
     } catch (...) {
+        render_->playFailed_ = true;
         render_->EndDoc();
         throw;
     }
@@ -1169,6 +1182,7 @@ bool TVPConverter::PlayStateRecord(Byte code) {
 void TVPConverter::PlayPage() {
     ReadPageRecord();
     CurrentPage = PageRecord.PageNum;
+    if (render_->OnPage) render_->OnPage(CurrentPage);
     render_->BeginPage();
     for (Byte code = ReadByte(); code != vsf::EndPage; code = ReadByte()) {
         if (PlayShapeRecord(code) || PlayPictureRecord(code) || PlayTextRecord(code) || PlayFontRecord(code) ||

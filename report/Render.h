@@ -44,6 +44,9 @@ public:
     TVPConverter* Converter() const { return converter_; }
     TStream* InputStream() const { return input_; }
     bool Busy() const { return busy_; }
+    // Told the number of each page as it starts to play (a status window
+    // shows it, and may end the play by raising EAbort).
+    std::function<void(int page)> OnPage;
 
     virtual void SetBKColor(TColor color) {}
     virtual void AllowPreviewOnly();
@@ -110,20 +113,40 @@ public:
     virtual int GetXDPI() { return 72; }
     virtual int GetYDPI() { return 72; }
     virtual std::string GetFileExtension() { return FileExtension; }
+    // Every play of the snapshot goes through Convert, and every file a
+    // renderer writes (the output file, each page of a report written as
+    // several files, the pictures beside them) belongs to the play's file
+    // set: the files replace their older files all together when the play
+    // ends whole, and none does when it fails.
     virtual void Render(TStream* stream);
     virtual void Convert(int page);
+    // Renders into fileName (the file the user chose; a report written as
+    // several files is named after it).
     virtual void RenderToFile(TStream* stream, const std::string& fileName);
     virtual int XToDevice(double x);
     virtual int YToDevice(double y);
     void RenderFile(const std::string& name);
 
 protected:
+    // The files of the play under way; raises outside a play.
+    TReplacingFileSet& OutputFiles();
+    // Set when the play failed part-way: EndDoc is then told to drop what
+    // it would finish.
+    bool PlayFailed() const { return playFailed_; }
+    // Called as the play's file set ends (put in place or dropped): a
+    // renderer forgets the streams it holds of it.
+    virtual void FileSetEnded() {}
+
     std::string displayName_;
     TStream* input_ = nullptr;
     std::unique_ptr<TStream> ownedInput_;
     TVPConverter* converter_ = nullptr;
     bool busy_ = false;
     friend class TVPConverter;
+
+private:
+    TReplacingFileSet* files_ = nullptr;
+    bool playFailed_ = false;
 };
 
 // A renderer that writes an output stream.
@@ -134,22 +157,22 @@ public:
     TStream* OutputStream = nullptr;
     virtual void Print(const std::string& text);
     virtual void PrintLn(const std::string& text) { Print(text + "\r\n"); }
-    // Closes the streams; an output file not yet committed is dropped and
-    // an older file of its name stays as it was.
+    // Lets go of the streams: the output stream, the caller's or an output
+    // file (which stays in the play's file set, to be put in place or
+    // dropped with it), and the input.
     virtual void CloseStreams();
-    // Opens the named file as the owned output stream: it is written beside
-    // the file and replaces it only at CommitOutput.
-    void OpenOutputFile(const std::string& fileName);
-    // Puts the whole owned output file in its place and closes it; nothing
-    // when the output is not an owned file.
-    void CommitOutput();
-    // Closes the whole owned output file without putting it in place yet
-    // and hands it over (null when the output is not an owned file): its
-    // Commit puts it in place, its end without one drops it.
-    std::unique_ptr<TReplacingFileStream> FinishOutput();
 
 protected:
-    std::unique_ptr<TReplacingFileStream> ownedOutput_;
+    // Opens the named file of the play's file set as the output stream.
+    void OpenOutputFile(const std::string& fileName);
+    // The output file written whole: flushed and closed, it waits in the
+    // file set for the end of the play. Nothing when the output is not an
+    // opened file.
+    void FinishOutput();
+    void FileSetEnded() override;
+
+private:
+    TStream* ownedOutput_ = nullptr;  // in the play's file set
 };
 
 // Registry of renderers, in registration order. The list and the filter

@@ -306,7 +306,13 @@ void TVzRenderPrinter::BeginDoc() {
 void TVzRenderPrinter::EndDoc() {
     TVzRenderCanvas::EndDoc();
     TVpPrinterDevice* d = Device();
-    if (d->Printing) d->EndDoc();
+    if (!d->Printing) return;
+    // A play that failed or was stopped part-way prints nothing: the job is
+    // dropped, and a printer file does not replace an older one.
+    if (PlayFailed())
+        d->AbortDoc();
+    else
+        d->EndDoc();
 }
 
 void TVzRenderPrinter::BeginPage() {

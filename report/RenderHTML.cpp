@@ -159,7 +159,6 @@ std::string TVzRenderHTML::ReplaceVariables(const std::string& text) const {
 void TVzRenderHTML::BeginDoc() { pictureCounter_ = 0; }
 
 void TVzRenderHTML::BeginPage() {
-    pagePlayed_ = true;
     maxY_ = 0;
     std::string name = OutputFileName;
     size_t semi = name.find(';');
@@ -176,6 +175,8 @@ void TVzRenderHTML::BeginPage() {
     if (converter_) lastPageCount_ = converter_->ReportHeader.PageCount;
     ownsPageFile_ = false;
     if (!OutputStream) {
+        // Each page waits, whole, for the rest of the report: the pages
+        // replace the older report's all together or not at all.
         OpenOutputFile(base + std::to_string(converter_ ? converter_->CurrentPage : 1) + ext);
         ownsPageFile_ = true;
     }
@@ -233,8 +234,7 @@ void TVzRenderHTML::EndPage() {
     Print(ReplaceVariables(FootTemplate));
     if (ownsPageFile_) {
         ownsPageFile_ = false;
-        if (finishedPages_) finishedPages_->push_back(FinishOutput());
-        else CommitOutput();
+        FinishOutput();
     }
 }
 
@@ -365,8 +365,9 @@ void TVzRenderHTML::ColorBox(TColor color, double x, double y, double width, dou
         address = "/Color/" + name;
     } else {
         // Written beside the page files, where the page's relative address
-        // finds it.
-        WriteWholeFile(pageFolder_ + name, ColorGIF(color));
+        // finds it, once per report.
+        const std::string path = pageFolder_ + name;
+        if (!OutputFiles().Holds(path)) OutputFiles().WriteFile(path, ColorGIF(color));
         address = name;
     }
     std::string content = "<IMG SRC=\"" + EscapeHTML(address) + "\" WIDTH=" + std::to_string(std::max(P(width), 1)) +
@@ -397,16 +398,18 @@ std::string TVzRenderHTML::UniquePictureName() {
             if (c == ' ') c = '0';
         ++pictureCounter_;
         std::string name = number + ".jpg";
+        // The folder beside the pages is the report's own: a report saved
+        // again replaces its pictures with the pages. A cache folder may
+        // hold others' pictures, which stay.
         std::error_code ec;
-        if (!std::filesystem::exists(dir + name, ec)) return name;
+        if (OutputFiles().Holds(dir + name)) continue;
+        if (PicturesBesidePages() || !std::filesystem::exists(dir + name, ec)) return name;
     }
 }
 
 void TVzRenderHTML::MakePictureFolder() {
     if (!PicturesBesidePages()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(PictureFolder(), ec);
-    if (ec) RaiseReportError(Trans("Cannot create folder ") + PictureFolder());
+    OutputFiles().MakeFolder(PictureFolder());
 }
 
 std::string TVzRenderHTML::PictureAddress(const std::string& name) const {
@@ -436,15 +439,17 @@ void TVzRenderHTML::PictureBlock(TGraphic* graphic, double x1, double y1, double
     if (!graphic || graphic->Empty()) return;
     MakePictureFolder();
     std::string name = UniquePictureName();
-    std::string path = PictureFolder() + name;
+    std::vector<std::uint8_t> bytes;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) {
-        jpeg->SaveToFile(path);
+        bytes = jpeg->SaveToBytes();
     } else {
         TJPEGImage image;
         image.Assign(graphic);
         image.Compress();
-        image.SaveToFile(path);
+        bytes = image.SaveToBytes();
     }
+    OutputFiles().WriteFile(PictureFolder() + name,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     double w = x2 - x1, h = y2 - y1;
     std::string content = "<IMG Src=\"" + EscapeHTML(PictureAddress(name)) + "\" width=" + std::to_string(P(w)) +
                           " height=" + std::to_string(P(h)) + ">";
@@ -465,7 +470,8 @@ bool TVzRenderHTML::PatternBox(double x, double y, double width, double height) 
     std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(png.toStdString()));
     std::string name = std::string("pattern") + hash + ".png";
     MakePictureFolder();
-    WriteWholeFile(PictureFolder() + name, png.toStdString());
+    const std::string path = PictureFolder() + name;
+    if (!OutputFiles().Holds(path)) OutputFiles().WriteFile(path, png.toStdString());
     std::string content = "<SPAN STYLE=\"display:block;width:" + std::to_string(std::max(P(width), 1)) +
                           "px;height:" + std::to_string(std::max(P(height), 1)) + "px;background-image:url(" +
                           EscapeHTML(PictureAddress(name)) + ")\"></SPAN>";
@@ -489,40 +495,3 @@ void TVzRenderHTML::StretchDraw(const TRect& r, TGraphic* graphic) {
     PictureBlock(&bitmap, x1, y1, x2, y2);
 }
 
-// Every page file is written whole before any replaces its older file: a
-// full disk or a page that cannot be written leaves the older report's
-// pages as they were, not some pages new and the rest old.
-void TVzRenderHTML::RenderToFile(TStream* stream, const std::string& fileName) {
-    OutputFileName = fileName;
-    std::vector<std::unique_ptr<TReplacingFileStream>> pages;
-    int count = 0;
-    for (int i = 1;; ++i) {
-        stream->SetPosition(0);
-        TVzRenderHTML page(nullptr);
-        page.OutputFileName = fileName;
-        page.CacheDir = CacheDir;
-        page.ServerMode = ServerMode;
-        page.UseBreakingSpaces = UseBreakingSpaces;
-        page.HeadTemplate = HeadTemplate;
-        page.FootTemplate = FootTemplate;
-        page.CustomHead = CustomHead;
-        page.OnDecodeImage = OnDecodeImage;
-        std::string base, ext;
-        SplitExtension(fileName, base, ext);
-        page.PageURLTemplate = FileNamePart(base) + "{%PAGENO%}" + ext;
-        page.input_ = stream;
-        page.finishedPages_ = &pages;
-        page.Convert(i);
-        page.input_ = nullptr;
-        // The header's count is not trusted past the pages the stream holds.
-        if (!page.pagePlayed_) {
-            count = i - 1;
-            break;
-        }
-        count = page.lastPageCount_;
-        if (i + 1 > count) break;
-    }
-    for (const auto& file : pages)
-        if (file) file->Commit();
-    lastPageCount_ = count;
-}

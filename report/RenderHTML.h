@@ -48,7 +48,6 @@ public:
     void FillRect(const TRect& r) override;
     void PrintBitmapRect(double x1, double y1, double x2, double y2, TBitmap* bitmap) override;
     void StretchDraw(const TRect& r, TGraphic* graphic) override;
-    void RenderToFile(TStream* stream, const std::string& fileName) override;
 
     // Pixels at 96 per inch.
     static int P(double inches);
@@ -81,13 +80,8 @@ private:
     int pictureCounter_ = 0;
     double maxY_ = 0;
     bool ownsPageFile_ = false;
-    // Where a page file written whole waits until every page is (set while
-    // RenderToFile writes the pages); without it each page is put in place
-    // at its end.
-    std::vector<std::unique_ptr<TReplacingFileStream>>* finishedPages_ = nullptr;
     double curX_ = 0, curY_ = 0;
     std::string pageFolder_;  // folder of the page files ("" : current folder)
     std::string pageName_;    // their name without page number and extension
     int lastPageCount_ = 0;
-    bool pagePlayed_ = false;
 };

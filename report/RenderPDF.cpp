@@ -345,6 +345,13 @@ void TVzRenderPDF::EndPage() {
 }
 
 void TVzRenderPDF::EndDoc() {
+    // A play that failed part-way leaves no document: its file is dropped
+    // with the play's other files.
+    if (PlayFailed()) {
+        FreeDocument();
+        CloseStreams();
+        return;
+    }
     try {
         if (Streaming()) {
             for (TVPPDFObject* font : deferred_) EmitGroup(*font);
@@ -375,15 +382,10 @@ void TVzRenderPDF::EndDoc() {
             WriteInfo();
             WriteTrailer();
             memory_->SetPosition(0);
-            if (OutputStream) {
-                OutputStream->CopyFrom(*memory_, 0);
-            } else {
-                TReplacingFileStream file(OutputFileName);
-                file.CopyFrom(*memory_, 0);
-                file.Commit();
-            }
+            if (!OutputStream) OpenOutputFile(OutputFileName);
+            OutputStream->CopyFrom(*memory_, 0);
         }
-        CommitOutput();
+        FinishOutput();
     } catch (...) {
         FreeDocument();
         CloseStreams();

@@ -121,6 +121,7 @@ TVpStatusForm::TVpStatusForm(TComponent* owner) : TForm(owner) {
 void TVpStatusForm::CancelButtonClick(TObject*) {
     if (CancelButton->ModalResult() == mrCancel) {
         if (ReportSystem && ReportSystem->RunningWriter()) ReportSystem->RunningWriter()->Abort();
+        else if (ReportSystem) ReportSystem->AbortOutput();
     } else {
         FormClosed = true;
     }
@@ -255,10 +256,60 @@ void TVzSystem::Print() {
     printer.OnDecodeImage = OnDecodeImage;
     printer.MacroData.Assign(MacroData);
     printer.OutputFileName = OutputFileName;
-    if (!SystemFiler.FileName.empty())
-        printer.RenderFile(SystemFiler.FileName);
-    else
-        printer.Render(SystemFiler.Stream);
+    PlayWithStatus(printer, SystemPrinter.StatusFormat, [&] {
+        if (!SystemFiler.FileName.empty())
+            printer.RenderFile(SystemFiler.FileName);
+        else
+            printer.Render(SystemFiler.Stream);
+    });
+}
+
+namespace {
+
+std::string PageStatusText(std::string format, int page) {
+    for (std::size_t at = format.find('%'); at != std::string::npos && at + 1 < format.size();
+         at = format.find('%', at + 1)) {
+        const char code = format[at + 1];
+        if (code == 'p' || code == 'P') format.replace(at, 2, std::to_string(page));
+    }
+    return format;
+}
+
+}  // namespace
+
+// The output takes as long as the generation and is shown as it is: the
+// pages go out with the status window saying which, the program's windows
+// repainted on every page (a file dialog closed on the way leaves no
+// picture of itself behind) and the busy cursor; the window's Cancel stops
+// the output.
+void TVzSystem::PlayWithStatus(TVPRender& renderer, const std::string& format, const std::function<void()>& play) {
+    TWaitCursor wait;
+    EnsureStatusHandler();
+    outputAborted_ = false;
+    OverrideStatus(this, 0, statusForm_);
+    auto finish = [&] {
+        renderer.OnPage = nullptr;
+        OverrideStatus(this, 3, statusForm_);
+    };
+    try {
+        OverrideStatus(this, 1, statusForm_);
+        renderer.OnPage = [this, format](int page) {
+            if (auto* status = dynamic_cast<TVpStatusForm*>(statusForm_))
+                status->StatusLabel->SetCaption(PageStatusText(format, page));
+            ProcessMessages();
+            if (outputAborted_) throw EAbort(Trans("The output was stopped."));
+        };
+        play();
+    } catch (const EAbort&) {
+        finish();
+        if (!outputAborted_) throw;
+        Aborted = true;
+        return;
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void TVzSystem::RenderToFile() {
@@ -286,8 +337,8 @@ void TVzSystem::RenderToFile() {
             break;
     }
     stream->SetPosition(0);
-    fileRenderer_->OutputFileName = OutputFileName;
-    fileRenderer_->Render(stream);
+    PlayWithStatus(*fileRenderer_, Trans("Saving page %p"),
+                   [&] { fileRenderer_->RenderToFile(stream, OutputFileName); });
 }
 
 void TVzSystem::Preview() {

@@ -142,6 +142,11 @@ public:
 
     void RunReport();
     void SetFileRenderer(TVPRender* renderer) { fileRenderer_ = renderer; }
+    // Stops the output under way (to the printer or a file) at its next
+    // page: nothing is printed and no file is written; the run ends as
+    // Aborted. The status window's Cancel calls it while the report goes
+    // out.
+    void AbortOutput() { outputAborted_ = true; }
 
     virtual void DefaultSetupHandler(TVzSystem* reportSystem, TOverrideMode mode, TForm*& form);
     virtual void DefaultStatusHandler(TVzSystem* reportSystem, TOverrideMode mode, TForm*& form);
@@ -157,9 +162,14 @@ private:
     void Preview();
     void EnsureSetupHandler();
     void EnsureStatusHandler();
+    // Plays the snapshot to the printer or a file with the status window
+    // showing each page as it goes out (format as "Printing page %p"), the
+    // busy cursor, and the windows repainted on every page.
+    void PlayWithStatus(TVPRender& renderer, const std::string& format, const std::function<void()>& play);
 
     TVPRender* fileRenderer_ = nullptr;
     TVzVSFWriter* writer_ = nullptr;
     TControl* statusLabel_ = nullptr;
     TForm* statusForm_ = nullptr;
+    bool outputAborted_ = false;
 };

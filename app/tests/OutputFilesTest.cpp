@@ -20,7 +20,10 @@
 #include "platform/core/ReplacingFileStream.h"
 #include "platform/core/tests/FullDiskSupport.h"
 #include "platform/office/CalcAutomation.h"
+#include "report/PreviewForm.h"
+#include "report/ReportSystem.h"
 #include "report/SetupForm.h"
+#include "report/tests/ReportTestSupport.h"
 
 namespace {
 
@@ -182,10 +185,249 @@ TEST_F(OutputFilesTest, AReportFileOverAnOlderOneOnAFullDiskLeavesItAsItWas) {
         const std::string message =
             Raised([&] { c.LibraryWindow ? reports->btnReportsClick() : reports->btnSummaryClick(); });
         const std::string shown = prompts.Seen().empty() ? message : prompts.Seen().back().Text;
-        EXPECT_EQ(shown, FullDiskMessage(disk.Dir() + c.Written));
+        EXPECT_EQ(shown, FullDiskMessage(disk.Dir() + c.Typed));
         prompts.Clear();
     }
     EXPECT_EQ(FilesOnDisk(disk.Dir()), Older(all));
+}
+
+// ---------------------------------------------------- late failures
+
+// Every file and folder under dir (folders as "name/"), hidden files
+// included, with its bytes; the filler of a small disk left out.
+std::map<std::string, std::string> TreeOnDisk(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(e.path(), dir).string();
+        if (name == "filler") continue;
+        files[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : ReadWholeFile(e.path().string());
+    }
+    return files;
+}
+
+// The room the files of a tree take on a small disk: whole pages.
+std::uintmax_t TreeRoom(const std::map<std::string, std::string>& tree) {
+    std::uintmax_t bytes = 0;
+    for (const auto& [name, content] : tree) bytes += (content.size() + 4095) / 4096 * 4096;
+    return bytes;
+}
+
+// A filled small disk with `room` bytes free again (whole pages, rounded
+// down), so that a file longer than that fails at its last bytes.
+void LeaveRoom(const TSmallDisk& disk, std::uintmax_t room) {
+    const std::string filler = disk.Dir() + "filler";
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - room / 4096 * 4096);
+}
+
+// Runs body on the window of kind F once it is the active one.
+template <class F>
+void WhenActive(std::function<void(F*)> body, int turns = 400) {
+    QTimer::singleShot(25, [body, turns] {
+        if (auto* window = dynamic_cast<F*>(Screen->ActiveForm()))
+            body(window);
+        else if (turns > 0)
+            WhenActive<F>(body, turns - 1);
+        else
+            ADD_FAILURE() << "the window did not show";
+    });
+}
+
+// The text of the report status window while it shows; "" when none does.
+std::string StatusShown() {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* status = dynamic_cast<TVpStatusForm*>(Screen->Forms(i)); status && status->Visible())
+            return status->StatusLabel->Caption();
+    return {};
+}
+
+void ClickOn(TControl* control) {
+    QWidget* w = control->Widget();
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
+}
+
+// How the teacher asks for a report file.
+enum class TAskedBy { OutputWindow, PreviewSave, PrintToFile };
+
+// Where a report file fails late.
+enum class TLateFault { FolderAtPage2, DiskFullHalfway, RoomButTheLastBytes };
+
+class LateFailureTest : public OutputFilesTest {
+protected:
+    // The students' reports written as `format` into `file` through the
+    // report library's output window or the preview's Save, or the summary
+    // printed with Print to File (the printer of a desktop without a print
+    // queue); the message the teacher read, "" when none. `afterDialog`
+    // runs as the file dialog of Print to File closes.
+    std::string AskFor(TAskedBy way, const std::string& format, const std::string& file, bool fails,
+                       std::function<void()> afterDialog = {}) {
+        prompts.Clear();
+        if (way == TAskedBy::PrintToFile) {
+            UiQueue::Post([] {
+                auto* dialog = dynamic_cast<TfrmOmbxVPSetupForm*>(Screen->ActiveForm());
+                ASSERT_NE(dialog, nullptr) << "the output options window is not showing";
+                ASSERT_EQ(dialog->PrinterLabel->Caption(), PdfFilePrinterName);
+                ClickOn(dialog->PrinterRB);
+                QTest::mouseClick(dialog->bbtnOK->Widget(), Qt::LeftButton);
+            });
+            prompts.FileThen(file, "Print to File", std::move(afterDialog));
+            return Raised([&] { reports->btnSummaryClick(); });
+        }
+        UiQueue::Post([&] {
+            auto* dialog = dynamic_cast<TVPSetupForm*>(Screen->ActiveForm());
+            ASSERT_NE(dialog, nullptr) << "the report library's output window is not showing";
+            if (way == TAskedBy::OutputWindow) {
+                ClickOn(dialog->FileRadio);
+                QTest::keyClicks(dialog->FileNameEdit->Widget(), QString::fromStdString(file));
+                dialog->FormatList->SetItemIndex(dialog->FormatList->Items()->IndexOf(format));
+            } else {
+                ClickOn(dialog->PreviewRadio);
+            }
+            QTest::mouseClick(dialog->OKBtn->Widget(), Qt::LeftButton);
+        });
+        if (way == TAskedBy::OutputWindow) return Raised([&] { reports->btnReportsClick(); });
+        WhenActive<TVizePreviewForm>([&](TVizePreviewForm* preview) {
+            prompts.File(file, "Save File");
+            if (fails) prompts.Ok();
+            QTest::mouseClick(preview->Action("Save").Button->Widget(), Qt::LeftButton);
+            QTest::mouseClick(preview->Action("Exit").Button->Widget(), Qt::LeftButton);
+        });
+        std::string message = Raised([&] { reports->btnReportsClick(); });
+        const std::vector<TPromptSeen> seen = prompts.Seen();
+        if (message.empty() && seen.size() > 1) message = seen.back().Text;
+        return message;
+    }
+};
+
+// A report fails late wherever the teacher asks for it, and the older
+// report stays whole, byte for byte, with nothing new beside it: page 2 of
+// web pages cannot be written (a folder stands where it goes), the disk
+// fills half-way through the pages, or it has room for all of a PDF file
+// but its last bytes. The message names the report's file. Asked for
+// again with room, each writes the report whole, read back by its reader.
+TEST_F(LateFailureTest, AReportFailingLateLeavesTheOlderReportWhole) {
+    for (const char* tool : {"qpdf", "xmllint"}) ASSERT_TRUE(HaveTool(tool)) << tool << " is not installed";
+    ScanClass();
+    TNoPrintQueue noQueue;
+    const struct {
+        TAskedBy Way;
+        const char* Format;
+        const char* File;
+        TLateFault Fault;
+        const char* Cause;  // after "Cannot write file "DIR/FILE"."
+    } cases[] = {
+        {TAskedBy::OutputWindow, "Web Page (HTML)", "st.html", TLateFault::FolderAtPage2, " \"st2.html\" beside it is a folder."},
+        {TAskedBy::PreviewSave, "", "st.html", TLateFault::FolderAtPage2, " \"st2.html\" beside it is a folder."},
+        {TAskedBy::OutputWindow, "Web Page (HTML)", "st.html", TLateFault::DiskFullHalfway, " The disk is full."},
+        {TAskedBy::PreviewSave, "", "st.html", TLateFault::DiskFullHalfway, " The disk is full."},
+        {TAskedBy::OutputWindow, "Adobe Acrobat (PDF)", "st.pdf", TLateFault::RoomButTheLastBytes, " The disk is full."},
+        {TAskedBy::PreviewSave, "", "st.pdf", TLateFault::RoomButTheLastBytes, " The disk is full."},
+        {TAskedBy::PrintToFile, "", "summary.pdf", TLateFault::RoomButTheLastBytes, " The disk is full."},
+    };
+    const std::string older = "an older report\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " by way " + std::to_string(int(c.Way)) + ", fault " + std::to_string(int(c.Fault)));
+        // Written with room, over an older file of every name it writes.
+        const std::string roomy = home.Dir() + "roomy" + std::to_string(&c - cases) + "/";
+        std::filesystem::create_directories(roomy);
+        ASSERT_EQ(AskFor(c.Way, c.Format, roomy + c.File, false), "");
+        const std::map<std::string, std::string> report = TreeOnDisk(roomy);
+        ASSERT_FALSE(report.empty());
+        std::map<std::string, std::string> olderReport;
+        for (const auto& [name, bytes] : report) olderReport[name] = name.back() == '/' ? "" : older;
+        std::filesystem::remove_all(roomy);
+        std::filesystem::create_directories(roomy);
+        for (const auto& [name, bytes] : olderReport)
+            if (name.back() == '/') std::filesystem::create_directories(roomy + name);
+            else WriteAll(roomy + name, bytes);
+        ASSERT_EQ(AskFor(c.Way, c.Format, roomy + c.File, false), "");
+        const std::map<std::string, std::string> again = TreeOnDisk(roomy);
+        EXPECT_EQ(again.size(), report.size()) << "files beside the report";
+        for (const auto& [name, bytes] : again) {
+            if (name.back() == '/') continue;
+            EXPECT_NE(bytes, older) << name << " was not replaced";
+            const std::string path = roomy + name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) {
+                const TToolResult check = RunTool("qpdf --check '" + path + "'");
+                EXPECT_EQ(check.Exit, 0) << name << "\n" << check.Output;
+            } else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+                const TToolResult check = RunTool("xmllint --html --noout '" + path + "'");
+                EXPECT_EQ(check.Exit, 0) << name << "\n" << check.Output;
+            }
+        }
+        if (c.Fault == TLateFault::FolderAtPage2) ASSERT_GT(report.count("st2.html"), 0u) << "the report has one page";
+
+        // The fault, placed where the report fails late.
+        TSmallDisk disk(4096);
+        if (!disk.Ready()) {
+            std::cout << "late failure case not run: " << disk.WhyNot() << "\n";
+            continue;
+        }
+        std::map<std::string, std::string> before = olderReport;
+        if (c.Fault == TLateFault::FolderAtPage2) {
+            before.erase("st2.html");
+            before["st2.html/"] = "";
+        }
+        for (const auto& [name, bytes] : before)
+            if (name.back() == '/') std::filesystem::create_directories(disk.Dir() + name);
+            else WriteAll(disk.Dir() + name, bytes);
+        if (c.Fault != TLateFault::FolderAtPage2) {
+            ASSERT_TRUE(disk.Fill());
+            const std::uintmax_t whole = TreeRoom(report);
+            LeaveRoom(disk, c.Fault == TLateFault::DiskFullHalfway ? whole / 2 : whole - 1);
+        }
+        const std::string message = AskFor(c.Way, c.Format, disk.Dir() + c.File, true);
+        EXPECT_EQ(message, "Cannot write file \"" + disk.Dir() + c.File + "\"." + c.Cause + " The file was left as it was.");
+        EXPECT_EQ(TreeOnDisk(disk.Dir()), before);
+    }
+}
+
+// Print to File shows the report being written: once the file dialog
+// closes, the status window says which page is printed, the busy cursor
+// shows and the program's windows are repainted (a task waiting for the
+// window system runs) while the file is written; its Cancel stops the
+// printing and leaves the older file as it was, with nothing said.
+TEST_F(LateFailureTest, PrintToFileShowsTheReportBeingWrittenAndCancelStopsIt) {
+    ScanClass();
+    TNoPrintQueue noQueue;
+    const std::string file = home.Dir() + "summary.pdf";
+    const std::string older = "an older report\r\n";
+    WriteAll(file, older);
+    struct {
+        bool Ran = false;
+        bool Busy = false;
+        std::string Status;
+        std::string File;
+    } seen;
+    auto look = [&] {
+        seen.Ran = true;
+        seen.Busy = TPromptScript::BusyCursor();
+        seen.Status = StatusShown();
+        seen.File = ReadWholeFile(file);
+    };
+    EXPECT_EQ(AskFor(TAskedBy::PrintToFile, "", file, false, [&] { UiQueue::Post(look); }), "");
+    EXPECT_TRUE(seen.Ran) << "nothing was shown while the file was written";
+    EXPECT_EQ(seen.Status, "Printing page 1");
+    EXPECT_TRUE(seen.Busy);
+    EXPECT_EQ(seen.File, older) << "the file was replaced before it was whole";
+    EXPECT_EQ(ReadWholeFile(file).compare(0, 5, "%PDF-"), 0);
+    EXPECT_FALSE(TPromptScript::BusyCursor());
+    EXPECT_EQ(StatusShown(), "");
+
+    WriteAll(file, older);
+    EXPECT_EQ(AskFor(TAskedBy::PrintToFile, "", file, false,
+                     [&] {
+                         UiQueue::Post([] {
+                             for (int i = 0; i < Screen->FormCount(); ++i)
+                                 if (auto* status = dynamic_cast<TVpStatusForm*>(Screen->Forms(i)))
+                                     QTest::mouseClick(status->CancelButton->Widget(), Qt::LeftButton);
+                         });
+                     }),
+              "");
+    EXPECT_EQ(prompts.Pending(), 0u);
+    EXPECT_TRUE(reports->rsSummary->Aborted);
+    EXPECT_EQ(ReadWholeFile(file), older);
+    for (const auto& e : std::filesystem::directory_iterator(home.Dir()))
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
 }  // namespace

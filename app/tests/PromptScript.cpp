@@ -31,6 +31,20 @@ TPromptScript& TPromptScript::File(const std::string& path, const std::string& e
     impl_->prompts.AnswerFile(path, expectText);
     return *this;
 }
+TPromptScript& TPromptScript::FileThen(const std::string& path, const std::string& expectText,
+                                       std::function<void()> afterwards) {
+    impl_->prompts.AnswerWith([path, expectText, afterwards](const PromptRequest& r) {
+        EXPECT_NE(r.Text.find(expectText), std::string::npos) << r.Text;
+        PromptAnswer a;
+        a.Result = mrOk;
+        a.Value = path;
+        a.Files = {path};
+        if (afterwards) afterwards();
+        return a;
+    });
+    return *this;
+}
+
 TPromptScript& TPromptScript::Input(const std::string& text, const std::string& expectText) {
     impl_->prompts.AnswerInput(text, expectText);
     return *this;

@@ -4,6 +4,7 @@
 // file with them). Unexpected prompts and scripted answers that do not fit
 // are test failures.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     TPromptScript& Yes(const std::string& expectText = {});
     TPromptScript& No(const std::string& expectText = {});
     TPromptScript& File(const std::string& path, const std::string& expectText = {});
+    // The file dialog answered with path, and then `afterwards` run, as the
+    // dialog closes.
+    TPromptScript& FileThen(const std::string& path, const std::string& expectText, std::function<void()> afterwards);
     TPromptScript& Input(const std::string& text, const std::string& expectText = {});
     TPromptScript& Cancel(const std::string& expectText = {});
 

@@ -74,25 +74,55 @@ bool ProcessAlive(long pid) {
 
 }  // namespace
 
-std::string CannotWriteFileMessage(const std::string& fileName, int error, bool oldFileKept) {
-    std::string message = "Cannot write file \"" + fileName + "\".";
+namespace {
+
+// The cause of a failed write in plain words, with its leading blank;
+// path is the file that failed.
+std::string CauseText(const std::string& path, int error) {
     switch (error) {
     case ENOSPC:
-    case EDQUOT: message += " The disk is full."; break;
-    case EROFS: message += " The folder is read-only."; break;
+    case EDQUOT: return " The disk is full.";
+    case EROFS: return " The folder is read-only.";
     case EACCES:
     case EPERM:
-        message += FileExists(fileName) && ::access(fileName.c_str(), W_OK) != 0 ? " The file is read-only."
-                                                                                 : " The folder is read-only.";
-        break;
+        return FileExists(path) && ::access(path.c_str(), W_OK) != 0 ? " The file is read-only."
+                                                                     : " The folder is read-only.";
     case ENOENT:
-    case ENOTDIR: message += " The folder does not exist."; break;
-    case EISDIR: message += " That name is a folder."; break;
-    case EFBIG: message += " The file is larger than the system allows."; break;
-    case ENAMETOOLONG: message += " The name is too long."; break;
-    case EIO: message += " The disk could not be written."; break;
-    default: message += std::string(" ") + std::strerror(error) + "."; break;
+    case ENOTDIR: return " The folder does not exist.";
+    case EISDIR: return " That name is a folder.";
+    case EFBIG: return " The file is larger than the system allows.";
+    case ENAMETOOLONG: return " The name is too long.";
+    case EIO: return " The disk could not be written.";
+    default: return std::string(" ") + std::strerror(error) + ".";
     }
+}
+
+}  // namespace
+
+std::string CannotWriteFileMessage(const std::string& fileName, int error, bool oldFileKept) {
+    std::string message = "Cannot write file \"" + fileName + "\"." + CauseText(fileName, error);
+    if (oldFileKept) message += " The file was left as it was.";
+    return message;
+}
+
+std::string CannotWriteFilesMessage(const std::string& fileName, const std::string& part, int error,
+                                    bool oldFileKept) {
+    if (part.empty() || part == fileName) return CannotWriteFileMessage(fileName, error, oldFileKept);
+    // The part as the user finds it from the chosen file: beside it, or in
+    // a folder beside it.
+    const std::string folder = ExtractFilePath(fileName);
+    const std::string shown =
+        !folder.empty() && part.compare(0, folder.size(), folder) == 0 ? part.substr(folder.size()) : part;
+    std::string message = "Cannot write file \"" + fileName + "\".";
+    const std::string cause = CauseText(part, error);
+    if (error == EISDIR)
+        message += " \"" + shown + "\" beside it is a folder.";
+    else if (cause == " The file is read-only.")
+        message += " \"" + shown + "\" beside it is read-only.";
+    else if (error == ENAMETOOLONG)
+        message += " The name \"" + shown + "\" beside it is too long.";
+    else
+        message += cause;
     if (oldFileKept) message += " The file was left as it was.";
     return message;
 }
@@ -205,6 +235,177 @@ void TReplacingFileStream::Commit() {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+// ------------------------------------------------------------ file set
+
+// A file of the set as its writer sees it: the replacing file's stream,
+// whose failures end the whole set.
+class TReplacingFileSet::TMember : public TStream {
+public:
+    TMember(TReplacingFileSet& set, std::unique_ptr<TReplacingFileStream> file) : set_(set), file_(std::move(file)) {}
+
+    Integer Read(void* buffer, Integer count) override { return file_->Read(buffer, count); }
+    Integer Write(const void* buffer, Integer count) override {
+        try {
+            return file_->Write(buffer, count);
+        } catch (const EFileWriteError& e) {
+            set_.Fail(file_->FileName(), e.ErrorCode);
+        }
+    }
+    Int64 Seek(Int64 offset, TSeekOrigin origin) override { return file_->Seek(offset, origin); }
+    void SetSize(Int64 newSize) override {
+        try {
+            file_->SetSize(newSize);
+        } catch (const EFileWriteError& e) {
+            set_.Fail(file_->FileName(), e.ErrorCode);
+        }
+    }
+
+    TReplacingFileStream& File() { return *file_; }
+
+private:
+    TReplacingFileSet& set_;
+    std::unique_ptr<TReplacingFileStream> file_;
+};
+
+TReplacingFileSet::TReplacingFileSet(std::string fileName) : fileName_(std::move(fileName)) {}
+
+TReplacingFileSet::~TReplacingFileSet() { Discard(); }
+
+bool TReplacingFileSet::AnyOlderFile() const {
+    if (olderFileSeen_) return true;
+    for (const auto& m : members_)
+        if (m->File().existed_) return true;
+    return false;
+}
+
+void TReplacingFileSet::Fail(const std::string& part, int error) {
+    const bool older = AnyOlderFile() || FileExists(part);
+    Discard();
+    throw EFileWriteError(CannotWriteFilesMessage(fileName_, part, error, older), error);
+}
+
+TStream& TReplacingFileSet::Open(const std::string& fileName) {
+    if (committed_) Fail(fileName, EBADF);
+    for (auto it = members_.begin(); it != members_.end(); ++it)
+        if ((*it)->File().FileName() == fileName) {
+            olderFileSeen_ = olderFileSeen_ || (*it)->File().existed_;
+            members_.erase(it);
+            break;
+        }
+    std::unique_ptr<TReplacingFileStream> file;
+    try {
+        file = std::make_unique<TReplacingFileStream>(fileName);
+    } catch (const EFileWriteError& e) {
+        Fail(fileName, e.ErrorCode);
+    }
+    members_.push_back(std::make_unique<TMember>(*this, std::move(file)));
+    return *members_.back();
+}
+
+void TReplacingFileSet::Finish(TStream& file) {
+    for (const auto& m : members_)
+        if (m.get() == &file) {
+            try {
+                m->File().Finish();
+            } catch (const EFileWriteError& e) {
+                Fail(m->File().FileName(), e.ErrorCode);
+            }
+            return;
+        }
+}
+
+void TReplacingFileSet::WriteFile(const std::string& fileName, std::string_view bytes) {
+    TStream& out = Open(fileName);
+    if (!bytes.empty()) out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    Finish(out);
+}
+
+bool TReplacingFileSet::Holds(const std::string& fileName) const {
+    for (const auto& m : members_)
+        if (m->File().FileName() == fileName) return true;
+    return false;
+}
+
+void TReplacingFileSet::MakeFolder(const std::string& folder) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = fs::path(folder).lexically_normal(); !p.empty() && !fs::exists(p, ec);
+         p = p.parent_path()) {
+        if (p.has_filename()) missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) Fail(it->string(), errno);
+        foldersMade_.push_back(it->string());
+    }
+}
+
+namespace {
+
+// A second name beside target for the older file, so that it can be put
+// back; empty when the file system gives none (no hard links there). It
+// has the hidden files' form, so one left by a killed save is removed.
+std::string KeepOlderFile(const std::string& target) {
+    const std::string base = ExtractFilePath(target) + "." + OwnName(target) + kMark + std::to_string(::getpid()) + "-";
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = base + std::to_string(++counter);
+        if (::link(target.c_str(), name.c_str()) == 0) return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+void TReplacingFileSet::Commit() {
+    if (committed_) return;
+    // Every file reaches the disk before any older file is touched: a full
+    // disk shows here.
+    for (const auto& m : members_) {
+        try {
+            m->File().Finish();
+        } catch (const EFileWriteError& e) {
+            Fail(m->File().FileName(), e.ErrorCode);
+        }
+    }
+    // Then each takes its place, the older file kept under a second name
+    // until all have, so that a failed rename can put back those replaced.
+    std::vector<std::string> kept(members_.size());
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const TReplacingFileStream& f = members_[i]->File();
+        if (f.existed_ && !f.temp_.empty()) kept[i] = KeepOlderFile(f.target_);
+    }
+    auto dropKept = [&] {
+        for (const std::string& k : kept)
+            if (!k.empty()) ::unlink(k.c_str());
+    };
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        try {
+            members_[i]->File().Commit();
+        } catch (const EFileWriteError& e) {
+            for (std::size_t j = 0; j < i; ++j) {
+                TReplacingFileStream& done = members_[j]->File();
+                if (!kept[j].empty() && std::rename(kept[j].c_str(), done.target_.c_str()) == 0) kept[j].clear();
+                else if (!done.existed_) ::unlink(done.target_.c_str());
+            }
+            dropKept();
+            Fail(members_[i]->File().FileName(), e.ErrorCode);
+        }
+    }
+    dropKept();
+    committed_ = true;
+    foldersMade_.clear();
+}
+
+void TReplacingFileSet::Discard() {
+    if (committed_) return;
+    for (const auto& m : members_) m->File().Discard();
+    // Only empty folders go: rmdir leaves one that holds anything.
+    for (auto it = foldersMade_.rbegin(); it != foldersMade_.rend(); ++it) ::rmdir(it->c_str());
+    foldersMade_.clear();
 }
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {

@@ -15,8 +15,10 @@
 // which file could not be written and why ("Cannot write file "F". The
 // disk is full. The file was left as it was.").
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
@@ -35,6 +37,17 @@ public:
 // full, the folder or the file is read-only, ...) and, when an older file
 // of that name was kept, "The file was left as it was."
 std::string CannotWriteFileMessage(const std::string& fileName, int error, bool oldFileKept);
+
+// The same for a file written as a set of files (a report's web pages and
+// their pictures), when the set's file `part` failed: the message names
+// fileName, the file the user chose, and names the part only where the
+// cause lies with the part's own name (a folder or a read-only file
+// standing there, a name too long): "Cannot write file "st.html".
+// "st2.html" beside it is a folder. The file was left as it was."
+std::string CannotWriteFilesMessage(const std::string& fileName, const std::string& part, int error,
+                                    bool oldFileKept);
+
+class TReplacingFileSet;
 
 class TReplacingFileStream : public TStream {
 public:
@@ -70,8 +83,18 @@ public:
     // The target's name as given.
     const std::string& FileName() const { return fileName_; }
     bool Committed() const { return committed_; }
+    // Where the new bytes go: the hidden file (the target itself when that
+    // is written in place), for a writer that takes only a file's name and
+    // opens it itself. Such a writer cannot report its failed writes: its
+    // caller checks the file is whole before Commit.
+    const std::string& WritePath() const { return temp_.empty() ? target_ : temp_; }
+    // Whether an older file stands at the target.
+    bool TargetExisted() const { return existed_; }
+    // Whether the target is no regular file and is written in place.
+    bool WritesInPlace() const { return temp_.empty() && !finished_ && !committed_ && fd_ >= 0; }
 
 private:
+    friend class TReplacingFileSet;
     [[noreturn]] void Fail(int error);
 
     std::string fileName_;  // as given, for messages
@@ -81,6 +104,56 @@ private:
     bool existed_ = false;
     bool finished_ = false;  // flushed and closed, the hidden file kept
     bool committed_ = false;
+};
+
+// A set of files that replace their older files all or none: a report
+// written as several files (web pages, the pictures they show) is either
+// the new report in every file or the old one in every file. Each file is
+// written beside its target and kept there, flushed and closed once
+// finished, until Commit puts all of them in place; a set dropped before
+// (an error on the way) removes every new file and every folder it made,
+// and a failure while putting them in place puts back the older files
+// already replaced. Every failure raises EFileWriteError naming the set's
+// own file (the file the user chose), whichever file failed.
+class TReplacingFileSet {
+public:
+    explicit TReplacingFileSet(std::string fileName);
+    ~TReplacingFileSet();
+    TReplacingFileSet(const TReplacingFileSet&) = delete;
+    TReplacingFileSet& operator=(const TReplacingFileSet&) = delete;
+
+    // A new file of the set, to be written beside fileName. A file the set
+    // holds under the same name is dropped for it. The stream lives as long
+    // as the set; its writes raise as the set's.
+    TStream& Open(const std::string& fileName);
+    // Flushes and closes a file the set opened: it waits for Commit without
+    // holding a descriptor. Nothing can be written to it afterwards.
+    void Finish(TStream& file);
+    // Opens fileName, writes bytes and finishes it.
+    void WriteFile(const std::string& fileName, std::string_view bytes);
+    // Whether the set holds a file of that name (as given to Open).
+    bool Holds(const std::string& fileName) const;
+    // Makes a folder (and those above it) for the set's files; those made
+    // are removed again, when empty, if the set is not committed.
+    void MakeFolder(const std::string& folder);
+    // Flushes every file to the disk, then puts each in place.
+    void Commit();
+    // Drops every new file and the empty folders the set made.
+    void Discard();
+
+    const std::string& FileName() const { return fileName_; }
+    bool Committed() const { return committed_; }
+
+private:
+    class TMember;
+    [[noreturn]] void Fail(const std::string& part, int error);
+    bool AnyOlderFile() const;
+
+    std::string fileName_;
+    std::vector<std::unique_ptr<TMember>> members_;
+    std::vector<std::string> foldersMade_;  // outermost first
+    bool committed_ = false;
+    bool olderFileSeen_ = false;
 };
 
 // Writes bytes as the whole content of fileName through a

@@ -1,5 +1,6 @@
 #include "platform/print/PrintDevice.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <QLocale>
 #include <QPageLayout>
@@ -17,6 +20,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/core/FileUtils.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Prompts.h"
 #include "platform/print/CupsQueue.h"
@@ -145,12 +150,68 @@ using TJobFinish = std::function<void(const TPrinterSettings&, const std::vector
 // The page layout (paper, orientation, unprintable borders) of settings.
 using TJobLayout = std::function<QPageLayout(const TPrinterSettings&)>;
 
+// Whether a PDF file the print system's writer made is whole: that writer
+// says nothing of a failed write, so a full disk would leave a cut file
+// behind a job that looked printed. Whole means the cross-reference table
+// the end of the file points to is there and each object it lists starts
+// where it says; a file of another kind only needs to have bytes.
+bool WholePrintFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.compare(0, 5, "%PDF-") != 0) return !data.empty();
+    std::size_t end = data.find_last_not_of(" \r\n");
+    if (end == std::string::npos || end < 5 || data.compare(end - 4, 5, "%%EOF") != 0) return false;
+    const std::size_t start = data.rfind("startxref");
+    if (start == std::string::npos) return false;
+    const unsigned long long table = std::strtoull(data.c_str() + start + 9, nullptr, 10);
+    if (table >= data.size() || data.compare(table, 4, "xref") != 0) return false;
+    // Subsections "first count", then count entries "offset generation n|f".
+    const char* at = data.c_str() + table + 4;
+    const char* const stop = data.c_str() + start;
+    while (at < stop) {
+        char* next = nullptr;
+        const long long first = std::strtoll(at, &next, 10);
+        if (next == at) break;  // "trailer"
+        const long long count = std::strtoll(next, &next, 10);
+        if (first < 0 || count < 0 || next >= stop) return false;
+        at = next;
+        for (long long i = 0; i < count; ++i) {
+            const unsigned long long offset = std::strtoull(at, &next, 10);
+            std::strtoul(next, &next, 10);
+            while (next < stop && *next == ' ') ++next;
+            if (next >= stop || (*next != 'n' && *next != 'f')) return false;
+            if (*next == 'n') {
+                const std::string head = std::to_string(first + i) + " ";
+                if (offset >= data.size() || data.compare(offset, head.size(), head) != 0) return false;
+            }
+            at = next + 1;
+        }
+    }
+    return true;
+}
+
+// Why a print file came out cut: the disk ran full, or it could not be
+// written for a reason the writer did not say.
+int WhyPrintFileCut(const std::string& path) {
+    struct statvfs disk;
+    const std::string folder = ExtractFileDir(path);
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 64 * 1024)
+        return ENOSPC;
+    return EIO;
+}
+
 class TQtJob : public TPrintJob {
 public:
     TQtJob(std::unique_ptr<QPrinter> printer, const TPrinterSettings& settings, TJobLayout layout = {},
            TJobFinish finish = {}, std::string tempFile = {})
         : printer_(std::move(printer)), settings_(settings), layout_(std::move(layout)), finish_(std::move(finish)),
           tempFile_(std::move(tempFile)) {}
+    // A job that prints into a file: the printer writes beside it, and the
+    // whole file replaces it at the end of the job.
+    TQtJob(std::unique_ptr<QPrinter> printer, const TPrinterSettings& settings, TJobLayout layout,
+           std::unique_ptr<TReplacingFileStream> file)
+        : printer_(std::move(printer)), settings_(settings), layout_(std::move(layout)), file_(std::move(file)) {}
     ~TQtJob() override {
         if (painter_.isActive()) painter_.end();
         if (!tempFile_.empty()) std::remove(tempFile_.c_str());
@@ -202,6 +263,7 @@ public:
     void EndDoc() override {
         if (canvas_) EndPage();
         if (painter_.isActive()) painter_.end();
+        if (file_) PutFileInPlace();
         if (finish_) {
             TJobFinish finish = std::move(finish_);
             finish_ = nullptr;
@@ -213,6 +275,7 @@ public:
         finish_ = nullptr;
         printer_->abort();
         if (painter_.isActive()) painter_.end();
+        file_.reset();  // an older file of the name stays as it was
     }
     // Raw data is kept for a job of its own when the document is handed
     // to the print system; a file has no place for it.
@@ -221,6 +284,20 @@ public:
     }
 
 private:
+    // The printed file replaces the older one only when whole; a job that
+    // printed no page leaves it as it was.
+    void PutFileInPlace() {
+        std::unique_ptr<TReplacingFileStream> file = std::move(file_);
+        if (!started_ || file->WritesInPlace()) return;
+        if (!WholePrintFile(file->WritePath())) {
+            const int error = WhyPrintFileCut(file->WritePath());
+            const std::string message = CannotWriteFileMessage(file->FileName(), error, file->TargetExisted());
+            file.reset();
+            throw EFileWriteError(message, error);
+        }
+        file->Commit();
+    }
+
     std::unique_ptr<QPrinter> printer_;
     TPrinterSettings settings_;
     QPainter painter_;
@@ -233,6 +310,7 @@ private:
     TJobFinish finish_;
     std::vector<std::string> raw_;
     std::string tempFile_;
+    std::unique_ptr<TReplacingFileStream> file_;
 };
 
 // Qt's PDF writer for a job's pages, into the file given.
@@ -326,13 +404,15 @@ public:
     std::unique_ptr<TPrintJob> StartJob(const std::string& title, const std::string& outputName,
                                         const TPrinterSettings& settings) override {
         if (!outputName.empty()) {
-            // A printer file: the document goes into the file, not to the queue.
+            // A printer file: the document goes into the file, not to the
+            // queue, written beside it until whole.
+            auto file = std::make_unique<TReplacingFileStream>(outputName);
             auto p = std::make_unique<QPrinter>(info_, QPrinter::HighResolution);
             p->setResolution(kRasterDpi);
             p->setDocName(QString::fromStdString(title));
-            p->setOutputFileName(QString::fromStdString(outputName));
+            p->setOutputFileName(QString::fromStdString(file->WritePath()));
             ApplySettings(*p, settings);
-            return std::make_unique<TQtJob>(std::move(p), settings);
+            return std::make_unique<TQtJob>(std::move(p), settings, TJobLayout{}, std::move(file));
         }
         // The document is written as PDF and handed to the print system with
         // every setting of the job, the paper source included; raw printer
@@ -423,7 +503,9 @@ public:
             if (!a.Accepted() || a.Value.empty()) return nullptr;
             file = a.Value;
         }
-        return std::make_unique<TQtJob>(PdfWriter(title, file, settings), settings, LayoutFor);
+        auto out = std::make_unique<TReplacingFileStream>(file);
+        return std::make_unique<TQtJob>(PdfWriter(title, out->WritePath(), settings), settings, LayoutFor,
+                                        std::move(out));
     }
 
     // Letter where the locale measures in US units, else A4.

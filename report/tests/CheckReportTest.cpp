@@ -322,9 +322,7 @@ TEST_F(CheckReportTest, PdfPassesTheReadersAndShowsEveryShape) {
     fs::path file = dir_ / "check.pdf";
     {
         TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile(file.string());
-        pdf.Render(&snapshot_);
-        pdf.CloseStreams();
+        pdf.RenderToFile(&snapshot_, file.string());
     }
     int code;
     std::string out = RunTool("qpdf --check '" + file.string() + "'", code);

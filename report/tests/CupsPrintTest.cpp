@@ -25,7 +25,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/UiQueue.h"
+#include "platform/core/tests/FullDiskSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Prompts.h"
 #include "platform/print/CupsQueue.h"
@@ -212,6 +214,47 @@ TEST_F(CupsPrintTest, ThreePagesReachThePdfQueueAndAPrinterFile) {
     std::string text = Text(prn);
     ExpectThreePages(text);
     EXPECT_NE(text.find("Student \xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82"), std::string::npos) << text;
+}
+
+// A queue's printer file replaces an older file only when whole: over the
+// older file with room it is the report, read by qpdf, with nothing left
+// beside it; on a disk with room for all of it but its last bytes the
+// older file stays byte for byte and the job fails naming the file.
+TEST_F(CupsPrintTest, APrinterFileReplacesAnOlderFileOnlyWhenWhole) {
+    TVpPrinterDevice* device = GetPrinterDevice();
+    ASSERT_TRUE(device->SelectPrinter(kQueue, true)) << "the queue is not listed";
+    TMemoryStream snapshot;
+    Generate(snapshot);
+    const std::string older = "an older printer file\r\n";
+    const fs::path prn = dir_ / "file" / "report.prn";
+    fs::create_directories(prn.parent_path());
+    std::ofstream(prn, std::ios::binary) << older;
+    TVzRenderPrinter toFile(nullptr);
+    toFile.RenderToFile(&snapshot, prn.string());
+    ExpectThreePages(Text(prn));
+    int code;
+    const std::string check = RunTool("qpdf --check '" + prn.string() + "'", code);
+    EXPECT_EQ(code, 0) << check;
+    EXPECT_EQ(std::distance(fs::directory_iterator(prn.parent_path()), fs::directory_iterator()), 1);
+    const auto whole = fs::file_size(prn);
+
+    TSmallDisk disk(2048);
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    const std::string target = disk.Dir() + "report.prn";
+    std::ofstream(target, std::ios::binary) << older;
+    ASSERT_TRUE(disk.Fill());
+    const std::string filler = disk.Dir() + "filler";
+    fs::resize_file(filler, fs::file_size(filler) - (whole - 1) / 4096 * 4096);
+    try {
+        toFile.RenderToFile(&snapshot, target);
+        ADD_FAILURE() << "a cut printer file was taken as printed";
+    } catch (const EFileWriteError& e) {
+        EXPECT_EQ(e.Message, "Cannot write file \"" + target + "\". The disk is full. The file was left as it was.");
+    }
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older);
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.Dir()), fs::directory_iterator()), 2);  // and the filler
+    EXPECT_FALSE(device->Printing);
 }
 
 // The paper sources and the copy limit are the print system's; what the

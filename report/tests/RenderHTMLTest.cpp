@@ -139,7 +139,7 @@ TEST_F(RenderHTMLTest, ThreePagesMatchGoldenFilesWithNavigationAndPictures) {
 // A report of three pages over an older one whose second page cannot be
 // written (a folder stands in its place): nothing of the new report is put
 // in place, every older page stays byte for byte, no hidden file is left,
-// and the message names the page file. Once the page can be written, all
+// and the message names the report's file and the page. Once the page can be written, all
 // three are the new report's.
 TEST_F(RenderHTMLTest, APageThatCannotBeWrittenLeavesEveryOlderPage) {
     Generate([](TVzVSFWriter& w) {
@@ -165,7 +165,8 @@ TEST_F(RenderHTMLTest, APageThatCannotBeWrittenLeavesEveryOlderPage) {
         html.RenderToFile(&snapshot_, (dir_ / "report").string());
         ADD_FAILURE() << "a page in place of a folder was taken as written";
     } catch (const EFileWriteError& e) {
-        EXPECT_NE(e.Message.find((dir_ / "report2.html").string()), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Message, "Cannot write file \"" + (dir_ / "report").string() +
+                                 "\". \"report2.html\" beside it is a folder. The file was left as it was.");
     }
     EXPECT_EQ(ReadFile(dir_ / "report1.html"), older[0]);
     EXPECT_EQ(ReadFile(dir_ / "report3.html"), older[2]);

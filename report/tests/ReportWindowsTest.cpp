@@ -302,6 +302,7 @@ TEST_F(ReportWindowsTest, PreviewSaveOverAnOlderFileOnAFullDiskLeavesItAsItWas) 
     const std::string older = "an older report\r\n";
     TSmallDisk disk(64);
     if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    // The message names the file chosen, also for the pages named after it.
     const struct {
         const char* Chosen;
         const char* Written;
@@ -317,7 +318,7 @@ TEST_F(ReportWindowsTest, PreviewSaveOverAnOlderFileOnAFullDiskLeavesItAsItWas) 
             f->Action("Save").Run();
             ADD_FAILURE() << "saved on a full disk";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, "Cannot write file \"" + disk.Dir() + c.Written +
+            EXPECT_EQ(e.Message, "Cannot write file \"" + disk.Dir() + c.Chosen +
                                      "\". The disk is full. The file was left as it was.");
         }
         std::ifstream in(disk.Dir() + c.Written, std::ios::binary);

@@ -103,9 +103,7 @@ TEST_F(ProjectPdfTest, LoadedProjectPrintsToPdf) {
     fs::path pdfFile = dir_ / "project.pdf";
     {
         TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile(pdfFile.string());
-        pdf.Render(&snapshot);
-        pdf.CloseStreams();
+        pdf.RenderToFile(&snapshot, pdfFile.string());
     }
     int code;
     std::string out = RunTool("qpdf --check '" + pdfFile.string() + "'", code);

@@ -181,9 +181,7 @@ TEST(ScriptBandReport, AHandlerChangesATextPerRowAndSumsAFieldIntoThePdf) {
     RunToSnapshot(project, snapshot);
     {
         TVzRenderPDF pdf(nullptr);
-        pdf.OpenOutputFile(pdfFile.string());
-        pdf.Render(&snapshot);
-        pdf.CloseStreams();
+        pdf.RenderToFile(&snapshot, pdfFile.string());
     }
     int code;
     std::string out = RunTool("qpdf --check '" + pdfFile.string() + "'", code);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -198,4 +199,104 @@ TEST(ReplacingFileStream, FilesOfKilledSavesAreRemovedOthersKept) {
                                                   {".notes.~draft", "the user's"},
                                                   {".Monday.tsf.~12x-1", "the user's too"}}),
               FilesBeside(tmp.Path()));
+}
+
+namespace {
+
+// Every file under dir (folders as "name/"), hidden ones included, with its
+// bytes; the filler of a small disk left out.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(e.path(), dir).string();
+        if (name == "filler") continue;
+        files[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : ReadAll(e.path().string());
+    }
+    return files;
+}
+
+// A report of `pages` pages written as a set into dir ("st1.html", ...,
+// each `pageBytes` long) with a picture in "st_files"; beforeCommit runs
+// once every file is written. What it raised, "" when it was written.
+std::string WriteReportSet(const std::string& dir, int pages, std::size_t pageBytes,
+                           const std::function<void()>& beforeCommit = {}) {
+    try {
+        TReplacingFileSet set(dir + "st.html");
+        for (int p = 1; p <= pages; ++p) {
+            TStream& page = set.Open(dir + "st" + std::to_string(p) + ".html");
+            const std::string bytes(pageBytes, char('0' + p % 10));
+            page.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+            set.Finish(page);
+            if (p == 1) {
+                set.MakeFolder(dir + "st_files/");
+                set.WriteFile(dir + "st_files/0000.jpg", "picture");
+            }
+        }
+        if (beforeCommit) beforeCommit();
+        set.Commit();
+    } catch (const EFileWriteError& e) {
+        return e.Message;
+    }
+    return {};
+}
+
+}  // namespace
+
+// A report written as several files is the new report in every file or the
+// old one in every file: a file that cannot be made (a folder where page 2
+// goes), a rename that fails once the others are in place (a folder made
+// meanwhile where page 3 goes), a disk that fills on a later page. The
+// message names the report's file, and a file's own name only where the
+// cause lies with it; nothing new is left, not even the picture folder.
+TEST(ReplacingFileSet, AReportOfSeveralFilesReplacesAllOrNone) {
+    const std::map<std::string, std::string> older = {
+        {"st1.html", "old page 1"}, {"st2.html", "old page 2"}, {"st3.html", "old page 3"}};
+    const struct {
+        const char* Fault;
+        std::string FolderBefore;  // made before the report is written
+        std::string FolderLate;    // made once every file is written
+        std::string Message;       // after "Cannot write file "DIR/st.html"."
+    } cases[] = {
+        {"a folder where page 2 goes", "st2.html", "", " \"st2.html\" beside it is a folder. The file was left as it was."},
+        {"a folder made where page 4 goes while the report is written", "", "st4.html",
+         " \"st4.html\" beside it is a folder. The file was left as it was."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        TempFolder tmp;
+        std::map<std::string, std::string> before = older;
+        if (!c.FolderBefore.empty()) {
+            before.erase(c.FolderBefore);
+            std::filesystem::create_directory(tmp / c.FolderBefore);
+        }
+        for (const auto& [name, bytes] : before) WriteAll(tmp / name, bytes);
+        if (!c.FolderBefore.empty()) before[c.FolderBefore + "/"] = "";
+        const std::string message = WriteReportSet(tmp.Path(), 5, 100, [&] {
+            if (!c.FolderLate.empty()) std::filesystem::create_directory(tmp / c.FolderLate);
+        });
+        EXPECT_EQ(message, "Cannot write file \"" + tmp / "st.html" + "\"." + c.Message);
+        if (!c.FolderLate.empty()) before[c.FolderLate + "/"] = "";
+        EXPECT_EQ(Tree(tmp.Path()), before);
+    }
+
+    TSmallDisk disk(64);
+    if (!disk.Ready()) {
+        std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+    } else {
+        for (const auto& [name, bytes] : older) WriteAll(disk.Dir() + name, bytes);
+        // Room for a few pages of the forty.
+        EXPECT_EQ(WriteReportSet(disk.Dir(), 40, 8192),
+                  "Cannot write file \"" + disk.Dir() + "st.html\". The disk is full. The file was left as it was.");
+        EXPECT_EQ(Tree(disk.Dir()), older);
+    }
+
+    // Written whole: every page and the picture in place, nothing beside.
+    TempFolder tmp;
+    for (const auto& [name, bytes] : older) WriteAll(tmp / name, bytes);
+    EXPECT_EQ(WriteReportSet(tmp.Path(), 2, 3), "");
+    EXPECT_EQ(Tree(tmp.Path()), (std::map<std::string, std::string>{{"st1.html", "111"},
+                                                                    {"st2.html", "222"},
+                                                                    {"st3.html", "old page 3"},
+                                                                    {"st_files/", ""},
+                                                                    {"st_files/0000.jpg", "picture"}}));
 }
