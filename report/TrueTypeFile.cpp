@@ -223,14 +223,18 @@ TTrueTypeSubset SubsetTrueType(const std::string& file, const std::set<std::uint
     Reader r(file);
     TGlyphTables t;
     if (!ReadGlyphTables(r, t)) return out;
-    const auto& [headOff, headLen, maxpOff, maxpLen, hheaOff, hheaLen, hmtxOff, hmtxLen, locaOff, locaLen, glyfOff,
-                 glyfLen, starts] = t;
+    const size_t headOff = t.headOff, headLen = t.headLen, maxpOff = t.maxpOff, maxpLen = t.maxpLen,
+                 hheaOff = t.hheaOff, hheaLen = t.hheaLen, hmtxOff = t.hmtxOff, hmtxLen = t.hmtxLen,
+                 glyfOff = t.glyfOff;
+    const std::vector<size_t>& starts = t.starts;
     const unsigned numGlyphs = r.U16(maxpOff + 4);
     const unsigned metrics = r.U16(hheaOff + 34);
     if (metrics == 0 || metrics > numGlyphs || hmtxLen < 4 * size_t(metrics)) return out;
     // The ranges follow one another, so the glyphs kept never hold more
     // than the glyph table does.
-    auto glyphData = [&](unsigned g) -> std::string { return file.substr(glyfOff + starts[g], starts[g + 1] - starts[g]); };
+    auto glyphData = [&](unsigned g) -> std::string {
+        return file.substr(glyfOff + starts[g], starts[g + 1] - starts[g]);
+    };
     // The glyphs kept: the wanted ones, glyph 0 and every part of a kept
     // composite glyph (parts may be composite themselves).
     std::set<std::uint16_t> keep{0};

@@ -50,7 +50,7 @@ inline std::pair<size_t, size_t> TableOf(const std::string& font, const char* ta
 // The font with every other glyph spanning its whole glyph table (a font
 // with long offsets; the others get empty ranges that run backwards).
 inline std::string WithOverlappingGlyphRanges(std::string font) {
-    const auto [locaAt, locaLength] = TableOf(font, "loca");
+    const size_t locaAt = TableOf(font, "loca").first, locaLength = TableOf(font, "loca").second;
     const std::uint32_t glyfLength = std::uint32_t(TableOf(font, "glyf").second);
     for (size_t g = 0; g < locaLength / 4; ++g) Set32(font, locaAt + 4 * g, g % 2 ? glyfLength : 0);
     return font;
@@ -60,8 +60,8 @@ inline std::string WithOverlappingGlyphRanges(std::string font) {
 // its name table replaced by `to`, a name of the same length: a family of
 // its own, so that it can be installed beside the font it was made from.
 inline std::string Renamed(std::string font, const std::string& from, const std::string& to) {
-    const auto [at, length] = TableOf(font, "name");
-    auto replace = [&, at = at, length = length](const std::string& a, const std::string& b) {
+    const size_t at = TableOf(font, "name").first, length = TableOf(font, "name").second;
+    auto replace = [&](const std::string& a, const std::string& b) {
         for (size_t p = font.find(a, at); p != std::string::npos && p + a.size() <= at + length; p = font.find(a, p + 1))
             font.replace(p, b.size(), b);
     };

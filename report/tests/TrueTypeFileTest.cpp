@@ -99,7 +99,7 @@ TEST(TrueTypeFileTest, SubsetsKeepTheWantedGlyphs) {
 TEST(TrueTypeFileTest, GlyphRangesThatOverlapOrRunPastTheTableAreRefused) {
     const std::string file = InstalledFile("Liberation Sans");
     ASSERT_FALSE(file.empty());
-    const auto [locaAt, locaLength] = TableOf(file, "loca");
+    const size_t locaAt = TableOf(file, "loca").first, locaLength = TableOf(file, "loca").second;
     const size_t glyfLength = TableOf(file, "glyf").second;
     ASSERT_GT(glyfLength, 0u);
     ASSERT_NE(file[TableOf(file, "head").first + 51], 0);  // long offsets, as the cases write them
