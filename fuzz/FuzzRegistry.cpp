@@ -13,7 +13,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"scanwork", FuzzScanWork},     {"metafile", FuzzMetafile},
         {"module", FuzzModule},         {"richtext", FuzzRichText},
         {"picture", FuzzPicture},       {"gridform", FuzzGridForm},
-        {"dbgridlayout", FuzzDBGridLayout},
+        {"dbgridlayout", FuzzDBGridLayout}, {"font", FuzzFont},
     };
     return targets;
 }

@@ -46,6 +46,7 @@ void FuzzRichText(const std::string& input);      // rich text: RTF reader, line
 void FuzzPicture(const std::string& input);       // bitmap, JPEG and icon files through the picture
 void FuzzGridForm(const std::string& input);      // the grid as a form-file component
 void FuzzDBGridLayout(const std::string& input);  // the data-aware grid's layout streams
+void FuzzFont(const std::string& input);          // TrueType font files: character map, advances, glyph subsets
 
 struct TFuzzTarget {
     const char* Name;  // also the corpus folder fuzz/corpus/<Name>

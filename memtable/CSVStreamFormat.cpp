@@ -145,9 +145,16 @@ void TqmtCustomCSVStreamFormat::EndSave(TqmtCustomMemTable* table) {
     TqmtCustomStreamFormat::EndSave(table);
 }
 
+// A buffer whose write failed is dropped with it: the save has stopped,
+// and the clean-up's flush must not write it again.
 void TqmtCustomCSVStreamFormat::Flush(bool force) {
     if (out_.empty() || (!force && out_.size() < 65536)) return;
-    WorkStream()->WriteBuffer(out_.data(), static_cast<Integer>(out_.size()));
+    try {
+        WorkStream()->WriteBuffer(out_.data(), static_cast<Integer>(out_.size()));
+    } catch (...) {
+        out_.clear();
+        throw;
+    }
     out_.clear();
 }
 

@@ -427,7 +427,12 @@ void TqmtCustomMemTable::SaveWithFormat(TStream& stream, TqmtCustomStreamFormat*
         try {
             format->RunSave(this);
         } catch (...) {
-            format->EndSave(this);
+            // The failure that stopped the save is the one reported, not
+            // one of the clean-up's.
+            try {
+                format->EndSave(this);
+            } catch (...) {
+            }
             throw;
         }
         format->EndSave(this);

@@ -538,7 +538,10 @@ bool TVzRenderPDF::ReadMetrics(const std::string& face, TFontStyles style, int c
     }
     if (FindTable(file, "OS/2", off, len) && len >= 42) {
         // Bit 1 of the embedding flags: restricted licence, no embedding.
-        m.Embeddable = (FontU16(file, off + 8) & 0x0002) == 0;
+        // A font whose glyph index is damaged is not embedded either: it is
+        // described by its metrics alone, and the reader draws the text
+        // with a face of its own.
+        m.Embeddable = (FontU16(file, off + 8) & 0x0002) == 0 && TrueTypeGlyphsSound(file);
         for (int i = 0; i < 10; ++i) m.Panose[i] = Byte(file[off + 32 + i]);
     }
     if (FindTable(file, "post", off, len) && len >= 8) {

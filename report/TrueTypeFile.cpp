@@ -178,30 +178,62 @@ bool ForEachComponent(const std::string& glyph, F part) {
     return false;
 }
 
+// Where each glyph's outline lies in the glyph table: glyph g is
+// [starts[g], starts[g + 1]). False when a range runs backwards, past the
+// table's end or into the next glyph's: a damaged or crafted index that
+// would have a copy of the glyphs hold the same bytes many times over.
+bool GlyphStarts(const Reader& r, size_t headOff, size_t maxpOff, size_t locaOff, size_t locaLen, size_t glyfLen,
+                 std::vector<size_t>& starts) {
+    const unsigned numGlyphs = r.U16(maxpOff + 4);
+    const bool longLoca = r.U16(headOff + 50) != 0;
+    if (numGlyphs == 0 || locaLen < (longLoca ? 4 : 2) * (size_t(numGlyphs) + 1)) return false;
+    starts.resize(size_t(numGlyphs) + 1);
+    for (size_t g = 0; g <= numGlyphs; ++g) {
+        starts[g] = longLoca ? r.U32(locaOff + 4 * g) : 2 * size_t(r.U16(locaOff + 2 * g));
+        if (starts[g] > glyfLen || (g > 0 && starts[g] < starts[g - 1])) return false;
+    }
+    return true;
+}
+
+// The tables a copy of the glyphs is made from.
+struct TGlyphTables {
+    size_t headOff, headLen, maxpOff, maxpLen, hheaOff, hheaLen, hmtxOff, hmtxLen, locaOff, locaLen, glyfOff, glyfLen;
+    std::vector<size_t> starts;
+};
+
+bool ReadGlyphTables(const Reader& r, TGlyphTables& t) {
+    unsigned tables = r.U16(4);
+    if (tables == 0 || !r.Has(12, 16 * size_t(tables))) return false;
+    return r.Table("head", t.headOff, t.headLen) && t.headLen >= 54 && r.Table("maxp", t.maxpOff, t.maxpLen) &&
+           t.maxpLen >= 6 && r.Table("hhea", t.hheaOff, t.hheaLen) && t.hheaLen >= 36 &&
+           r.Table("hmtx", t.hmtxOff, t.hmtxLen) && r.Table("loca", t.locaOff, t.locaLen) &&
+           r.Table("glyf", t.glyfOff, t.glyfLen) &&
+           GlyphStarts(r, t.headOff, t.maxpOff, t.locaOff, t.locaLen, t.glyfLen, t.starts);
+}
+
 }  // namespace
+
+bool TrueTypeGlyphsSound(const std::string& file) {
+    TGlyphTables t;
+    return ReadGlyphTables(Reader(file), t);
+}
 
 TTrueTypeSubset SubsetTrueType(const std::string& file, const std::set<std::uint16_t>& wanted, bool renumber) {
     TTrueTypeSubset out;
     Reader r(file);
-    unsigned tables = r.U16(4);
-    if (tables == 0 || !r.Has(12, 16 * size_t(tables))) return out;
-    size_t headOff, headLen, maxpOff, maxpLen, hheaOff, hheaLen, hmtxOff, hmtxLen, locaOff, locaLen, glyfOff,
-        glyfLen;
-    if (!r.Table("head", headOff, headLen) || headLen < 54 || !r.Table("maxp", maxpOff, maxpLen) || maxpLen < 6 ||
-        !r.Table("hhea", hheaOff, hheaLen) || hheaLen < 36 || !r.Table("hmtx", hmtxOff, hmtxLen) ||
-        !r.Table("loca", locaOff, locaLen) || !r.Table("glyf", glyfOff, glyfLen))
-        return out;
+    TGlyphTables t;
+    if (!ReadGlyphTables(r, t)) return out;
+    const size_t headOff = t.headOff, headLen = t.headLen, maxpOff = t.maxpOff, maxpLen = t.maxpLen,
+                 hheaOff = t.hheaOff, hheaLen = t.hheaLen, hmtxOff = t.hmtxOff, hmtxLen = t.hmtxLen,
+                 glyfOff = t.glyfOff;
+    const std::vector<size_t>& starts = t.starts;
     const unsigned numGlyphs = r.U16(maxpOff + 4);
-    const bool longLoca = r.U16(headOff + 50) != 0;
     const unsigned metrics = r.U16(hheaOff + 34);
-    if (numGlyphs == 0 || metrics == 0 || metrics > numGlyphs || hmtxLen < 4 * size_t(metrics) ||
-        locaLen < (longLoca ? 4 : 2) * (size_t(numGlyphs) + 1))
-        return out;
+    if (metrics == 0 || metrics > numGlyphs || hmtxLen < 4 * size_t(metrics)) return out;
+    // The ranges follow one another, so the glyphs kept never hold more
+    // than the glyph table does.
     auto glyphData = [&](unsigned g) -> std::string {
-        size_t a = longLoca ? r.U32(locaOff + 4 * g) : 2 * size_t(r.U16(locaOff + 2 * g));
-        size_t b = longLoca ? r.U32(locaOff + 4 * g + 4) : 2 * size_t(r.U16(locaOff + 2 * g + 2));
-        if (b < a || b > glyfLen) return {};
-        return file.substr(glyfOff + a, b - a);
+        return file.substr(glyfOff + starts[g], starts[g + 1] - starts[g]);
     };
     // The glyphs kept: the wanted ones, glyph 0 and every part of a kept
     // composite glyph (parts may be composite themselves).

@@ -26,6 +26,12 @@ struct TTrueTypeFile {
 // with a Unicode character map.
 TTrueTypeFile ParseTrueType(const std::string& file);
 
+// True when the font's glyph index (loca) gives every glyph a range of its
+// own inside the glyph table (glyf), one after another as the format has
+// them. A font whose ranges overlap or run past the table is damaged or
+// crafted: copying its glyphs would copy the same bytes over and over.
+bool TrueTypeGlyphsSound(const std::string& file);
+
 // A copy of the font program that holds only the given glyphs (glyph 0 and
 // the parts of composite glyphs are added), for embedding in a document.
 // Renumber: the kept glyphs are numbered 0, 1, 2 ... in their old order
@@ -33,7 +39,8 @@ TTrueTypeFile ParseTrueType(const std::string& file);
 // out, as a composite font maps its codes to glyphs itself; otherwise the
 // numbers and the character map stay and the other glyphs are emptied.
 // Tables a document reader does not need are left out. Empty when the file
-// is damaged.
+// is damaged, its glyph index among it (see TrueTypeGlyphsSound), so the
+// copy never holds more outline bytes than the font's glyph table.
 struct TTrueTypeSubset {
     std::string Program;
     std::map<std::uint16_t, std::uint16_t> NewGlyph;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
+#include "platform/core/tests/FullDiskSupport.h"
 
 namespace {
 
@@ -544,6 +547,97 @@ TEST(CSVStreamFormat, APersistentFileThatCannotBeWrittenKeepsTheTableOpen) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"scores.csv"});
     std::filesystem::remove_all(dir);
+}
+
+// A stream that takes limit bytes and then fails, counting what it is
+// asked to write after its failure.
+class TFailingStream : public TStringStream {
+public:
+    explicit TFailingStream(std::size_t limit) : limit_(limit) {}
+    Integer Write(const void* buffer, Integer count) override {
+        if (failed_) {
+            ++writesAfterFailure;
+            throw EWriteError("written again after the failure");
+        }
+        if (DataString().size() + static_cast<std::size_t>(count) > limit_) {
+            failed_ = true;
+            throw EWriteError("the first failure");
+        }
+        return TStringStream::Write(buffer, count);
+    }
+    int writesAfterFailure = 0;
+
+private:
+    std::size_t limit_;
+    bool failed_ = false;
+};
+
+// A save that fails writing a full buffer ends without writing that buffer
+// again, and reports the failure that stopped it; the table stays usable.
+TEST(CSVStreamFormat, AFailedSaveIsNotWrittenAgainByItsCleanUp) {
+    auto t = IdName();
+    const std::string name(38, 'n');
+    for (int id = 1; id <= 4000; ++id) CsvAdd(*t, id, name.c_str());
+    TqmtCSVStreamFormat f;
+    CommaFormat(f);
+    TFailingStream out(1000);
+    try {
+        t->SaveWithFormat(out, &f);
+        ADD_FAILURE() << "a failed save was taken as saved";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message, "the first failure");
+    }
+    EXPECT_EQ(out.writesAfterFailure, 0);
+    EXPECT_EQ(t->RecordCount(), 4000);
+    const std::string again = Save(*t, f);
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 4000);
+}
+
+// On a full disk the table's save says so, naming the file, though the
+// table is larger than one buffer of the format: the write that meets the
+// full disk is the one reported, not a later one of the clean-up. The older
+// file and its backup stay byte for byte, nothing is left beside them, and
+// the table stays open with its records.
+TEST(CSVStreamFormat, APersistentFileOnAFullDiskSaysTheDiskIsFull) {
+    TSmallDisk disk(64);
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    const std::string file = disk.Dir() + "names.csv", backup = disk.Dir() + "names.bak";
+    const std::string old = "1,\"older\"\r\n", oldBackup = "1,\"oldest\"\r\n";
+    std::ofstream(file, std::ios::binary) << old;
+    std::ofstream(backup, std::ios::binary) << oldBackup;
+    ASSERT_TRUE(disk.Fill());
+    TqmtCSVStreamFormat f;
+    CommaFormat(f);
+    TqmtMemTable t;
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add("Name", ftString, 40);
+    t.SetPersistentFormat(&f);
+    t.SetPersistentFile(file);
+    t.SetPersistentBackup(true);
+    t.SetPersistentBackupExt(".bak");
+    t.Open();  // not yet persistent: the older file is not read
+    t.SetPersistent(true);
+    const std::string name(38, 'n');
+    for (int id = 1; id <= 4000; ++id) CsvAdd(t, id, name.c_str());  // some 170 KB of text
+    try {
+        t.Close();
+        ADD_FAILURE() << "a save on a full disk was taken as saved";
+    } catch (const EFileWriteError& e) {
+        EXPECT_EQ(e.Message, "Cannot write file \"" + file + "\". The disk is full. The file was left as it was.");
+        EXPECT_EQ(e.ErrorCode, ENOSPC);
+    }
+    ASSERT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 4000);
+    t.Last();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 4000);
+    EXPECT_EQ(t.FieldByName("Name")->AsString(), name);
+    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(ReadFile(backup), oldBackup);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Dir()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "names.bak", "names.csv"}));
 }
 
 TEST(CSVStreamFormat, CopyBetweenTables) {

@@ -175,7 +175,8 @@ void TReplacingFileStream::Discard() {
 
 void TReplacingFileStream::Fail(int error) {
     Discard();
-    throw EFileWriteError(CannotWriteFileMessage(fileName_, error, existed_), error);
+    if (failure_ == 0) failure_ = error;
+    throw EFileWriteError(CannotWriteFileMessage(fileName_, failure_, existed_), failure_);
 }
 
 Integer TReplacingFileStream::Read(void* buffer, Integer count) {
@@ -208,6 +209,7 @@ void TReplacingFileStream::SetSize(Int64 newSize) {
 }
 
 void TReplacingFileStream::Finish() {
+    if (failure_ != 0) Fail(failure_);
     if (finished_ || committed_) return;
     if (fd_ < 0) Fail(EBADF);
     // A file written in place has nothing to flush ahead of a rename.
@@ -219,6 +221,7 @@ void TReplacingFileStream::Finish() {
 }
 
 void TReplacingFileStream::Commit() {
+    if (failure_ != 0) Fail(failure_);
     if (committed_) return;
     Finish();
     if (temp_.empty()) {

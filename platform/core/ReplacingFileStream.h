@@ -13,7 +13,9 @@
 //
 // Failures raise EFileWriteError, whose Message says in the user's words
 // which file could not be written and why ("Cannot write file "F". The
-// disk is full. The file was left as it was.").
+// disk is full. The file was left as it was."). The first failure is the
+// one the stream reports: every later write, SetSize, Finish or Commit (a
+// clean-up's flush, say) raises it again, never the closed file it left.
 
 #include <memory>
 #include <string>
@@ -95,12 +97,15 @@ public:
 
 private:
     friend class TReplacingFileSet;
+    // Drops the new file and raises the first failure's cause (error, when
+    // it is the first).
     [[noreturn]] void Fail(int error);
 
     std::string fileName_;  // as given, for messages
     std::string target_;    // a link resolved
     std::string temp_;      // empty when written in place
     int fd_ = -1;
+    int failure_ = 0;  // the errno of the first failure, 0 while none
     bool existed_ = false;
     bool finished_ = false;  // flushed and closed, the hidden file kept
     bool committed_ = false;

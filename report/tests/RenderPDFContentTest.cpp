@@ -1,7 +1,9 @@
 // PDF page content and fonts: text, paths, state caching, hatch patterns,
 // JPEG pictures and links; checked against qpdf and poppler where installed.
+#include <fontconfig/fontconfig.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "platform/core/Clock.h"
 #include "report/RenderPDF.h"
 #include "report/VSFWriter.h"
+#include "report/tests/FontFileSupport.h"
 
 namespace {
 
@@ -491,6 +494,46 @@ TEST_F(PdfContentTest, InstalledFacesAreUsedAsTheyAre) {
     ExpectValid(b);
     EXPECT_TRUE(std::regex_search(b, std::regex("/Subtype /TrueType\r\n/Name /F1\r\n/BaseFont /[A-Z]{6}\\+DejaVuSans\r\n")));
     EXPECT_NE(b.find("/FontFile2 "), std::string::npos);
+}
+
+// An installed font whose glyph index is crafted (every other glyph spans
+// the whole glyph table) is described by its widths but not embedded, in
+// the simple font and in the composite one its Greek text needs: the file
+// stays far below the font's glyph table, and the text reads. Before, each
+// glyph used was embedded with its range as it stood, the table over and
+// over.
+TEST_F(PdfContentTest, AFontWithACraftedGlyphIndexIsNotEmbedded) {
+    const std::string good = fontfile::InstalledFile("Liberation Sans");
+    ASSERT_FALSE(good.empty());
+    const std::string path = (dir_ / "Overlapped.ttf").string();
+    std::ofstream(path, std::ios::binary)
+        << fontfile::WithOverlappingGlyphRanges(fontfile::Renamed(good, "Liberation", "Overlapped"));
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())));
+    const size_t glyfLength = fontfile::TableOf(good, "glyf").second;
+    TVzRenderPDF pdf(nullptr);
+    pdf.EmbedFonts = true;
+    const auto start = std::chrono::steady_clock::now();
+    std::string b = Make(
+        [](TVzVSFWriter& w) {
+            w.SetFont("Overlapped Sans", 12);
+            w.PrintXY(1, 1, "Crafted glyphs of Dubois");
+            w.PrintXY(1, 2, "Student \xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82");  // Greek
+        },
+        &pdf);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(b.size(), glyfLength);
+    EXPECT_TRUE(std::regex_search(b, std::regex("/Subtype /TrueType\r\n/Name /F1\r\n/BaseFont /OverlappedSans\r\n")));
+    EXPECT_EQ(b.find("/FontFile2 "), std::string::npos);
+    ExpectValid(b);
+    if (!HaveTool("pdffonts") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler's tools are not installed";
+    int code;
+    std::string fonts = RunTool("pdffonts '" + Save(b) + "'", code);
+    EXPECT_EQ(code, 0) << fonts;
+    // name, type, encoding, embedded
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nOverlappedSans\s+TrueType\s+WinAnsi\s+no)"))) << fonts;
+    std::string text = TextOf(b);
+    EXPECT_NE(text.find("Crafted glyphs of Dubois"), std::string::npos) << text;
+    EXPECT_NE(text.find("Student \xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82"), std::string::npos) << text;
 }
 
 TEST_F(PdfContentTest, UnderlinedTextGetsALine) {

@@ -1,35 +1,20 @@
 // Reading the character map and advances of TrueType font files.
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
-
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRawFont>
 
-#include <fstream>
-#include <iterator>
+#include <chrono>
+#include <functional>
 
 #include "report/TrueTypeFile.h"
+#include "report/tests/FontFileSupport.h"
 
-namespace {
-
-std::string InstalledFile(const char* family) {
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    FcPattern* m = FcFontMatch(nullptr, p, &result);
-    std::string path;
-    FcChar8* file = nullptr;
-    if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
-    if (m) FcPatternDestroy(m);
-    FcPatternDestroy(p);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+using fontfile::Get32;
+using fontfile::InstalledFile;
+using fontfile::Set32;
+using fontfile::TableOf;
 
 TEST(TrueTypeFileTest, CharactersMapToGlyphsWithTheirAdvances) {
     std::string file = InstalledFile("Liberation Sans");
@@ -105,4 +90,55 @@ TEST(TrueTypeFileTest, SubsetsKeepTheWantedGlyphs) {
     }
     EXPECT_TRUE(SubsetTrueType(file.substr(0, 1000), glyphs, true).Program.empty());
     EXPECT_TRUE(SubsetTrueType("not a font", glyphs, true).Program.empty());
+}
+
+// A font whose glyph index (loca) was rewritten so that glyph ranges
+// overlap or run past the glyph table is refused at once: before, every
+// glyph kept was copied with its range as it stood, so a font whose glyphs
+// each span the whole table gave a copy holding the table once per glyph.
+TEST(TrueTypeFileTest, GlyphRangesThatOverlapOrRunPastTheTableAreRefused) {
+    const std::string file = InstalledFile("Liberation Sans");
+    ASSERT_FALSE(file.empty());
+    const size_t locaAt = TableOf(file, "loca").first, locaLength = TableOf(file, "loca").second;
+    const size_t glyfLength = TableOf(file, "glyf").second;
+    ASSERT_GT(glyfLength, 0u);
+    ASSERT_NE(file[TableOf(file, "head").first + 51], 0);  // long offsets, as the cases write them
+    const size_t entries = locaLength / 4;
+    TTrueTypeFile font = ParseTrueType(file);
+    ASSERT_TRUE(font.Valid());
+    std::set<std::uint16_t> glyphs;
+    for (char16_t c = 0x20; c < 0x250; ++c) glyphs.insert(font.GlyphOf[c]);
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> craft;
+    };
+    const Case cases[] = {
+        {"every other glyph spans the whole table",
+         [](std::string& f) { f = fontfile::WithOverlappingGlyphRanges(f); }},
+        {"the last glyph runs past the table's end",
+         [&](std::string& f) { Set32(f, locaAt + 4 * (entries - 1), std::uint32_t(glyfLength + 4)); }},
+        {"one glyph starts back inside the glyph before it",
+         [&](std::string& f) {
+             const size_t a = locaAt + 4 * size_t(font.GlyphOf['A']);
+             Set32(f, a, Get32(f, a) / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string crafted = file;
+        c.craft(crafted);
+        EXPECT_TRUE(ParseTrueType(crafted).Valid());  // the character map and advances still read
+        for (bool renumber : {true, false}) {
+            const auto start = std::chrono::steady_clock::now();
+            TTrueTypeSubset subset = SubsetTrueType(crafted, glyphs, renumber);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_TRUE(subset.Program.empty()) << renumber << ": a copy of " << subset.Program.size() << " bytes";
+        }
+    }
+    // The font as it was still gives its copy, smaller than its glyph table.
+    for (bool renumber : {true, false}) {
+        TTrueTypeSubset subset = SubsetTrueType(file, glyphs, renumber);
+        EXPECT_FALSE(subset.Program.empty());
+        EXPECT_LT(TableOf(subset.Program, "glyf").second, glyfLength);
+    }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "FullDiskSupport.h"
 #include "TextTestSupport.h"
@@ -119,6 +120,62 @@ TEST(ReplacingFileStream, AFailedWriteNamesTheFileAndTheCause) {
                                                         "left as it was.");
     }
     std::filesystem::remove(tmp / "folder");
+    EXPECT_EQ((std::map<std::string, std::string>{{"kept.txt", old}}), FilesBeside(tmp.Path()));
+}
+
+namespace {
+
+// What a write of bytes raised, then what each later call on the same
+// stream raised (or "" when it did not), as a clean-up makes them.
+std::vector<std::string> FailuresAfterAFailedWrite(const std::string& fileName, const std::string& bytes) {
+    std::vector<std::string> said;
+    TReplacingFileStream out(fileName);
+    const auto run = [&](const std::function<void()>& call) {
+        try {
+            call();
+            said.push_back({});
+        } catch (const EFileWriteError& e) {
+            said.push_back(e.Message);
+        }
+    };
+    run([&] { out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size())); });
+    run([&] { out.WriteBuffer("tail", 4); });
+    run([&] { out.SetSize(0); });
+    run([&] { out.Finish(); });
+    run([&] { out.Commit(); });
+    EXPECT_FALSE(out.Committed());
+    return said;
+}
+
+}  // namespace
+
+// The first failure of a stream is the one it reports: a clean-up that
+// writes again, truncates, finishes or commits after it hears of the same
+// cause, not of the closed file the failure left behind.
+TEST(ReplacingFileStream, EveryCallAfterAFailureReportsTheFirstCause) {
+    const std::string old = "an older export\r\n";
+    const std::string big(96 * 1024, 'n');
+    {
+        TSmallDisk disk(32);
+        if (disk.Ready()) {
+            const std::string path = disk.Dir() + "scores.txt";
+            WriteAll(path, old);
+            ASSERT_TRUE(disk.Fill());
+            const std::string full = "Cannot write file \"" + path + "\". The disk is full. The file was left as it was.";
+            EXPECT_EQ(FailuresAfterAFailedWrite(path, big), std::vector<std::string>(5, full));
+            EXPECT_EQ((std::map<std::string, std::string>{{"scores.txt", old}}), FilesBeside(disk.Dir()));
+        } else {
+            std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+        }
+    }
+    TempFolder tmp;
+    WriteAll(tmp / "kept.txt", old);
+    {
+        TFileSizeLimit limit(1000);
+        const std::string tooLarge = "Cannot write file \"" + tmp / "kept.txt" +
+                                     "\". The file is larger than the system allows. The file was left as it was.";
+        EXPECT_EQ(FailuresAfterAFailedWrite(tmp / "kept.txt", big), std::vector<std::string>(5, tooLarge));
+    }
     EXPECT_EQ((std::map<std::string, std::string>{{"kept.txt", old}}), FilesBeside(tmp.Path()));
 }
 
