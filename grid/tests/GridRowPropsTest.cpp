@@ -218,6 +218,7 @@ TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
          [&](Integer r) { grid->SetRowDateTimeDef(r, nullptr); }},
         {"DropDownStyle", [&](Integer r) { grid->GetRowDropDownStyle(r); },
          [&](Integer r) { grid->SetRowDropDownStyle(r, ddDropDownList); }},
+        {"Combo", [&](Integer r) { grid->GetRowCombo(r); }, [&](Integer r) { grid->CreateRowCombo(r); }},
         {"Changed", [&](Integer r) { grid->GetRowChanged(r); }, [&](Integer r) { grid->SetRowChanged(r, true); }},
         {"Selected", [&](Integer r) { grid->GetRowSelected(r); }, [&](Integer r) { grid->SetRowSelected(r, true); }},
     };
@@ -246,6 +247,11 @@ TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
         EXPECT_THROW(grid->SetCellColor(c, r, clRed), EInvalidGridOperation) << c << "," << r;
     EXPECT_NO_THROW(grid->SetCellColor(3, last, clRed));
     EXPECT_EQ(grid->GetCellColor(1, 0), grColorNotSet) << "a cell getter never raises";
+    // A row's combo is made on its row object and belongs to it.
+    TgrCombo* made = grid->CreateRowCombo(2);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(grid->GetRowCombo(2), made);
+    EXPECT_EQ(grid->CreateRowCombo(2), made) << "a second call makes no second combo";
 }
 
 // Positions outside the grid: a data position maps to display position 0
