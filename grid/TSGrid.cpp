@@ -365,14 +365,20 @@ Integer TgrBaseGrid::GetDataRowOfDisplay(Integer displayRow) {
     return displayRow >= 1 && displayRow < RowTotal() ? DataRowOfDisplay(displayRow) : -1;
 }
 
+// A data number outside the grid is ignored like a display position
+// outside it: kept in the map, it would be followed to a column (row) that
+// does not exist the next time the user moves onto that position.
 void TgrBaseGrid::SetDataColOfDisplay(Integer displayCol, Integer dataCol) {
     if (displayCol < 1 || displayCol >= ColTotal() || displayCol >= Integer(colMap_.size())) return;
+    if (dataCol < 1 || dataCol >= ColTotal()) return;
     colMap_[std::size_t(displayCol)] = dataCol;
     if (TgrCol* c = gridCols_->ColAt(dataCol)) c->RenumberDisplayCol(displayCol);
 }
 
 void TgrBaseGrid::SetDataRowOfDisplay(Integer displayRow, Integer dataRow) {
     if (displayRow < 1 || displayRow >= RowTotal() || displayRow >= Integer(rowMap_.size())) return;
+    // The insert row, while shown, is a data row of the map too.
+    if (dataRow < 1 || dataRow >= RowTotal()) return;
     rowMap_[std::size_t(displayRow)] = dataRow;
     gridRows_->EnsureDisplayArray();
     gridRows_->SetDisplayRowOf(dataRow, displayRow);

@@ -727,7 +727,9 @@ public:
     // The data row (column) whose stable id is `id`; -1 when none has it.
     virtual Integer DataRowOfRowId(Integer id);
     virtual Integer DataColOfColId(Integer id);
-    TgrCombo* CreateRowCombo(Integer dataRow) override { return CreateCombo(); }
+    // The combo of a data row (index checked as the row setters do): the
+    // row object is made when missing and makes its combo.
+    TgrCombo* CreateRowCombo(Integer dataRow) override;
     TgrGridRows* GridRows() override { return gridRows_.get(); }
     TgrGridCols* GridCols() { return gridCols_.get(); }
     // What a row (data row) or a cell (data column, data row) holds itself,

@@ -50,6 +50,14 @@ TgrDrawOption TgrBaseGrid::GetRowPicture(Integer dataRow, TgrPictureKind kind) {
     return row ? row->GetPicture(kind) : dopDefault;
 }
 
+TgrCombo* TgrBaseGrid::CreateRowCombo(Integer dataRow) {
+    CheckColRowIndex(0, dataRow, RowTotal() - 1, 1);
+    TgrRow* row = gridRows_->EnsureRow(dataRow);
+    if (!row) return nullptr;
+    row->CreateCombo();
+    return row->Combo();
+}
+
 bool TgrBaseGrid::IsRowReadOnly(Integer dataRow) {
     if (dataRow < 1 || dataRow > Rows()) return false;
     TgrRow* row = GridRowObject(gridRows_.get(), dataRow);

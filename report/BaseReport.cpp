@@ -434,10 +434,18 @@ void TBaseReport::SetColumns(int n, double gap) {
 
 void TBaseReport::SetColumnWidth(double width, double gap) {
     double sectionWidth = sectionRight_ - sectionLeft_;
+    // A gap that is no finite number is no gap (the column width is the
+    // pitch less the gap).
+    if (!std::isfinite(gap)) gap = 0;
     columnPitch_ = UnitsToInchesX(width + gap);
-    if (columnPitch_ <= 0) columnPitch_ = sectionWidth;
+    // A pitch not above zero, NaN included, is one column over the section.
+    if (!(columnPitch_ > 0)) columnPitch_ = sectionWidth;
     columnGap_ = UnitsToInchesX(gap);
-    columns_ = int(std::trunc(sectionWidth / columnPitch_ + 1e-9));
+    // A tiny pitch gives more columns than an int holds: the count stops at
+    // the largest int.
+    const double count = std::trunc(sectionWidth / columnPitch_ + 1e-9);
+    constexpr int most = std::numeric_limits<int>::max();
+    columns_ = !(count > 0) ? 0 : count < double(most) ? int(count) : most;
     SetColumnNum(1);
     DoNewColumn();
 }

@@ -152,19 +152,6 @@ public:
     // events), or through one it keeps for itself (descendants add those).
     virtual bool RefersTo(const TComponent* target);
 
-    // The one way a component reference of this component is set. The new
-    // target is linked (FreeNotification), so freeing it clears the
-    // reference (Notification below); the old target's link is removed
-    // unless either component still refers to the other.
-    template <class T>
-    void SetReference(T*& ref, T* target) {
-        if (ref == target) return;
-        T* old = ref;
-        ref = target;
-        if (target) FreeNotification(target);
-        if (old) ReleaseReference(old);
-    }
-
 protected:
     // A freed component is cleared from every published reference that
     // holds it, here and in the objects (events) this component holds.
@@ -188,6 +175,9 @@ protected:
     }
 
 private:
+    template <class T>
+    friend class TVizeRef;
+    // Lets go of the link to a target no longer referred to (see TVizeRef).
     void ReleaseReference(TComponent* old);
     void SetFlag(Byte flag, bool value) { stateFlags_ = value ? (stateFlags_ | flag) : (stateFlags_ & ~flag); }
     void AskParentToMove(int kind);
@@ -210,6 +200,38 @@ private:
 
 // Reorders list by the rule of MoveChild; true when the child moved.
 bool MoveInList(std::vector<TVizeComponent*>& list, TVizeComponent* child, int kind);
+
+// A component reference held by a report component: the only way such a
+// reference is stored. Whatever is stored in it is linked to its holder
+// (FreeNotification), so freeing the target clears the reference (the
+// holder's Notification); the old target's link is removed unless either
+// component still refers to the other. Storing nothing links nothing. A
+// reference without a holder (in an item that belongs to no component
+// yet) stores plainly: the component that takes the item in links it.
+template <class T>
+class TVizeRef {
+public:
+    explicit TVizeRef(TVizeComponent* holder) : holder_(holder) {}
+    TVizeRef(const TVizeRef&) = delete;
+    TVizeRef& operator=(const TVizeRef&) = delete;
+    TVizeRef& operator=(T* target) {
+        if (target_ == target) return *this;
+        T* old = target_;
+        target_ = target;
+        if (holder_) {
+            if (target) holder_->FreeNotification(target);
+            if (old) holder_->ReleaseReference(old);
+        }
+        return *this;
+    }
+    operator T*() const { return target_; }
+    T* operator->() const { return target_; }
+    T* Get() const { return target_; }
+
+private:
+    TVizeComponent* holder_;
+    T* target_ = nullptr;
+};
 
 class TVizeContainerComponent : public TVizeComponent {
     VIZE_CLASS(TVizeContainerComponent)
@@ -360,7 +382,7 @@ private:
     Integer bin_ = -1;
     std::string binCustom_;
     int gotoMode_ = 0;
-    TVizePage* gotoPage_ = nullptr;
+    TVizeRef<TVizePage> gotoPage_{this};
     Integer gridLines_ = 5;
     double gridSpacing_ = 0.1;
     bool wasteFit_ = false;

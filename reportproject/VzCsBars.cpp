@@ -421,7 +421,7 @@ void TVizeBaseBarCode::AfterReport() {
     TVizeControl::AfterReport();
 }
 
-void TVizeBaseBarCode::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeBaseBarCode::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
 void TVizeBaseBarCode::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {
     TVizeControl::ReplaceReference(oldRef, newRef);

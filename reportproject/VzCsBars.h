@@ -93,7 +93,7 @@ private:
     TFont font_;
     bool autoSize_ = true;
     std::string dataField_;
-    TVizeBaseDataView* dataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
     std::string savedText_;
     bool adjusting_ = false;
 };

@@ -79,11 +79,12 @@ std::string FormatValue(TVizeDisplayType type, const std::string& format, double
 
 // Listener wiring of totals and calc texts.
 template <class T>
-void Rewire(T* self, TVizeComponent*& slot, TVizeComponent* value, const std::string& event, TVizeMethodCode code) {
+void Rewire(T* self, TVizeRef<TVizeComponent>& slot, TVizeComponent* value, const std::string& event,
+            TVizeMethodCode code) {
     if (slot == value) return;
     TVizeMethod m{code, self};
     if (slot) slot->RemoveListener(event, m);
-    self->SetReference(slot, value);
+    slot = value;
     if (slot) slot->AddListener(event, m);
 }
 }  // namespace
@@ -202,11 +203,11 @@ TVizeClassRef TVizeCalcOp::StaticClass() {
         TVizeProps<O> p(*c);
         for (int i : {1, 2}) {
             std::string n = "Src" + std::to_string(i);
-            p.Object<TVizeCalcVariable>(n + "CalcVar", [i](O& o) { return o.Src(i).CalcVar; },
+            p.Object<TVizeCalcVariable>(n + "CalcVar", [i](O& o) { return o.Src(i).CalcVar.Get(); },
                                         [i](O& o, TVizeCalcVariable* v) { o.SetSrcCalcVar(i, v); })
                 .String(n + "DataField", [i](O& o) { return o.Src(i).DataField; },
                         [i](O& o, const std::string& v) { o.Src(i).DataField = v; })
-                .Object<TVizeBaseDataView>(n + "DataView", [i](O& o) { return o.Src(i).DataView; },
+                .Object<TVizeBaseDataView>(n + "DataView", [i](O& o) { return o.Src(i).DataView.Get(); },
                                            [i](O& o, TVizeBaseDataView* v) { o.SetSrcDataView(i, v); })
                 .Float(n + "Value", [i](O& o) { return o.Src(i).Value; }, [i](O& o, double v) { o.Src(i).Value = v; })
                 .Enumeration(n + "Function", Functions, [i](O& o) { return Int64(o.Src(i).Function); },
@@ -224,11 +225,11 @@ namespace {
 template <class T>
 void AddAccumulatingProps(TVizeClass& c) {
     TVizeProps<T>(c)
-        .template Object<TVizeComponent>("Controller", [](T& t) { return t.Controller; },
+        .template Object<TVizeComponent>("Controller", [](T& t) { return t.Controller.Get(); },
                                          [](T& t, TVizeComponent* v) { t.SetController(v); })
-        .template Object<TVizeComponent>("Initializer", [](T& t) { return t.Initializer; },
+        .template Object<TVizeComponent>("Initializer", [](T& t) { return t.Initializer.Get(); },
                                          [](T& t, TVizeComponent* v) { t.SetInitializer(v); })
-        .template Object<TVizeBaseDataView>("DataView", [](T& t) { return t.DataView; },
+        .template Object<TVizeBaseDataView>("DataView", [](T& t) { return t.DataView.Get(); },
                                             [](T& t, TVizeBaseDataView* v) { t.SetDataView(v); })
         .String("DataField", [](T& t) { return t.DataField; }, [](T& t, const std::string& v) { t.DataField = v; })
         .Enumeration("CalcType", CalcTypes, [](T& t) { return Int64(t.CalcType); },
@@ -316,7 +317,7 @@ TVizeClassRef TVizeDataMirror::StaticClass() {
         using M = TVizeDataMirror;
         TVizeProps<M>(*c)
             .String("DataValue", [](M& m) { return m.DataValue; }, [](M& m, const std::string& v) { m.DataValue = v; })
-            .Object<TVizeSection>("SectionMirror", [](M& m) { return m.SectionMirror; },
+            .Object<TVizeSection>("SectionMirror", [](M& m) { return m.SectionMirror.Get(); },
                                   [](M& m, TVizeSection* s) { m.SectionMirror = s; })
             .Boolean("IsDefault", [](M& m) { return m.IsDefault; }, [](M& m, bool v) { m.IsDefault = v; });
         return c;
@@ -329,7 +330,7 @@ TVizeClassRef TVizeDataMirrorList::StaticClass() {
     return &cls;
 }
 
-TPersistent* TVizeDataMirrorList::CreateItem(const std::string&, TComponent*) { return new TVizeDataMirror; }
+TPersistent* TVizeDataMirrorList::CreateItem(const std::string&, TComponent*) { return new TVizeDataMirror(holder_); }
 
 TVizeClassRef TVizeDataMirrorSection::StaticClass() {
     static TVizeClass* cls = [] {
@@ -376,10 +377,10 @@ void TVizeCalcVariable::PrintSelf(TBaseReport* report) {
 TVizeCalcOp::TVizeCalcOp(TComponent* owner) : TVizeCalcVariable(owner) {}
 
 void TVizeCalcOp::SetSrcCalcVar(int i, TVizeCalcVariable* v) {
-    SetReference(Src(i).CalcVar, v == this ? nullptr : v);
+    Src(i).CalcVar = v == this ? nullptr : v;
 }
 
-void TVizeCalcOp::SetSrcDataView(int i, TVizeBaseDataView* v) { SetReference(Src(i).DataView, v); }
+void TVizeCalcOp::SetSrcDataView(int i, TVizeBaseDataView* v) { Src(i).DataView = v; }
 
 double TVizeCalcOp::Value() {
     bool valid;
@@ -459,7 +460,7 @@ void ResetHandler(TObject* object, TObject*, void* argument) {
 }
 }  // namespace
 
-TVizeCalcTotal::TVizeCalcTotal(TComponent* owner) : TVizeCalcVariable(owner) {}
+TVizeCalcTotal::TVizeCalcTotal(TComponent* owner) : TVizeCalcVariable(owner), TVizeCalcAccumulating(this) {}
 
 TVizeCalcTotal::~TVizeCalcTotal() {
     Destroying();
@@ -469,7 +470,7 @@ TVizeCalcTotal::~TVizeCalcTotal() {
 }
 
 void TVizeCalcTotal::SetCalcVar(TVizeCalcVariable* v) {
-    SetReference(calcVar_, v == this ? nullptr : v);
+    calcVar_ = v == this ? nullptr : v;
 }
 
 void TVizeCalcTotal::SetController(TVizeComponent* c) {
@@ -480,7 +481,7 @@ void TVizeCalcTotal::SetInitializer(TVizeComponent* c) {
     Rewire(this, Initializer, c, ListenerInitData, &ResetHandler<TVizeCalcTotal>);
 }
 
-void TVizeCalcTotal::SetDataView(TVizeBaseDataView* v) { SetReference(DataView, v); }
+void TVizeCalcTotal::SetDataView(TVizeBaseDataView* v) { DataView = v; }
 
 void TVizeCalcTotal::SetOnCalcValue(TVizeFloatEvent* e) { SwapEvent(OnCalcValue, e, this); }
 
@@ -527,7 +528,7 @@ void TVizeCalcTotal::Notification(TComponent* component, TOperation operation) {
 
 // ------------------------------------------------------------- calc text
 
-TVizeCalcText::TVizeCalcText(TComponent* owner) : TVizeText(owner) {
+TVizeCalcText::TVizeCalcText(TComponent* owner) : TVizeText(owner), TVizeCalcAccumulating(this) {
     if (VizeDesigner().DesignMode) SetBracketText(true);
 }
 
@@ -546,7 +547,7 @@ void TVizeCalcText::SetInitializer(TVizeComponent* c) {
     Rewire(this, Initializer, c, ListenerInitData, &ResetHandler<TVizeCalcText>);
 }
 
-void TVizeCalcText::SetDataView(TVizeBaseDataView* v) { SetReference(DataView, v); }
+void TVizeCalcText::SetDataView(TVizeBaseDataView* v) { DataView = v; }
 
 void TVizeCalcText::SetOnCalcValue(TVizeFloatEvent* e) { SwapEvent(OnCalcValue, e, this); }
 
@@ -607,7 +608,7 @@ void TVizeCalcText::Notification(TComponent* component, TOperation operation) {
 TVizeCalcController::TVizeCalcController(TComponent* owner) : TVizeComponent(owner) {}
 
 void TVizeCalcController::SetInitCalcVar(TVizeCalcVariable* v) {
-    SetReference(initCalcVar_, v);
+    initCalcVar_ = v;
 }
 
 void TVizeCalcController::PrintSelf(TBaseReport*) {
@@ -677,10 +678,10 @@ void TVizeDataText::SetDataField(const std::string& v) {
     Refresh();
 }
 
-void TVizeDataText::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeDataText::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
 void TVizeDataText::SetLookupDataView(TVizeBaseDataView* v) {
-    SetReference(lookupDataView_, v);
+    lookupDataView_ = v;
     Refresh();
 }
 
@@ -733,7 +734,7 @@ void TVizeDataMemo::SetDataField(const std::string& v) {
     Refresh();
 }
 
-void TVizeDataMemo::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeDataMemo::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
 std::string TVizeDataMemo::GetText() const {
     if (ProjectPrinting(this)) return EvaluateDataText(const_cast<TVizeDataMemo*>(this), dataView_, dataField_);
@@ -758,7 +759,7 @@ void TVizeDataMemo::Notification(TComponent* component, TOperation operation) {
 // ---------------------------------------------------- data mirror section
 
 TVizeDataMirrorSection::TVizeDataMirrorSection(TComponent* owner) : TVizeSection(owner) {
-    ownList_ = new TVizeDataMirrorList;
+    ownList_ = new TVizeDataMirrorList(this);
     mirrors_ = ownList_;
 }
 
@@ -770,7 +771,7 @@ TVizeDataMirrorSection::~TVizeDataMirrorSection() {
     mirrors_ = nullptr;
 }
 
-void TVizeDataMirrorSection::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeDataMirrorSection::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
 void TVizeDataMirrorSection::SetOnMirrorValue(TVizeStringEvent* e) { SwapEvent(onMirrorValue_, e, this); }
 
@@ -788,9 +789,9 @@ void TVizeDataMirrorSection::SetDataMirrors(TVizeDataMirrorList* list) {
     for (int i = 0; i < list->Count(); ++i) {
         auto* from = dynamic_cast<TVizeDataMirror*>(list->Items(i));
         if (!from) continue;
-        auto* item = new TVizeDataMirror;
+        auto* item = new TVizeDataMirror(this);
         item->DataValue = from->DataValue;
-        item->SectionMirror = from->SectionMirror;
+        item->SectionMirror = from->SectionMirror.Get();
         item->IsDefault = from->IsDefault;
         ownList_->Add(item);
     }
@@ -859,9 +860,14 @@ void TVizeDataMirrorSection::ReplaceReference(TVizeComponent* oldRef, TVizeCompo
     TVizeSection::ReplaceReference(oldRef, newRef);
     if (!oldRef) return;
     if (oldRef == dataView_) SetDataView(dynamic_cast<TVizeBaseDataView*>(newRef));
-    for (int i = 0; mirrors_ && i < mirrors_->Count(); ++i)
-        if (mirrors_->Item(i)->SectionMirror == oldRef)
-            mirrors_->Item(i)->SectionMirror = dynamic_cast<TVizeSection*>(newRef);
+    auto* section = dynamic_cast<TVizeSection*>(newRef);
+    for (int i = 0; mirrors_ && i < mirrors_->Count(); ++i) {
+        if (mirrors_->Item(i)->SectionMirror != oldRef) continue;
+        mirrors_->Item(i)->SectionMirror = section;
+        // A list shared while printing is held by another section: this
+        // one hears of the new section too.
+        LinkTo(this, section);
+    }
 }
 
 void TVizeDataMirrorSection::LinkMirrorItems() {

@@ -74,9 +74,10 @@ class TVizeCalcOp : public TVizeCalcVariable {
 public:
     explicit TVizeCalcOp(TComponent* owner);
     struct Source {
-        TVizeCalcVariable* CalcVar = nullptr;
+        explicit Source(TVizeComponent* holder) : CalcVar(holder), DataView(holder) {}
+        TVizeRef<TVizeCalcVariable> CalcVar;
         std::string DataField;
-        TVizeBaseDataView* DataView = nullptr;
+        TVizeRef<TVizeBaseDataView> DataView;
         double Value = 0;
         TVizeCalcFunction Function = cfNone;
     };
@@ -101,7 +102,7 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    Source src1_, src2_;
+    Source src1_{this}, src2_{this};
     TVizeCalcOperator operator_ = coAdd;
     TVizeCalcFunction resultFunction_ = cfNone;
 };
@@ -109,6 +110,9 @@ private:
 // The accumulate and reset handlers shared by totals and calc texts.
 class TVizeCalcAccumulating {
 public:
+    // holder: the component whose references these are.
+    explicit TVizeCalcAccumulating(TVizeComponent* holder)
+        : DataView(holder), Controller(holder), Initializer(holder) {}
     virtual ~TVizeCalcAccumulating() = default;
     TVizeAccumulator Acc;
     TVizeCalcType CalcType = ctSum;
@@ -117,9 +121,9 @@ public:
     bool RunningTotal = false;
     std::string CountValue;
     std::string DataField;
-    TVizeBaseDataView* DataView = nullptr;
-    TVizeComponent* Controller = nullptr;
-    TVizeComponent* Initializer = nullptr;
+    TVizeRef<TVizeBaseDataView> DataView;
+    TVizeRef<TVizeComponent> Controller;
+    TVizeRef<TVizeComponent> Initializer;
     TVizeFloatEvent* OnCalcValue = nullptr;
 };
 
@@ -146,7 +150,7 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    TVizeCalcVariable* calcVar_ = nullptr;
+    TVizeRef<TVizeCalcVariable> calcVar_{this};
 };
 
 class TVizeCalcText : public TVizeText, public TVizeCalcAccumulating {
@@ -205,7 +209,7 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    TVizeCalcVariable* initCalcVar_ = nullptr;
+    TVizeRef<TVizeCalcVariable> initCalcVar_{this};
     std::string initDataField_;
     double initValue_ = 0;
     TVizeMethodList newData_, initData_;
@@ -237,8 +241,8 @@ protected:
 
 private:
     std::string dataField_;
-    TVizeBaseDataView* dataView_ = nullptr;
-    TVizeBaseDataView* lookupDataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
+    TVizeRef<TVizeBaseDataView> lookupDataView_{this};
     std::string lookupField_, lookupDisplay_, lookupInvalid_;
 };
 
@@ -260,23 +264,32 @@ protected:
 
 private:
     std::string dataField_;
-    TVizeBaseDataView* dataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
 };
 
+// A mirror item: the section shown for a data value. Its section is
+// linked to the mirror section that holds the item (the holder; none for
+// an item of a list that belongs to no section).
 class TVizeDataMirror : public TVizePersistent {
 public:
+    explicit TVizeDataMirror(TVizeComponent* holder = nullptr) : SectionMirror(holder) {}
     static TVizeClassRef StaticClass();
     TVizeClassRef VizeClass() const override { return StaticClass(); }
     std::string DataValue;
-    TVizeSection* SectionMirror = nullptr;
+    TVizeRef<TVizeSection> SectionMirror;
     bool IsDefault = false;
 };
 
+// Mirror items; a list a mirror section holds makes items held by it.
 class TVizeDataMirrorList : public TVizePersistentList {
 public:
+    explicit TVizeDataMirrorList(TVizeComponent* holder = nullptr) : holder_(holder) {}
     static TVizeClassRef StaticClass();
     TPersistent* CreateItem(const std::string& className, TComponent* owner) override;
     TVizeDataMirror* Item(int index) const { return static_cast<TVizeDataMirror*>(Items(index)); }
+
+private:
+    TVizeComponent* holder_;
 };
 
 class TVizeDataMirrorSection : public TVizeSection {
@@ -327,7 +340,7 @@ private:
     void LinkMirrorItems();
 
     std::string dataField_;
-    TVizeBaseDataView* dataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
     TVizeDataMirrorList* mirrors_;
     TVizeDataMirrorList* ownList_;
     bool compareCase_ = false;

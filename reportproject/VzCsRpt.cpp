@@ -282,14 +282,14 @@ TVizeRegion* TVizeBand::Region() const { return dynamic_cast<TVizeRegion*>(Paren
 void TVizeBand::SetControllerBand(TVizeIterateBand* b) {
     if (b && b->Region() && Region() && b->Region() != Region()) return;
     if (b == this) return;
-    SetReference(controllerBand_, b);
+    controllerBand_ = b;
 }
 
 void TVizeBand::SetBandStyle(TVizeBandStyle* s) {
     if (s && s != style_.get()) style_->Assign(s);
 }
 
-void TVizeBand::SetGroupDataView(TVizeBaseDataView* v) { SetReference(groupDataView_, v); }
+void TVizeBand::SetGroupDataView(TVizeBaseDataView* v) { groupDataView_ = v; }
 
 void TVizeBand::SetOnGetGroup(TVizeStringEvent* e) {
     if (e == onGetGroup_) return;
@@ -767,9 +767,9 @@ bool TVizeIterateBand::PrintKeptRow(TBaseReport* report) {
 
 TVizeDataBand::TVizeDataBand(TComponent* owner) : TVizeIterateBand(owner) {}
 
-void TVizeDataBand::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeDataBand::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
-void TVizeDataBand::SetMasterDataView(TVizeBaseDataView* v) { SetReference(masterDataView_, v); }
+void TVizeDataBand::SetMasterDataView(TVizeBaseDataView* v) { masterDataView_ = v; }
 
 void TVizeDataBand::FirstRow() {
     if (dataView_) dataView_->ApplyMasterDetail(DetailKey(), masterDataView_, masterKey_, sortKey_);
@@ -822,9 +822,9 @@ TVizeDataCycle::TVizeDataCycle(TComponent* owner) : TVizeComponent(owner) {}
 
 TVizeDataCycle::~TVizeDataCycle() { Destroying(); }
 
-void TVizeDataCycle::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeDataCycle::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
-void TVizeDataCycle::SetMasterDataView(TVizeBaseDataView* v) { SetReference(masterDataView_, v); }
+void TVizeDataCycle::SetMasterDataView(TVizeBaseDataView* v) { masterDataView_ = v; }
 
 void TVizeDataCycle::BeforeReport() {
     rowCount_ = 0;

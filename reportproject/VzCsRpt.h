@@ -186,11 +186,11 @@ private:
     friend class TVizeIterateBand;
     std::string lastGroupValue_;
     bool printedOnPage_ = false;
-    TVizeIterateBand* controllerBand_ = nullptr;
+    TVizeRef<TVizeIterateBand> controllerBand_{this};
     TBandPositionMode positionMode_ = pmOffset;
     double positionValue_ = 0;
     std::unique_ptr<TVizeBandStyle> style_;
-    TVizeBaseDataView* groupDataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> groupDataView_{this};
     std::string groupKey_;
     TBandPrintLocSet reprintLocs_ = AllPrintLocs;
     bool saving_ = false;
@@ -307,8 +307,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    TVizeBaseDataView* dataView_ = nullptr;
-    TVizeBaseDataView* masterDataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
+    TVizeRef<TVizeBaseDataView> masterDataView_{this};
     std::string masterKey_;
     std::string sortKey_;
 };
@@ -342,8 +342,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    TVizeBaseDataView* dataView_ = nullptr;
-    TVizeBaseDataView* masterDataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
+    TVizeRef<TVizeBaseDataView> masterDataView_{this};
     std::string detailKey_, masterKey_, sortKey_;
     bool initToFirst_ = true;
     Integer maxRows_ = 0;

@@ -223,7 +223,7 @@ TVizePageNumInit::TVizePageNumInit(TComponent* owner) : TVizeComponent(owner) {}
 TVizePageNumInit::~TVizePageNumInit() { Destroying(); }
 
 void TVizePageNumInit::SetInitDataView(TVizeBaseDataView* v) {
-    SetReference(initDataView_, v);
+    initDataView_ = v;
 }
 
 void TVizePageNumInit::PrintSelf(TBaseReport* report) {
@@ -261,7 +261,7 @@ void TVizeCustomText::SetFontJustify(Int64 j) {
 }
 
 void TVizeCustomText::SetFontMirror(TVizeFontMaster* m) {
-    SetReference(fontMirror_, m);
+    fontMirror_ = m;
     Refresh();
 }
 
@@ -428,7 +428,7 @@ void TVizeBaseImage::SetFileLink(const std::string& v) {
     Refresh();
 }
 
-void TVizeBaseImage::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeBaseImage::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
 void TVizeBaseImage::LoadImageFile(const std::string& name) {
     std::error_code ec;

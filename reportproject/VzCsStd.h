@@ -74,7 +74,7 @@ public:
 
 private:
     Integer initValue_ = 1;
-    TVizeBaseDataView* initDataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> initDataView_{this};
     std::string initDataField_;
 };
 
@@ -123,7 +123,7 @@ protected:
 private:
     std::unique_ptr<TVizeFont> font_;
     Int64 fontJustify_ = pjLeft;
-    TVizeFontMaster* fontMirror_ = nullptr;
+    TVizeRef<TVizeFontMaster> fontMirror_{this};
     TVizeStringEvent* onGetText_ = nullptr;
     std::string text_;
     bool bracketText_ = false;
@@ -226,7 +226,7 @@ private:
     TMatchSide matchSide_ = msWidth;
     std::string fileLink_;
     std::string dataField_;
-    TVizeBaseDataView* dataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
 };
 
 class TVizeGraphicImage : public TVizeBaseImage, public IVizeDefinesProperties {

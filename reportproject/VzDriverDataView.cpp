@@ -69,7 +69,7 @@ TVizeDriverDataView::~TVizeDriverDataView() {
 void TVizeDriverDataView::SetDatabase(TVizeDatabase* database) {
     if (database == database_) return;
     Close();
-    SetReference(database_, database);
+    database_ = database;
 }
 
 std::string TVizeDriverDataView::CommandText() {

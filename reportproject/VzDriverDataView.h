@@ -48,7 +48,7 @@ protected:
 private:
     void Close();
 
-    TVizeDatabase* database_ = nullptr;
+    TVizeRef<TVizeDatabase> database_{this};
     TDataConnection* connection_ = nullptr;
     std::unique_ptr<TDataResultSet> resultSet_;
     std::string query_;

@@ -68,17 +68,17 @@ void SetDataField(TNativeCall& c) {
 template <class T>
 void GetController(TNativeCall& c) {
     T* t = Args(c).Obj<T>();
-    vzsys::Result(c, t->Controller);
+    vzsys::Result(c, t->Controller.Get());
 }
 template <class T>
 void GetInitializer(TNativeCall& c) {
     T* t = Args(c).Obj<T>();
-    vzsys::Result(c, t->Initializer);
+    vzsys::Result(c, t->Initializer.Get());
 }
 template <class T>
 void GetDataView(TNativeCall& c) {
     T* t = Args(c).Obj<T>();
-    vzsys::Result(c, t->DataView);
+    vzsys::Result(c, t->DataView.Get());
 }
 
 void CalcTextValue(TNativeCall& c) {
@@ -91,7 +91,7 @@ template <int I>
 struct Source {
     static void GetCalcVar(TNativeCall& c) {
         TVizeCalcOp* op = Args(c).Obj<TVizeCalcOp>();
-        vzsys::Result(c, op->Src(I).CalcVar);
+        vzsys::Result(c, op->Src(I).CalcVar.Get());
     }
     static void SetCalcVar(TNativeCall& c) {
         Args a(c);
@@ -106,7 +106,7 @@ struct Source {
     }
     static void GetDataView(TNativeCall& c) {
         TVizeCalcOp* op = Args(c).Obj<TVizeCalcOp>();
-        vzsys::Result(c, op->Src(I).DataView);
+        vzsys::Result(c, op->Src(I).DataView.Get());
     }
     static void SetDataView(TNativeCall& c) {
         Args a(c);

@@ -161,7 +161,7 @@ void TVizePage::Print(TBaseReport* report) {
 }
 
 void TVizePage::SetGotoPage(TVizePage* page) {
-    SetReference(gotoPage_, page);
+    gotoPage_ = page;
 }
 
 void TVizePage::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {

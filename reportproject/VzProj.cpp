@@ -104,7 +104,8 @@ TVizeClassRef TVizeReport::StaticClass() {
             .String("Category", &TVizeReport::Category, &TVizeReport::SetCategory)
             .Integer("Copies", &TVizeReport::Copies, &TVizeReport::SetCopies)
             .Object<TVizePage>("FirstPage", &TVizeReport::FirstPage, &TVizeReport::SetFirstPage)
-            .Object<TVizeComponentList>("PageList", &TVizeReport::PageList, &TVizeReport::SetPageList)
+            .Object<TVizeComponentList>(
+                "PageList", [](TVizeReport& r) { return r.pageList_.get(); }, &TVizeReport::SetPageList)
             .Enumeration("Collate", {"pcFalse", "pcTrue", "pcDefault"}, &TVizeReport::Collate,
                          &TVizeReport::SetCollate, pcDefault)
             .Enumeration("Duplex", {"pdSimplex", "pdHorizontal", "pdVertical", "pdDefault"}, &TVizeReport::Duplex,
@@ -160,7 +161,7 @@ void TVizeReport::UnloadPage(TVizePage* page) {
 }
 
 void TVizeReport::SetFirstPage(TVizePage* page) {
-    SetReference(firstPage_, page);
+    firstPage_ = page;
 }
 
 void TVizeReport::SetPageList(TVizeComponentList* list) {
@@ -188,7 +189,7 @@ void TVizeReport::Activate() {
     if (project && !project->Loading()) project->ApplyFixups();
 }
 
-void TVizeReport::SetSecurityControl(TVizeBaseSecurity* security) { SetReference(securityControl_, security); }
+void TVizeReport::SetSecurityControl(TVizeBaseSecurity* security) { securityControl_ = security; }
 
 void TVizeReport::Deactivate() {
     if (!Active()) return;
@@ -199,7 +200,7 @@ void TVizeReport::Deactivate() {
 void TVizeReport::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {
     TVizeProjectItem::ReplaceReference(oldRef, newRef);
     if (!oldRef) return;
-    if (oldRef == firstPage_) firstPage_ = dynamic_cast<TVizePage*>(newRef);
+    if (oldRef == firstPage_) SetFirstPage(dynamic_cast<TVizePage*>(newRef));
     if (oldRef == securityControl_) SetSecurityControl(dynamic_cast<TVizeBaseSecurity*>(newRef));
     if (pageList_) {
         TVizeComponentList kept;
@@ -209,7 +210,8 @@ void TVizeReport::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRe
             else if (newRef)
                 kept.Add(newRef);
         }
-        pageList_->Assign(kept);
+        // Through the setter, which links every entry.
+        SetPageList(&kept);
     }
 }
 
@@ -507,7 +509,7 @@ void TVizeProjectManager::Notification(TComponent* component, TOperation operati
 }
 
 void TVizeProjectManager::SetSecurityControl(TVizeBaseSecurity* security) {
-    SetReference(securityControl_, security);
+    securityControl_ = security;
 }
 
 void TVizeProjectManager::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {

@@ -45,8 +45,9 @@ public:
     void SetCopies(Int64 v) { copies_ = Integer(v); }
     TVizePage* FirstPage() const { return firstPage_; }
     void SetFirstPage(TVizePage* page);
-    // Null unless set; an empty list clears it.
-    TVizeComponentList* PageList() const { return pageList_.get(); }
+    // Null unless set; an empty list clears it. Read-only: entries are
+    // stored through SetPageList, which links each to the report.
+    const TVizeComponentList* PageList() const { return pageList_.get(); }
     void SetPageList(TVizeComponentList* list);
     int Collate() const { return collate_; }
     void SetCollate(Int64 v) { collate_ = int(v); }
@@ -80,7 +81,7 @@ protected:
 private:
     std::string category_;
     Integer copies_ = 0;
-    TVizePage* firstPage_ = nullptr;
+    TVizeRef<TVizePage> firstPage_{this};
     std::unique_ptr<TVizeComponentList> pageList_;
     int collate_ = pcDefault;
     int duplex_ = pdDefault;
@@ -89,7 +90,7 @@ private:
     std::string printer_;
     bool alwaysGenerate_ = false;
     std::string lastActivePage_;
-    TVizeBaseSecurity* securityControl_ = nullptr;
+    TVizeRef<TVizeBaseSecurity> securityControl_{this};
     std::vector<TVizePage*> loadedPages_;
     std::vector<std::string> loadedNames_;  // only while loading
 };
@@ -258,7 +259,7 @@ private:
     bool printing_ = false;
     std::unique_ptr<TVizeModuleManager> modules_;
     TBaseReport* baseReport_ = nullptr;
-    TVizeBaseSecurity* securityControl_ = nullptr;
+    TVizeRef<TVizeBaseSecurity> securityControl_{this};
     TStringList categories_;
     bool importing_ = false;
     bool importReplace_ = false;

@@ -60,7 +60,7 @@ void TVizeSimpleSecurity::DefineProperties(TVizeFiler& filer) {
         userList_.Count() > 0);
 }
 
-void TVizeLookupSecurity::SetDataView(TVizeBaseDataView* v) { SetReference(dataView_, v); }
+void TVizeLookupSecurity::SetDataView(TVizeBaseDataView* v) { dataView_ = v; }
 
 bool TVizeLookupSecurity::IsValidUser(const std::string& userName, const std::string& password) {
     if (userName.empty() || password.empty() || userField_.empty() || passwordField_.empty() || !dataView_)

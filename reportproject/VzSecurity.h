@@ -49,7 +49,7 @@ public:
     bool IsValidUser(const std::string& userName, const std::string& password) override;
 
 private:
-    TVizeBaseDataView* dataView_ = nullptr;
+    TVizeRef<TVizeBaseDataView> dataView_{this};
     std::string userField_;
     std::string passwordField_;
 };

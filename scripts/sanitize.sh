@@ -16,8 +16,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     # -O0 runs; line tables (-g1) are enough for the reports' file and line
     # and take much less time and disk than full debug information. Debug
     # keeps assertions on. lld links the large test programs in seconds.
-    flags="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
-    ldflags="-fsanitize=address,undefined"
+    # gcc's "undefined" group leaves out float-cast-overflow (a double
+    # outside the range of the integer it is converted to, NaN included):
+    # it is asked for by name.
+    checks="address,undefined,float-cast-overflow"
+    flags="-O1 -fno-omit-frame-pointer -fsanitize=$checks -fno-sanitize-recover=undefined,float-cast-overflow"
+    ldflags="-fsanitize=$checks"
     command -v ld.lld >/dev/null 2>&1 && ldflags="$ldflags -fuse-ld=lld"
     cmake -S . -B "$build" $gen -DCMAKE_BUILD_TYPE=Debug -DOMR_BUILD_BENCH=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
@@ -30,6 +34,10 @@ export QT_QPA_PLATFORM=offscreen
 # pointers packed into record buffers, where the leak checker cannot see
 # them, and reports blocks that are still referenced; most test programs
 # (memtable, app, dbgrid, gridshot, fuzz) hold such tables.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+# Strict string checks hold for the project's code; scripts/asan.supp
+# suppresses the reports of string functions called from inside system
+# libraries, whose own reads are not this project's to mend.
+supp="$(pwd)/scripts/asan.supp"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:suppressions=$supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build" && ctest --output-on-failure --timeout 900 -j"$jobs" "$@"

@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include "grid/GridColRow.h"
 #include "grid/TSGrid.h"
 #include "grid/tests/GridClassSupport.h"
+#include "grid/tests/GridOnForm.h"
 
 namespace {
 
@@ -168,6 +174,9 @@ TEST_F(GridRowProps, CellAttributesByDataColumnAndRowReachThePaintedCell) {
     EXPECT_EQ(grid->GetCellReadOnly(1, 3), roDefault);
 }
 
+// The grid shown on a form, for keys as the window system sends them.
+class GridRowKeys : public TGridOnFormTest {};
+
 }  // namespace
 
 // Every row attribute: a setter takes exactly the rows its getter answers
@@ -218,6 +227,7 @@ TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
          [&](Integer r) { grid->SetRowDateTimeDef(r, nullptr); }},
         {"DropDownStyle", [&](Integer r) { grid->GetRowDropDownStyle(r); },
          [&](Integer r) { grid->SetRowDropDownStyle(r, ddDropDownList); }},
+        {"Combo", [&](Integer r) { grid->GetRowCombo(r); }, [&](Integer r) { grid->CreateRowCombo(r); }},
         {"Changed", [&](Integer r) { grid->GetRowChanged(r); }, [&](Integer r) { grid->SetRowChanged(r, true); }},
         {"Selected", [&](Integer r) { grid->GetRowSelected(r); }, [&](Integer r) { grid->SetRowSelected(r, true); }},
     };
@@ -246,6 +256,11 @@ TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
         EXPECT_THROW(grid->SetCellColor(c, r, clRed), EInvalidGridOperation) << c << "," << r;
     EXPECT_NO_THROW(grid->SetCellColor(3, last, clRed));
     EXPECT_EQ(grid->GetCellColor(1, 0), grColorNotSet) << "a cell getter never raises";
+    // A row's combo is made on its row object and belongs to it.
+    TgrCombo* made = grid->CreateRowCombo(2);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(grid->GetRowCombo(2), made);
+    EXPECT_EQ(grid->CreateRowCombo(2), made) << "a second call makes no second combo";
 }
 
 // Positions outside the grid: a data position maps to display position 0
@@ -289,6 +304,40 @@ TEST_F(GridRowProps, IndexMapsAnswerOutsideTheGrid) {
         {"SetDisplayRow(2, 99)", [&] { grid->SetDisplayRow(2, 99); return grid->GetDisplayRow(2); }, 1},
         {"SetDisplayRow(2, 0)", [&] { grid->SetDisplayRow(2, 0); return grid->GetDisplayRow(2); }, 1},
         {"SetDisplayRow(99, 3)", [&] { grid->SetDisplayRow(99, 3); return grid->GetDisplayRow(2); }, 1},
+        // A data number outside the grid is not taken into a display map.
+        {"SetDataRowOfDisplay(3, 99)", [&] { grid->SetDataRowOfDisplay(3, 99); return grid->DataRowOfDisplay(3); }, 1},
+        {"SetDataRowOfDisplay(2, -5)", [&] { grid->SetDataRowOfDisplay(2, -5); return grid->DataRowOfDisplay(2); }, 3},
+        {"SetDataRowOfDisplay(2, 0)", [&] { grid->SetDataRowOfDisplay(2, 0); return grid->DataRowOfDisplay(2); }, 3},
+        {"SetDataColOfDisplay(2, 99)", [&] { grid->SetDataColOfDisplay(2, 99); return grid->DataColOfDisplay(2); }, 3},
+        {"SetDataColOfDisplay(2, 0)", [&] { grid->SetDataColOfDisplay(2, 0); return grid->DataColOfDisplay(2); }, 3},
     };
     for (const auto& c : cases) EXPECT_EQ(c.f(), c.expected) << c.call;
+}
+
+// A data number outside the grid given to a display position is ignored,
+// so the user moving onto that position with the keys meets no error.
+TEST_F(GridRowKeys, DownOntoARowGivenADataNumberOutsideTheGridRaisesNothing) {
+    ShowGrid(400, 200, 4, 5);
+    form->Widget()->activateWindow();
+    QApplication::processEvents();
+    grid->SetFocus();
+    std::vector<std::string> errors;
+    Application->OnException = [&](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+    grid->SetDataRowOfDisplay(3, 99);
+    grid->SetDataRowOfDisplay(4, -5);
+    grid->SetDataColOfDisplay(2, 99);
+    grid->MoveToDisplayCell(1, 2);
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &up);
+    }
+    Application->OnException = nullptr;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(grid->CurrentDisplayRow(), 4);
+    EXPECT_EQ(grid->CurrentDisplayCol(), 2);
+    EXPECT_EQ(grid->DataRowOfDisplay(3), 3);
 }

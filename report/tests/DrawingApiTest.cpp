@@ -174,6 +174,43 @@ TEST_F(DrawingApiTest, ColumnsDivideTheSection) {
     });
 }
 
+// A column width that is no number, or a pitch so small that the count
+// overflows an int: a width (pitch) that is not above zero gives one column
+// over the section, an infinite one none, a tiny one the most columns an
+// int holds; a gap that is no finite number is no gap.
+TEST_F(DrawingApiTest, AColumnWidthThatIsNoNumberGivesACountThatFits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double width, gap;
+        int columns;
+        double columnWidth;
+    } cases[] = {
+        {"NaN width", nan, 0, 1, 7.5},
+        {"NaN gap", 2, nan, 3, 2},
+        {"infinite width", inf, 0, 0, inf},
+        {"infinite gap", 2, inf, 3, 2},
+        {"width minus infinity", -inf, 0, 1, 7.5},
+        {"tiny width", 1e-300, 0, std::numeric_limits<int>::max(), 1e-300},
+    };
+    TVzVSFWriter w(nullptr);
+    w.SetMarginLeft(0.5);
+    w.SetMarginRight(0.5);  // a 7.5-inch section
+    Run(w, [&](TVzVSFWriter& r) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            r.SetColumnWidth(c.width, c.gap);
+            EXPECT_EQ(r.Columns(), c.columns);
+            EXPECT_EQ(r.GetColumnWidth(), c.columnWidth);
+            EXPECT_EQ(r.ColumnNum(), 1);
+            // Lines still break: the count of lines left is a number.
+            EXPECT_GE(r.ColumnLinesLeft(), 0);
+            r.ClearColumns();
+        }
+    });
+}
+
 TEST_F(DrawingApiTest, SavedPositions) {
     TVzVSFWriter w(nullptr);
     EXPECT_FALSE(w.PopPos());

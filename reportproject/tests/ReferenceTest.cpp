@@ -3,6 +3,7 @@
 // a designer or a script, not only by a project file's reader), and a
 // project whose referenced data view was freed still saves and checks its
 // users.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/core/Streams.h"
 #include "reportproject/VzClass.h"
 #include "reportproject/VzCsBars.h"
+#include "reportproject/VzCsData.h"
 #include "reportproject/VzDataView.h"
 #include "reportproject/VzInit.h"
 #include "reportproject/VzProj.h"
@@ -40,55 +42,143 @@ bool IsComponentReference(const TVizePropInfo& prop) {
            declared->InheritsFrom(TVizeComponent::StaticClass());
 }
 
+// One place a component can be referred to from a holder: a published
+// reference, an entry of a published component list, or a reference of
+// an item in a published list of items (the holder's own list).
+struct ReferencePlace {
+    std::string name;
+    TVizeClassRef targetClass;
+    std::function<void(TVizeComponent*)> set;
+    std::function<TObject*()> get;
+};
+
+std::vector<ReferencePlace> PlacesOf(TVizeComponent& holder) {
+    std::vector<ReferencePlace> places;
+    const std::string holderName = holder.VizeClass()->Name() + ".";
+    for (const TVizePropInfo* prop : holder.VizeClass()->PropList()) {
+        if (prop->Kind != tkClass || !prop->GetObj || !prop->PropClass()) continue;
+        if (IsComponentReference(*prop)) {
+            places.push_back({holderName + prop->Name, prop->PropClass(),
+                             [&holder, prop](TVizeComponent* c) { prop->SetObj(holder, c); },
+                             [&holder, prop] { return prop->GetObj(holder); }});
+        } else if (prop->PropClass()->InheritsFrom(TVizeComponentList::StaticClass()) && prop->SetObj) {
+            places.push_back({holderName + prop->Name + "[0]", TVizeComponent::StaticClass(),
+                             [&holder, prop](TVizeComponent* c) {
+                                 TVizeComponentList list;
+                                 list.Add(c);
+                                 prop->SetObj(holder, &list);
+                             },
+                             [&holder, prop]() -> TObject* {
+                                 auto* list = dynamic_cast<TVizeComponentList*>(prop->GetObj(holder));
+                                 return list && list->Count() > 0 ? list->Items(0) : nullptr;
+                             }});
+        } else if (auto* list = dynamic_cast<TVizePersistentList*>(prop->GetObj(holder))) {
+            // An item the holder's list makes for itself.
+            TPersistent* made = list->CreateItem("", holder.Owner());
+            auto* item = dynamic_cast<TVizePersistent*>(made);
+            if (!item) {
+                delete made;
+                continue;
+            }
+            list->Add(item);
+            for (const TVizePropInfo* itemProp : item->VizeClass()->PropList()) {
+                if (!IsComponentReference(*itemProp)) continue;
+                places.push_back({holderName + prop->Name + "[0]." + itemProp->Name, itemProp->PropClass(),
+                                 [item, itemProp](TVizeComponent* c) { itemProp->SetObj(*item, c); },
+                                 [item, itemProp] { return itemProp->GetObj(*item); }});
+            }
+        }
+    }
+    return places;
+}
+
+// A fresh component of a class the place takes (the holder's own class
+// first: a mirror takes only its kind), placed as a designer would.
+TVizeComponent* TargetFor(const ReferencePlace& place, TVizeClassRef holderClass, TVizeProjectManager& project) {
+    std::vector<TVizeClassRef> candidates{holderClass};
+    for (TVizeClassRef c : RegisteredVizeClasses()) candidates.push_back(c);
+    for (TVizeClassRef c : candidates) {
+        if (!c->IsComponent() || !c->CanConstruct() || !c->InheritsFrom(place.targetClass)) continue;
+        TVizeComponent* target = Build(c, project);
+        if (!target) continue;
+        place.set(target);
+        if (place.get() == target) return target;
+        delete target;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Walks the class registry, so a reference added to any class later is
-// checked too: each published component reference is set to a fresh
-// target the setter accepts, the target is freed, and the reference must
-// read back empty (not a dangling pointer a later save or print would
-// follow).
+// checked too: each published component reference, component list entry
+// and list item reference is set to a fresh target the setter accepts, or
+// set and then replaced (ReplaceReference) by another component that is
+// not the holder's, the target is freed, and the reference must read back
+// empty (not a dangling pointer a later save or print would follow).
 TEST(References, EveryPublishedComponentReferenceIsClearedWhenItsTargetIsFreed) {
     InitializeReportProject();
     const std::vector<TVizeClassRef> classes = RegisteredVizeClasses();
     std::set<std::string> checked;
-    for (TVizeClassRef holderClass : classes) {
-        if (!holderClass->IsComponent() || !holderClass->CanConstruct()) continue;
-        for (const TVizePropInfo* prop : holderClass->PropList()) {
-            if (!IsComponentReference(*prop)) continue;
-            const std::string name = holderClass->Name() + "." + prop->Name;
-            SCOPED_TRACE(name);
-            TVizeProjectManager project(nullptr);
-            project.NewReport();
-            TVizeComponent* holder = Build(holderClass, project);
-            ASSERT_NE(holder, nullptr);
-
-            // The holder's own class first: a mirror takes only its kind.
-            std::vector<TVizeClassRef> candidates{holderClass};
-            for (TVizeClassRef c : classes) candidates.push_back(c);
-            TVizeComponent* target = nullptr;
-            for (TVizeClassRef c : candidates) {
-                if (!c->IsComponent() || !c->CanConstruct() || !c->InheritsFrom(prop->PropClass())) continue;
-                target = Build(c, project);
-                if (!target) continue;
-                prop->SetObj(*holder, target);
-                if (prop->GetObj(*holder) == target) break;
-                delete target;
-                target = nullptr;
+    for (const bool replace : {false, true}) {
+        for (TVizeClassRef holderClass : classes) {
+            if (!holderClass->IsComponent() || !holderClass->CanConstruct()) continue;
+            // Counts the places of a throwaway holder: each place is then
+            // checked on a holder of its own.
+            std::size_t placeCount = 0;
+            {
+                TVizeProjectManager project(nullptr);
+                project.NewReport();
+                TVizeComponent* holder = Build(holderClass, project);
+                ASSERT_NE(holder, nullptr) << holderClass->Name();
+                placeCount = PlacesOf(*holder).size();
+                if (holder != &project && !holder->Owner()) delete holder;
             }
-            ASSERT_NE(target, nullptr) << "no component the setter takes";
+            for (std::size_t i = 0; i < placeCount; ++i) {
+                TVizeProjectManager project(nullptr);
+                project.NewReport();
+                TVizeComponent* holder = Build(holderClass, project);
+                const ReferencePlace place = PlacesOf(*holder).at(i);
+                SCOPED_TRACE(place.name + (replace ? " replaced" : " set"));
 
-            delete target;
-            EXPECT_EQ(prop->GetObj(*holder), nullptr) << "still refers to the freed component";
-            checked.insert(name);
-            if (holder != &project && !holder->Owner()) delete holder;
+                TVizeComponent* target = TargetFor(place, holderClass, project);
+                ASSERT_NE(target, nullptr) << "no component the setter takes";
+                TVizeComponent* first = nullptr;
+                if (replace) {
+                    // The replacement, of the same class, is nobody the
+                    // holder owns.
+                    first = target;
+                    target = Build(first->VizeClass(), project);
+                    ASSERT_NE(target, nullptr);
+                    holder->ReplaceReference(first, target);
+                    if (place.get() != target) {
+                        // A reference the replacement does not reach (the
+                        // lookup validator's view) keeps its old target.
+                        EXPECT_EQ(place.get(), first);
+                        delete target;
+                        delete first;
+                        if (holder != &project && !holder->Owner()) delete holder;
+                        continue;
+                    }
+                }
+
+                delete target;
+                EXPECT_EQ(place.get(), nullptr) << "still refers to the freed component";
+                checked.insert(place.name + (replace ? " replaced" : ""));
+                delete first;
+                if (holder != &project && !holder->Owner()) delete holder;
+            }
         }
     }
-    // The walk reaches references of every kind of holder.
-    for (const char* name : {"TVizeCode128BarCode.DataView", "TVizePostNetBarCode.DataView",
-                             "TVizeLookupSecurity.DataView", "TVizeText.Mirror", "TVizePage.GotoPage",
-                             "TVizeReport.FirstPage", "TVizeProjectManager.SecurityControl",
-                             "TVizeDriverDataView.Database", "TVizeCalcOp.Src2DataView"})
-        EXPECT_TRUE(checked.count(name)) << name << " was not walked";
+    // The walk reaches references of every kind of holder, both ways.
+    for (const std::string suffix : {"", " replaced"})
+        for (const char* name :
+             {"TVizeCode128BarCode.DataView", "TVizePostNetBarCode.DataView", "TVizeText.Mirror",
+              "TVizePage.GotoPage", "TVizeReport.FirstPage", "TVizeReport.PageList[0]",
+              "TVizeProjectManager.SecurityControl", "TVizeDriverDataView.Database", "TVizeCalcOp.Src2DataView",
+              "TVizeDataMirrorSection.DataMirrors[0].SectionMirror"})
+            EXPECT_TRUE(checked.count(name + suffix)) << name << suffix << " was not walked";
+    EXPECT_TRUE(checked.count("TVizeLookupSecurity.DataView"));
 }
 
 // A reference set anew lets go of its old target only: freeing the old
@@ -181,4 +271,65 @@ TEST(References, AProjectWhoseDataViewWasFreedSavesAndChecksUsers) {
         ASSERT_NE(holder, nullptr);
         EXPECT_EQ(FindVizeClass(c.className)->FindProp("DataView")->GetObj(*holder), nullptr);
     }
+}
+
+// A replacement that is not the holder's own: a report's first page and
+// its page list moved to a global page, a mirror item to a sibling
+// section. Freeing the replacement clears each reference, and the project
+// still saves and loads back without them; the first page was read after
+// it had been freed.
+TEST(References, AReplacedReferenceIsClearedWhenItsNewTargetIsFreed) {
+    InitializeReportProject();
+    TMemoryStream saved;
+    {
+        TVizeProjectManager project(nullptr);
+        project.SetName("Project");
+        TVizeReport* report = project.NewReport();
+        TVizePage* page = report->FirstPage();
+        auto* global = new TVizePage(&project);
+        global->SetName("Letterhead");
+        global->SetParent(&project);
+        TVizeComponentList order;
+        order.Add(page);
+        report->SetPageList(&order);
+        auto* chooser = new TVizeDataMirrorSection(page);
+        chooser->SetName("Chooser");
+        chooser->SetParent(page);
+        TVizeSection* sections[2];
+        for (TVizeSection*& s : sections) {
+            s = new TVizeSection(page);
+            s->SetName(MakeUniqueName("Section", page, false));
+            s->SetParent(page);
+        }
+        TVizeDataMirrorList items;
+        auto* item = new TVizeDataMirror;
+        item->DataValue = "A";
+        item->SectionMirror = sections[0];
+        items.Add(item);
+        chooser->SetDataMirrors(&items);
+        auto mirrored = [chooser]() -> TVizeSection* { return chooser->DataMirrors()->Item(0)->SectionMirror; };
+
+        project.ReplaceReference(page, global);
+        project.ReplaceReference(sections[0], sections[1]);
+        ASSERT_EQ(report->FirstPage(), global);
+        ASSERT_EQ(report->PageList()->Items(0), global);
+        ASSERT_EQ(mirrored(), sections[1]);
+
+        delete global;
+        delete sections[1];
+        EXPECT_EQ(report->FirstPage(), nullptr);
+        EXPECT_TRUE(!report->PageList() || report->PageList()->Count() == 0);
+        EXPECT_EQ(mirrored(), nullptr);
+        project.SaveToStream(saved);
+    }
+    TVizeProjectManager loaded(nullptr);
+    saved.SetPosition(0);
+    loaded.LoadFromStream(saved);
+    TVizeReport* report = loaded.ActiveReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(loaded.GlobalPages().empty());
+    auto* chooser = dynamic_cast<TVizeDataMirrorSection*>(report->Pages().at(0)->FindComponent("Chooser"));
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->DataMirrors()->Count(), 1);
+    EXPECT_EQ(static_cast<TVizeSection*>(chooser->DataMirrors()->Item(0)->SectionMirror), nullptr);
 }
