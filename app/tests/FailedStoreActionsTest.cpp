@@ -38,26 +38,24 @@ protected:
         WizardFixture::TearDown();
     }
     std::string File() const { return home.Dir() + "DataDB.ldd"; }
-    // A new wizard over a database holding the profiles Algebra (1) and
-    // Biology (2), on its Output page or (`configuration`) on its first.
-    void WizardWithTwoProfiles(bool configuration) {
+    // A new wizard opened over the database file (made by a first wizard
+    // when missing) once the sqlite3 shell has run `sql` on it.
+    void FreshWizardOver(const char* sql) {
         if (wizard) CloseWizard();
         if (!std::ifstream(File()).good()) {
             Open();
             CloseWizard();
         }
-        SqliteShell(File(), "delete from Profiles; insert into Profiles (PFNo, PFName, PFTestName, PFDefExpFmt) "
-                            "values (1, 'Algebra', 'Unit 1', 0), (2, 'Biology', 'Unit 2', 0)");
+        SqliteShell(File(), sql);
         Open();
+    }
+    // A new wizard over a database holding the profiles Algebra (1) and
+    // Biology (2), on its Output page or (`configuration`) on its first.
+    void WizardWithTwoProfiles(bool configuration) {
+        FreshWizardOver("delete from Profiles; insert into Profiles (PFNo, PFName, PFTestName, PFDefExpFmt) "
+                        "values (1, 'Algebra', 'Unit 1', 0), (2, 'Biology', 'Unit 2', 0)");
         if (configuration) return;
-        wizard->edtTestName->SetText("Chemistry");
-        wizard->edtFormNo->SetText("0502");
-        wizard->edtQty->SetText("4");
-        wizard->btnNext[0]->Click();
-        wizard->btnNext[1]->Click();
-        wizard->Work()->ReceiveBytes(Frame("", "DCBA"));
-        wizard->btnNext[2]->Click();
-        wizard->btnNext[3]->Click();
+        WalkToOutputPage("Chemistry");
     }
     // Waiting stopped as the case says: Cancel clicked in the wait window
     // (steps run during the wait), else the wait runs out after runOutMs
@@ -264,14 +262,8 @@ TEST_F(FailedStoreActionsTest, AFailedTestSetSaveOrLoadLeavesTheListOfSetsOpenOn
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (wizard) CloseWizard();
-        if (!std::ifstream(File()).good()) {
-            Open();
-            CloseWizard();
-        }
-        SqliteShell(File(), "delete from DataDetail; delete from DataSets; insert into DataSets (DSID, DSType, DSName, "
-                            "DSNumQuest) values (1, 'TEST', 'Monday', 4), (2, 'TEST', 'Friday', 4)");
-        Open();
+        FreshWizardOver("delete from DataDetail; delete from DataSets; insert into DataSets (DSID, DSType, DSName, "
+                        "DSNumQuest) values (1, 'TEST', 'Monday', 4), (2, 'TEST', 'Friday', 4)");
         wizard->edtTestName->SetText("Algebra");
         wizard->edtFormNo->SetText("0502");
         wizard->edtQty->SetText("4");

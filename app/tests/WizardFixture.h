@@ -25,6 +25,18 @@ protected:
         delete wizard;
         wizard = nullptr;
     }
+    // The shown wizard walked to its Output page: a test of form 0502 with
+    // four questions, its key "DCBA" scanned, no student.
+    void WalkToOutputPage(const std::string& testName) {
+        wizard->edtTestName->SetText(testName);
+        wizard->edtFormNo->SetText("0502");
+        wizard->edtQty->SetText("4");
+        wizard->btnNext[0]->Click();
+        wizard->btnNext[1]->Click();
+        wizard->Work()->ReceiveBytes(Frame("", "DCBA"));
+        wizard->btnNext[2]->Click();
+        wizard->btnNext[3]->Click();
+    }
     // A sheet of the wizard's form (its questions and ID digits).
     std::string Frame(const std::string& id, const std::string& answers) const {
         TSimScript sim;

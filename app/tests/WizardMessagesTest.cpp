@@ -365,14 +365,7 @@ TEST_F(WizardMessagesTest, AWaitAtStartOrAtSaveProfileShowsAWindowWhoseCancelSto
 
     // Save Profile As, the name given in the profiles dialog.
     Open();
-    wizard->edtTestName->SetText("Algebra");
-    wizard->edtFormNo->SetText("0502");
-    wizard->edtQty->SetText("4");
-    wizard->btnNext[0]->Click();
-    wizard->btnNext[1]->Click();
-    wizard->Work()->ReceiveBytes(Frame("", "DCBA"));
-    wizard->btnNext[2]->Click();
-    wizard->btnNext[3]->Click();
+    WalkToOutputPage("Algebra");
     ASSERT_TRUE(wizard->BitBtn3->Widget()->isVisible());
     hold();
     script.Answer(mrOk, kDatabaseBusyMessage);
