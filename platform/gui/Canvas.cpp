@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gui/Bitmap.h"
 
@@ -39,6 +42,30 @@ private:
     uchar* bits_;
     qsizetype stride_;
 };
+
+// A row's span of pixels set to one colour, and a span copied from another
+// surface with every pixel opaque: the two loops of every grid paint, four
+// pixels at a time where the processor has the registers for it.
+void FillSpan(QRgb* d, int count, QRgb colour) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), four);
+#endif
+    for (; i < count; ++i) d[i] = colour;
+}
+
+void CopyOpaqueSpan(QRgb* d, const QRgb* s, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(v, alpha));
+    }
+#endif
+    for (; i < count; ++i) d[i] = 0xFF000000u | s[i];
+}
 
 // On/off runs of the one-pixel pen styles.
 const std::vector<int>& StylePattern(TPenStyle s) {
@@ -658,7 +685,7 @@ void TCanvas::FillRect(const TRect& rect) {
     for (int y = r.Top; y < r.Bottom; ++y) {
         QRgb* line = rows[y];
         if (solid) {
-            std::fill(line + r.Left, line + r.Right, c);
+            FillSpan(line + r.Left, r.Right - r.Left, c);
             continue;
         }
         for (int x = r.Left; x < r.Right; ++x) {
@@ -1074,13 +1101,13 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRe
             QRgb* d = rows[y];
             const int sy = y + dy;
             if (sy < 0 || sy >= from.height()) {
-                std::fill(d + area.Left, d + area.Right, 0xFF000000u);
+                FillSpan(d + area.Left, area.Right - area.Left, 0xFF000000u);
                 continue;
             }
             const QRgb* s = reinterpret_cast<const QRgb*>(from.constScanLine(sy));
-            std::fill(d + area.Left, d + inLeft, 0xFF000000u);
-            for (int x = inLeft; x < inRight; ++x) d[x] = 0xFF000000u | s[x + dx];
-            std::fill(d + inRight, d + area.Right, 0xFF000000u);
+            FillSpan(d + area.Left, inLeft - area.Left, 0xFF000000u);
+            CopyOpaqueSpan(d + inLeft, s + inLeft + dx, inRight - inLeft);
+            FillSpan(d + inRight, area.Right - inRight, 0xFF000000u);
         }
         Changed();
         return;
