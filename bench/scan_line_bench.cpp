@@ -18,7 +18,12 @@
 // X server DISPLAY names when it is set, offscreen otherwise
 // (QT_QPA_PLATFORM, when set, has the last word).
 //
-//   scan_line_bench [students]
+//   scan_line_bench [students [ms between sheets]]
+//
+// A longer time between sheets than the line's lets a program slowed down
+// by an instruction profiler keep up with the sheets, so that its profile
+// shows one sheet handled at a time as the real line has it; the figures
+// are still given against the line's frame time.
 //
 // The program folder it makes is removed at the end.
 
@@ -30,6 +35,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -184,7 +190,7 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-int RunBench(int students) {
+int RunBench(int students, double everyMs) {
     if (students < kWindow) return Fail("at least " + std::to_string(kWindow) + " students");
     const std::string platform = getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM")
                                  : getenv("DISPLAY")       ? "xcb"
@@ -221,6 +227,8 @@ int RunBench(int students) {
     const std::size_t frameBytes = EncodeSimFrame(script, script.Sheets[1], false).size();
     // 8 data bits, a start and a stop bit per byte.
     const double lineMs = 1000.0 * static_cast<double>(frameBytes) * 10.0 / kBaud;
+    // The waits for the program grow with the time asked between sheets.
+    const int slow = everyMs > lineMs ? static_cast<int>(std::ceil(everyMs / lineMs)) : 1;
     TScannerSimulator sim(script);
     sim.Plug((home / "ports").string(), kPortNo);
 
@@ -253,28 +261,28 @@ int RunBench(int students) {
 
     // To the Scan Master page, the scanner started ("@", then "g" after its
     // ready reply), the key.
-    std::string line = reports.Next(30000);
+    std::string line = reports.Next(slow * 30000);
     if (line != "key") return Fail(line.empty() ? "the program did not reach the Scan Master page" : line);
-    const auto started = Clock::now() + std::chrono::seconds(10);
+    const auto started = Clock::now() + std::chrono::seconds(10 * slow);
     while (sim.ReceivedText().find('g') == std::string::npos && Clock::now() < started)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!sim.FeedSheet()) return Fail("the program did not start the scanner");
-    line = reports.Next(30000);
+    line = reports.Next(slow * 30000);
     if (line != "scan") return Fail(line.empty() ? "the key was not taken" : line);
     // The Scan Tests page painted and at rest.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 * slow));
 
     // The sheets at the line's pace, on a fixed schedule.
     std::vector<double> cpuAt(static_cast<std::size_t>(students) + 1, -1);
     const auto t0 = Clock::now();
-    const auto period = std::chrono::duration<double, std::milli>(lineMs);
+    const auto period = std::chrono::duration<double, std::milli>(everyMs > 0 ? everyMs : lineMs);
     for (int s = 0; s < students; ++s) {
         std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(period * s));
         if (s == 0 || s == kWindow || s == students - kWindow) cpuAt[static_cast<std::size_t>(s)] = CpuMs(pid);
         if (!sim.FeedSheet()) return Fail("the simulator stopped at sheet " + std::to_string(s + 1));
     }
     const double feedSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    line = reports.Next(static_cast<int>(10 * lineMs) + 30000);
+    line = reports.Next(slow * (static_cast<int>(10 * lineMs) + 30000));
     int handled = 0, good = 0, stored = 0;
     if (std::sscanf(line.c_str(), "done %d %d %d", &handled, &good, &stored) != 3)
         return Fail(line.empty() ? "the program did not handle every sheet" : line);
@@ -319,5 +327,5 @@ int main(int argc, char** argv) {
         const char* students = getenv(kStudentsVar);
         return RunProgramSide(argv[0], std::atoi(fd), students ? std::atoi(students) : 0);
     }
-    return RunBench(argc > 1 ? std::atoi(argv[1]) : 1000);
+    return RunBench(argc > 1 ? std::atoi(argv[1]) : 1000, argc > 2 ? std::atof(argv[2]) : 0);
 }

@@ -906,6 +906,9 @@ public:
     TgrCustomPropElement* FindCellElement(Integer dataCol, Integer dataRow, bool checkIndexes) override;
     TgrCustomPropElement* CreateCellElement(Integer dataCol, Integer dataRow) override;
     void ClearCellElementCache() override;
+    // Keeps a cell record that has just joined the record store for the
+    // look-ups of its cell.
+    void RememberCellElement(TgrDBCellElement* element);
     // Gives the record cell (made on demand) its own combo; an open list of
     // the current cell is closed.
     TgrCombo* CreateCellCombo(Integer dataCol, const Variant& dataRow);

@@ -200,6 +200,12 @@ TgrCustomPropElement* TgrCustomDBGrid::CreateCellElement(Integer dataCol, Intege
     return e;
 }
 
+void TgrCustomDBGrid::RememberCellElement(TgrDBCellElement* element) {
+    const Variant& dataRow = element->DataRow;
+    if (cellLookups_.size() >= 8192) cellLookups_.clear();
+    cellLookups_[{element->DataCol, dataRow.IsNull() ? std::string() : VarToStr(dataRow)}] = {dataRow, element};
+}
+
 void TgrCustomDBGrid::ClearCellElementCache() {
     cellLookups_.clear();
     paintCellKnown_ = false;

@@ -13,10 +13,9 @@
 // ------------------------------------------------------------ key order
 
 int CompareDataRowKeys(const Variant& a, const Variant& b) {
-    if (a.IsString() && b.IsString()) {
-        int c = a.AsString().compare(b.AsString());
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
+    // Two texts compare byte by byte where they stand (a look-up compares
+    // many keys; a copy of each text cost more than the comparison).
+    if (a.IsString() && b.IsString()) return a < b ? -1 : b < a ? 1 : 0;
     // Kinds that the variant order cannot tell apart stay apart by kind,
     // so a store never takes two different keys for one.
     if (a.IsString() != b.IsString()) return a.IsString() ? 1 : -1;

@@ -174,6 +174,14 @@ TgrCustomPropElement* TgrDBCellPropSet::CreateElement(const TgrKeyValues& key) {
                                 key.empty() ? 0 : key[0].AsInteger());
 }
 
+void TgrDBCellPropSet::AddElement(TgrCustomPropElement* element) {
+    TgrCustomPropSet::AddElement(element);
+    // A new record empties the grid's look-ups (one that found no record
+    // for its cell is out of date); the cell that got it is looked up again
+    // at once, when the grid paints it.
+    if (auto* c = dynamic_cast<TgrDBCellElement*>(element)) DBGrid->RememberCellElement(c);
+}
+
 TgrCustomPropElement* TgrDBCellPropSet::CloneElement(const TgrCustomPropElement& source) {
     auto* c = dynamic_cast<const TgrDBCellElement*>(&source);
     auto* e = new TgrDBCellElement(DBGrid, c ? c->DataRow : EmptyDataRow(), c ? c->DataCol : 0);

@@ -102,6 +102,8 @@ public:
     ~TgrDBCellPropSet() override;
 
     TgrCustomPropElement* CreateElement(const TgrKeyValues& key) override;
+    // Adds the record and tells the grid's look-ups where it is.
+    void AddElement(TgrCustomPropElement* element) override;
     void RemoveElement(TgrCustomPropElement* element) override;
     bool RemoveIfDefault(TgrCustomPropElement* element) override;
     // As for rows; the cell is repainted only for a data column of the

@@ -419,8 +419,8 @@ Integer TgrObjectSet::Add(TgrSetElement* element) {
 }
 
 TgrSetElement* TgrObjectSet::FindElement(const TgrKeyValues& key) {
-    TgrKeyValues copy = key;
-    auto* node = static_cast<TgrObjectSetNode*>(FindNode(Root(), &copy));
+    // The search only reads the key.
+    auto* node = static_cast<TgrObjectSetNode*>(FindNode(Root(), &key));
     return node ? node->Element : nullptr;
 }
 

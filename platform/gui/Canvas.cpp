@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gui/Bitmap.h"
 
@@ -25,6 +28,43 @@ std::uint32_t ToSurface(TColor c) {
 
 TColor FromSurface(std::uint32_t px) {
     return RGB(Byte((px >> 16) & 0xFF), Byte((px >> 8) & 0xFF), Byte(px & 0xFF));
+}
+
+// The writable rows of a surface, its pixels detached from any shared copy
+// once for a whole drawing operation: QImage::scanLine checks for sharing
+// on every call, and a grid's paint asks for thousands of rows.
+class TSurfaceRows {
+public:
+    explicit TSurfaceRows(QImage& image) : bits_(image.bits()), stride_(image.bytesPerLine()) {}
+    QRgb* operator[](int y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+
+private:
+    uchar* bits_;
+    qsizetype stride_;
+};
+
+// A row's span of pixels set to one colour, and a span copied from another
+// surface with every pixel opaque: the two loops of every grid paint, four
+// pixels at a time where the processor has the registers for it.
+void FillSpan(QRgb* d, int count, QRgb colour) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), four);
+#endif
+    for (; i < count; ++i) d[i] = colour;
+}
+
+void CopyOpaqueSpan(QRgb* d, const QRgb* s, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(v, alpha));
+    }
+#endif
+    for (; i < count; ++i) d[i] = 0xFF000000u | s[i];
 }
 
 // On/off runs of the one-pixel pen styles.
@@ -308,8 +348,9 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed) {
         const TRect clip = EffectiveClip();
         const std::uint32_t pc = ToSurface(pen_.Color());
         const TPenMode mode = pen_.Mode();
+        const TSurfaceRows rows(*surface_);
         auto put = [&](int x, int y) {
-            QRgb* line = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+            QRgb* line = rows[y];
             line[x] = 0xFF000000u | ApplyPenMode(mode, pc, line[x] & 0xFFFFFF);
         };
         if (across) {
@@ -338,9 +379,10 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed) {
             // The clip is looked at once here, not again for every pixel.
             const TRect clip = EffectiveClip();
             const TPenMode mode = pen_.Mode();
+            const TSurfaceRows rows(*surface_);
             auto plot = [&](int x, int y, std::uint32_t rgb) {
                 if (!clip.Contains({x, y})) return;
-                QRgb* line = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+                QRgb* line = rows[y];
                 line[x] = 0xFF000000u | ApplyPenMode(mode, rgb, line[x] & 0xFFFFFF);
             };
             for (auto [x, y] : on) plot(x, y, pc);
@@ -639,10 +681,11 @@ void TCanvas::FillRect(const TRect& rect) {
     if (!IntersectRect(r, rect, EffectiveClip())) return;
     std::uint32_t c = 0xFF000000u | ToSurface(brush_.Color());
     bool solid = PlainBrush();
+    const TSurfaceRows rows(*surface_);
     for (int y = r.Top; y < r.Bottom; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+        QRgb* line = rows[y];
         if (solid) {
-            std::fill(line + r.Left, line + r.Right, c);
+            FillSpan(line + r.Left, r.Right - r.Left, c);
             continue;
         }
         for (int x = r.Left; x < r.Right; ++x) {
@@ -1024,9 +1067,10 @@ void TCanvas::DrawImage(const QImage& image, const TRect& dest, const TRect& sou
     if (!IntersectRect(area, dest, EffectiveClip())) return;
     std::uint32_t key = ToSurface(transparentColor);
     std::uint32_t pat = ToSurface(brush_.Color());
+    const TSurfaceRows rows(*surface_);
     for (int y = area.Top; y < area.Bottom; ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y - dest.Top));
-        QRgb* d = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+        QRgb* d = rows[y];
         for (int x = area.Left; x < area.Right; ++x) {
             std::uint32_t sv = s[x - dest.Left] & 0xFFFFFF;
             if (transparent && sv == key) continue;
@@ -1052,17 +1096,18 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRe
         // The columns the source has.
         const int inLeft = std::clamp(-dx, area.Left, area.Right);
         const int inRight = std::clamp(from.width() - dx, inLeft, area.Right);
+        const TSurfaceRows rows(*surface_);
         for (int y = area.Top; y < area.Bottom; ++y) {
-            QRgb* d = reinterpret_cast<QRgb*>(surface_->scanLine(y));
+            QRgb* d = rows[y];
             const int sy = y + dy;
             if (sy < 0 || sy >= from.height()) {
-                std::fill(d + area.Left, d + area.Right, 0xFF000000u);
+                FillSpan(d + area.Left, area.Right - area.Left, 0xFF000000u);
                 continue;
             }
             const QRgb* s = reinterpret_cast<const QRgb*>(from.constScanLine(sy));
-            std::fill(d + area.Left, d + inLeft, 0xFF000000u);
-            for (int x = inLeft; x < inRight; ++x) d[x] = 0xFF000000u | s[x + dx];
-            std::fill(d + inRight, d + area.Right, 0xFF000000u);
+            FillSpan(d + area.Left, inLeft - area.Left, 0xFF000000u);
+            CopyOpaqueSpan(d + inLeft, s + inLeft + dx, inRight - inLeft);
+            FillSpan(d + inRight, area.Right - inRight, 0xFF000000u);
         }
         Changed();
         return;

@@ -12,6 +12,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/core/Clock.h"
+
 // ---------------------------------------------------------------------------
 // Wave files
 // ---------------------------------------------------------------------------
@@ -97,6 +99,40 @@ namespace {
 // device the program is simply silent.
 void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
+// The PCMs that could not be opened lately. A machine without a sound
+// card has no "default" device, and every drop sound (one per scanned
+// sheet) would read ALSA's configuration again only to fail; such a device
+// is not asked again until a while later, when one plugged in meanwhile is
+// found.
+constexpr const char* kDefaultPcm = "default";
+
+class TMissingPcms {
+public:
+    bool Missing(const std::string& name) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = failedAt_.find(name);
+        return found != failedAt_.end() && CurrentClock().TickMs() - found->second < kRetryAfterMs;
+    }
+    void Failed(const std::string& name) {
+        std::lock_guard<std::mutex> guard(lock_);
+        failedAt_[name] = CurrentClock().TickMs();
+    }
+    void Opened(const std::string& name) {
+        std::lock_guard<std::mutex> guard(lock_);
+        failedAt_.erase(name);
+    }
+
+private:
+    static constexpr std::uint64_t kRetryAfterMs = 5000;
+    std::mutex lock_;
+    std::map<std::string, std::uint64_t> failedAt_;
+};
+
+TMissingPcms& MissingPcms() {
+    static TMissingPcms pcms;
+    return pcms;
+}
+
 class TAlsaSoundDevice : public TSoundDevice {
 public:
     explicit TAlsaSoundDevice(std::string pcmName) : pcmName_(std::move(pcmName)) {}
@@ -105,13 +141,15 @@ public:
     bool Open(const TWaveFormat& format) override {
         static std::once_flag quiet;
         std::call_once(quiet, [] { snd_lib_error_set_handler(QuietAlsaErrors); });
-        if (interrupted_) return false;
+        if (interrupted_ || MissingPcms().Missing(pcmName_)) return false;
         // Non-blocking, so that neither a busy device nor a full buffer can
         // keep a stop waiting.
         if (snd_pcm_open(&pcm_, pcmName_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
             pcm_ = nullptr;
+            MissingPcms().Failed(pcmName_);
             return false;
         }
+        MissingPcms().Opened(pcmName_);
         const snd_pcm_format_t sampleFormat =
             format.BitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
         if (snd_pcm_set_params(pcm_, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels,
@@ -354,7 +392,9 @@ public:
             // A file without samples has nothing to play (and must not
             // loop over nothing).
             if (wave->Samples.empty()) return true;
-            std::unique_ptr<TSoundDevice> device = factory_ ? factory_() : NewAlsaSoundDevice();
+            // Without a device to play on, the worker is not woken at all.
+            if (!factory_ && MissingPcms().Missing(kDefaultPcm)) return true;
+            std::unique_ptr<TSoundDevice> device = factory_ ? factory_() : NewAlsaSoundDevice(kDefaultPcm);
             if (!device) return true;
             // One worker plays every sound of the process, one after the
             // other: a scanner drops a sheet every few tenths of a second,
