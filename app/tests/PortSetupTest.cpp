@@ -282,4 +282,31 @@ TEST_F(PortSetupTest, APortChosenWhileTheOldPortDeliversIsOpenedAndAsked) {
     delete main;
 }
 
+// Auto-detect clicked while the stored port is still handing its reply
+// over: ports that cannot be opened are passed by without a word, as on a
+// calm start, and the scanner is found.
+TEST_F(PortSetupTest, AutodetectClickedWhileTheOldPortDeliversPassesMissingPortsQuietly) {
+    TScannerSimulator stored;
+    TScannerSimulator live;
+    ports.Plug(stored, 2);
+    ports.Plug(live, 3);
+    TfrmSetup* setup = NewSetup(2);
+    script.Answer(mrOk, "Veltrane machine found on COM port 2.");
+    bool clicked = false;
+    main->SioComPort1->SetOnTrigger([&](TObject*, Word msg, Word, Word) {
+        if (msg != kSioMsgAvail || clicked) return;
+        clicked = true;
+        QTest::mouseClick(setup->btnAutodetect->Widget(), Qt::LeftButton);
+    });
+    IdleDriver driver([&] {
+        if (setup->Found()) setup->btnOK->Click();
+    });
+    EXPECT_EQ(setup->ShowModal(), mrOk);
+    main->SioComPort1->SetOnTrigger(nullptr);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(script.Transcript().size(), 1u) << script.TranscriptText();
+    EXPECT_EQ(setup->GetPortNo(), 2);
+    delete main;
+}
+
 }  // namespace
