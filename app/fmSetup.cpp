@@ -159,6 +159,18 @@ void TfrmSetup::ProbeNextPort() {
         lblCheck->Repaint();
         try {
             SioComPort1->SetComNumber(static_cast<Word>(probePort_));
+            if (SioComPort1->ShuttingDown()) {
+                // The old port closes only once it has handed over what it
+                // is delivering. The port is tried after that: one that
+                // cannot be opened must be passed by here, not told of.
+                SioComPort1->SetOpen(false);
+                --probePort_;
+                std::weak_ptr<bool> alive = alive_;
+                UiQueue::Post([this, alive] {
+                    if (alive.lock()) ProbeNextPort();
+                });
+                return;
+            }
             SioComPort1->WriteString(kScanCmdAttention);
             sent = true;
         } catch (const std::exception&) {

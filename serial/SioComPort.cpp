@@ -129,6 +129,13 @@ void TSioCustomComPort::Loaded() {
 // ---------------------------------------------------------------------------
 
 void TSioCustomComPort::SetOpen(bool value) {
+    if (portState_ == psShuttingDown) {
+        // A close that waits for a notification to return: the port opens
+        // again once it is closed, or stays closed when asked to now.
+        if (!value) pendingOutput_.clear();
+        openPending_ = value;
+        return;
+    }
     if (value == open_) return;
     if (Designing() || LoadingNow()) {
         open_ = value;
@@ -136,7 +143,6 @@ void TSioCustomComPort::SetOpen(bool value) {
         return;
     }
     if (!value) ClosePort();
-    else if (portState_ == psShuttingDown) openPending_ = true;
     else DoOpen();
 }
 
@@ -269,7 +275,12 @@ void TSioCustomComPort::CompleteClose(TSioBaseDispatcher* dispatcher) {
     open_ = false;
     if (openPending_) {
         openPending_ = false;
+        std::string output = std::move(pendingOutput_);
+        pendingOutput_.clear();
+        // A failure to open reaches the caller of this message, which shows
+        // it as the failure of any handler.
         DoOpen();
+        WriteString(output);
     }
 }
 
@@ -281,6 +292,7 @@ void TSioCustomComPort::FinishDeferredClose() {
     portState_ = psClosed;
     open_ = false;
     openPending_ = false;
+    pendingOutput_.clear();
 }
 
 void TSioCustomComPort::SetupNotifyWindow(bool create) {
@@ -338,8 +350,10 @@ Integer TSioCustomComPort::ComWindowProc(TSioWindow, Cardinal message, Cardinal 
         switch (message) {
         case kSioMsgAvail: {
             // The count is taken now, under the input lock: bytes read since
-            // the notification left are not offered twice.
-            Cardinal count = std::min<Cardinal>(param, d->ReceivedCount());
+            // the notification left are not offered twice. A port closed
+            // meanwhile offers nothing: its bytes could not be read (ReadChar
+            // gives 0 while shutting down).
+            Cardinal count = port->ShuttingDown() ? 0 : std::min<Cardinal>(param, d->ReceivedCount());
             if (count > 0) port->DoTriggerAvail(static_cast<Word>(std::min<Cardinal>(count, 0xFFFF)));
             break;
         }
@@ -389,7 +403,12 @@ char TSioCustomComPort::ReadChar() {
 }
 
 void TSioCustomComPort::WriteString(const std::string& text) {
-    if (portState_ == psShuttingDown || text.empty()) return;
+    if (text.empty()) return;
+    if (portState_ == psShuttingDown) {
+        // Kept for the port that opens once the close is over.
+        if (openPending_) pendingOutput_ += text;
+        return;
+    }
     TSioBaseDispatcher* d = RequireDispatcher();
     CheckSerialResult(this, d->SendBlock(text.data(), static_cast<Cardinal>(text.size())));
 }
@@ -422,6 +441,8 @@ void TSioCustomComPort::SetComNumber(Word value) {
     if (value == comNumber_) return;
     if (portState_ != psOpen) {
         comNumber_ = value;
+        // Text kept for the port that was to open is not for this one.
+        pendingOutput_.clear();
         return;
     }
     dispatcher_->SaveTriggers(savedTriggers_);

@@ -182,7 +182,9 @@ public:
     // The next received byte; 0 while the port is shutting down. Raises
     // EBufferIsEmpty when nothing is left.
     char ReadChar();
-    // Queues the text's bytes for sending; nothing while shutting down.
+    // Queues the text's bytes for sending. While shutting down they are
+    // dropped, unless the port is to open again (a new port number chosen
+    // meanwhile): then they are sent once it has.
     void WriteString(const std::string& text);
     void YieldToDispatcher();
     Word CurrentLineError();
@@ -249,6 +251,7 @@ private:
     bool force_ = false;
     TPortState portState_ = psClosed;
     bool openPending_ = false;
+    std::string pendingOutput_;  // written once the pending open has happened
     bool forceOpen_ = false;
     std::vector<TSioPortUser> portUsers_;
     bool copyTriggers_ = false;

@@ -2,10 +2,14 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/AppSettings.h"
 #include "app/fmTestMain.h"
 #include "app/tests/ScannerTestSupport.h"
 #include "app/tests/WindowTestSupport.h"
+#include "serial/SioComWindow.h"
 
 namespace {
 
@@ -223,6 +227,85 @@ TEST_F(PortSetupTest, AStoredPortThatCannotBeOpenedLeavesTheDialogOpen) {
     EXPECT_EQ(setup->ShowModal(), mrOk);
     EXPECT_EQ(script.Transcript()[0].Request.Type, mtError);
     EXPECT_EQ(setup->GetPortNo(), 3);
+    delete main;
+}
+
+// The port is changed with the arrow key while the old port is still
+// handing its reply over (the key arrives from within that delivery): the
+// change takes effect once the delivery is over. The chosen port is opened
+// and asked "@", and a port that cannot be opened is told as on a calm
+// change. The old port's reply, meant for a port no longer chosen, is
+// dropped.
+TEST_F(PortSetupTest, APortChosenWhileTheOldPortDeliversIsOpenedAndAsked) {
+    TScannerSimulator first;
+    TScannerSimulator second;
+    ports.Plug(first, 3);
+    ports.Plug(second, 4);  // port 5 links to a missing device
+    TfrmSetup* setup = NewSetup(3);
+    script.Answer(mrOk, "Specified comport doesn't exist").Answer(mrOk, "Veltrane machine found on COM port 4.");
+    QWidget* list = setup->cbComPort->Widget();
+    // Ports 3 and 4 each get one arrow key from inside their first delivery.
+    std::vector<int> pressedOn;
+    main->SioComPort1->SetOnTrigger([&](TObject*, Word msg, Word, Word) {
+        const int port = main->SioComPort1->ComNumber();
+        if (msg != kSioMsgAvail || (port != 3 && port != 4)) return;
+        if (std::find(pressedOn.begin(), pressedOn.end(), port) != pressedOn.end()) return;
+        pressedOn.push_back(port);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+    });
+    enum { Changing, BackTo4 } state = Changing;
+    IdleDriver driver([&] {
+        switch (state) {
+        case Changing:
+            if (script.Transcript().size() < 1) return;
+            EXPECT_EQ(second.ReceivedText(), "@");
+            EXPECT_EQ(main->SioComPort1->ComNumber(), 5);
+            EXPECT_EQ(setup->GetPortNo(), 5);
+            // Back to port 4 in a calm moment: the dialog works as before.
+            QTest::keyClick(list, Qt::Key_Up);
+            state = BackTo4;
+            break;
+        case BackTo4:
+            if (setup->Found()) setup->btnOK->Click();
+            break;
+        }
+    });
+    EXPECT_EQ(setup->ShowModal(), mrOk);
+    main->SioComPort1->SetOnTrigger(nullptr);
+    EXPECT_EQ(pressedOn, (std::vector<int>{3, 4}));
+    ASSERT_EQ(script.Transcript().size(), 2u) << script.TranscriptText();
+    EXPECT_EQ(script.Transcript()[0].Request.Type, mtError);
+    EXPECT_EQ(first.ReceivedText(), "@");
+    EXPECT_EQ(second.ReceivedText(), "@@");
+    EXPECT_EQ(setup->GetPortNo(), 4);
+    delete main;
+}
+
+// Auto-detect clicked while the stored port is still handing its reply
+// over: ports that cannot be opened are passed by without a word, as on a
+// calm start, and the scanner is found.
+TEST_F(PortSetupTest, AutodetectClickedWhileTheOldPortDeliversPassesMissingPortsQuietly) {
+    TScannerSimulator stored;
+    TScannerSimulator live;
+    ports.Plug(stored, 2);
+    ports.Plug(live, 3);
+    TfrmSetup* setup = NewSetup(2);
+    script.Answer(mrOk, "Veltrane machine found on COM port 2.");
+    bool clicked = false;
+    main->SioComPort1->SetOnTrigger([&](TObject*, Word msg, Word, Word) {
+        if (msg != kSioMsgAvail || clicked) return;
+        clicked = true;
+        QTest::mouseClick(setup->btnAutodetect->Widget(), Qt::LeftButton);
+    });
+    IdleDriver driver([&] {
+        if (setup->Found()) setup->btnOK->Click();
+    });
+    EXPECT_EQ(setup->ShowModal(), mrOk);
+    main->SioComPort1->SetOnTrigger(nullptr);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(script.Transcript().size(), 1u) << script.TranscriptText();
+    EXPECT_EQ(setup->GetPortNo(), 2);
     delete main;
 }
 

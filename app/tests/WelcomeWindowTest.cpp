@@ -295,10 +295,7 @@ TEST_F(WelcomeWindowTest, WatchdogLeavesThePortToTheSetUpDialog) {
         QWidget* list = setup->cbComPort->Widget();
         switch (state) {
         case Probing:
-            // Once the port's workers have handed over the ready reply: a
-            // port changed in the middle of that closes later, and the next
-            // one is not tried at once.
-            if (!setup->Found() || main->SioComPort1->Dispatcher()->Dispatching()) return;
+            if (!setup->Found()) return;
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Down);
             state = OnPort4;

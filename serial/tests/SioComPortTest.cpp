@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/core/UiQueue.h"
 #include "serial/ComSelectForm.h"
@@ -318,6 +319,65 @@ TEST_F(SioComPortTest, ClosingFromInsideTheHandler) {
     port_->WriteString("@");
     EXPECT_TRUE(port_->Open());
     EXPECT_EQ("@", pty->ReadExactly(1, 10000));
+}
+
+// A new port number chosen inside the handler, while the old port is still
+// delivering: the port opens on the number chosen last once the delivery is
+// over, and what was written meanwhile goes to it; a port that cannot be
+// opened is shown as a failing handler is; a close asked for meanwhile wins.
+TEST_F(SioComPortTest, ChangingThePortInsideTheHandler) {
+    struct Case {
+        const char* what;
+        std::function<void(TSioComPort&)> inside;
+        std::string on4;  // what port 4 receives
+        bool failureShown;
+        bool openAfter;
+    };
+    const std::vector<Case> cases = {
+        {"to a live port", [](TSioComPort& p) { p.SetComNumber(4), p.WriteString("@"); }, "@", false, true},
+        {"to a live port, then to a missing one",
+         [](TSioComPort& p) { p.SetComNumber(4), p.WriteString("x"), p.SetComNumber(5), p.WriteString("@"); }, "",
+         true, false},
+        {"to a live port, then closed", [](TSioComPort& p) { p.SetComNumber(4), p.WriteString("@"), p.SetOpen(false); },
+         "", false, false},
+    };
+    ports_.HideDefaultPorts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto pty3 = ports_.Plug(3);
+        auto pty4 = ports_.Plug(4);
+        port_ = std::make_unique<TSioComPort>(nullptr);
+        port_->SetComNumber(3);
+        std::string shown;
+        SetSioExceptionHandler([&](const std::exception_ptr& e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const Exception& ex) {
+                shown = ex.Message;
+            }
+        });
+        int calls = 0;
+        port_->SetOnTriggerAvail([&](TObject*, Word count) {
+            ++calls;
+            for (Word i = 0; i < count; ++i) received_ += port_->ReadChar();
+            if (calls == 1) c.inside(*port_);
+        });
+        port_->SetOpen(true);
+        ASSERT_TRUE(pty3->Write("K"));
+        ASSERT_TRUE(PumpUntil([&] { return !port_->ShuttingDown() && calls > 0; }));
+        PumpUntil([] { return false; }, 200);  // a failure shown late would be seen
+        EXPECT_EQ(c.failureShown, !shown.empty()) << shown;
+        EXPECT_EQ(c.openAfter, port_->Open());
+        EXPECT_EQ(c.on4, pty4->ReadExactly(c.on4.size() + 1, 300));
+        if (c.openAfter) {
+            ASSERT_TRUE(pty4->Write("R"));
+            ASSERT_TRUE(PumpUntil([&] { return received_ == "KR"; }));
+        }
+        EXPECT_EQ(c.openAfter ? 2 : 1, calls);
+        port_.reset();
+        received_.clear();
+        SetSioExceptionHandler(nullptr);
+    }
 }
 
 TEST_F(SioComPortTest, UnpluggingMidTransferEndsCleanly) {
