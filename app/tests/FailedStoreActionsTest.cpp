@@ -264,13 +264,7 @@ TEST_F(FailedStoreActionsTest, AFailedTestSetSaveOrLoadLeavesTheListOfSetsOpenOn
         SCOPED_TRACE(c.Name);
         FreshWizardOver("delete from DataDetail; delete from DataSets; insert into DataSets (DSID, DSType, DSName, "
                         "DSNumQuest) values (1, 'TEST', 'Monday', 4), (2, 'TEST', 'Friday', 4)");
-        wizard->edtTestName->SetText("Algebra");
-        wizard->edtFormNo->SetText("0502");
-        wizard->edtQty->SetText("4");
-        wizard->btnNext[0]->Click();
-        wizard->btnNext[1]->Click();
-        wizard->Work()->ReceiveBytes(Frame("", "DCBA"));
-        wizard->btnNext[2]->Click();
+        WalkToScanTestsPage("Algebra");
         wizard->Work()->ReceiveBytes(Frame("1234", "DCBA"));
         ASSERT_TRUE(wizard->btnTestSets->Widget()->isVisible());
 

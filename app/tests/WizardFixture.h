@@ -25,9 +25,9 @@ protected:
         delete wizard;
         wizard = nullptr;
     }
-    // The shown wizard walked to its Output page: a test of form 0502 with
-    // four questions, its key "DCBA" scanned, no student.
-    void WalkToOutputPage(const std::string& testName) {
+    // The shown wizard walked to its Scan Tests page: a test of form 0502
+    // with four questions, its key "DCBA" scanned, no student yet.
+    void WalkToScanTestsPage(const std::string& testName) {
         wizard->edtTestName->SetText(testName);
         wizard->edtFormNo->SetText("0502");
         wizard->edtQty->SetText("4");
@@ -35,6 +35,10 @@ protected:
         wizard->btnNext[1]->Click();
         wizard->Work()->ReceiveBytes(Frame("", "DCBA"));
         wizard->btnNext[2]->Click();
+    }
+    // The same, on to the Output page with no student.
+    void WalkToOutputPage(const std::string& testName) {
+        WalkToScanTestsPage(testName);
         wizard->btnNext[3]->Click();
     }
     // A sheet of the wizard's form (its questions and ID digits).
