@@ -35,6 +35,9 @@ int SerialErrorFromErrno(int err) {
     }
 }
 
+// The answer of a driver that lacks a request: asking again cannot succeed.
+static bool RequestNotSupported(int err) { return err == ENOTTY; }
+
 std::string OsErrorText(int number) {
     switch (number) {
     case kOsErrorFileNotFound: return "The serial device does not exist.";
@@ -140,10 +143,13 @@ int SerialDevice::Open(const std::string& path) {
     shadow_ = SerialDeviceState{};
     haveCounters_ = false;
     linesKnown_ = false;
+    noCounters_ = false;
+    noLines_ = false;
     std::uint32_t flags, lines;
     ReadCounters(flags, lines);  // sets the baseline of the error counters
     int bits;
     if (ioctl(fd_, TIOCMGET, &bits) == 0) linesKnown_ = true;
+    else noLines_ = RequestNotSupported(errno);
     return 0;
 }
 
@@ -277,8 +283,12 @@ int SerialDevice::Purge(bool input) {
 bool SerialDevice::ReadCounters(std::uint32_t& errorFlags, std::uint32_t& ringChanges) {
     errorFlags = 0;
     ringChanges = 0;
+    if (noCounters_) return false;
     serial_icounter_struct ic{};
-    if (ioctl(fd_, TIOCGICOUNT, &ic) != 0) return false;
+    if (ioctl(fd_, TIOCGICOUNT, &ic) != 0) {
+        noCounters_ = RequestNotSupported(errno);
+        return false;
+    }
     Counters now{ic.frame, ic.overrun, ic.parity, ic.brk, ic.buf_overrun, ic.rng};
     if (haveCounters_) {
         if (now.bufOverrun != counters_.bufOverrun) errorFlags |= CE_RXOVER;
@@ -313,7 +323,7 @@ std::uint32_t SerialDevice::ClearErrors(SerialStatus* status) {
 
 bool SerialDevice::ModemStatus(std::uint32_t& lines) {
     lines = 0;
-    if (fd_ < 0 || shutdown_) return false;
+    if (fd_ < 0 || shutdown_ || noLines_) return false;
     int bits = 0;
     if (ioctl(fd_, TIOCMGET, &bits) != 0) return false;
     if (bits & TIOCM_CTS) lines |= MS_CTS_ON;

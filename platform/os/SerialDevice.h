@@ -193,4 +193,8 @@ private:
     } counters_;
     std::uint32_t lastLines_ = 0;
     bool linesKnown_ = false;
+    // The driver answered that it has no error counters or no modem lines
+    // (a pseudo-terminal): they are not asked for again until the next open.
+    std::atomic<bool> noCounters_{false};
+    std::atomic<bool> noLines_{false};
 };
