@@ -74,6 +74,9 @@ bool RunOne() {
     lock.lock();
     item.Ticket->Error = error;
     item.Ticket->State = SendState::Done;
+    // The sender is woken after the lock is released, so it does not wake
+    // only to wait for the lock again.
+    lock.unlock();
     q.Changed.notify_all();
     return true;
 }
