@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/ScannerProtocol.h"
@@ -25,6 +26,19 @@ const char* const kScannerSilent =
 const char* const kSheetBeforeSetUp =
     "A sheet came through the scanner before the test was set up, so it was not read.\r\n"
     "Fill in the Configuration page and click Next, then scan the sheet again.";
+
+// Starts a wait of its own again from now, the timer made on first use
+// (owned by `owner`).
+void RestartWait(TTimer*& timer, TComponent* owner, unsigned ms, std::function<void()> over) {
+    if (!timer) {
+        timer = new TTimer(owner);
+        timer->SetEnabled(false);
+        timer->SetInterval(ms);
+        timer->OnTimer = [over = std::move(over)](TObject*) { over(); };
+    }
+    timer->SetEnabled(false);
+    timer->SetEnabled(true);
+}
 
 }  // namespace
 
@@ -77,15 +91,8 @@ void TTestWorkData::AskScanner() {
     ++startAsks_;
     // Without a port nobody heard the question, and no answer is awaited.
     if (!OnSendCommand && !port_) return;
-    if (!startWait_) {
-        startWait_ = new TTimer(this);
-        startWait_->SetEnabled(false);
-        startWait_->SetInterval(kScannerReplyWaitMs);
-        startWait_->OnTimer = [this](TObject*) { StartWaitOver(); };
-    }
     // The wait starts again from this question.
-    startWait_->SetEnabled(false);
-    startWait_->SetEnabled(true);
+    RestartWait(startWait_, this, kScannerReplyWaitMs, [this] { StartWaitOver(); });
 }
 
 void TTestWorkData::StartWaitOver() {
@@ -198,14 +205,7 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
             // it for a moment longer than the rest of a status word takes
             // (DotReplySilent); the reply wait is the fallback.
             if (dot.Kind == sdAwaitingWord && StartPending) {
-                if (!dotReplyWait_) {
-                    dotReplyWait_ = new TTimer(this);
-                    dotReplyWait_->SetEnabled(false);
-                    dotReplyWait_->SetInterval(kScannerDotReplySilenceMs);
-                    dotReplyWait_->OnTimer = [this](TObject*) { DotReplySilent(); };
-                }
-                dotReplyWait_->SetEnabled(false);
-                dotReplyWait_->SetEnabled(true);
+                RestartWait(dotReplyWait_, this, kScannerDotReplySilenceMs, [this] { DotReplySilent(); });
                 if (startWait_) {
                     startWait_->SetEnabled(false);
                     startWait_->SetEnabled(true);
