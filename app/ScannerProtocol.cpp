@@ -122,31 +122,51 @@ bool ReadyReplyBehindDot(const std::string& text, std::size_t at) {
     return next == '\r' || next == '\n' || IsScannerFrameStart(next) || next == '.' || next == 'K';
 }
 
+// Whether a byte behind a frame's lead is one of a sheet's marks. In
+// mark-code mode only mark codes are: the letters of a status word ("Sheet",
+// "SCANNER READY") are no marks, and a line holding a frame start and an "E"
+// is read as a frame only when enough mark codes stand between them. In raw
+// mark-byte mode any byte may be a mark.
+bool IsSheetMark(char c, bool rawMarkBytes) {
+    if (rawMarkBytes) return true;
+    return (c >= '1' && c <= '6') || c == 'B' || c == 'X';
+}
+
+// The marks that show a sheet behind a "." rather than a status line: every
+// mark of its ID part; on a form without ID digits, every question's mark,
+// so that a word holding a single mark code is no sheet.
+std::size_t MarksOfSheetBehindDot(const TScannerSheetLayout& layout) {
+    if (layout.IdDigits > 0) return MarksOfSheet(layout.IdDigits);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::max(layout.Questions, 0)));
+}
+
 // Whether text[from, end) holds a frame start followed by at least a
 // sheet's marks before an "E". The first frame start has the most bytes
 // behind it; an "E" among them does not stop the count, since the frame
 // read without the "." is rejected there and its tail after it.
-bool LineHoldsFrame(const std::string& text, std::size_t from, std::size_t end, int idDigits) {
+bool LineHoldsFrame(const std::string& text, std::size_t from, std::size_t end, const TScannerSheetLayout& layout) {
     const std::size_t start = text.find_first_of("S~", from);
     if (start >= end) return false;
+    const std::size_t needed = MarksOfSheetBehindDot(layout);
     std::size_t marks = 0;
     for (std::size_t i = start + ScannerLeadLength(text, start, end); i < end; ++i) {
-        if (text[i] != 'E')
+        if (text[i] == 'E') {
+            if (marks >= needed) return true;
+        } else if (IsSheetMark(text[i], layout.RawMarkBytes)) {
             ++marks;
-        else if (marks >= MarksOfSheet(idDigits))
-            return true;
+        }
     }
     return false;
 }
 
 }  // namespace
 
-TScannerDot ClassifyScannerDot(const std::string& text, std::size_t at, int idDigits) {
+TScannerDot ClassifyScannerDot(const std::string& text, std::size_t at, const TScannerSheetLayout& layout) {
     if (at + 2 == text.size() && text[at + 1] == 'K') return {sdAwaitingWord, 0};
     if (ReadyReplyBehindDot(text, at)) return {sdNoise, 0};
     const std::size_t reach = std::min(text.size(), at + kLongestScannerStatus);
     const std::size_t lineEnd = std::string_view(text).substr(0, reach).find('\n', at);
-    if (LineHoldsFrame(text, at + 1, lineEnd == std::string::npos ? reach : lineEnd, idDigits)) return {sdNoise, 0};
+    if (LineHoldsFrame(text, at + 1, lineEnd == std::string::npos ? reach : lineEnd, layout)) return {sdNoise, 0};
     if (lineEnd != std::string::npos) return {sdStatus, lineEnd + 1};
     if (text.size() - at < kLongestScannerStatus) return {sdAwaitingLine, 0};
     return {sdNoise, 0};

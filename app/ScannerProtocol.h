@@ -127,17 +127,26 @@ struct TScannerDot {
     TScannerDotKind Kind = sdNoise;
     std::size_t End = 0;  // sdStatus: the position behind the line feed
 };
-// The "." at `at` of `text` (the bytes received so far), for a form of
-// idDigits ID digits. It is noise:
+// What the scanner sends for each sheet of the form in use.
+struct TScannerSheetLayout {
+    int Questions = 0;          // question positions per sheet
+    int IdDigits = 0;           // ID digits, two mark codes each
+    bool RawMarkBytes = false;  // bit patterns ("m") instead of mark codes ("g")
+};
+// The "." at `at` of `text` (the bytes received so far), for sheets of the
+// given layout. It is noise:
 // - when a "K" behind it ends there, the ready reply (a line end, a frame
 //   start, a "." or another "K" follows);
-// - when a frame start and at least a sheet's marks (any bytes but "E", as
-//   ScannerFrameHoldsSheet counts them) reach an "E" before its line feed:
-//   that frame is read, or rejected, exactly as without the "."; a status
-//   text's words never hold a frame start with a sheet's marks behind it;
+// - when a frame start and at least a sheet's marks reach an "E" before its
+//   line feed: that frame is read, or rejected, exactly as without the ".".
+//   A sheet's marks are every mark of its ID part, or on a form without ID
+//   digits every question's mark. In mark-code mode only mark codes count,
+//   so the letters of a status word ("Sheet feed Error", "SCANNER READY")
+//   never make a sheet, while a frame with stray bytes among its marks
+//   still does; in raw mark-byte mode every byte but "E" counts;
 // - when no line feed comes within kLongestScannerStatus bytes.
 // Otherwise its line is a status reply, or still arriving.
-TScannerDot ClassifyScannerDot(const std::string& text, std::size_t at, int idDigits);
+TScannerDot ClassifyScannerDot(const std::string& text, std::size_t at, const TScannerSheetLayout& layout);
 
 struct TScannerFrameParts {
     std::string Answers;  // one mark code per question position, last position first

@@ -40,6 +40,12 @@ void RestartWait(TTimer*& timer, TComponent* owner, unsigned ms, std::function<v
     timer->SetEnabled(true);
 }
 
+// What a "." in the wizard's receive buffer is, for the sheets of its form.
+TScannerDot ClassifyWorkDot(const TTestWorkData& work, std::size_t at) {
+    const TScannerSheetLayout layout{.Questions = work.Q, .IdDigits = work.D, .RawMarkBytes = work.RawMarkBytes};
+    return ClassifyScannerDot(work.ReceiveBuffer, at, layout);
+}
+
 }  // namespace
 
 void TTestWorkData::AttachPort(TSioComPort* port) {
@@ -104,7 +110,7 @@ void TTestWorkData::StartWaitOver() {
     // reply. A status line begun before the silence never ended: it was
     // noise, and the ready reply the next ask brings must not wait behind it.
     if (!ReceiveBuffer.empty() && ReceiveBuffer[0] == '.') {
-        const bool ready = ClassifyScannerDot(ReceiveBuffer, 0, D).Kind == sdAwaitingWord;
+        const bool ready = ClassifyWorkDot(*this, 0).Kind == sdAwaitingWord;
         ReceiveBuffer.clear();
         frameSearched_ = 0;
         if (ready) {
@@ -132,7 +138,7 @@ void TTestWorkData::StartWaitOver() {
 void TTestWorkData::DotReplySilent() {
     dotReplyWait_->SetEnabled(false);
     if (!StartPending || ReceiveBuffer.empty() || ReceiveBuffer[0] != '.') return;
-    if (ClassifyScannerDot(ReceiveBuffer, 0, D).Kind != sdAwaitingWord) return;
+    if (ClassifyWorkDot(*this, 0).Kind != sdAwaitingWord) return;
     ReceiveBuffer.clear();
     frameSearched_ = 0;
     ReadyReplied();
@@ -191,7 +197,7 @@ void TTestWorkData::ReceiveBytes(const std::string& bytes) {
             // it are read as if it were not there: one decision for both
             // (ClassifyScannerDot).
             frameSearched_ = 0;
-            const TScannerDot dot = ClassifyScannerDot(ReceiveBuffer, at, D);
+            const TScannerDot dot = ClassifyWorkDot(*this, at);
             if (dot.Kind == sdNoise) {
                 ++at;
                 continue;

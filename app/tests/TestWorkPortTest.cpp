@@ -299,51 +299,82 @@ TEST_F(PortTest, ADotBeforeTheReadyReplyStillStartsTheScan) {
 TEST_F(PortTest, AFrameBehindANoiseDotIsReadAsWithoutIt) {
     // Each frame goes through the port once as it is and once behind a
     // noise "."; both times it is stored, or gets the bad-scan sound, alike.
-    // A sheet of student 99 answering A everywhere follows, so every byte
-    // before it has been dealt with once that sheet is in.
+    // A status line ("." + words + CR LF) whose words hold an "S" and an
+    // "E" goes through behind its "." only, and stays silent: no sound, no
+    // message, no student. A sheet answering A everywhere (student 99, or
+    // 999 or 0 as the form has ID digits) follows, so every byte before it
+    // has been dealt with once that sheet is read.
     struct Row {
         const char* name;
-        int q;  // questions per sheet (and N); two ID digits
+        int q;  // questions per sheet (and N)
+        int d;  // ID digits
         bool raw;
         std::string frame;
         std::string stored;  // "<ID>:<answers>", empty: nothing stored
         std::vector<bool> sounds;
+        bool status = false;  // a status line, sent behind its "." only
     };
     // Twelve questions answered F, D, A, C, D, E, F, C, A, F, C but for the
     // second, whose mark is spoiled (frame order is reversed), and ID 31
     // ("B3B5").
     const std::string twelve = "S3613654314";
     const Row rows[] = {
-        {"a blank for an answer", 12, false, twelve + " 6B3B5E\r\n", "31:F DACDEFCAFC", {true}},
-        {"a TAB for an answer", 12, false, twelve + "\t6B3B5E\r\n", "31:F\tDACDEFCAFC", {true}},
-        {"a NUL for an answer", 12, false, twelve + std::string(1, '\0') + "6B3B5E\r\n", "31:FDACDEFCAFC", {true}},
-        {"a DEL for an answer", 12, false, twelve + "\x7f" "6B3B5E\r\n", "31:F\x7f" "DACDEFCAFC", {true}},
+        {"a blank for an answer", 12, 2, false, twelve + " 6B3B5E\r\n", "31:F DACDEFCAFC", {true}},
+        {"a TAB for an answer", 12, 2, false, twelve + "\t6B3B5E\r\n", "31:F\tDACDEFCAFC", {true}},
+        {"a NUL for an answer", 12, 2, false, twelve + std::string(1, '\0') + "6B3B5E\r\n", "31:FDACDEFCAFC", {true}},
+        {"a DEL for an answer", 12, 2, false, twelve + "\x7f" "6B3B5E\r\n", "31:F\x7f" "DACDEFCAFC", {true}},
         // The second mark read as "E": a frame too short for its ID, and a
         // tail without its frame start.
-        {"a second E early in the frame", 12, false, "S3E13654314" "26B3B5E\r\n", "", {false, false}},
+        {"a second E early in the frame", 12, 2, false, "S3E13654314" "26B3B5E\r\n", "", {false, false}},
         // Five questions answered A, #, C, #, # and ID 35: three of nine
         // marks spoiled.
-        {"heavy damage in a small form", 5, false, "S##3#12BB5E\r\n", "35:A#C##", {true}},
+        {"heavy damage in a small form", 5, 2, false, "S##3#12BB5E\r\n", "35:A#C##", {true}},
         // Raw mark bytes without bit 0x40: answers A to E, ID 35, where a
         // blank position is a NUL and bubble 1 a blank.
-        {"raw mark bytes without bit 0x40", 5, true,
+        {"raw mark bytes without bit 0x40", 5, 2, true,
          std::string("S\x02\x04\x08\x10\x20\x10\0\0\x02" "E\r\n", 13), "35:ABCDE", {true}},
+        // Status words: their letters are no marks, whatever "S" starts a
+        // word and whatever "E" follows it.
+        {"a feed error, form 0503", 5, 3, false, "Sheet feed Error E4\r\n", "", {}, true},
+        {"a ready line ending in E, form 0503", 5, 3, false, "Scanner ready E\r\n", "", {}, true},
+        {"a ready line in capitals, form 0503", 5, 3, false, "SCANNER READY\r\n", "", {}, true},
+        {"a sensor error in capitals", 5, 2, false, "SENSOR ERROR\r\n", "", {}, true},
+        {"a sensor error in mixed case", 5, 2, false, "Sensor Error\r\n", "", {}, true},
+        {"a feed error, form without ID digits", 5, 0, false, "Sheet feed Error E4\r\n", "", {}, true},
+        {"a feed error naming a mark code, form without ID digits", 5, 0, false, "Sheet 2 feed Error E4\r\n", "",
+         {}, true},
     };
     for (const Row& r : rows) {
         for (const char* lead : {"", "."}) {
+            if (r.status && !*lead) continue;
             SCOPED_TRACE(std::string(r.name) + (*lead ? ", behind a dot" : ""));
             TScannerSimulator sim;
-            PlugInSilent(sim, 6, r.q, r.q, 2);
+            PlugInSilent(sim, 6, r.q, r.q, r.d);
             work->RawMarkBytes = r.raw;
+            work->RawFrameLogOn = true;
             work->ScanTestsShow();
             port_->SetOpen(true);
             ASSERT_TRUE(port_->Open());
             sim.SendRaw(lead + r.frame);
-            sim.SendRaw(SheetFrame("99", std::string(static_cast<std::size_t>(r.q), 'A'), r.raw) + "\r\n");
-            ASSERT_TRUE(PumpUntil([&] { return CurrentId() == 99; }));
+            const std::string lastId(static_cast<std::size_t>(r.d), '9');
+            const std::string last = SheetFrame(lastId, std::string(static_cast<std::size_t>(r.q), 'A'), r.raw);
+            sim.SendRaw(last + "\r\n");
+            ASSERT_TRUE(PumpUntil([&] {
+                const std::string& log = work->RawFrameLog;
+                return log.size() >= last.size() + 2 && log.compare(log.size() - last.size() - 2, std::string::npos,
+                                                                    last + "\r\n") == 0;
+            })) << work->RawFrameLog;
             std::vector<bool> want = r.sounds;
             want.push_back(true);
             EXPECT_EQ(sounds, want);
+            EXPECT_TRUE(Prompted().empty());
+            if (r.status) {
+                EXPECT_EQ(work->RawFrameLog, last + "\r\n");
+            }
+            ASSERT_FALSE(work->qmtData->IsEmpty());
+            work->qmtData->Last();
+            EXPECT_EQ(CurrentId(), lastId.empty() ? 0 : std::stoll(lastId));
+            EXPECT_EQ(Answers(r.q), std::string(static_cast<std::size_t>(r.q), 'A'));
             std::string stored;
             if (work->qmtData->RecordCount() > 1) {
                 work->qmtData->First();
@@ -356,6 +387,7 @@ TEST_F(PortTest, AFrameBehindANoiseDotIsReadAsWithoutIt) {
             work->DetachPort();
             port_.reset();
             sounds.clear();
+            prompts.Clear();
         }
     }
 }

@@ -369,6 +369,17 @@ TEST_F(ScanTest, TheByteStreamIsCutIntoRepliesAndFrames) {
     EXPECT_EQ(CurrentId(), 35);
     EXPECT_EQ(Answers(1), "A");
     EXPECT_EQ(sounds, std::vector<bool>{true});
+
+    // On a form without ID digits a sheet is its answers: a status word
+    // holding one mark code is no sheet, a whole sheet behind a "." is read.
+    sounds.clear();
+    Configure(3, 3, 0);
+    work->ScanTestsShow();
+    work->ReceiveBytes(".Sheet 2 jam Error E4\r\n.S~321E\r\n");
+    ASSERT_EQ(work->qmtData->RecordCount(), 1);
+    EXPECT_EQ(CurrentId(), 0);
+    EXPECT_EQ(Answers(3), "ABC");
+    EXPECT_EQ(sounds, std::vector<bool>{true});
 }
 
 TEST_F(ScanTest, WhatCannotBeAFrameIsDroppedAndTheBufferStaysBounded) {
