@@ -32,7 +32,7 @@ struct TgrReportControl {
     TgrReportControlKind Kind = rckLabel;
     std::string Name;
     Integer Left = 0, Top = 0, Width = 0, Height = 0;
-    std::string Caption;
+    std::string Caption{};
     TgrSysData Data = sdDateTime;
     std::string FontName = "Arial";
     double FontSize = 8;
@@ -45,7 +45,7 @@ struct TgrReportControl {
     // A line along the control's top edge (column totals).
     bool FrameTop = false;
     // Images: the picture to draw (nullptr draws nothing).
-    std::shared_ptr<TBitmap> Picture;
+    std::shared_ptr<TBitmap> Picture{};
 };
 
 struct TgrReportBand {
@@ -54,7 +54,7 @@ struct TgrReportBand {
     TColor Color = clWhite;
     // A line along the band's bottom edge.
     bool FrameBottom = false;
-    std::vector<TgrReportControl> Controls;
+    std::vector<TgrReportControl> Controls{};
     TgrReportControl* Find(const std::string& name);
 };
 

@@ -14,16 +14,6 @@ namespace {
 
 [[noreturn]] void RefuseItem(const std::string& what) { throw EReadError("Invalid grid form file: " + what); }
 
-// One value of the form-file value kinds: integers of any width, texts,
-// Booleans and floating-point values.
-void WritePlainValue(TWriter& w, const Variant& v) {
-    if (v.IsString()) w.WriteString(v.AsString());
-    else if (v.Type() == varBoolean) w.WriteBoolean(v.AsBoolean());
-    else if (v.Type() == varDouble || v.Type() == varSingle || v.Type() == varCurrency || v.Type() == varDate)
-        w.WriteFloat(v.AsDouble());
-    else w.WriteInteger(v.AsInt64());
-}
-
 Variant ReadPlainValue(TReader& r) {
     switch (r.NextValue()) {
         case vaString:

@@ -157,7 +157,7 @@ public:
     virtual TgrControlType EffectiveControlType(Integer dataCol, Integer dataRow);
     // Errors read "<grid name>: <message>", in a combo grid
     // "<owner>.Combo: <message>".
-    [[noreturn]] void RaiseGridError(const std::string& message) override;
+    [[noreturn]] void RaiseGridError(const std::string& message) final;
     [[noreturn]] void RaiseMaskError(const std::string& message);
     [[noreturn]] void RaiseGridErrorText(const std::string& message) { RaiseGridError(message); }
     // True when low <= index <= high; otherwise "Row index %d out of range"

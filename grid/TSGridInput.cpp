@@ -651,7 +651,6 @@ void TgrBaseGrid::MouseMove(TShiftState shift, int x, int y) {
             if (TrackPressedButton(x, y)) break;
             // The held heading looks pressed only while the pointer is on it.
             if (pressedHeading_ >= 1) {
-                TCellCoord_ts over = MouseCoord(x, y);
                 bool down = HeadingShownDownAt(x, y);
                 if (down != headingShownDown_) {
                     headingShownDown_ = down;

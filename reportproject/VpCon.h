@@ -22,7 +22,7 @@ struct TVizeConnectColumn {
     bool Included = true;
     // The value a local filter asks for (FilterSet: one was sent).
     bool FilterSet = false;
-    std::string FilterText;
+    std::string FilterText{};
     Int64 FilterInteger = 0;
     double FilterFloat = 0;
 };

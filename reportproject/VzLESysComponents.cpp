@@ -31,7 +31,7 @@ using vzsys::Args;
 // and ignore a new value.
 void GetFontJustifyF(TNativeCall& c) {
     auto* text = dynamic_cast<TVizeCustomText*>(Args(c).Obj<TVizeControl>());
-    c.IntResult = text ? text->FontJustify() : pjLeft;
+    c.IntResult = text ? text->FontJustify() : Int64(pjLeft);
 }
 void SetFontJustifyF(TNativeCall& c) {
     Args a(c);

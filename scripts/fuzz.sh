@@ -26,7 +26,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     command -v ninja >/dev/null 2>&1 && gen="-G Ninja"
     flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
     CC=clang CXX=clang++ cmake -S . -B "$build" $gen -DCMAKE_BUILD_TYPE=Debug \
-        -DOMR_BUILD_TESTS=OFF -DOMR_BUILD_BENCH=OFF -DOMR_FUZZERS=ON \
+        -DOMR_BUILD_TESTS=OFF -DOMR_BUILD_BENCH=OFF -DOMR_FUZZERS=ON -DOMR_WERROR=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi

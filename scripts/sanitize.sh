@@ -23,7 +23,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     flags="-O1 -fno-omit-frame-pointer -fsanitize=$checks -fno-sanitize-recover=undefined,float-cast-overflow"
     ldflags="-fsanitize=$checks"
     command -v ld.lld >/dev/null 2>&1 && ldflags="$ldflags -fuse-ld=lld"
-    cmake -S . -B "$build" $gen -DCMAKE_BUILD_TYPE=Debug -DOMR_BUILD_BENCH=OFF \
+    cmake -S . -B "$build" $gen -DCMAKE_BUILD_TYPE=Debug -DOMR_BUILD_BENCH=OFF -DOMR_WERROR=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 dir=build-unity-check
 if [ ! -f $dir/CMakeCache.txt ]; then
     cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMR_UNITY_BUILD=ON \
-        -DOMR_UNITY_BATCH_SIZE=0 -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
+        -DOMR_UNITY_BATCH_SIZE=0 -DOMR_WERROR=OFF -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
     # Only the compiler's checks: no objects, so nothing links.
     cmake -B $dir -DCMAKE_CXX_FLAGS=-fsyntax-only >/dev/null
 fi

@@ -354,7 +354,7 @@ TEST_F(LateFailureTest, AReportFailingLateLeavesTheOlderReportWhole) {
                 EXPECT_EQ(check.Exit, 0) << name << "\n" << check.Output;
             }
         }
-        if (c.Fault == TLateFault::FolderAtPage2) ASSERT_GT(report.count("st2.html"), 0u) << "the report has one page";
+        if (c.Fault == TLateFault::FolderAtPage2) { ASSERT_GT(report.count("st2.html"), 0u) << "the report has one page"; }
 
         // The fault, placed where the report fails late.
         TSmallDisk disk(4096);

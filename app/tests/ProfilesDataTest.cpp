@@ -116,7 +116,7 @@ TEST_F(ProfilesDataTest, AFailingRecordAsksWhetherToContinueLoading) {
             Exec("delete from Master");
             std::vector<std::string> lines{"<PROFILES>", "  <PFName>Chem</PFName>"};
             lines.insert(lines.end(), c.points.begin(), c.points.end());
-            for (const std::string& l : {"  <MASTER>", "    <PMQuestion>1</PMQuestion>", "    <PMValue>B</PMValue>",
+            for (const char* l : {"  <MASTER>", "    <PMQuestion>1</PMQuestion>", "    <PMValue>B</PMValue>",
                                          "  </MASTER>", "</PROFILES>"})
                 lines.push_back(l);
             WriteEncoded(Path("bad.pff"), lines);

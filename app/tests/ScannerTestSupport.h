@@ -48,7 +48,7 @@ private:
     void Unlink(int n, bool toMissing) {
         std::string link = folder_ / ("COM" + std::to_string(n));
         ::unlink(link.c_str());
-        if (toMissing) EXPECT_EQ(::symlink(kMissingDevice, link.c_str()), 0);
+        if (toMissing) { EXPECT_EQ(::symlink(kMissingDevice, link.c_str()), 0); }
     }
     TempFolder folder_;
 };

@@ -266,7 +266,7 @@ TEST_F(ScoreTest, ANamesLineThatWouldNeverBeFoundOrLoadCutIsListed) {
         EXPECT_EQ(prompts.Pending(), 0u);
         EXPECT_EQ(work->qmtNames->RecordCount(), c.reason.empty() ? 2 : 1);
         EXPECT_EQ(work->LookupStudentName(42), "Zoe Quinn");
-        if (c.reason.empty()) EXPECT_EQ(work->LookupStudentName(43), c.line.substr(5));
+        if (c.reason.empty()) { EXPECT_EQ(work->LookupStudentName(43), c.line.substr(5)); }
     }
 }
 

@@ -476,7 +476,7 @@ TEST_F(WizardMessagesTest, AProfileDamagedInTheDatabaseFileIsNamedWithItsRemedy)
         EXPECT_EQ(script.Transcript().back().Request.Text, damaged);
         EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), c.FailingPage);
         EXPECT_EQ(wizard->edtTestName->Text(), "Titration");
-        if (c.FailingPage == 1) EXPECT_EQ(wizard->PointEditors[0]->Text(), "2");
+        if (c.FailingPage == 1) { EXPECT_EQ(wizard->PointEditors[0]->Text(), "2"); }
         CloseWizard();
         EXPECT_EQ(bytesOf(file), bytes);
     }

@@ -101,7 +101,7 @@ TEST_F(WizardWindowTest, AnswerKeysInTheGridsAreUpperCasedLabelsBlanksAndMultipl
     for (const Case& c : cases) {
         char key = c.typed;
         EXPECT_EQ(wizard->AnswerKey(key), c.accepted) << c.typed;
-        if (c.accepted) EXPECT_EQ(key, c.stored) << c.typed;
+        if (c.accepted) { EXPECT_EQ(key, c.stored) << c.typed; }
     }
 }
 
@@ -567,7 +567,7 @@ TEST_F(WizardWindowTest, TheScannedStudentsRowIsWhollyShown) {
         paintedParts = 0;
         w->ReceiveBytes(Frame(std::to_string(id), "ABCDE"));
         QApplication::processEvents();
-        if (id > 20) EXPECT_LE(paintedParts, 2) << "student " << id;
+        if (id > 20) { EXPECT_LE(paintedParts, 2) << "student " << id; }
         rows.push_back(w->qmtData->GetBookmark());
         expectShown(rows.back(), id, 5);
     }

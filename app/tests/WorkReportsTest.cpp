@@ -301,7 +301,7 @@ TEST(ReportImageTest, OnlyBmpAndJpgFilesAreLoaded) {
     for (const Case& c : cases) {
         TBitmap bitmap;
         EXPECT_EQ(LoadReportImage(folder / c.name, bitmap), c.loads) << c.name;
-        if (c.loads) EXPECT_EQ(bitmap.Width(), 4) << c.name;
+        if (c.loads) { EXPECT_EQ(bitmap.Width(), 4) << c.name; }
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(DBGridDataMode, FieldAdaptersAreFoundByNumberOrName) {
         TgrDBField* f = grid->FindFieldAdapter(c.key);
         if (!c.field) EXPECT_EQ(f, nullptr) << c.key.AsString();
         else ASSERT_NE(f, nullptr) << c.field;
-        if (f && c.field) EXPECT_EQ(f->GetFieldName(), c.field);
+        if (f && c.field) { EXPECT_EQ(f->GetFieldName(), c.field); }
     }
 }
 

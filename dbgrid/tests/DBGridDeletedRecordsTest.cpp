@@ -54,8 +54,9 @@ protected:
     void ExpectSelected(int records, const std::string& expected) {
         EXPECT_EQ(Selected(records), expected);
         EXPECT_EQ(Integer(grid->SelectedRecords().size()), RecordsIn(expected));
-        if (grid->GetRecordSelection() == rseBookmarkSet)
+        if (grid->GetRecordSelection() == rseBookmarkSet) {
             EXPECT_EQ(grid->RecordSelectionSet().BookmarkSet().Count(), RecordsIn(expected));
+        }
         EXPECT_EQ(grid->GridStatus(), expected.empty() ? gsNormal : gsRowsSelected);
     }
     void Select(int from, int to) {

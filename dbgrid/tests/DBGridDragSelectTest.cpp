@@ -51,7 +51,7 @@ protected:
     int CurrentId() { return table->FieldByName("ID")->AsInteger(); }
     // In range mode the runs of records are the ranges, joined.
     void ExpectRanges(Integer count) {
-        if (GetParam() == rseBookmarkRange) EXPECT_EQ(grid->RecordSelectionSet().RangeCount(), count);
+        if (GetParam() == rseBookmarkRange) { EXPECT_EQ(grid->RecordSelectionSet().RangeCount(), count); }
     }
     void TearDown() override {
         SetCurrentClock(nullptr);

@@ -91,7 +91,7 @@ TEST_F(DBGridRecordRepaint, ARecordChangedInPlaceRepaintsItsRowAndADatasetChange
         EXPECT_TRUE(InvalidCell(grid, 2, grid->CurrentDisplayRow()));
         EXPECT_EQ(InvalidCell(grid, 2, 1), c.all);
         EXPECT_EQ(InvalidCell(grid, 2, rows), c.all);
-        if (!c.all) EXPECT_EQ(grid->CurrentDisplayRow(), current);
+        if (!c.all) { EXPECT_EQ(grid->CurrentDisplayRow(), current); }
         EXPECT_TRUE(PaintsAsARepaintOfAll(grid));
         // The record back as it was for the next case.
         if (table->Locate("Name", Variant(name), 0)) {

@@ -296,7 +296,7 @@ TEST_F(DBGridWindow, AnotherIndexReadsTheWindowAnewAndReportsTheCurrentRecordAga
     Integer row = grid->RecordWindow()->GetActiveRow();
     ASSERT_GE(row, 1);
     EXPECT_EQ(NameAt(row), "N3");
-    if (row > 1) EXPECT_EQ(NameAt(row - 1), "N4");
+    if (row > 1) { EXPECT_EQ(NameAt(row - 1), "N4"); }
     EXPECT_EQ(rowLog, (std::vector<std::string>{"->3"}));
     EXPECT_EQ(topLog, (std::vector<std::string>{"-"}));
     table->Refresh();

@@ -399,7 +399,7 @@ TEST(DefaultRendering, ImageItemToBitmapPlacesTheGraphic) {
         EXPECT_EQ(bmp->Width(), c.W) << c.Name;
         EXPECT_EQ(bmp->Height(), c.H) << c.Name;
         EXPECT_EQ(bmp->Canvas()->GetPixel(c.RedAt.X, c.RedAt.Y), clRed) << c.Name;
-        if (c.BlueAt.X >= 0) EXPECT_EQ(bmp->Canvas()->GetPixel(c.BlueAt.X, c.BlueAt.Y), clBlue) << c.Name;
+        if (c.BlueAt.X >= 0) { EXPECT_EQ(bmp->Canvas()->GetPixel(c.BlueAt.X, c.BlueAt.Y), clBlue) << c.Name; }
     }
     // An item claiming a kilometre (a hostile picture record once asked for
     // a bitmap of 100 TB) gets one no larger than a page at screen

@@ -119,7 +119,7 @@ TEST_F(GridButtonArea, APressDropsDownOnlyWhereTheCellsButtonCanReact) {
             EXPECT_EQ(grid->IsOverCellButtonArea(p.X, p.Y, 1, 2), c.drops);
             Click(p);
             EXPECT_EQ(Dropped(), c.drops);
-            if (c.drops) EXPECT_EQ(grid->CurrentDisplayCol(), 1) << "the pressed cell is current";
+            if (c.drops) { EXPECT_EQ(grid->CurrentDisplayCol(), 1) << "the pressed cell is current"; }
         }
     }
     grid->CloseDropDowns();

@@ -73,7 +73,7 @@ TEST_F(GridButtonPaint, InactiveButtonsShowByTheirState) {
         EXPECT_EQ(Count(p, current, 0), 9) << c.name << ": the current cell in edit mode";
         EXPECT_EQ(Count(p, other, 0), c.otherArrow) << c.name;
         EXPECT_EQ(Count(p, other, kFace) > 0, c.otherFace) << c.name;
-        if (!c.otherFace) EXPECT_GT(Count(p, other, kWhite), 0) << c.name;
+        if (!c.otherFace) { EXPECT_GT(Count(p, other, kWhite), 0) << c.name; }
     }
 }
 

@@ -93,10 +93,10 @@ TEST_F(GridClassMouse, TheWheelScrollsItsLinesButNoMoreThanTheFullyVisibleRows) 
 }
 
 TEST_F(GridClassMouse, TheMenuKeyOpensTheGridMenuAndAnOwnMenuWins) {
-    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(30, 30));
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(30, 30), QPoint(30, 30));
     grid->WidgetEvent(&byMouse);  // a right click shows its menu on release
     EXPECT_EQ(grid->GridMenu(), nullptr);
-    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(30, 30));
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(30, 30), QPoint(30, 30));
     grid->WidgetEvent(&byKey);
     ASSERT_NE(grid->GridMenu(), nullptr);
 
@@ -115,7 +115,7 @@ TEST_F(GridClassMouse, TheMenuKeyOpensTheGridMenuAndAnOwnMenuWins) {
     auto* other = new TPopupMenu(form);
     grid->SetPopupMenu(other);
     grid->OnContextPopup = [](TObject*, const TPoint&, bool& h) { h = true; };
-    QContextMenuEvent again(QContextMenuEvent::Keyboard, QPoint(30, 30));
+    QContextMenuEvent again(QContextMenuEvent::Keyboard, QPoint(30, 30), QPoint(30, 30));
     grid->WidgetEvent(&again);
     EXPECT_EQ(other->Items()->Count(), 0);
 }

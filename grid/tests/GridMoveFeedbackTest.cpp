@@ -156,7 +156,7 @@ TEST_F(GridMoveFeedback, ADoubleClickOnARowBorderRestoresItsSetHeight) {
         DoubleClick(RowBorder(c.row));
         EXPECT_EQ(grid->GetRowHeightAt(c.row), c.rest) << c.what;
         EXPECT_FALSE(grid->ResizeLineShown()) << c.what;
-        if (c.row == 0) EXPECT_EQ(grid->HeadingHeight(), 15);
+        if (c.row == 0) { EXPECT_EQ(grid->HeadingHeight(), 15); }
     }
     // A double-click dragged away from the border resizes as a drag does.
     TearDown();

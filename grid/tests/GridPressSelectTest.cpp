@@ -257,7 +257,7 @@ TEST_F(GridPressSelect, WithoutRowSelectionARowBarPressMovesToTheRowOrMovesIt) {
         EXPECT_EQ(grid->CurrentDisplayRow(), c.current) << c.name;
         EXPECT_EQ(grid->MouseStatus(), c.status) << c.name;
         EXPECT_EQ(grid->RowSelection()->Count(), 0) << c.name;
-        if (!c.rowMoving && c.row != 2) EXPECT_EQ(grid->EditSelectMode(), 0) << c.name;
+        if (!c.rowMoving && c.row != 2) { EXPECT_EQ(grid->EditSelectMode(), 0) << c.name; }
         grid->CancelMouseAction();
         Release(Mid(0, c.row));
         EXPECT_EQ(grid->DataRowOfDisplay(c.row), c.row) << c.name << ": cancelled, nothing moved";

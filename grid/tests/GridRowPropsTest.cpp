@@ -244,8 +244,8 @@ TEST_F(GridRowProps, SettersTakeTheRowsTheirGettersTake) {
         for (Integer r : {Integer(-1), Integer(0), Integer(1), grid->Rows(), last, last + 1}) {
             const bool getterRaises = raises(p.get, r);
             EXPECT_EQ(raises(p.set, r), getterRaises) << p.name << " row " << r;
-            if (r == 1) EXPECT_FALSE(getterRaises) << p.name;
-            if (r == -1 || r == last + 1) EXPECT_TRUE(getterRaises) << p.name << " row " << r;
+            if (r == 1) { EXPECT_FALSE(getterRaises) << p.name; }
+            if (r == -1 || r == last + 1) { EXPECT_TRUE(getterRaises) << p.name << " row " << r; }
         }
     // The heading row is nobody's data row: only its height is a row's.
     EXPECT_TRUE(raises(pairs[0].set, 0)) << "SetRowColor(0)";

@@ -151,7 +151,7 @@ TEST_F(FilterFormat, ErrorsCarryTheirMessages) {
             Ids(*t);
             ADD_FAILURE() << c.Filter << " was accepted";
         } catch (const EMemTableFilterError& e) {
-            if (c.Message) EXPECT_EQ(e.Message, c.Message) << c.Filter;
+            if (c.Message) { EXPECT_EQ(e.Message, c.Message) << c.Filter; }
         }
         // The table stays usable.
         t->SetFiltered(false);

@@ -17,22 +17,6 @@ LdbResult BadField(std::uint32_t field) {
     return Fail(LdbErrInvalidFieldNumber, "The cursor has no field " + std::to_string(field) + ".");
 }
 
-bool AnyVisible(const Cursor& c) {
-    return std::any_of(c.rows.begin(), c.rows.end(), [&](const Row& r) { return RowVisible(c, r); });
-}
-
-long NextVisible(const Cursor& c, long from) {
-    for (long i = from + 1; i < static_cast<long>(c.rows.size()); ++i)
-        if (RowVisible(c, c.rows[static_cast<std::size_t>(i)])) return i;
-    return static_cast<long>(c.rows.size());
-}
-
-long PriorVisible(const Cursor& c, long from) {
-    for (long i = std::min(from, static_cast<long>(c.rows.size())) - 1; i >= 0; --i)
-        if (RowVisible(c, c.rows[static_cast<std::size_t>(i)])) return i;
-    return -1;
-}
-
 Row NullRow(const Cursor& c) {
     Row r;
     r.record.assign(c.recordLength, 0);

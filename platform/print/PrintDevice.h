@@ -65,7 +65,7 @@ struct TPrinterPaper {
     int Width = 0;
     int Length = 0;
     // The print system's name of the paper (its media name).
-    std::string Key;
+    std::string Key{};
 };
 
 // Chooses a paper of the printer's list: by its id when it has one, else as

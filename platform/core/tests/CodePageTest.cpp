@@ -105,7 +105,7 @@ TEST(CodePage, ScriptsOfTheirOwnCodePage) {
         EXPECT_TRUE(CodePageHolds(c.CodePage, c.Text)) << c.Text;
         EXPECT_EQ(CodePageToUtf8(bytes, c.CodePage), c.Text);
         const std::string lib = LibraryBytes(c.CodePage, c.Text);
-        if (!lib.empty()) EXPECT_EQ(bytes, lib) << c.Text;
+        if (!lib.empty()) { EXPECT_EQ(bytes, lib) << c.Text; }
         // Western Windows-1252 holds none of these texts whole.
         EXPECT_FALSE(CodePageHolds(1252, c.Text)) << c.Text;
     }

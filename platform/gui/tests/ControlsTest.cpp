@@ -251,11 +251,11 @@ TEST_F(ControlsTest, LettersBeyondAsciiGoThroughTheFiltersWhole) {
     } cases[] = {
         {"edit", edit, nullptr, false, "7\xC3\xA9\xCE\xA9\xD0\x96/a"},
         {"edit, digit filter", edit, digitsOnly, false, "7"},
-        {"edit, filter replacing", edit, nonAsciiAsQuery, false, "7???/a"},
+        {"edit, filter replacing", edit, nonAsciiAsQuery, false, "7?\?\?/a"},
         {"edit, filter passing", edit, noSlash, false, "7\xC3\xA9\xCE\xA9\xD0\x96" "a"},
         {"edit, form's digit filter", edit, digitsOnly, true, "7"},
         {"editable combo, digit filter", combo, digitsOnly, false, "7"},
-        {"memo, filter replacing", memo, nonAsciiAsQuery, false, "7???/a"},
+        {"memo, filter replacing", memo, nonAsciiAsQuery, false, "7?\?\?/a"},
         {"custom-drawn", custom, nullptr, false, "7\xC3\xA9\xCE\xA9\xD0\x96/a"},
         {"custom-drawn, digit filter", custom, digitsOnly, false, "7"},
     };
