@@ -34,15 +34,6 @@ TVizeClass* NewClass(const char* name, TVizeClassRef parent) {
     return new TVizeClass(name, parent, [](TComponent* owner) { return new T(owner); }, true);
 }
 
-template <class E>
-void SwapEvent(E*& slot, E* event, TVizeComponent* sender) {
-    if (slot == event) return;
-    E* old = slot;
-    slot = event;
-    if (slot) slot->SetSender(sender);
-    delete old;
-}
-
 void LinkTo(TComponent* self, TComponent* other) {
     if (self && other) self->FreeNotification(other);
 }
