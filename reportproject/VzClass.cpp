@@ -129,6 +129,16 @@ void ForEachReference(TObject& obj, int depth, Visit&& visit) {
 // events and what they refer to.
 constexpr int kHeldObjectDepth = 1;
 
+// Visits the events c holds in its published properties.
+template <class Visit>
+void ForEachEvent(TVizeComponent& c, Visit&& visit) {
+    for (const TVizePropInfo* prop : c.VizeClass()->PropList()) {
+        if (prop->Kind != tkClass || !prop->PropClass() || !prop->GetObj) continue;
+        if (!prop->PropClass()->InheritsFrom(TVizeEvent::StaticClass())) continue;
+        if (auto* event = dynamic_cast<TVizeEvent*>(prop->GetObj(c))) visit(*prop, *event);
+    }
+}
+
 // Clears the component references of obj that hold target. target may be
 // past its own destructor: only addresses are compared.
 void ClearReferences(TObject& obj, const TComponent* target) {
@@ -155,6 +165,11 @@ void TVizeComponent::Notification(TComponent* component, TOperation operation) {
     // a valid target.
     if (!component->ComponentState().Contains(csDestroying)) return;
     ClearReferences(*this, component);
+    // Events hold their sender unpublished in some classes.
+    ForEachEvent(*this, [component](const TVizePropInfo&, TVizeEvent& event) {
+        if (static_cast<TComponent*>(event.Sender()) == component) event.SetSender(nullptr);
+        if (static_cast<TComponent*>(event.ModuleOwner()) == component) event.SetModuleOwner(nullptr);
+    });
 }
 
 bool TVizeComponent::RefersTo(const TComponent* target) {
@@ -164,6 +179,11 @@ bool TVizeComponent::RefersTo(const TComponent* target) {
         else if (auto* list = dynamic_cast<TVizeComponentList*>(value))
             for (TVizeComponent* c : list->Items())
                 if (static_cast<const TComponent*>(c) == target) found = true;
+    });
+    ForEachEvent(*this, [&](const TVizePropInfo&, TVizeEvent& event) {
+        if (static_cast<const TComponent*>(event.Sender()) == target ||
+            static_cast<const TComponent*>(event.ModuleOwner()) == target)
+            found = true;
     });
     return found;
 }
@@ -182,30 +202,25 @@ void TVizeComponent::ReleaseReference(TComponent* old) {
 }
 
 void TVizeComponent::FreeEvents() {
-    TVizeClassRef cls = VizeClass();
-    for (const TVizePropInfo* prop : cls->PropList()) {
-        if (prop->Kind != tkClass || !prop->PropClass() || !prop->GetObj) continue;
-        if (!prop->PropClass()->InheritsFrom(TVizeEvent::StaticClass())) continue;
-        TObject* event = prop->GetObj(*this);
-        if (!event) continue;
-        if (prop->SetObj)
-            prop->SetObj(*this, nullptr);  // the setter frees the old event
+    ForEachEvent(*this, [this](const TVizePropInfo& prop, TVizeEvent& event) {
+        if (prop.SetObj)
+            prop.SetObj(*this, nullptr);  // the setter frees the old event
         else
-            delete event;
-    }
+            delete &event;
+    });
 }
 
-void TVizeComponent::ReplaceEvent(TVizeSimpleEvent*& slot, TVizeSimpleEvent* event) {
-    if (slot == event) return;
-    TVizeSimpleEvent* old = slot;
-    slot = event;
-    delete old;
+void TVizeComponent::AdoptEvent(TVizeEvent& event, TVizeComponent* sender) {
+    event.SetHolder(this);
+    if (sender) event.SetSender(sender);
 }
 
-void TVizeComponent::SetOnBeforeReport(TVizeSimpleEvent* event) { ReplaceEvent(onBeforeReport_, event); }
-void TVizeComponent::SetOnAfterReport(TVizeSimpleEvent* event) { ReplaceEvent(onAfterReport_, event); }
-void TVizeComponent::SetOnBeforePrint(TVizeSimpleEvent* event) { ReplaceEvent(onBeforePrint_, event); }
-void TVizeComponent::SetOnAfterPrint(TVizeSimpleEvent* event) { ReplaceEvent(onAfterPrint_, event); }
+// The sender of these events stays as it is: the reader or the script
+// source sets it.
+void TVizeComponent::SetOnBeforeReport(TVizeSimpleEvent* event) { SwapEvent(onBeforeReport_, event, nullptr); }
+void TVizeComponent::SetOnAfterReport(TVizeSimpleEvent* event) { SwapEvent(onAfterReport_, event, nullptr); }
+void TVizeComponent::SetOnBeforePrint(TVizeSimpleEvent* event) { SwapEvent(onBeforePrint_, event, nullptr); }
+void TVizeComponent::SetOnAfterPrint(TVizeSimpleEvent* event) { SwapEvent(onAfterPrint_, event, nullptr); }
 
 void TVizeComponent::SetDevLocked(bool value) {
     if (value != devLocked_) devLocked_ = value;
@@ -340,6 +355,11 @@ void TVizeComponent::ReleaseContent() {
 
 void TVizeComponent::ReplaceReference(TVizeComponent* oldRef, TVizeComponent* newRef) {
     for (int i = 0; i < ChildCount(); ++i) GetChild(i)->ReplaceReference(oldRef, newRef);
+    if (!oldRef) return;
+    ForEachEvent(*this, [oldRef, newRef](const TVizePropInfo&, TVizeEvent& event) {
+        if (event.Sender() == oldRef) event.SetSender(newRef);
+        if (event.ModuleOwner() == oldRef) event.SetModuleOwner(dynamic_cast<TVizeProjectItem*>(newRef));
+    });
 }
 
 void TVizeComponent::SaveDesignState() {

@@ -164,8 +164,18 @@ protected:
     // Frees the events held in published properties (descendants that
     // publish further events call it from their own destructor).
     void FreeEvents();
-    // The free-notification links of the framework also cover events.
-    void ReplaceEvent(TVizeSimpleEvent*& slot, TVizeSimpleEvent* event);
+    // The only way an event is stored in its slot: the old one is freed,
+    // and the new one's references are linked to this component, so
+    // freeing what they refer to clears them. With a sender given, the
+    // event's sender becomes it.
+    template <class E>
+    void SwapEvent(E*& slot, E* event, TVizeComponent* sender) {
+        if (slot == event) return;
+        E* old = slot;
+        slot = event;
+        if (event) AdoptEvent(*event, sender);
+        delete old;
+    }
     // Base renaming without the reserved-word rule.
     void DoSetName(const std::string& newName);
     // Leaves the print nesting without the after-print step (a pass that
@@ -179,6 +189,7 @@ private:
     friend class TVizeRef;
     // Lets go of the link to a target no longer referred to (see TVizeRef).
     void ReleaseReference(TComponent* old);
+    void AdoptEvent(TVizeEvent& event, TVizeComponent* sender);
     void SetFlag(Byte flag, bool value) { stateFlags_ = value ? (stateFlags_ | flag) : (stateFlags_ & ~flag); }
     void AskParentToMove(int kind);
     double UnitsFactor() const;
@@ -207,7 +218,8 @@ bool MoveInList(std::vector<TVizeComponent*>& list, TVizeComponent* child, int k
 // holder's Notification); the old target's link is removed unless either
 // component still refers to the other. Storing nothing links nothing. A
 // reference without a holder (in an item that belongs to no component
-// yet) stores plainly: the component that takes the item in links it.
+// yet) stores plainly: the component that takes the item in links it
+// (SetHolder).
 template <class T>
 class TVizeRef {
 public:
@@ -227,6 +239,12 @@ public:
     operator T*() const { return target_; }
     T* operator->() const { return target_; }
     T* Get() const { return target_; }
+    // Gives a reference made without a holder to the component that takes
+    // its item in: what it holds is linked to that component from now on.
+    void SetHolder(TVizeComponent* holder) {
+        holder_ = holder;
+        if (holder_ && target_) holder_->FreeNotification(target_);
+    }
 
 private:
     TVizeComponent* holder_;

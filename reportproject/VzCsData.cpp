@@ -34,15 +34,6 @@ TVizeClass* NewClass(const char* name, TVizeClassRef parent) {
     return new TVizeClass(name, parent, [](TComponent* owner) { return new T(owner); }, true);
 }
 
-template <class E>
-void SwapEvent(E*& slot, E* event, TVizeComponent* sender) {
-    if (slot == event) return;
-    E* old = slot;
-    slot = event;
-    if (slot) slot->SetSender(sender);
-    delete old;
-}
-
 void LinkTo(TComponent* self, TComponent* other) {
     if (self && other) self->FreeNotification(other);
 }
@@ -777,13 +768,11 @@ void TVizeDataMirrorSection::SetOnMirrorValue(TVizeStringEvent* e) { SwapEvent(o
 
 void TVizeDataMirrorSection::SetDataMirrors(TVizeDataMirrorList* list) {
     if (ProjectPrinting(this) && list) {
-        mirrors_ = list;
-        shared_ = list != ownList_;
+        UseList(list, list->Holder());
         LinkMirrorItems();
         return;
     }
-    shared_ = false;
-    mirrors_ = ownList_;
+    UseList(ownList_, nullptr);
     if (!list || list == ownList_) return;
     ownList_->Clear();
     for (int i = 0; i < list->Count(); ++i) {
@@ -796,6 +785,17 @@ void TVizeDataMirrorSection::SetDataMirrors(TVizeDataMirrorList* list) {
         ownList_->Add(item);
     }
     LinkMirrorItems();
+}
+
+TVizeDataMirrorList* TVizeDataMirrorSection::Mirrors() const {
+    if (shared_ && sharedFrom_ && sharedFrom_->ComponentState().Contains(csDestroying)) return ownList_;
+    return mirrors_;
+}
+
+void TVizeDataMirrorSection::UseList(TVizeDataMirrorList* list, TVizeComponent* holder) {
+    mirrors_ = list ? list : ownList_;
+    shared_ = mirrors_ != ownList_;
+    sharedFrom_ = shared_ ? holder : nullptr;
 }
 
 void TVizeDataMirrorSection::Print(TBaseReport* report) {
@@ -827,7 +827,7 @@ void TVizeDataMirrorSection::PrepareContent() {
             v = s->onMirrorValue_->Value;
         }
         TVizeSection* m = nullptr;
-        TVizeDataMirrorList* list = s->mirrors_;
+        TVizeDataMirrorList* list = s->Mirrors();
         for (int i = 0; list && i < list->Count(); ++i) {
             TVizeDataMirror* item = list->Item(i);
             if (item->IsDefault && !m) m = item->SectionMirror;
@@ -861,9 +861,10 @@ void TVizeDataMirrorSection::ReplaceReference(TVizeComponent* oldRef, TVizeCompo
     if (!oldRef) return;
     if (oldRef == dataView_) SetDataView(dynamic_cast<TVizeBaseDataView*>(newRef));
     auto* section = dynamic_cast<TVizeSection*>(newRef);
-    for (int i = 0; mirrors_ && i < mirrors_->Count(); ++i) {
-        if (mirrors_->Item(i)->SectionMirror != oldRef) continue;
-        mirrors_->Item(i)->SectionMirror = section;
+    TVizeDataMirrorList* mirrors = Mirrors();
+    for (int i = 0; mirrors && i < mirrors->Count(); ++i) {
+        if (mirrors->Item(i)->SectionMirror != oldRef) continue;
+        mirrors->Item(i)->SectionMirror = section;
         // A list shared while printing is held by another section: this
         // one hears of the new section too.
         LinkTo(this, section);
@@ -871,7 +872,7 @@ void TVizeDataMirrorSection::ReplaceReference(TVizeComponent* oldRef, TVizeCompo
 }
 
 void TVizeDataMirrorSection::LinkMirrorItems() {
-    for (TVizeDataMirrorList* list : {ownList_, mirrors_})
+    for (TVizeDataMirrorList* list : {ownList_, Mirrors()})
         for (int i = 0; list && i < list->Count(); ++i) LinkTo(this, list->Item(i)->SectionMirror);
 }
 
@@ -884,7 +885,10 @@ bool TVizeDataMirrorSection::RefersTo(const TComponent* target) {
     // What a print saved to restore afterwards, and the mirror items.
     if (static_cast<const TComponent*>(saved_.DataView) == target) return true;
     if (static_cast<const TComponent*>(savedMirror_) == target) return true;
-    for (TVizeDataMirrorList* list : {ownList_, mirrors_})
+    // The section whose list is shared, now or in the saved state.
+    if (static_cast<const TComponent*>(sharedFrom_) == target) return true;
+    if (static_cast<const TComponent*>(saved_.MirrorsHolder) == target) return true;
+    for (TVizeDataMirrorList* list : {ownList_, Mirrors()})
         for (int i = 0; list && i < list->Count(); ++i)
             if (static_cast<const TComponent*>(list->Item(i)->SectionMirror) == target) return true;
     return TVizeSection::RefersTo(target);
@@ -892,12 +896,20 @@ bool TVizeDataMirrorSection::RefersTo(const TComponent* target) {
 
 void TVizeDataMirrorSection::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove) {
+        // A section being freed takes its list along: sharing it ends.
+        if (component->ComponentState().Contains(csDestroying)) {
+            if (shared_ && component == sharedFrom_) UseList(ownList_, nullptr);
+            if (component == saved_.MirrorsHolder) {
+                saved_.Mirrors = nullptr;
+                saved_.MirrorsHolder = nullptr;
+            }
+        }
         if (component == dataView_) dataView_ = nullptr;
         if (component == saved_.DataView) saved_.DataView = nullptr;
         if (component == savedMirror_) savedMirror_ = nullptr;
         // Mirror items are not components: a freed section is taken out of
         // them here.
-        for (TVizeDataMirrorList* list : {ownList_, mirrors_})
+        for (TVizeDataMirrorList* list : {ownList_, Mirrors()})
             for (int i = 0; list && i < list->Count(); ++i)
                 if (static_cast<TComponent*>(list->Item(i)->SectionMirror) == component)
                     list->Item(i)->SectionMirror = nullptr;
@@ -907,7 +919,9 @@ void TVizeDataMirrorSection::Notification(TComponent* component, TOperation oper
 
 void TVizeDataMirrorSection::SaveDesignState() {
     TVizeSection::SaveDesignState();
-    saved_ = {Anchor(), compareCase_, dataField_, mirrors_, dataView_, DisplayOn(), Tag()};
+    TVizeDataMirrorList* mirrors = Mirrors();
+    saved_ = {Anchor(), compareCase_, dataField_, mirrors, dataView_, DisplayOn(), Tag(),
+              mirrors != ownList_ ? sharedFrom_.Get() : nullptr};
     savedValid_ = true;
 }
 
@@ -918,8 +932,10 @@ void TVizeDataMirrorSection::RestoreSaved() {
     compareCase_ = saved_.CompareCase;
     dataField_ = saved_.DataField;
     // A list shared while printing goes back to the section's own.
-    mirrors_ = saved_.Mirrors && !shared_ ? saved_.Mirrors : ownList_;
-    shared_ = mirrors_ != ownList_;
+    if (saved_.Mirrors && !shared_)
+        UseList(saved_.Mirrors, saved_.MirrorsHolder);
+    else
+        UseList(ownList_, nullptr);
     dataView_ = saved_.DataView;
     SetDisplayOn(saved_.DisplayOn);
     SetTag(saved_.Tag);
@@ -941,8 +957,9 @@ void TVizeDataMirrorSection::SaveAdjustedState() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{adjusting_};
-    for (int i = 0; mirrors_ && i < mirrors_->Count(); ++i)
-        if (TVizeSection* m = mirrors_->Item(i)->SectionMirror; m && m != this) m->SaveAdjustedState();
+    TVizeDataMirrorList* mirrors = Mirrors();
+    for (int i = 0; mirrors && i < mirrors->Count(); ++i)
+        if (TVizeSection* m = mirrors->Item(i)->SectionMirror; m && m != this) m->SaveAdjustedState();
 }
 
 void TVizeDataMirrorSection::RestoreAdjustedState() {
@@ -953,8 +970,9 @@ void TVizeDataMirrorSection::RestoreAdjustedState() {
             bool& flag;
             ~Reset() { flag = false; }
         } reset{adjusting_};
-        for (int i = 0; mirrors_ && i < mirrors_->Count(); ++i)
-            if (TVizeSection* m = mirrors_->Item(i)->SectionMirror; m && m != this) m->RestoreAdjustedState();
+        TVizeDataMirrorList* mirrors = Mirrors();
+        for (int i = 0; mirrors && i < mirrors->Count(); ++i)
+            if (TVizeSection* m = mirrors->Item(i)->SectionMirror; m && m != this) m->RestoreAdjustedState();
     }
     TVizeSection::RestoreAdjustedState();
 }

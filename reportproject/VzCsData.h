@@ -287,6 +287,9 @@ public:
     static TVizeClassRef StaticClass();
     TPersistent* CreateItem(const std::string& className, TComponent* owner) override;
     TVizeDataMirror* Item(int index) const { return static_cast<TVizeDataMirror*>(Items(index)); }
+    // The section whose own list this is, which frees it (none for a
+    // list that belongs to no section).
+    TVizeComponent* Holder() const { return holder_; }
 
 private:
     TVizeComponent* holder_;
@@ -301,9 +304,9 @@ public:
     void SetDataField(const std::string& v) { dataField_ = v; }
     TVizeBaseDataView* DataView() const { return dataView_; }
     void SetDataView(TVizeBaseDataView* v);
-    TVizeDataMirrorList* DataMirrors() const { return mirrors_; }
-    // While printing the given list is shared; otherwise its items are
-    // copied.
+    TVizeDataMirrorList* DataMirrors() const { return Mirrors(); }
+    // While printing the given list is shared, until the section it
+    // belongs to is freed; otherwise its items are copied.
     void SetDataMirrors(TVizeDataMirrorList* list);
     bool CompareCase() const { return compareCase_; }
     void SetCompareCase(bool v) { compareCase_ = v; }
@@ -334,8 +337,16 @@ private:
         TVizeBaseDataView* DataView = nullptr;
         TDisplayOn DisplayOn = doParent;
         Int64 Tag = 0;
+        // The section whose own list Mirrors is, when it is shared.
+        TVizeComponent* MirrorsHolder = nullptr;
     };
     void RestoreSaved();
+    // The list in use: a shared one only while its section is not being
+    // freed (the section frees its list before it tells this one).
+    TVizeDataMirrorList* Mirrors() const;
+    // Takes list (the own one when null) into use; a list of another
+    // section is shared, linked to that section.
+    void UseList(TVizeDataMirrorList* list, TVizeComponent* holder);
     // Asks to hear when a section an item mirrors is freed.
     void LinkMirrorItems();
 
@@ -345,6 +356,8 @@ private:
     TVizeDataMirrorList* ownList_;
     bool compareCase_ = false;
     bool shared_ = false;
+    // The section whose list is shared.
+    TVizeRef<TVizeComponent> sharedFrom_{this};
     Saved saved_;
     bool savedValid_ = false;
     TVizeControl* savedMirror_ = nullptr;

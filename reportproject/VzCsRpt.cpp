@@ -291,13 +291,7 @@ void TVizeBand::SetBandStyle(TVizeBandStyle* s) {
 
 void TVizeBand::SetGroupDataView(TVizeBaseDataView* v) { groupDataView_ = v; }
 
-void TVizeBand::SetOnGetGroup(TVizeStringEvent* e) {
-    if (e == onGetGroup_) return;
-    TVizeStringEvent* old = onGetGroup_;
-    onGetGroup_ = e;
-    if (e) e->SetSender(this);
-    delete old;
-}
+void TVizeBand::SetOnGetGroup(TVizeStringEvent* e) { SwapEvent(onGetGroup_, e, this); }
 
 bool TVizeBand::AcceptParent(TVizeClassRef parentClass) const {
     return parentClass && parentClass->InheritsFrom(TVizeRegion::StaticClass());

@@ -23,17 +23,6 @@ TVizeClass* NewStdClass(const char* name, TVizeClassRef parent) {
     return new TVizeClass(name, parent, [](TComponent* owner) { return new T(owner); }, true);
 }
 
-// Replaces an owned event: the old one is freed, the new one learns its
-// sender.
-template <class E>
-void SwapStdEvent(E*& slot, E* event, TVizeComponent* sender) {
-    if (slot == event) return;
-    E* old = slot;
-    slot = event;
-    if (slot) slot->SetSender(sender);
-    delete old;
-}
-
 void CopyFontParts(TFont& to, const TFont& from) {
     to.SetName(from.Name());
     to.SetSize(from.Size());
@@ -265,7 +254,7 @@ void TVizeCustomText::SetFontMirror(TVizeFontMaster* m) {
     Refresh();
 }
 
-void TVizeCustomText::SetOnGetText(TVizeStringEvent* e) { SwapStdEvent(onGetText_, e, this); }
+void TVizeCustomText::SetOnGetText(TVizeStringEvent* e) { SwapEvent(onGetText_, e, this); }
 
 void TVizeCustomText::SetText(const std::string& v) {
     if (v == text_) return;
@@ -351,7 +340,7 @@ TVizeSection::~TVizeSection() {
     FreeEvents();
 }
 
-void TVizeSection::SetOnPrint(TVizePrintEvent* e) { SwapStdEvent(onPrint_, e, this); }
+void TVizeSection::SetOnPrint(TVizePrintEvent* e) { SwapEvent(onPrint_, e, this); }
 
 bool TVizeSection::IsPrintComplete() {
     if (onPrint_ && onPrint_->IsSuspended()) return false;

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "reportproject/VzClass.h"
 #include "reportproject/VzTypeInfo.h"
 
 class TStream;
-class TVizeComponent;
-class TVizeProjectItem;
 
 // The compiled script module of a project item (implemented by the
 // language engine).
@@ -51,6 +50,8 @@ public:
     void SetBody(const std::string& v) { body_ = v; }
     Integer Position() const { return position_; }
     void SetPosition(Integer v) { position_ = v; }
+    // The references an event holds are linked to the component that owns
+    // the event, so freeing what they refer to clears them.
     TVizeProjectItem* ModuleOwner() const { return moduleOwner_; }
     void SetModuleOwner(TVizeProjectItem* v) { moduleOwner_ = v; }
     const std::string& Name() const { return name_; }
@@ -80,13 +81,20 @@ protected:
     void AssignTo(TPersistent* dest) const override;
 
 private:
+    // The component that takes the event in (TVizeComponent::SwapEvent).
+    friend class TVizeComponent;
+    void SetHolder(TVizeComponent* holder) {
+        moduleOwner_.SetHolder(holder);
+        sender_.SetHolder(holder);
+    }
+
     std::string header_;
     std::string body_;
     Integer position_ = 0;
-    TVizeProjectItem* moduleOwner_ = nullptr;
+    TVizeRef<TVizeProjectItem> moduleOwner_{nullptr};
     Integer declarationLine_ = 0;
     Integer bodyLine_ = 0;
-    TVizeComponent* sender_ = nullptr;
+    TVizeRef<TVizeComponent> sender_{nullptr};
     std::string name_;
     void* suspension_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "reportproject/VzCsBars.h"
 #include "reportproject/VzCsData.h"
 #include "reportproject/VzDataView.h"
+#include "reportproject/VzEvents.h"
 #include "reportproject/VzInit.h"
 #include "reportproject/VzProj.h"
 #include "reportproject/VzSecurity.h"
@@ -24,7 +25,8 @@ namespace {
 
 // A component of cls where a designer would put one: projects stand
 // alone, reports and data objects belong to the project, pages to its
-// report, everything else to the report's page.
+// report, everything else to the report's page; laid on its owner when
+// the two take each other (so that a save writes it).
 TVizeComponent* Build(TVizeClassRef cls, TVizeProjectManager& project) {
     TComponent* owner = project.ActiveReport()->FirstPage();
     if (cls->InheritsFrom(TVizeProjectManager::StaticClass()))
@@ -33,7 +35,11 @@ TVizeComponent* Build(TVizeClassRef cls, TVizeProjectManager& project) {
         owner = project.ActiveReport();
     else if (cls->InheritsFrom(TVizeReport::StaticClass()) || cls->InheritsFrom(TVizeDataObject::StaticClass()))
         owner = &project;
-    return dynamic_cast<TVizeComponent*>(cls->Construct(owner));
+    auto* c = dynamic_cast<TVizeComponent*>(cls->Construct(owner));
+    auto* parent = dynamic_cast<TVizeComponent*>(owner);
+    if (c && parent && !c->Parent() && c->AcceptParent(parent->VizeClass()) && parent->AcceptChild(cls))
+        c->SetParent(parent);
+    return c;
 }
 
 bool IsComponentReference(const TVizePropInfo& prop) {
@@ -43,8 +49,9 @@ bool IsComponentReference(const TVizePropInfo& prop) {
 }
 
 // One place a component can be referred to from a holder: a published
-// reference, an entry of a published component list, or a reference of
-// an item in a published list of items (the holder's own list).
+// reference, an entry of a published component list, a reference of an
+// item in a published list of items (the holder's own list), or one held
+// by an event of the holder.
 struct ReferencePlace {
     std::string name;
     TVizeClassRef targetClass;
@@ -72,6 +79,22 @@ std::vector<ReferencePlace> PlacesOf(TVizeComponent& holder) {
                                  auto* list = dynamic_cast<TVizeComponentList*>(prop->GetObj(holder));
                                  return list && list->Count() > 0 ? list->Items(0) : nullptr;
                              }});
+        } else if (prop->PropClass()->InheritsFrom(TVizeEvent::StaticClass()) && prop->SetObj) {
+            // An event the holder owns, set from code: its module owner and
+            // its sender (published by simple events only, held by all).
+            auto* event = dynamic_cast<TVizeEvent*>(prop->GetObj(holder));
+            if (!event) {
+                event = dynamic_cast<TVizeEvent*>(prop->PropClass()->Construct(nullptr));
+                if (!event) continue;
+                prop->SetObj(holder, event);
+            }
+            const std::string eventName = holderName + prop->Name + ".";
+            places.push_back({eventName + "ModuleOwner", TVizeProjectItem::StaticClass(),
+                             [event](TVizeComponent* c) { event->SetModuleOwner(dynamic_cast<TVizeProjectItem*>(c)); },
+                             [event]() -> TObject* { return event->ModuleOwner(); }});
+            places.push_back({eventName + "Sender", TVizeComponent::StaticClass(),
+                             [event](TVizeComponent* c) { event->SetSender(c); },
+                             [event]() -> TObject* { return event->Sender(); }});
         } else if (auto* list = dynamic_cast<TVizePersistentList*>(prop->GetObj(holder))) {
             // An item the holder's list makes for itself.
             TPersistent* made = list->CreateItem("", holder.Owner());
@@ -111,11 +134,13 @@ TVizeComponent* TargetFor(const ReferencePlace& place, TVizeClassRef holderClass
 }  // namespace
 
 // Walks the class registry, so a reference added to any class later is
-// checked too: each published component reference, component list entry
-// and list item reference is set to a fresh target the setter accepts, or
-// set and then replaced (ReplaceReference) by another component that is
-// not the holder's, the target is freed, and the reference must read back
-// empty (not a dangling pointer a later save or print would follow).
+// checked too: each published component reference, component list entry,
+// list item reference and reference of an event the holder owns is set to
+// a fresh target the setter accepts, or set and then replaced
+// (ReplaceReference) by another component that is not the holder's, the
+// target is freed, and the reference must read back empty (not a dangling
+// pointer a later save or print would follow); the project then saves and
+// loads back.
 TEST(References, EveryPublishedComponentReferenceIsClearedWhenItsTargetIsFreed) {
     InitializeReportProject();
     const std::vector<TVizeClassRef> classes = RegisteredVizeClasses();
@@ -166,6 +191,14 @@ TEST(References, EveryPublishedComponentReferenceIsClearedWhenItsTargetIsFreed) 
                 EXPECT_EQ(place.get(), nullptr) << "still refers to the freed component";
                 checked.insert(place.name + (replace ? " replaced" : ""));
                 delete first;
+                // The holder's project (a project holder is its own) saves
+                // and loads back: the writer follows every reference.
+                auto* root = dynamic_cast<TVizeProjectManager*>(holder);
+                TMemoryStream saved;
+                (root ? root : &project)->SaveToStream(saved);
+                saved.SetPosition(0);
+                TVizeProjectManager loaded(nullptr);
+                EXPECT_NO_THROW(loaded.LoadFromStream(saved));
                 if (holder != &project && !holder->Owner()) delete holder;
             }
         }
@@ -176,7 +209,10 @@ TEST(References, EveryPublishedComponentReferenceIsClearedWhenItsTargetIsFreed) 
              {"TVizeCode128BarCode.DataView", "TVizePostNetBarCode.DataView", "TVizeText.Mirror",
               "TVizePage.GotoPage", "TVizeReport.FirstPage", "TVizeReport.PageList[0]",
               "TVizeProjectManager.SecurityControl", "TVizeDriverDataView.Database", "TVizeCalcOp.Src2DataView",
-              "TVizeDataMirrorSection.DataMirrors[0].SectionMirror"})
+              "TVizeDataMirrorSection.DataMirrors[0].SectionMirror", "TVizeText.OnBeforePrint.ModuleOwner",
+              "TVizeText.OnBeforePrint.Sender", "TVizeText.OnGetText.Sender", "TVizeSection.OnPrint.ModuleOwner",
+              "TVizeBand.OnGetGroup.Sender", "TVizeCalcTotal.OnCalcValue.ModuleOwner",
+              "TVizeDataMirrorSection.OnMirrorValue.Sender", "TVizeProjectManager.OnAfterReport.ModuleOwner"})
             EXPECT_TRUE(checked.count(name + suffix)) << name << suffix << " was not walked";
     EXPECT_TRUE(checked.count("TVizeLookupSecurity.DataView"));
 }
@@ -274,10 +310,11 @@ TEST(References, AProjectWhoseDataViewWasFreedSavesAndChecksUsers) {
 }
 
 // A replacement that is not the holder's own: a report's first page and
-// its page list moved to a global page, a mirror item to a sibling
-// section. Freeing the replacement clears each reference, and the project
-// still saves and loads back without them; the first page was read after
-// it had been freed.
+// its page list moved to a global page, a mirror item and the senders of
+// a text's events to a sibling section, the events' module owner to the
+// global page. Freeing the replacement clears each reference, and the
+// project still saves and loads back without them; the first page and
+// the events' references were read after they had been freed.
 TEST(References, AReplacedReferenceIsClearedWhenItsNewTargetIsFreed) {
     InitializeReportProject();
     TMemoryStream saved;
@@ -308,18 +345,39 @@ TEST(References, AReplacedReferenceIsClearedWhenItsNewTargetIsFreed) {
         items.Add(item);
         chooser->SetDataMirrors(&items);
         auto mirrored = [chooser]() -> TVizeSection* { return chooser->DataMirrors()->Item(0)->SectionMirror; };
+        // Events set from code (a simple one publishes its sender, a
+        // string one holds it unpublished).
+        auto* caption = new TVizeText(page);
+        caption->SetName("Caption");
+        caption->SetParent(page);
+        caption->SetOnBeforePrint(new TVizeSimpleEvent);
+        caption->SetOnGetText(new TVizeStringEvent);
+        const std::vector<TVizeEvent*> events{caption->OnBeforePrint(), caption->OnGetText()};
+        for (TVizeEvent* e : events) {
+            e->SetBody("Value := 'x';");
+            e->SetSender(sections[0]);
+            e->SetModuleOwner(page);
+        }
 
         project.ReplaceReference(page, global);
         project.ReplaceReference(sections[0], sections[1]);
         ASSERT_EQ(report->FirstPage(), global);
         ASSERT_EQ(report->PageList()->Items(0), global);
         ASSERT_EQ(mirrored(), sections[1]);
+        for (TVizeEvent* e : events) {
+            ASSERT_EQ(e->Sender(), sections[1]);
+            ASSERT_EQ(e->ModuleOwner(), global);
+        }
 
         delete global;
         delete sections[1];
         EXPECT_EQ(report->FirstPage(), nullptr);
         EXPECT_TRUE(!report->PageList() || report->PageList()->Count() == 0);
         EXPECT_EQ(mirrored(), nullptr);
+        for (TVizeEvent* e : events) {
+            EXPECT_EQ(e->Sender(), nullptr);
+            EXPECT_EQ(e->ModuleOwner(), nullptr);
+        }
         project.SaveToStream(saved);
     }
     TVizeProjectManager loaded(nullptr);
@@ -332,4 +390,14 @@ TEST(References, AReplacedReferenceIsClearedWhenItsNewTargetIsFreed) {
     ASSERT_NE(chooser, nullptr);
     ASSERT_EQ(chooser->DataMirrors()->Count(), 1);
     EXPECT_EQ(static_cast<TVizeSection*>(chooser->DataMirrors()->Item(0)->SectionMirror), nullptr);
+    // The events come back without a module owner, as the reader makes
+    // them: sent by their own component.
+    auto* caption = dynamic_cast<TVizeText*>(report->Pages().at(0)->FindComponent("Caption"));
+    ASSERT_NE(caption, nullptr);
+    for (TVizeEvent* e : std::vector<TVizeEvent*>{caption->OnBeforePrint(), caption->OnGetText()}) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Body(), "Value := 'x';");
+        EXPECT_EQ(e->ModuleOwner(), nullptr);
+        EXPECT_EQ(e->Sender(), caption);
+    }
 }

@@ -3,6 +3,7 @@
 // designer and in print, and the mirror section's choice of section.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,72 @@ TEST_F(ReportComponentsTest, MirrorSectionChoosesItsSectionByDataValue) {
     add(n->DataMirrors(), "", m, true);
     TMemoryStream s;
     EXPECT_THROW(RunToSnapshot(project, s), EVizeException);
+}
+
+namespace {
+// Runs its action once, when the report prints it: what a handler of the
+// running report does.
+class TPrintHook : public TVizeText {
+public:
+    using TVizeText::TVizeText;
+    std::function<void()> Action;
+    void PrintSelf(TBaseReport*) override {
+        if (!Action) return;
+        std::function<void()> run = std::move(Action);
+        Action = nullptr;
+        run();
+    }
+};
+}  // namespace
+
+// A mirror section handed another section's list while the report prints
+// shares it only while that section lives. Freed in the same run (with the
+// section inside it that its item mirrors), it leaves the sharer with its
+// own list: the sharer prints its own choice and saves its own items.
+TEST_F(ReportComponentsTest, AMirrorListSharedWhilePrintingIsLetGoWhenItsSectionIsFreed) {
+    auto* hook = Place<TPrintHook>(page, page, "Hook");
+    auto* own = Place<TVizeSection>(page, page, "Own");
+    own->SetBoundsRect({0.5, 5, 2, 6});
+    Probe(page, own, "InOwn");
+    auto* lender = Place<TVizeDataMirrorSection>(page, page, "Lender");
+    lender->SetBoundsRect({3, 3, 5, 4});
+    auto* inner = Place<TVizeSection>(page, lender, "Inner");
+    Probe(page, inner, "InInner");
+    auto* m = Place<TVizeDataMirrorSection>(page, page, "M");
+    m->SetBoundsRect({3, 1, 5, 2});
+    auto add = [](TVizeDataMirrorList* list, TVizeSection* s) {
+        auto* item = new TVizeDataMirror;
+        item->SectionMirror = s;
+        item->IsDefault = true;
+        list->Add(item);
+    };
+    add(lender->DataMirrors(), inner);
+    add(m->DataMirrors(), own);
+    hook->Action = [&] {
+        m->SetDataMirrors(lender->DataMirrors());
+        ASSERT_EQ(m->DataMirrors(), lender->DataMirrors());
+        delete lender;
+    };
+    Printed().clear();
+    {
+        TMemoryStream s;
+        RunToSnapshot(project, s);
+    }
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"InOwn", "InOwn"}));
+    ASSERT_EQ(m->DataMirrors()->Count(), 1);
+    EXPECT_EQ(static_cast<TVizeSection*>(m->DataMirrors()->Item(0)->SectionMirror), own);
+
+    TMemoryStream saved;
+    project.SaveToStream(saved);
+    TVizeProjectManager loaded(nullptr);
+    saved.SetPosition(0);
+    loaded.LoadFromStream(saved);
+    TVizePage* p = loaded.ActiveReport()->FirstPage();
+    auto* back = dynamic_cast<TVizeDataMirrorSection*>(p->FindComponent("M"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(p->FindComponent("Lender"), nullptr);
+    ASSERT_EQ(back->DataMirrors()->Count(), 1);
+    EXPECT_EQ(static_cast<TVizeSection*>(back->DataMirrors()->Item(0)->SectionMirror), p->FindComponent("Own"));
 }
 
 TEST_F(ReportComponentsTest, ImagesPrintFromTheirFileOrAsAPlaceholder) {
