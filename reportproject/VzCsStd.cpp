@@ -236,6 +236,9 @@ TVizeCustomText::TVizeCustomText(TComponent* owner) : TVizeControl(owner), font_
 TVizeCustomText::~TVizeCustomText() {
     Destroying();
     FreeEvents();
+    // OnGetText is published by the text class below this one, which the
+    // walk over this class's events no longer sees here.
+    SetOnGetText(nullptr);
 }
 
 void TVizeCustomText::SetFont(TVizeFont* f) {

@@ -401,3 +401,28 @@ TEST(References, AReplacedReferenceIsClearedWhenItsNewTargetIsFreed) {
         EXPECT_EQ(e->Sender(), caption);
     }
 }
+
+namespace {
+// Events that count their own freeing.
+struct TCountedSimpleEvent : TVizeSimpleEvent {
+    explicit TCountedSimpleEvent(int& freed) : freed_(freed) {}
+    ~TCountedSimpleEvent() override { ++freed_; }
+    int& freed_;
+};
+struct TCountedStringEvent : TVizeStringEvent {
+    explicit TCountedStringEvent(int& freed) : freed_(freed) {}
+    ~TCountedStringEvent() override { ++freed_; }
+    int& freed_;
+};
+}  // namespace
+
+// A component frees every event it holds, those its own class publishes and
+// those a class above it publishes (a text's OnGetText).
+TEST(References, AFreedTextFreesEveryEventItHolds) {
+    int freed = 0;
+    auto* text = new TVizeText(nullptr);
+    text->SetOnBeforePrint(new TCountedSimpleEvent(freed));
+    text->SetOnGetText(new TCountedStringEvent(freed));
+    delete text;
+    EXPECT_EQ(freed, 2);
+}
