@@ -146,6 +146,7 @@ public:
     SmallInt Widths[256] = {};
     int FirstChar = 32, LastChar = 255;
     virtual bool Composite() const { return false; }
+    virtual bool ReEncoded() const { return false; }
 };
 
 class TVPPDFFontTrueType : public TVPPDFFont {
@@ -169,8 +170,8 @@ public:
     int Supplement = 1;
     bool Monospaced = false;
     TVPPDFFontDescriptor* Descriptor = nullptr;
-    // With an embedded program: the map from character codes to its glyphs,
-    // the width of an unmapped code and the widths of every mapped one (the
+    // The map from character codes to the embedded program's glyphs, the
+    // width of an unmapped code and the widths of every mapped one (the
     // body of the /W array).
     TVPPDFObject* CidMap = nullptr;
     int DefaultWidth = 1000;
@@ -194,6 +195,49 @@ public:
     const bool* Used = nullptr;
 };
 
+// The ToUnicode map of a re-encoded font: codes 32 to 126 are themselves,
+// each code given to a character is that character.
+class TVPPDFCodeUnicode : public TVPPDFObject {
+public:
+    using TVPPDFObject::TVPPDFObject;
+    void WriteObject() override;
+    const char32_t* CharOf = nullptr;
+};
+
+// A face whose program cannot go with the document (its licence forbids it,
+// or the file is damaged), for the texts the Windows code page cannot hold.
+// A composite font without its program draws nothing sound: its codes are
+// glyph numbers that only the program knows. This simple TrueType font is
+// drawn by a reader with a face of its own, found by the font's name, glyph
+// by glyph through the glyph names of its encoding: codes 32 to 126 are the
+// ASCII characters of the standard encoding, and codes 128 to 255 are given
+// to the other characters as the texts use them, each named after its
+// Unicode value in the encoding's differences, with its width and its
+// ToUnicode entry. When a face's texts use more characters than that, a
+// further font of the same kind takes the next ones.
+class TVPPDFFontReEncoded : public TVPPDFFontTrueType {
+public:
+    explicit TVPPDFFontReEncoded(TVzRenderPDF* owner);
+    void WriteObject() override;
+    std::vector<TVPPDFObject*> Dependents() override { return {&Descriptor, &Unicode}; }
+    bool ReEncoded() const override { return true; }
+    static constexpr int kFirstGiven = 128;
+    // The character each code was given (0: none).
+    char32_t CharOf[256] = {};
+    int NextCode = kFirstGiven;
+    TVPPDFCodeUnicode Unicode;
+    // Kept by the face's first such font: every font of the face in the
+    // order made, and the font and code of each character given one.
+    std::vector<TVPPDFFontReEncoded*> Family;
+    std::map<char32_t, std::pair<TVPPDFFontReEncoded*, Byte>> Codes;
+};
+
+// A stretch of a text in one font: the font and its string operand.
+struct TVPPDFTextRun {
+    TVPPDFFont* Font;
+    std::string Operand;
+};
+
 class TVPPDFFontComposite : public TVPPDFFont {
 public:
     explicit TVPPDFFontComposite(TVzRenderPDF* owner);
@@ -207,9 +251,9 @@ public:
     // themselves (UTF-16 units).
     bool Used[256] = {};
     std::set<char16_t> UsedChars;
-    // The embedded program and its glyph map (none when the face has no
-    // usable font file); the program is cut down to the glyphs of the used
-    // codes when the font is written.
+    // The embedded program and its glyph map (a face whose program cannot
+    // be embedded gets re-encoded simple fonts instead); the program is cut
+    // down to the glyphs of the used codes when the font is written.
     std::unique_ptr<TVPPDFFontFile> FontFile;
     std::unique_ptr<TVPPDFCidToGidMap> CidMap;
     TTrueTypeFile Parsed;
@@ -373,7 +417,13 @@ private:
     // The composite font of the face, for texts that the Windows code page
     // cannot hold.
     TVPPDFFont* CompositeFontFor(const TVPPDFFont& font);
-    TVPPDFFont* AddFont(std::unique_ptr<TVPPDFFont> font);
+    // The first re-encoded font of a face whose program cannot be embedded,
+    // listed under key.
+    TVPPDFFont* CreateReEncodedFont(const std::string& key, const std::string& face, TFontStyles style, int charset);
+    // The text cut into runs of the face's re-encoded fonts, giving codes
+    // to the characters that have none yet.
+    std::vector<TVPPDFTextRun> ReEncodedRuns(TVPPDFFontReEncoded& first, const std::string& text);
+    TVPPDFFont* AddFont(std::unique_ptr<TVPPDFFont> font, const std::string& key = {});
     const TVPPDFFontSource& FontSource(const std::string& face, TFontStyles style);
     bool ReadMetrics(const std::string& face, TFontStyles style, int charset, TVPPDFFontMetrics& metrics);
     void MeasureWidths(TVPPDFFont& font, const std::string& face, const TVPPDFFontMetrics& metrics, int scale);

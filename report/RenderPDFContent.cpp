@@ -570,8 +570,20 @@ void TVzRenderPDF::WritePdfText(const std::string& text, double x, double y) {
     TVPPDFFont* font = CurrentFont();
     if (!font || !currentPage_) return;
     // A name in another script goes out in the face's composite font, with
-    // its glyphs, instead of as question marks.
-    if (!font->Composite() && !FitsCodePage(text)) font = CompositeFontFor(*font);
+    // its glyphs, instead of as question marks; or, for a face whose program
+    // cannot be embedded, in its re-encoded simple fonts, font by font.
+    if (!font->Composite() && !font->ReEncoded() && !FitsCodePage(text)) font = CompositeFontFor(*font);
+    std::vector<TVPPDFTextRun> runs;
+    if (font->Composite()) {
+        runs.push_back({font, CompositeText(text, *static_cast<TVPPDFFontComposite*>(font))});
+    } else if (font->ReEncoded()) {
+        runs = ReEncodedRuns(*static_cast<TVPPDFFontReEncoded*>(font), text);
+    } else {
+        std::string bytes = Utf8ToCp1252(text);
+        if (auto* t = dynamic_cast<TVPPDFFontTrueType*>(font))
+            for (unsigned char c : bytes) t->UsedCodes[c] = true;
+        runs.push_back({font, "(" + EscapeText(bytes) + ")"});
+    }
     TVPPDFPage& p = *currentPage_;
     double width = TextWidthInches(text);
     double lineHeight = Converter() ? Converter()->LineHeight : 0;
@@ -588,7 +600,7 @@ void TVzRenderPDF::WritePdfText(const std::string& text, double x, double y) {
         p.PenColorSet = false;
         p.BrushColorSet = false;
     }
-    OutLn(FormatNumber("/%s %.2f Tf", {font->ResourceName, CurrentFontSize()}));
+    OutLn(FormatNumber("/%s %.2f Tf", {runs.front().Font->ResourceName, CurrentFontSize()}));
     double by = y;
     if (Converter() && Converter()->FontData.Superscript) by -= lineHeight / 2;
     if (Converter() && Converter()->FontData.Subscript) by += lineHeight / 2;
@@ -598,13 +610,9 @@ void TVzRenderPDF::WritePdfText(const std::string& text, double x, double y) {
         OutLn(FormatNumber("%.4f %.4f %.4f %.4f %.4f %.4f Tm",
                            {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), PtX(x), PtY(by)}));
     }
-    if (font->Composite())
-        OutLn(CompositeText(text, *static_cast<TVPPDFFontComposite*>(font)) + "Tj");
-    else {
-        std::string bytes = Utf8ToCp1252(text);
-        if (auto* t = dynamic_cast<TVPPDFFontTrueType*>(font))
-            for (unsigned char c : bytes) t->UsedCodes[c] = true;
-        OutLn("(" + EscapeText(bytes) + ")Tj");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0) OutLn(FormatNumber("/%s %.2f Tf", {runs[i].Font->ResourceName, CurrentFontSize()}));
+        OutLn(runs[i].Operand + "Tj");
     }
     OutLn("ET");
     if (rotation_ == 0 && (underline_ || strikeout_)) {

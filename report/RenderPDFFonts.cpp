@@ -307,6 +307,80 @@ void TVPPDFFontFile::WriteObject() {
     End();
 }
 
+TVPPDFFontReEncoded::TVPPDFFontReEncoded(TVzRenderPDF* owner) : TVPPDFFontTrueType(owner), Unicode(owner) {
+    Unicode.CharOf = CharOf;
+}
+
+// The glyph name readers know a character by: "uni" and four hexadecimal
+// digits, or "u" and five or six beyond the first 65536 characters.
+static std::string GlyphNameOf(char32_t c) {
+    char b[12];
+    std::snprintf(b, sizeof b, c > 0xFFFF ? "u%05X" : "uni%04X", unsigned(c));
+    return b;
+}
+
+void TVPPDFFontReEncoded::WriteObject() {
+    Body.clear();
+    Begin();
+    Line("<<");
+    Line("/Type /Font");
+    Line("/Subtype /" + Subtype);
+    Line("/Name /" + ResourceName);
+    Line("/BaseFont /" + BaseFont);
+    LastChar = NextCode > kFirstGiven ? NextCode - 1 : 126;
+    if (NextCode > kFirstGiven) {
+        // Codes 32 to 126 keep their standard names, whatever FontEncoding
+        // says, as the texts are written with them as ASCII.
+        Line("/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding");
+        std::string differences = "/Differences [" + std::to_string(kFirstGiven);
+        for (int code = kFirstGiven; code < NextCode; ++code) {
+            differences += (code - kFirstGiven) % 8 == 0 ? "\r\n/" : " /";
+            differences += GlyphNameOf(CharOf[code]);
+        }
+        Line(differences + "] >>");
+    } else {
+        Line("/Encoding /WinAnsiEncoding");
+    }
+    Line("/FirstChar " + std::to_string(FirstChar));
+    Line("/LastChar " + std::to_string(LastChar));
+    Body += "/Widths [" + WidthList(Widths, FirstChar, LastChar);
+    if (Body.compare(Body.size() - 2, 2, "\r\n") != 0) Body += "\r\n";
+    Line("]");
+    Line("/FontDescriptor " + std::to_string(Descriptor.Number) + " 0 R");
+    Line("/ToUnicode " + std::to_string(Unicode.Number) + " 0 R");
+    Line(">>");
+    End();
+}
+
+void TVPPDFCodeUnicode::WriteObject() {
+    Body.clear();
+    Begin();
+    std::vector<int> given;
+    for (int code = 0; code < 256; ++code)
+        if (CharOf && CharOf[code] != 0) given.push_back(code);
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n"
+        "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
+        "1 begincodespacerange\r\n<00> <FF>\r\nendcodespacerange\r\n"
+        "1 beginbfrange\r\n<20> <7E> <0020>\r\nendbfrange\r\n";
+    for (size_t start = 0; start < given.size(); start += 100) {
+        size_t n = std::min<size_t>(100, given.size() - start);
+        cmap += std::to_string(n) + " beginbfchar\r\n";
+        for (size_t i = start; i < start + n; ++i) {
+            const char32_t c = CharOf[given[i]];
+            auto unit = [](unsigned u) { return Hex2(u >> 8) + Hex2(u); };
+            const std::string utf16 =
+                c > 0xFFFF ? unit(0xD800 + ((c - 0x10000) >> 10)) + unit(0xDC00 + ((c - 0x10000) & 0x3FF)) : unit(c);
+            cmap += "<" + Hex2(unsigned(given[i])) + "> <" + utf16 + ">\r\n";
+        }
+        cmap += "endbfchar\r\n";
+    }
+    cmap += "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";
+    Body += Owner->StreamObject(cmap, "FlateDecode");
+    End();
+}
+
 TVPPDFFontComposite::TVPPDFFontComposite(TVzRenderPDF* owner)
     : TVPPDFFont(owner), Descendant(owner), Descriptor(owner), Unicode(owner) {
     Subtype = "Type0";
@@ -401,28 +475,14 @@ void TVPPDFFontDescendant::WriteObject() {
     Line("/WinCharSet /" + std::to_string(Charset));
     Line("/CIDSystemInfo << /Registry (" + Registry + ")/Ordering (" + Ordering + ")/Supplement " +
          std::to_string(Supplement) + " >>");
-    if (CidMap) {
-        // The embedded program's own advances for every character it maps.
-        Line("/DW " + std::to_string(DefaultWidth));
-        Line("/W [");
-        Body += WidthArray;
-        Line("]");
-        Line("/CIDToGIDMap " + std::to_string(CidMap->Number) + " 0 R");
-        Line(">>");
-        End();
-        return;
-    }
-    // Texts are written as UTF-16 codes (see the ToUnicode map), so the codes
-    // are the characters: the table gives the widths of codes 32 to 126 and
-    // every other character, mostly full-width East Asian ones, takes the
-    // default of a whole em. (The first code's width would be that of a
-    // control character, 0, which would stack every other glyph.)
-    Line("/DW 1000");
+    // The embedded program's own advances for every character it maps. (A
+    // composite font is only written with its program: without it, its
+    // codes would name glyphs that only the program knows.)
+    Line("/DW " + std::to_string(DefaultWidth));
     Line("/W [");
-    Body += "32 [" + WidthList(Widths, 32, 126);
-    if (Body.compare(Body.size() - 2, 2, "\r\n") != 0) Body += "\r\n";
+    Body += WidthArray;
     Line("]");
-    Line("]");
+    Line("/CIDToGIDMap " + std::to_string(CidMap ? CidMap->Number : 0) + " 0 R");
     Line(">>");
     End();
 }
@@ -562,16 +622,16 @@ void TVzRenderPDF::MeasureWidths(TVPPDFFont& font, const std::string& face, cons
     }
 }
 
-TVPPDFFont* TVzRenderPDF::AddFont(std::unique_ptr<TVPPDFFont> font) {
+TVPPDFFont* TVzRenderPDF::AddFont(std::unique_ptr<TVPPDFFont> font, const std::string& key) {
     TVPPDFFont* raw = font.get();
     raw->ResourceName = "F" + std::to_string(fonts_.size() + 1);
-    fonts_.push_back({raw->BaseFont, std::move(font)});
+    fonts_.push_back({key.empty() ? raw->BaseFont : key, std::move(font)});
     bool cutLater = false;
     if (auto* t = dynamic_cast<TVPPDFFontTrueType*>(raw)) cutLater = t->FontFile != nullptr;
     if (auto* c = dynamic_cast<TVPPDFFontComposite*>(raw)) cutLater = c->FontFile != nullptr;
-    if (Streaming() && cutLater) {
+    if (Streaming() && (cutLater || raw->ReEncoded())) {
         // Numbered now, so pages can refer to it; written once every text
-        // has been seen.
+        // has been seen (its program cut, or its codes given).
         raw->Number = ++counter_;
         for (auto* d : raw->Dependents()) d->Number = ++counter_;
         deferred_.push_back(raw);
@@ -591,6 +651,12 @@ TVPPDFFont* TVzRenderPDF::CreateCompositeFont(const std::string& pdfName, const 
     font->Charset = charset;
     TVPPDFFontMetrics m;
     ReadMetrics(face, style, charset, m);
+    // Characters outside the reader's own fonts show only when the program
+    // goes with the file: it is embedded with the glyphs of the codes the
+    // texts use (codes are the characters' UTF-16 units) and their widths.
+    // A face whose program cannot go is written as simple fonts instead.
+    TTrueTypeFile parsed = m.Embeddable && m.Program ? ParseTrueType(*m.Program) : TTrueTypeFile();
+    if (!parsed.Valid()) return CreateReEncodedFont(pdfName, face, style, charset);
     font->FirstChar = m.FirstChar - 1;
     font->LastChar = m.LastChar;
     auto& d = font->Descendant;
@@ -606,21 +672,75 @@ TVPPDFFont* TVzRenderPDF::CreateCompositeFont(const std::string& pdfName, const 
     font->Descriptor.FontName = pdfName;
     font->Descriptor.FaceName = face;
     font->Descriptor.SetMetrics(m, d.Widths[32]);
-    // Characters outside the reader's own fonts show only when the program
-    // goes with the file: it is embedded with the glyphs of the codes the
-    // texts use (codes are the characters' UTF-16 units) and their widths.
-    TTrueTypeFile parsed = m.Embeddable && m.Program ? ParseTrueType(*m.Program) : TTrueTypeFile();
-    if (parsed.Valid()) {
-        font->FontFile = std::make_unique<TVPPDFFontFile>(this);
-        font->FontFile->Source = m.Program;
-        font->Descriptor.FontFileObject = font->FontFile.get();
-        font->Descriptor.HasFontFile = true;
-        font->CidMap = std::make_unique<TVPPDFCidToGidMap>(this);
-        d.CidMap = font->CidMap.get();
-        d.DefaultWidth = parsed.Width(0);
-        font->Parsed = std::move(parsed);
-    }
+    font->FontFile = std::make_unique<TVPPDFFontFile>(this);
+    font->FontFile->Source = m.Program;
+    font->Descriptor.FontFileObject = font->FontFile.get();
+    font->Descriptor.HasFontFile = true;
+    font->CidMap = std::make_unique<TVPPDFCidToGidMap>(this);
+    d.CidMap = font->CidMap.get();
+    d.DefaultWidth = parsed.Width(0);
+    font->Parsed = std::move(parsed);
     return AddFont(std::move(font));
+}
+
+TVPPDFFont* TVzRenderPDF::CreateReEncodedFont(const std::string& key, const std::string& face, TFontStyles style,
+                                              int charset) {
+    auto font = std::make_unique<TVPPDFFontReEncoded>(this);
+    font->BaseFont = NoBlanks(face) + TrueTypeSuffix(style);
+    font->FaceName = face;
+    font->Style = style;
+    font->Charset = charset;
+    TVPPDFFontMetrics m;
+    ReadMetrics(face, style, charset, m);
+    font->FirstChar = 32;
+    font->LastChar = 126;
+    MeasureWidths(*font, face, m, 2);
+    font->Descriptor.FontName = font->BaseFont;
+    font->Descriptor.FaceName = face;
+    font->Descriptor.SetMetrics(m, font->Widths[32]);
+    font->Family = {font.get()};
+    return AddFont(std::move(font), key);
+}
+
+std::vector<TVPPDFTextRun> TVzRenderPDF::ReEncodedRuns(TVPPDFFontReEncoded& first, const std::string& text) {
+    std::vector<TVPPDFTextRun> runs;
+    auto add = [&](TVPPDFFontReEncoded* font, Byte code) {
+        // ASCII is the same in every font of the face: it stays in the run.
+        if (runs.empty()) runs.push_back({font ? font : &first, ""});
+        else if (font && runs.back().Font != font) runs.push_back({font, ""});
+        runs.back().Operand += char(code);
+    };
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        i += std::max<size_t>(1, Utf8DecodeChar(text, i, c));
+        if (c >= 32 && c <= 126) {
+            add(nullptr, Byte(c));
+            continue;
+        }
+        auto given = first.Codes.find(c);
+        if (given == first.Codes.end()) {
+            TVPPDFFontReEncoded* font = first.Family.back();
+            if (font->NextCode > 255) {
+                TVPPDFFont* saved = currentFont_;
+                font = static_cast<TVPPDFFontReEncoded*>(CreateReEncodedFont(
+                    "re-encoded " + std::to_string(fonts_.size() + 1), first.FaceName, first.Style, first.Charset));
+                currentFont_ = saved;
+                font->Family.clear();
+                first.Family.push_back(font);
+            }
+            const int code = font->NextCode++;
+            font->CharOf[code] = c;
+            std::string s;
+            Utf8AppendChar(s, c);
+            const int width = c < 32 ? 0 : MeasuringCanvas(first.FaceName, first.Style, first.Charset).TextWidth(s) * 2;
+            font->Widths[code] = SmallInt(std::min(width, 32767));
+            given = first.Codes.emplace(c, std::make_pair(font, Byte(code))).first;
+        }
+        add(given->second.first, given->second.second);
+    }
+    if (runs.empty()) runs.push_back({&first, ""});
+    for (TVPPDFTextRun& run : runs) run.Operand = "(" + EscapeText(run.Operand) + ")";
+    return runs;
 }
 
 TVPPDFFont* TVzRenderPDF::CompositeFontFor(const TVPPDFFont& base) {

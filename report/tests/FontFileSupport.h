@@ -1,7 +1,7 @@
 #pragma once
 // Font files for the font tests: an installed face's file as bytes, its
 // tables, and copies with a glyph index (loca) rewritten as a damaged or
-// crafted font has it.
+// crafted font has it, or with licence flags that forbid embedding.
 
 #include <fontconfig/fontconfig.h>
 
@@ -53,6 +53,15 @@ inline std::string WithOverlappingGlyphRanges(std::string font) {
     const size_t locaAt = TableOf(font, "loca").first, locaLength = TableOf(font, "loca").second;
     const std::uint32_t glyfLength = std::uint32_t(TableOf(font, "glyf").second);
     for (size_t g = 0; g < locaLength / 4; ++g) Set32(font, locaAt + 4 * g, g % 2 ? glyfLength : 0);
+    return font;
+}
+
+// The font with the embedding-licence flags of its OS/2 table set to
+// `flags` (2: restricted, the font may not go with a document).
+inline std::string WithLicenceFlags(std::string font, std::uint16_t flags) {
+    const size_t at = TableOf(font, "OS/2").first;
+    font[at + 8] = char(flags >> 8);
+    font[at + 9] = char(flags & 0xFF);
     return font;
 }
 

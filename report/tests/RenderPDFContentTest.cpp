@@ -9,11 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
+
+#include <QFontDatabase>
+#include <QRawFont>
 
 #include "report/tests/ReportTestSupport.h"
 #include "report/tests/ToolRunner.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Strings.h"
+#include "platform/gui/Graphics.h"
 #include "report/RenderPDF.h"
 #include "report/VSFWriter.h"
 #include "report/tests/FontFileSupport.h"
@@ -534,6 +541,109 @@ TEST_F(PdfContentTest, AFontWithACraftedGlyphIndexIsNotEmbedded) {
     std::string text = TextOf(b);
     EXPECT_NE(text.find("Crafted glyphs of Dubois"), std::string::npos) << text;
     EXPECT_NE(text.find("Student \xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82"), std::string::npos) << text;
+}
+
+// Names in Latin, Greek and Cyrillic, and a line of both alphabets (more
+// characters than one simple font has codes for), in a font whose program
+// does not go with the document: the crafted copy above, and a copy whose
+// licence forbids embedding. Readers take the file without a complaint,
+// list the fonts as not embedded, give the text back and lay every word
+// out at the font's own advances. Before, the other scripts went into a
+// composite font without its program that the renderer called a syntax
+// error, each letter a whole em wide.
+TEST_F(PdfContentTest, FontsThatAreNotEmbeddedDrawEveryScriptAtTheFontsWidths) {
+    const std::string good = fontfile::InstalledFile("Liberation Sans");
+    ASSERT_FALSE(good.empty());
+    std::vector<std::string> lines = {
+        "Chlo\xC3\xA9 Dubois", "\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xAC\xCF\x82",
+        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2 J\xC3\xBCrgen"};
+    // Cyrillic, Greek and Latin letters, 32 to a line: more than one
+    // simple font has codes for.
+    for (auto [first, last] : {std::pair<char32_t, char32_t>{0x410, 0x42F}, {0x430, 0x44F}, {0x391, 0x3A9},
+                               {0x3AA, 0x3C9}, {0x100, 0x11F}, {0x120, 0x13F}}) {
+        std::string line;
+        for (char32_t c = first; c <= last; ++c)
+            if (c != 0x3A2) Utf8AppendChar(line, c);  // U+03A2 is no character
+        lines.push_back(line);
+    }
+    // The advances of the font the copies were made from, read by Qt.
+    EnsureGuiApplication();
+    QRawFont raw(QByteArray(good.data(), qsizetype(good.size())), 1000, QFont::PreferNoHinting);
+    ASSERT_TRUE(raw.isValid());
+    auto points = [&](const QString& word, double size) {
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(word);
+        double width = 0;
+        for (const QPointF& a : raw.advancesForGlyphIndexes(glyphs)) width += a.x();
+        return width / 1000 * size;
+    };
+    auto restricted = [](std::string f) { return fontfile::WithLicenceFlags(std::move(f), 0x0002); };
+    using Encodings = std::set<std::string>;
+    struct Case {
+        const char* family;  // ten letters, in place of "Liberation"
+        std::string (*make)(std::string);
+        bool buffered;
+        int charset;  // 128: every text goes as the other scripts do
+        Encodings encodings;
+    } cases[] = {
+        {"Overlapped", fontfile::WithOverlappingGlyphRanges, true, 1, {"WinAnsi", "Custom"}},
+        {"Restricted", restricted, false, 1, {"WinAnsi", "Custom"}},
+        {"Restricted", restricted, false, 128, {"Custom"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.charset));
+        const std::string path = (dir_ / (std::string(c.family) + ".ttf")).string();
+        std::ofstream(path, std::ios::binary) << c.make(fontfile::Renamed(good, "Liberation", c.family));
+        // Installed for the writer's font files and for its measuring
+        // canvas, as a face installed before the program started is.
+        ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())));
+        ASSERT_GE(QFontDatabase::addApplicationFont(QString::fromStdString(path)), 0);
+        TVzRenderPDF pdf(nullptr);
+        pdf.EmbedFonts = true;
+        pdf.BufferDocument = c.buffered;
+        std::string b = Make(
+            [&](TVzVSFWriter& w) {
+                w.SetFont(std::string(c.family) + " Sans", 12);
+                w.SetFontCharset(c.charset);
+                for (size_t i = 0; i < lines.size(); ++i) w.PrintXY(1, 1 + 0.5 * double(i), lines[i]);
+            },
+            &pdf);
+        EXPECT_EQ(b.find("/FontFile2 "), std::string::npos);
+        ExpectValid(b);
+        if (!HaveTool("pdffonts") || !HaveTool("pdftotext") || !HaveTool("pdftoppm"))
+            GTEST_SKIP() << "poppler's tools are not installed";
+        const std::string file = Save(b);
+        int code;
+        std::string drawn = RunTool("pdftoppm -r 36 -png '" + file + "' '" + (dir_ / "page").string() + "'", code);
+        EXPECT_EQ(code, 0) << drawn;
+        EXPECT_EQ(drawn.find("rror"), std::string::npos) << drawn;
+        // name, type, encoding, embedded: every font is the face itself,
+        // not embedded; the other scripts' font has an encoding of its own.
+        std::string fonts = RunTool("pdffonts '" + file + "'", code);
+        EXPECT_EQ(code, 0) << fonts;
+        const std::string name = std::string(c.family) + "Sans";
+        std::istringstream list(fonts);
+        std::string row;
+        std::set<std::string> encodings;
+        for (int n = 0; std::getline(list, row); ++n) {
+            std::smatch m;
+            if (n < 2 || row.empty()) continue;  // the heading and its rule
+            EXPECT_TRUE(std::regex_search(row, m, std::regex("^" + name + R"(\s+TrueType\s+(\S+)\s+no\s)"))) << row;
+            if (!m.empty()) encodings.insert(m[1]);
+        }
+        EXPECT_EQ(encodings, c.encodings) << fonts;
+        std::string text = TextOf(b);
+        for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        // Every word is as wide as the font's advances make it.
+        std::string boxes = RunTool("pdftotext -bbox '" + file + "' -", code);
+        const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+        int words = 0;
+        for (std::sregex_iterator m(boxes.begin(), boxes.end(), word), end; m != end; ++m, ++words) {
+            const double width = std::stod((*m)[2]) - std::stod((*m)[1]);
+            const double expected = points(QString::fromStdString((*m)[3]), 12);
+            EXPECT_NEAR(width, expected, 0.5 + 0.01 * expected) << (*m)[3];
+        }
+        EXPECT_GE(words, 13) << boxes;
+    }
 }
 
 TEST_F(PdfContentTest, UnderlinedTextGetsALine) {
