@@ -174,7 +174,7 @@ void SetTools(TCanvas& c, const PenCase& pen, const BrushCase& brush, TPenMode m
 }
 
 // The first pixel where the images differ and how many do, "" when none.
-std::string Difference(const QImage& got, const QImage& want) {
+std::string PixelDifference(const QImage& got, const QImage& want) {
     int count = 0;
     std::ostringstream first;
     for (int y = 0; y < want.height(); ++y)
@@ -208,7 +208,7 @@ TEST(CanvasShapes, EveryShapeDrawsTheWholeClipPicture) {
                     TWholeClipCanvas whole(reference);
                     shape.Both(reference, &whole, bounds);
                     shape.Both(canvas, nullptr, bounds);
-                    const std::string difference = Difference(got, want);
+                    const std::string difference = PixelDifference(got, want);
                     if (!difference.empty() && ++failures <= 20)
                         ADD_FAILURE() << shape.Name << " (" << bounds.Left << ", " << bounds.Top << ")-("
                                       << bounds.Right << ", " << bounds.Bottom << "), " << pen.Name << ", "
@@ -253,7 +253,7 @@ TEST(CanvasShapes, FloodFillFillsWhatTheWholeClipFillFilled) {
         const TColor colour = k.Style == TCanvas::fsBorder ? clBlack : clWhite;
         TWholeClipCanvas(reference).FloodFill(k.Seed.X, k.Seed.Y, colour, k.Style);
         canvas.FloodFill(k.Seed.X, k.Seed.Y, colour, k.Style);
-        EXPECT_EQ(Difference(got, want), "") << k.Name;
+        EXPECT_EQ(PixelDifference(got, want), "") << k.Name;
         EXPECT_EQ(got != base, k.Fills) << k.Name;
     }
 }
