@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QPainterPath>
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <deque>
 #include <list>
 #include <string_view>
@@ -127,23 +129,68 @@ std::uint32_t ApplyRop3(TCopyMode rop, std::uint32_t p, std::uint32_t s, std::ui
     return r & 0xFFFFFF;
 }
 
-// A coverage mask over an area of the surface, drawn with an aliased painter.
+namespace {
+
+// The memory of coverage masks, kept for the next mask of this thread: a
+// page's shapes come one after another, and memory fetched anew for each
+// of them costs more than drawing it (fresh pages from the system, each
+// cleared by it). Large blocks are not kept.
+class TMaskMemory {
+public:
+    static constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+    static std::vector<unsigned char> Take(std::size_t bytes) {
+        std::vector<unsigned char> block;
+        auto& kept = Kept();
+        if (!kept.empty()) {
+            block = std::move(kept.back());
+            kept.pop_back();
+        }
+        block.resize(bytes);  // what the last mask left is cleared below
+        return block;
+    }
+    static void Give(std::vector<unsigned char>&& block) {
+        auto& kept = Kept();
+        if (block.capacity() <= kKeptBytes && kept.size() < 4) kept.push_back(std::move(block));
+    }
+
+private:
+    static std::vector<std::vector<unsigned char>>& Kept() {
+        thread_local std::vector<std::vector<unsigned char>> kept;
+        return kept;
+    }
+};
+
+}  // namespace
+
+// A coverage mask over an area of the surface, drawn with an aliased
+// painter: each pixel holds what covers it, the later drawing winning (the
+// fill, then the gaps of a styled pen, then the pen). Opaque inks on a
+// clear mask keep those values exact; the painter is quickest on 32-bit
+// pixels.
 class TCanvas::Mask {
 public:
+    enum Kind : std::uint32_t { kNone = 0, kFill = 0xFF555555u, kGaps = 0xFFAAAAAAu, kPen = 0xFFFFFFFFu };
+    static QColor Ink(Kind k) { return QColor::fromRgba(k); }
+
     explicit Mask(const TRect& a) : area(a) {
-        if (!area.IsEmpty()) {
-            img = QImage(area.Width(), area.Height(), QImage::Format_ARGB32_Premultiplied);
-            img.fill(0);
-        }
+        if (area.IsEmpty()) return;
+        const qsizetype stride = qsizetype(area.Width()) * 4;
+        memory_ = TMaskMemory::Take(std::size_t(stride) * std::size_t(area.Height()));
+        std::memset(memory_.data(), 0, memory_.size());
+        img = QImage(memory_.data(), area.Width(), area.Height(), stride, QImage::Format_ARGB32_Premultiplied);
     }
+    ~Mask() {
+        img = QImage();
+        if (!memory_.empty()) TMaskMemory::Give(std::move(memory_));
+    }
+    Mask(Mask&& other) noexcept : area(other.area), img(std::move(other.img)), memory_(std::move(other.memory_)) {}
+    Mask(const Mask&) = delete;
+    Mask& operator=(const Mask&) = delete;
+    Mask& operator=(Mask&&) = delete;
+
     bool Empty() const { return area.IsEmpty(); }
-    bool Get(int x, int y) const {
-        if (!area.Contains({x, y})) return false;
-        return qAlpha(reinterpret_cast<const QRgb*>(img.constScanLine(y - area.Top))[x - area.Left]) > 127;
-    }
-    void Set(int x, int y) {
-        if (!area.Contains({x, y})) return;
-        reinterpret_cast<QRgb*>(img.scanLine(y - area.Top))[x - area.Left] = 0xFF000000u;
+    const std::uint32_t* Row(int y) const {
+        return reinterpret_cast<const std::uint32_t*>(img.constScanLine(y - area.Top));
     }
     // A painter in surface coordinates.
     std::unique_ptr<QPainter> Painter() {
@@ -155,7 +202,40 @@ public:
 
     TRect area;
     QImage img;
+
+private:
+    std::vector<unsigned char> memory_;
 };
+
+namespace {
+
+// r grown by d on every side, kept within what an int holds (coordinates
+// far outside any surface come from damaged files).
+TRect Grown(const TRect& r, int d) {
+    auto fit = [](std::int64_t v) {
+        return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    return TRect(fit(std::int64_t(r.Left) - d), fit(std::int64_t(r.Top) - d), fit(std::int64_t(r.Right) + d),
+                 fit(std::int64_t(r.Bottom) + d));
+}
+
+// Where the run of values equal to k that starts at `from` ends (before
+// `to`): four at a time while they all match.
+int RunEnd(const std::uint32_t* values, int from, int to, std::uint32_t k) {
+    int i = from;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(k));
+    while (i + 4 <= to) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, four)) != 0xFFFF) break;
+        i += 4;
+    }
+#endif
+    while (i < to && values[i] == k) ++i;
+    return i;
+}
+
+}  // namespace
 
 TCanvas::TCanvas() = default;
 
@@ -240,6 +320,41 @@ std::uint32_t TCanvas::BrushPixel(int x, int y, bool& draw) const {
     if (HatchOn(brush_.Style(), x, y)) return ToSurface(brush_.Color());
     draw = backColor_ != clNone;
     return ToSurface(backColor_);
+}
+
+void TCanvas::BrushSpan(QRgb* line, int y, int from, int to, TPenMode mode) const {
+    if (from >= to || brush_.Style() == bsClear) return;
+    auto put = [&](int x, std::uint32_t c) {
+        line[x] = 0xFF000000u | (mode == pmCopy ? c : ApplyPenMode(mode, c, line[x] & 0xFFFFFF));
+    };
+    if (!brushPattern_.isNull()) {
+        const int w = brushPattern_.width(), h = brushPattern_.height();
+        const QRgb* row = reinterpret_cast<const QRgb*>(brushPattern_.constScanLine(((y % h) + h) % h));
+        int px = ((from % w) + w) % w;
+        for (int x = from; x < to; ++x) {
+            put(x, row[px] & 0xFFFFFF);
+            if (++px == w) px = 0;
+        }
+        return;
+    }
+    const std::uint32_t bc = ToSurface(brush_.Color());
+    if (brush_.Style() == bsSolid) {
+        if (mode == pmCopy) {
+            FillSpan(line + from, to - from, 0xFF000000u | bc);
+            return;
+        }
+        for (int x = from; x < to; ++x) put(x, bc);
+        return;
+    }
+    // A hatch repeats every eight pixels along a row.
+    bool on[8];
+    for (int i = 0; i < 8; ++i) on[i] = HatchOn(brush_.Style(), i, y);
+    const bool gaps = backColor_ != clNone;
+    const std::uint32_t gc = ToSurface(backColor_);
+    for (int x = from; x < to; ++x) {
+        if (on[x & 7]) put(x, bc);
+        else if (gaps) put(x, gc);
+    }
 }
 
 TColor TCanvas::GetPixel(int x, int y) const {
@@ -333,7 +448,7 @@ void TCanvas::StyledLine(int x0, int y0, int x1, int y1, int& patternPos,
     if (cut) patternPos = endPos;
 }
 
-void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed) {
+void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed, bool distinctPixels) {
     if (!Ready() || pts.size() < 2 || pen_.Style() == psClear) return;
     if (pen_.Width() <= 1 && pts.size() == 2 && !closed && StylePattern(pen_.Style()).empty() &&
         (pts[0].X == pts[1].X || pts[0].Y == pts[1].Y)) {
@@ -374,59 +489,65 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed) {
                        OpaqueBackground() ? &off : nullptr);
         std::uint32_t pc = ToSurface(pen_.Color());
         std::uint32_t bc = ToSurface(brush_.Color());
-        if (path.size() == 2) {
+        // Each pixel gets the raster operation once even where segments
+        // meet; the clip is looked at once here, not again for every pixel.
+        const TRect clip = EffectiveClip();
+        const TPenMode mode = pen_.Mode();
+        const TSurfaceRows rows(*surface_);
+        auto plot = [&](int x, int y, std::uint32_t rgb) {
+            QRgb* line = rows[y];
+            line[x] = 0xFF000000u | ApplyPenMode(mode, rgb, line[x] & 0xFFFFFF);
+        };
+        if (path.size() == 2 || distinctPixels) {
             // One segment never visits a pixel twice: no mark-off needed.
-            // The clip is looked at once here, not again for every pixel.
-            const TRect clip = EffectiveClip();
-            const TPenMode mode = pen_.Mode();
-            const TSurfaceRows rows(*surface_);
-            auto plot = [&](int x, int y, std::uint32_t rgb) {
-                if (!clip.Contains({x, y})) return;
-                QRgb* line = rows[y];
-                line[x] = 0xFF000000u | ApplyPenMode(mode, rgb, line[x] & 0xFFFFFF);
-            };
-            for (auto [x, y] : on) plot(x, y, pc);
-            for (auto [x, y] : off) plot(x, y, bc);
+            for (auto [x, y] : on)
+                if (clip.Contains({x, y})) plot(x, y, pc);
+            for (auto [x, y] : off)
+                if (clip.Contains({x, y})) plot(x, y, bc);
             return;
         }
-        // Each pixel gets the raster operation once even where segments meet;
-        // the mark-off mask covers only the path's bounds, not the whole clip
-        // (grids draw hundreds of short lines per paint).
-        TRect bounds(path[0].X, path[0].Y, path[0].X + 1, path[0].Y + 1);
-        for (const TPoint& p : path) {
-            bounds.Left = std::min(bounds.Left, p.X);
-            bounds.Top = std::min(bounds.Top, p.Y);
-            bounds.Right = std::max(bounds.Right, p.X + 1);
-            bounds.Bottom = std::max(bounds.Bottom, p.Y + 1);
-        }
-        TRect area;
-        if (!IntersectRect(area, bounds, EffectiveClip())) return;
-        Mask done(area);
-        for (auto [x, y] : on) {
-            if (done.Get(x, y) || !done.area.Contains({x, y})) continue;
-            done.Set(x, y);
-            Plot(x, y, pc, pen_.Mode());
-        }
-        for (auto [x, y] : off) {
-            if (done.Get(x, y) || !done.area.Contains({x, y})) continue;
-            done.Set(x, y);
-            Plot(x, y, bc, pen_.Mode());
+        // Where segments meet or cross, a pixel drawn by the pen stays the
+        // pen's, else the first visit counts: the visits sorted by pixel,
+        // the pen's before the gaps' (the lowest bit), each pixel kept once.
+        // This costs what the outline has, not what it encloses.
+        std::vector<std::uint64_t> visits;
+        visits.reserve(on.size() + off.size());
+        auto visit = [&](int x, int y, std::uint64_t gap) {
+            if (!clip.Contains({x, y})) return;
+            visits.push_back((std::uint64_t(std::uint32_t(y - clip.Top)) << 33) |
+                             (std::uint64_t(std::uint32_t(x - clip.Left)) << 1) | gap);
+        };
+        for (auto [x, y] : on) visit(x, y, 0);
+        for (auto [x, y] : off) visit(x, y, 1);
+        std::sort(visits.begin(), visits.end());
+        for (std::size_t i = 0; i < visits.size(); ++i) {
+            if (i > 0 && (visits[i] >> 1) == (visits[i - 1] >> 1)) continue;
+            const int x = clip.Left + int((visits[i] >> 1) & 0xFFFFFFFFu), y = clip.Top + int(visits[i] >> 33);
+            plot(x, y, (visits[i] & 1) ? bc : pc);
         }
         return;
     }
-    // Wide pens: solid, round ends and joins, centred on the pixel centres.
-    Mask penMask(EffectiveClip());
-    if (penMask.Empty()) return;
+    // Wide pens: solid, round ends and joins, centred on the pixel centres;
+    // the mask covers the path's bounds and the pen's reach beyond them.
+    TRect bounds(path[0].X, path[0].Y, path[0].X, path[0].Y);
+    for (const TPoint& p : path) {
+        bounds.Left = std::min(bounds.Left, p.X);
+        bounds.Top = std::min(bounds.Top, p.Y);
+        bounds.Right = std::max(bounds.Right, p.X);
+        bounds.Bottom = std::max(bounds.Bottom, p.Y);
+    }
+    TRect area;
+    if (!IntersectRect(area, Grown(bounds, pen_.Width() + 2), EffectiveClip())) return;
+    Mask penMask(area);
     {
         auto p = penMask.Painter();
         QPainterPath qp;
         qp.moveTo(path[0].X + 0.5, path[0].Y + 0.5);
         for (std::size_t i = 1; i < path.size(); ++i) qp.lineTo(path[i].X + 0.5, path[i].Y + 0.5);
         if (closed) qp.closeSubpath();
-        p->strokePath(qp, QPen(Qt::black, pen_.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->strokePath(qp, QPen(Mask::Ink(Mask::kPen), pen_.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    Mask none(TRect{});
-    ApplyMasks(none, &penMask, nullptr);
+    ApplyMask(penMask);
 }
 
 void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
@@ -442,26 +563,41 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     Changed();
 }
 
-void TCanvas::ApplyMasks(const Mask& fill, const Mask* pen, const Mask* gaps) {
-    TRect area;
-    UnionRect(area, fill.area, pen ? pen->area : TRect());
-    TRect clip = EffectiveClip();
-    IntersectRect(area, area, clip);
-    std::uint32_t pc = ToSurface(pen_.Color());
-    std::uint32_t bc = ToSurface(brush_.Color());
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x) {
-            if (pen && pen->Get(x, y)) {
-                Plot(x, y, pc, pen_.Mode());
-            } else if (gaps && gaps->Get(x, y)) {
-                Plot(x, y, bc, pen_.Mode());
-            } else if (fill.Get(x, y)) {
-                bool draw;
-                std::uint32_t c = BrushPixel(x, y, draw);
-                if (draw) Plot(x, y, c, pen_.Mode());
+void TCanvas::ApplyMaskRow(const std::uint32_t* kinds, int left, int right, int y) {
+    const TRect clip = EffectiveClip();
+    if (y < clip.Top || y >= clip.Bottom) return;
+    const int from = std::max(left, clip.Left), to = std::min(right, clip.Right);
+    const std::uint32_t pc = ToSurface(pen_.Color()), bc = ToSurface(brush_.Color());
+    const TPenMode mode = pen_.Mode();
+    QRgb* line = TSurfaceRows(*surface_)[y];
+    for (int x = from; x < to;) {
+        const std::uint32_t kind = kinds[x - left];
+        const int end = left + RunEnd(kinds, x - left, to - left, kind);
+        if (kind == Mask::kPen || kind == Mask::kGaps) {
+            const std::uint32_t c = kind == Mask::kPen ? pc : bc;
+            if (mode == pmCopy) {
+                FillSpan(line + x, end - x, 0xFF000000u | c);
+            } else {
+                for (int i = x; i < end; ++i) line[i] = 0xFF000000u | ApplyPenMode(mode, c, line[i] & 0xFFFFFF);
             }
+        } else if (kind == Mask::kFill) {
+            BrushSpan(line, y, x, end, mode);
         }
+        x = end;
     }
+}
+
+void TCanvas::ApplyMask(const Mask& mask) {
+    TRect area;
+    if (!IntersectRect(area, mask.area, EffectiveClip())) return;
+    for (int y = area.Top; y < area.Bottom; ++y) ApplyMaskRow(mask.Row(y), mask.area.Left, mask.area.Right, y);
+}
+
+void TCanvas::FillInPenMode(const TRect& rect) {
+    TRect r;
+    if (brush_.Style() == bsClear || !IntersectRect(r, rect, EffectiveClip())) return;
+    const TSurfaceRows rows(*surface_);
+    for (int y = r.Top; y < r.Bottom; ++y) BrushSpan(rows[y], y, r.Left, r.Right, pen_.Mode());
 }
 
 // ----------------------------------------------------------------- shapes
@@ -471,64 +607,82 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
     // Sides may span more than an int holds (far coordinates from a file).
     if (std::int64_t(r) - l < 1 || std::int64_t(b) - t < 1) return;
-    TRect clip = EffectiveClip();
-    bool penVisible = pen_.Style() != psClear;
-    if (!penVisible) {
+    if (pen_.Style() == psClear) {
         // Without a pen the filled area is one pixel smaller on the right and
         // bottom, as the platform draws it.
-        Mask fill(clip);
-        TRect f;
-        if (IntersectRect(f, TRect(l, t, r - 1, b - 1), clip)) {
-            for (int y = f.Top; y < f.Bottom; ++y)
-                for (int x = f.Left; x < f.Right; ++x) fill.Set(x, y);
-        }
-        ApplyMasks(fill, nullptr, nullptr);
+        FillInPenMode(TRect(l, t, r - 1, b - 1));
         Changed();
         return;
     }
-    int w = pen_.Width();
-    if (w <= 1) {
-        Mask fill(clip);
-        TRect f;
-        if (IntersectRect(f, TRect(l + 1, t + 1, r - 1, b - 1), clip)) {
-            for (int y = f.Top; y < f.Bottom; ++y)
-                for (int x = f.Left; x < f.Right; ++x) fill.Set(x, y);
-        }
-        ApplyMasks(fill, nullptr, nullptr);
-        if (std::int64_t(r) - l == 1 || std::int64_t(b) - t == 1) {
-            // Degenerate: a single row or column, all pen; only its part
-            // within the clip is visited (it may be a billion pixels long).
-            std::uint32_t pc = ToSurface(pen_.Color());
-            TRect line;
-            if (IntersectRect(line, TRect(l, t, r, b), clip))
-                for (int y = line.Top; y < line.Bottom; ++y)
-                    for (int x = line.Left; x < line.Right; ++x) Plot(x, y, pc, pen_.Mode());
-        } else {
-            StrokePolyline({{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}}, true);
-        }
+    if (pen_.Width() > 1) {
+        WideRectangle(l, t, r, b);
         Changed();
         return;
     }
-    double inset = pen_.Style() == psInsideFrame ? w / 2.0 : 0.5;
-    QRectF path(l + inset, t + inset, (double(r) - l) - 2 * inset, (double(b) - t) - 2 * inset);
-    Mask fill(clip), penMask(clip);
-    if (!fill.Empty()) {
-        auto fp = fill.Painter();
-        fp->fillRect(path, Qt::black);
-        auto pp = penMask.Painter();
-        QPainterPath qp;
-        qp.addRect(path);
-        pp->strokePath(qp, QPen(Qt::black, w, Qt::SolidLine, Qt::SquareCap,
-                                pen_.Style() == psInsideFrame ? Qt::MiterJoin : Qt::RoundJoin));
+    FillInPenMode(TRect(l + 1, t + 1, r - 1, b - 1));
+    if (std::int64_t(r) - l == 1 || std::int64_t(b) - t == 1) {
+        // Degenerate: a single row or column, all pen; only its part
+        // within the clip is visited (it may be a billion pixels long).
+        const std::uint32_t pc = ToSurface(pen_.Color());
+        const TPenMode mode = pen_.Mode();
+        TRect line;
+        if (IntersectRect(line, TRect(l, t, r, b), EffectiveClip())) {
+            const TSurfaceRows rows(*surface_);
+            for (int y = line.Top; y < line.Bottom; ++y)
+                for (int x = line.Left; x < line.Right; ++x)
+                    rows[y][x] = 0xFF000000u | ApplyPenMode(mode, pc, rows[y][x] & 0xFFFFFF);
+        }
+    } else {
+        StrokePolyline({{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}}, true, true);
     }
-    ApplyMasks(fill, &penMask, nullptr);
     Changed();
+}
+
+// A rectangle with a wide pen: the frame stroked along a path inset into
+// the rectangle and the inside filled, each through the mask. Below the
+// top corners' reach and above the bottom ones' every row of the shape is
+// the same, so the mask holds the top rows, one middle row (put on every
+// row between) and the bottom rows: a large frame costs its outline.
+void TCanvas::WideRectangle(int l, int t, int r, int b) {
+    const int w = pen_.Width();
+    const double inset = pen_.Style() == psInsideFrame ? w / 2.0 : 0.5;
+    const QRectF path(l + inset, t + inset, (double(r) - l) - 2 * inset, (double(b) - t) - 2 * inset);
+    const bool fills = brush_.Style() != bsClear;
+    const int reachOut = w + 3;
+    TRect reach;
+    if (!IntersectRect(reach, Grown(TRect(l, t, r, b), reachOut), EffectiveClip())) return;
+    auto draw = [&](const TRect& area) {
+        TRect part;
+        if (!IntersectRect(part, area, reach)) return Mask(TRect{});
+        Mask m(part);
+        {
+            auto p = m.Painter();
+            if (fills) p->fillRect(path, Mask::Ink(Mask::kFill));
+            QPainterPath qp;
+            qp.addRect(path);
+            p->strokePath(qp, QPen(Mask::Ink(Mask::kPen), w, Qt::SolidLine, Qt::SquareCap,
+                                   pen_.Style() == psInsideFrame ? Qt::MiterJoin : Qt::RoundJoin));
+        }
+        return m;
+    };
+    // The rows of the straight sides, where the corners reach no more.
+    const TRect sides = Grown(TRect(l, t, r, b), -reachOut);
+    const int midTop = std::max(sides.Top, reach.Top), midBottom = std::min(sides.Bottom, reach.Bottom);
+    if (midBottom - midTop < 2) {
+        ApplyMask(draw(reach));
+        return;
+    }
+    ApplyMask(draw(TRect(reach.Left, reach.Top, reach.Right, midTop)));
+    const Mask middle = draw(TRect(reach.Left, midTop, reach.Right, midTop + 1));
+    if (!middle.Empty())
+        for (int y = midTop; y < midBottom; ++y) ApplyMaskRow(middle.Row(midTop), reach.Left, reach.Right, y);
+    ApplyMask(draw(TRect(reach.Left, midBottom, reach.Right, reach.Bottom)));
 }
 
 void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pts, int rx, int ry, double start,
                         double span) {
     if (!Ready()) return;
-    // The masks cover only the shape's bounds (with room for a wide pen)
+    // The mask covers only the shape's bounds (with room for a wide pen)
     // within the clip; nothing outside them is drawn.
     TRect reach = pts.empty() ? bounds : TRect(pts[0].X, pts[0].Y, pts[0].X + 1, pts[0].Y + 1);
     for (const TPoint& p : pts) {
@@ -537,12 +691,10 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
         reach.Right = std::max(reach.Right, p.X + 1);
         reach.Bottom = std::max(reach.Bottom, p.Y + 1);
     }
-    int grow = std::max(1, pen_.Width()) + 1;
-    reach = TRect(reach.Left - grow, reach.Top - grow, reach.Right + grow, reach.Bottom + grow);
     TRect clip;
-    if (!IntersectRect(clip, reach, EffectiveClip())) return;
-    Mask fill(clip), penMask(clip), full(clip);
-    if (fill.Empty()) return;
+    if (!IntersectRect(clip, Grown(reach, std::max(1, pen_.Width()) + 1), EffectiveClip())) return;
+    Mask mask(clip);
+    if (mask.Empty()) return;
     int l = bounds.Left, t = bounds.Top, r = bounds.Right, b = bounds.Bottom;
     bool penVisible = pen_.Style() != psClear;
     int w = pen_.Width();
@@ -562,11 +714,11 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
             case Shape::Polygon: break;
         }
     };
-    // Fill.
-    if (shape != Shape::Arc) {
-        auto p = fill.Painter();
+    auto p = mask.Painter();
+    // Fill (a clear brush fills nothing).
+    if (shape != Shape::Arc && brush_.Style() != bsClear) {
         p->setPen(Qt::NoPen);
-        p->setBrush(Qt::black);
+        p->setBrush(Mask::Ink(Mask::kFill));
         if (shape == Shape::Polygon) {
             QPolygonF poly;
             for (auto& pt : pts) poly << QPointF(pt.X, pt.Y);
@@ -575,13 +727,11 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
             drawGeometry(*p, penVisible ? geo : QRectF(l, t, r - l, b - t));
         }
     }
-    const Mask* gapsPtr = nullptr;
     if (penVisible && shape != Shape::Polygon) {
-        auto strokeInto = [&](Mask& m, bool dashed) {
-            auto p = m.Painter();
+        auto stroke = [&](Mask::Kind kind, bool dashed) {
             p->setBrush(Qt::NoBrush);
             if (w <= 1) {
-                QPen qpen(Qt::black, 0);
+                QPen qpen(Mask::Ink(kind), 0);
                 if (dashed && !StylePattern(pen_.Style()).empty()) {
                     QVector<qreal> dashes;
                     for (int v : StylePattern(pen_.Style())) dashes << v;
@@ -590,18 +740,18 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
                 p->setPen(qpen);
                 drawGeometry(*p, cosmetic);
             } else {
-                p->setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::FlatCap,
+                p->setPen(QPen(Mask::Ink(kind), w, Qt::SolidLine, Qt::FlatCap,
                                pen_.Style() == psInsideFrame ? Qt::MiterJoin : Qt::RoundJoin));
                 drawGeometry(*p, geo);
             }
         };
-        strokeInto(penMask, true);
-        if (w <= 1 && !StylePattern(pen_.Style()).empty() && OpaqueBackground()) {
-            strokeInto(full, false);
-            gapsPtr = &full;
-        }
+        // The gaps of a styled one-pixel pen take the brush colour over an
+        // opaque background: the whole outline first, the pen over it.
+        if (w <= 1 && !StylePattern(pen_.Style()).empty() && OpaqueBackground()) stroke(Mask::kGaps, false);
+        stroke(Mask::kPen, true);
     }
-    ApplyMasks(fill, penVisible && shape != Shape::Polygon ? &penMask : nullptr, gapsPtr);
+    p.reset();
+    ApplyMask(mask);
     if (penVisible && shape == Shape::Polygon) StrokePolyline(pts, true);
     Changed();
 }
@@ -679,21 +829,8 @@ void TCanvas::FillRect(const TRect& rect) {
     if (!Ready() || brush_.Style() == bsClear) return;
     TRect r;
     if (!IntersectRect(r, rect, EffectiveClip())) return;
-    std::uint32_t c = 0xFF000000u | ToSurface(brush_.Color());
-    bool solid = PlainBrush();
     const TSurfaceRows rows(*surface_);
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        QRgb* line = rows[y];
-        if (solid) {
-            FillSpan(line + r.Left, r.Right - r.Left, c);
-            continue;
-        }
-        for (int x = r.Left; x < r.Right; ++x) {
-            bool draw;
-            std::uint32_t v = BrushPixel(x, y, draw);
-            if (draw) line[x] = 0xFF000000u | v;
-        }
-    }
+    for (int y = r.Top; y < r.Bottom; ++y) BrushSpan(rows[y], y, r.Left, r.Right, pmCopy);
     Changed();
 }
 
@@ -731,21 +868,40 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
         return style == fsSurface ? v == target : v != target;
     };
     if (!inside(x, y)) return;
-    Mask seen(clip);
+    // The pixels reached, a bit each, kept only for the rows reached: the
+    // fill costs the area it fills, not the clip's.
+    std::vector<std::vector<std::uint64_t>> seen(std::size_t(clip.Height()));
+    const std::size_t words = (std::size_t(clip.Width()) + 63) / 64;
+    auto bit = [&](int px, int py, bool set) {
+        std::vector<std::uint64_t>& row = seen[std::size_t(py - clip.Top)];
+        if (row.empty()) {
+            if (!set) return false;
+            row.assign(words, 0);
+        }
+        const std::size_t i = std::size_t(px - clip.Left);
+        const bool was = (row[i / 64] >> (i % 64)) & 1;
+        if (set) row[i / 64] |= std::uint64_t(1) << (i % 64);
+        return was;
+    };
+    TRect reached(x, y, x + 1, y + 1);
     std::vector<TPoint> stack{{x, y}};
     while (!stack.empty()) {
         TPoint p = stack.back();
         stack.pop_back();
-        if (!clip.Contains(p) || seen.Get(p.X, p.Y) || !inside(p.X, p.Y)) continue;
-        seen.Set(p.X, p.Y);
+        if (!clip.Contains(p) || bit(p.X, p.Y, false) || !inside(p.X, p.Y)) continue;
+        bit(p.X, p.Y, true);
+        reached.Left = std::min(reached.Left, p.X);
+        reached.Right = std::max(reached.Right, p.X + 1);
+        reached.Top = std::min(reached.Top, p.Y);
+        reached.Bottom = std::max(reached.Bottom, p.Y + 1);
         stack.push_back({p.X + 1, p.Y});
         stack.push_back({p.X - 1, p.Y});
         stack.push_back({p.X, p.Y + 1});
         stack.push_back({p.X, p.Y - 1});
     }
-    for (int py = clip.Top; py < clip.Bottom; ++py)
-        for (int px = clip.Left; px < clip.Right; ++px)
-            if (seen.Get(px, py)) {
+    for (int py = reached.Top; py < reached.Bottom; ++py)
+        for (int px = reached.Left; px < reached.Right; ++px)
+            if (bit(px, py, false)) {
                 bool draw;
                 std::uint32_t v = BrushPixel(px, py, draw);
                 if (draw) Plot(px, py, v, pmCopy);

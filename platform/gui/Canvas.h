@@ -215,19 +215,30 @@ private:
     // Pixel-level plotting with the pen mode.
     void Plot(int x, int y, std::uint32_t rgb, TPenMode mode);
     std::uint32_t BrushPixel(int x, int y, bool& draw) const;
+    // The brush (its picture, hatch and gap colour as BrushPixel gives
+    // them) over the pixels [from, to) of row y with a raster operation.
+    void BrushSpan(QRgb* line, int y, int from, int to, TPenMode mode) const;
     bool OpaqueBackground() const { return brush_.Style() == bsSolid; }
-    bool PlainBrush() const { return brush_.Style() == bsSolid && brushPattern_.isNull(); }
     // A one-pixel line (cosmetic pen) with its style pattern; the pattern
     // position carries on along connected segments.
     void StyledLine(int x0, int y0, int x1, int y1, int& patternPos, std::vector<std::pair<int, int>>* onPixels,
                     std::vector<std::pair<int, int>>* offPixels);
-    void StrokePolyline(const std::vector<TPoint>& pts, bool closed);
-    // Shapes through coverage masks: the fill and the outline are computed
-    // first, then each pixel gets its raster operation once.
+    // distinctPixels: the path's one-pixel walk never visits a pixel twice
+    // (a rectangle's outline), so no pixel needs to be looked up again.
+    void StrokePolyline(const std::vector<TPoint>& pts, bool closed, bool distinctPixels = false);
+    // Shapes through a coverage mask over the shape's own bounds within the
+    // clip: the fill and the outline are computed first, then each pixel
+    // gets its raster operation once. Drawing costs what the shape covers,
+    // never what the surface or the clip holds.
     enum class Shape { Ellipse, RoundRect, Arc, Pie, Chord, Polygon };
     void DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pts, int rx, int ry, double startDeg,
                    double spanDeg);
-    void ApplyMasks(const Mask& fill, const Mask* pen, const Mask* gaps);
+    void WideRectangle(int l, int t, int r, int b);
+    void ApplyMask(const Mask& mask);
+    // One row of a mask's coverage (kinds[i] for x = left + i) put on row y.
+    void ApplyMaskRow(const std::uint32_t* kinds, int left, int right, int y);
+    // The brush over r with the raster operation of the pen mode.
+    void FillInPenMode(const TRect& r);
     void TextOutImpl(int x, int y, const std::string& text, const TRect* clip, bool opaqueRect);
     // The Qt font and metrics of the current font, made again only when the
     // font's face, size or style changed (building them costs far more than
