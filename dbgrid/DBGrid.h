@@ -801,8 +801,11 @@ public:
     TgrDBRowElement* FindRowElement(const Variant& dataRow);
     void ClearRowPropertyCache();
     // Gives the record row (made on demand) its own combo; an open list of
-    // the current row is closed.
+    // the current row is closed. Not bound, the row number's combo.
     TgrCombo* CreateRowCombo(const Variant& dataRow);
+    // By window row: bound, the combo of the record the row shows (none
+    // without active data).
+    TgrCombo* CreateRowCombo(Integer dataRow) override;
     void RollUpRecordRowCombo(const Variant& dataRow);
     // The row properties of a record by property id (kind for pictures).
     Variant RecordRowProp(const Variant& dataRow, TgrPropId id, TgrPictureKind kind = pkNoPicture);

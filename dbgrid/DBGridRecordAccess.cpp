@@ -136,12 +136,8 @@ Integer TgrCustomDBGrid::GetRowId(const Variant& r) {
 }
 
 TgrCombo* TgrCustomDBGrid::CreateRowCombo(const Variant& dataRow) {
-    if (!dataBound_) {
-        TgrRow* row = GridRows()->EnsureRow(dataRow.AsInteger());
-        if (!row) return nullptr;
-        row->CreateCombo();
-        return row->Combo();
-    }
+    // Not bound, the row number is checked as by every row setter.
+    if (!dataBound_) return TgrBaseGrid::CreateRowCombo(dataRow.AsInteger());
     TgrCustomPropElement* e = FindRowElement(dataRow);
     if (!e) {
         e = rowProps_.CreateElement(DBRowKey(dataRow));
@@ -150,6 +146,14 @@ TgrCombo* TgrCustomDBGrid::CreateRowCombo(const Variant& dataRow) {
     e->CreateCombo();
     RollUpRecordRowCombo(dataRow);
     return e->Combo;
+}
+
+TgrCombo* TgrCustomDBGrid::CreateRowCombo(Integer dataRow) {
+    // A window row's combo is its record's, where GetRowCombo finds it; the
+    // rows it does not answer for by record are the grid class's.
+    if (!dataBound_ || dataRow < 1 || dataRow > Rows()) return TgrBaseGrid::CreateRowCombo(dataRow);
+    Variant record;
+    return WindowRecordOfRow(dataRow, record) ? CreateRowCombo(record) : nullptr;
 }
 
 void TgrCustomDBGrid::RollUpRecordRowCombo(const Variant& dataRow) {

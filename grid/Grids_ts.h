@@ -159,11 +159,16 @@ public:
     TGridCommandKey& operator=(const TGridCommandKey&) = delete;
 
 private:
-    bool outer_;
+    unsigned outer_;
 };
 
 // Whether `key`, a character of the key press being delivered, belongs to a
-// command key rather than being typed.
+// command key rather than being typed. With Ctrl every character is one
+// (the window system sends Ctrl with a letter as its control character,
+// Ctrl+E as 0x05) but the control characters of the cell's own commands:
+// select all, copy, paste, cut and undo. With Alt alone, every character
+// from the space up is one. The grid and each in-cell control drop such a
+// character before anything takes it as typing.
 bool IsCommandCharacter(char key);
 
 // ----------------------------------------------------------------- grid base

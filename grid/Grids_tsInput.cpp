@@ -481,21 +481,29 @@ void TCustomGrid_ts::ProcessKeyDown(Word16& key, TShiftState shift) {
 // ------------------------------------------------------------ command keys
 
 namespace {
-bool deliveringCommandKey = false;
+// The modifiers of the key press being delivered, as command-key bits.
+constexpr unsigned kCommandAlt = 1, kCommandCtrl = 2;
+unsigned deliveringCommandKey = 0;
 }  // namespace
 
 TGridCommandKey::TGridCommandKey(const QKeyEvent& event) : outer_(deliveringCommandKey) {
-    // AltGr comes as Qt's GroupSwitchModifier, not as Alt.
-    deliveringCommandKey = (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) != 0;
+    // AltGr comes as Qt's GroupSwitchModifier, not as Alt or Ctrl.
+    const Qt::KeyboardModifiers held = event.modifiers();
+    deliveringCommandKey =
+        ((held & Qt::AltModifier) ? kCommandAlt : 0u) | ((held & Qt::ControlModifier) ? kCommandCtrl : 0u);
 }
 
 TGridCommandKey::~TGridCommandKey() { deliveringCommandKey = outer_; }
 
 bool IsCommandCharacter(char key) {
-    // Ctrl with a letter arrives as its control character, which is no
-    // typing and keeps its meaning (Ctrl+C, Ctrl+V).
     const auto c = static_cast<unsigned char>(key);
-    return deliveringCommandKey && c >= 32 && c != 0x7F;
+    if (deliveringCommandKey & kCommandCtrl) {
+        // Select all, copy, paste, cut, undo: their keys act on the key-down
+        // and their characters type nothing anywhere; every other character
+        // of a key with Ctrl would be typed as it is.
+        return !(c == 0x01 || c == 0x03 || c == 0x16 || c == 0x18 || c == 0x1A);
+    }
+    return (deliveringCommandKey & kCommandAlt) && c >= 32 && c != 0x7F;
 }
 
 bool TCustomGrid_ts::WidgetEvent(QEvent* event) {

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/tests/DesktopTestSupport.h"
 #include "app/tests/WizardFixture.h"
 #include "app/tests/WizardTestSupport.h"
 
@@ -176,6 +178,61 @@ TEST_F(WizardKeyboardTest, AltWithALetterTypesNothingIntoTheStudentsGrid) {
     }
     Key(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(wizard->PageControl1->ActivePageIndex(), 4);
+}
+
+// Ctrl with a letter pressed on a real keyboard under X (xdotool through
+// the X server) carries the letter's control character. A student's
+// answer cell reached with Up from the next student's (one click there),
+// its answer selected: Ctrl+E and then Enter keep the answer "C" and the
+// score.
+TEST_F(WizardKeyboardTest, CtrlWithALetterOnTheXKeyboardKeepsTheStudentsAnswer) {
+    std::string skip;
+    if (!OnADesktop(home.Dir(), skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    // A key held by xdotool must not repeat while the program is busy.
+    ASSERT_EQ(std::system("xset r off >/dev/null 2>&1"), 0) << "xset failed";
+    auto x = [](const std::string& args) {
+        const int rc = std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
+        QTest::qWait(300);
+        return rc == 0;
+    };
+    OpenActive();
+    wizard->edtTestName->SetText("Algebra");
+    wizard->edtFormNo->SetText("0502");
+    wizard->edtQty->SetText("5");
+    wizard->btnNext[0]->Click();
+    wizard->btnNext[1]->Click();
+    wizard->Work()->ReceiveBytes(Frame("", "ABCDE"));
+    wizard->btnNext[2]->Click();
+    ASSERT_EQ(wizard->PageControl1->ActivePageIndex(), 3);
+    auto* data = wizard->Work()->qmtData;
+    wizard->Work()->ReceiveBytes(Frame("07", "ABCDE"));
+    const TBookmark student = data->GetBookmark();
+    wizard->Work()->ReceiveBytes(Frame("08", "ABCDA"));
+    const TBookmark next = data->GetBookmark();
+    QTest::qWait(300);
+
+    TgrCustomDBGrid* grid = AsDBGrid(wizard->dbgData);
+    const TCellPoint at = CellPoint(grid, ColumnOf(wizard->dbgData, "Q3"), next);
+    ASSERT_GE(at.X, 0) << "the answer cell is not shown";
+    const QPoint screen = WidgetOf(grid)->mapToGlobal(QPoint(at.X, at.Y));
+    ASSERT_TRUE(x("mousemove --sync " + std::to_string(screen.x()) + " " + std::to_string(screen.y()) + " click 1"));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && WidgetOf(grid)->isAncestorOf(focus)) << "the click opened no editor: " << Focused();
+    ASSERT_TRUE(x("key Up"));
+    ASSERT_EQ(data->GetBookmark(), student) << "Up did not reach the student";
+    const std::string score = wizard->Work()->lblScore.Text();
+    ASSERT_EQ(score, "Score: 5/5, 100%");
+    ASSERT_TRUE(x("key ctrl+e"));
+    EXPECT_FALSE(EditingACell(wizard->dbgData)) << "Ctrl+E typed into the answer";
+    ASSERT_TRUE(x("key Return"));
+    data->GotoBookmark(student);
+    EXPECT_EQ(data->FieldByName("Q3")->AsString(), "C");
+    EXPECT_EQ(ShownCellText(wizard->dbgData, "Q3", student), "C");
+    EXPECT_EQ(wizard->Work()->lblScore.Text(), score);
 }
 
 // Once "Use student names file" is ticked, Tab and Shift+Tab pass through

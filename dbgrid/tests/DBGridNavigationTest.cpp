@@ -157,11 +157,13 @@ TEST_F(DBGridNavigation, LettersBeyondAsciiArePostedWhole) {
 // Letters held with Alt or Ctrl that are no shortcut, sent to the focused
 // data-aware grid as a keyboard sends them (the modifier first), type
 // nothing: no editor opens, the record stays unedited and unchanged, on a
-// text and on a number column. AltGr, a modifier of its own, still types.
+// text and on a number column. The same in the cell's editor, opened by
+// one click or reached with Up, where X's text for a key with Ctrl is its
+// control character (0x05 for Ctrl+E). AltGr, a modifier of its own,
+// still types.
 TEST_F(DBGridNavigation, LettersHeldWithAltOrCtrlEditNoRecord) {
     Fill(5);
     Bind();
-    grid->SetAlwaysShowEditor(false);
     form->Widget()->activateWindow();
     QApplication::processEvents();
     const struct {
@@ -176,25 +178,59 @@ TEST_F(DBGridNavigation, LettersHeldWithAltOrCtrlEditNoRecord) {
         {"Alt+4", Qt::Key_4, Qt::AltModifier, "4"},
         {"Ctrl+4", Qt::Key_4, Qt::ControlModifier, "4"},
         {"Ctrl+Alt+E", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "e"},
+        // The text X sends with these keys.
+        {"Ctrl+E", Qt::Key_E, Qt::ControlModifier, "\x05"},
+        {"Ctrl+B", Qt::Key_B, Qt::ControlModifier, "\x02"},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "\x06"},
+        {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, "\x11"},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, "\x13"},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, "\x10"},
+        {"Ctrl+Shift+E", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, "\x05"},
+        {"Ctrl+Alt+E as X sends it", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "\x05"},
     };
-    for (Integer col : {1, 2}) {
-        for (const auto& k : keys) {
-            SCOPED_TRACE(std::string(k.name) + " on column " + std::to_string(col));
-            table->Locate("ID", Variant(3), {});
-            const Integer row = grid->CurrentDisplayRow();
-            grid->MoveToDisplayCell(col, row);
-            grid->SetFocus();
-            grid->Update();
-            ASSERT_EQ(QApplication::focusWidget(), grid->Widget());
-            SendKeyAsTyped(k.key, k.modifiers, QString::fromUtf8(k.text));
-            grid->Update();
-            EXPECT_EQ(QApplication::focusWidget(), grid->Widget()) << "an editor opened";
-            EXPECT_FALSE(grid->IsCellEditing());
-            EXPECT_EQ(table->State(), dsBrowse);
-            EXPECT_EQ(CurrentId(), 3);
-            EXPECT_EQ(table->FieldByName("Name")->AsString(), "N3");
+    enum class Reached { Grid, Click, Up };
+    const std::pair<Reached, const char*> ways[] = {
+        {Reached::Grid, " to the grid"},
+        {Reached::Click, " in the editor one click opened"},
+        {Reached::Up, " in the editor reached with Up"},
+    };
+    for (const auto& [way, where] : ways) {
+        for (Integer col : {1, 2}) {
+            // One click opens the name's editor only.
+            if (way == Reached::Click && col == 1) continue;
+            for (const auto& k : keys) {
+                SCOPED_TRACE(std::string(k.name) + where + " on column " + std::to_string(col));
+                grid->SetAlwaysShowEditor(way != Reached::Grid);
+                table->Locate("ID", Variant(way == Reached::Up ? 4 : 3), {});
+                const Integer row = grid->CurrentDisplayRow();
+                if (way == Reached::Click) {
+                    ClickNameCell(row);
+                } else {
+                    grid->MoveToDisplayCell(col, row);
+                    grid->SetFocus();
+                    grid->Update();
+                    if (way == Reached::Up) SendKeyAsTyped(Qt::Key_Up);
+                    grid->Update();
+                }
+                ASSERT_EQ(CurrentId(), 3);
+                ASSERT_EQ(QApplication::focusWidget() == grid->Widget(), way == Reached::Grid);
+                const std::string shown = grid->ActiveControl() ? grid->ActiveControl()->GetValue().AsString() : "";
+                SendKeyAsTyped(k.key, k.modifiers, QString::fromUtf8(k.text));
+                grid->Update();
+                if (way == Reached::Grid) {
+                    EXPECT_EQ(QApplication::focusWidget(), grid->Widget()) << "an editor opened";
+                } else {
+                    EXPECT_EQ(grid->ActiveControl()->GetValue().AsString(), shown);
+                }
+                EXPECT_FALSE(grid->IsCellEditing());
+                EXPECT_EQ(table->State(), dsBrowse);
+                SendKeyAsTyped(Qt::Key_Escape);
+                table->Locate("ID", Variant(3), {});
+                EXPECT_EQ(table->FieldByName("Name")->AsString(), "N3");
+            }
         }
     }
+    grid->SetAlwaysShowEditor(false);
     // AltGr types the sign, which starts the editor.
     table->Locate("ID", Variant(4), {});
     grid->MoveToDisplayCell(2, grid->CurrentDisplayRow());

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -107,6 +108,60 @@ TEST_F(DBGridRecordProps, StoresHoldOnlyRecordsWithAPropertyInColumnThenRecordOr
     grid->SetDataSource(nullptr);
     grid->SetRowColor(Variant(Integer(2)), kLime);
     EXPECT_EQ(grid->GetRowColor(Integer(2)), kLime);
+}
+
+// Not bound, every row setter by DataRow takes exactly the row numbers the
+// grid class's row setters take, the combo's too: with the empty insert
+// row shown, the data rows and the insert row, never the heading. Bound,
+// the grid class's row combo of a window row is its record's combo, where
+// the getter by window row and the one by DataRow find it.
+TEST_F(DBGridRecordProps, RowSettersTakeTheRowsTheGridClassTakes) {
+    grid->SetCols(3);
+    grid->SetRows(4);
+    grid->SetGridMode(gmEditInsert);
+    ASSERT_EQ(grid->RowCount(), grid->Rows() + 2) << "the insert row shows";
+    const struct {
+        const char* name;
+        std::function<void(Integer)> set;
+    } setters[] = {
+        {"Color", [&](Integer r) { grid->SetRowColor(Variant(r), kPropRed); }},
+        {"ReadOnly", [&](Integer r) { grid->SetRowReadOnly(Variant(r), true); }},
+        {"ButtonType", [&](Integer r) { grid->SetRowButtonType(Variant(r), btNormal); }},
+        {"ParentCombo", [&](Integer r) { grid->SetRowParentCombo(Variant(r), false); }},
+        {"Combo", [&](Integer r) { grid->CreateRowCombo(Variant(r)); }},
+    };
+    auto raises = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EInvalidGridOperation&) {
+            return true;
+        }
+        return false;
+    };
+    const Integer last = grid->RowCount() - 1;
+    for (Integer r : {Integer(-1), Integer(0), Integer(1), grid->Rows(), last, last + 1}) {
+        const bool gridClassRaises = raises([&] { grid->TgrBaseGrid::SetRowColor(r, kPropRed); });
+        EXPECT_EQ(gridClassRaises, r < 1 || r > last) << "row " << r;
+        for (const auto& p : setters) EXPECT_EQ(raises([&] { p.set(r); }), gridClassRaises) << p.name << " row " << r;
+    }
+    TgrCombo* unbound = grid->CreateRowCombo(Variant(Integer(2)));
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_EQ(grid->GetRowCombo(Variant(Integer(2))), unbound);
+
+    grid->SetGridMode(gmEdit);
+    Fill(3);
+    Bind();
+    TgrBaseGrid& byWindowRow = *grid;
+    TgrCombo* made = byWindowRow.CreateRowCombo(2);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(byWindowRow.GetRowCombo(2), made);
+    EXPECT_EQ(grid->GetRowCombo(Variant(grid->RecordWindow()->GetRowDataRow(2))), made);
+    EXPECT_EQ(byWindowRow.CreateRowCombo(2), made) << "a second call makes no second combo";
+    EXPECT_EQ(byWindowRow.GetRowCombo(1), nullptr);
+    for (Integer r : {Integer(0), grid->RowCount()}) {
+        EXPECT_THROW(byWindowRow.GetRowCombo(r), EInvalidGridOperation) << r;
+        EXPECT_THROW(byWindowRow.CreateRowCombo(r), EInvalidGridOperation) << r;
+    }
 }
 
 TEST_F(DBGridRecordProps, PaintedCellsShowTheirRecordsColoursFontsAndAlignment) {

@@ -311,8 +311,11 @@ TEST_F(GridActivation, LettersBeyondAsciiAreTypedWholeIntoTheCell) {
 // A key held with Alt or Ctrl that is no shortcut types nothing, as in the
 // other controls. Sent as the keyboard sends it (the modifier's own key
 // down first) to the focused grid it opens no editor, and to the editor
-// one click opened it adds nothing: the cell keeps its value. AltGr, a
-// modifier of its own with which keyboards type signs and letters, types.
+// one click opened, or an Up arrow reached with its text selected, it adds
+// nothing: the cell keeps its value. Under X a key with Ctrl carries its
+// control character (Ctrl+E comes with 0x05), which is no typing either.
+// AltGr, a modifier of its own with which keyboards type signs and
+// letters, types.
 TEST_F(GridActivation, KeysHeldWithAltOrCtrlTypeNothingIntoTheCell) {
     const struct {
         const char* name;
@@ -326,28 +329,50 @@ TEST_F(GridActivation, KeysHeldWithAltOrCtrlTypeNothingIntoTheCell) {
         {"Alt+\xC3\xA9", Qt::Key_Eacute, Qt::AltModifier, "\xC3\xA9"},
         {"Ctrl+7", Qt::Key_7, Qt::ControlModifier, "7"},
         {"Ctrl+Alt+E", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "e"},
+        // The text X sends with these keys.
+        {"Ctrl+E", Qt::Key_E, Qt::ControlModifier, "\x05"},
+        {"Ctrl+B", Qt::Key_B, Qt::ControlModifier, "\x02"},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "\x06"},
+        {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, "\x11"},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, "\x13"},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, "\x10"},
+        {"Ctrl+H", Qt::Key_H, Qt::ControlModifier, "\x08"},
+        {"Ctrl+Shift+E", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, "\x05"},
+        {"Ctrl+Alt+E as X sends it", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "\x05"},
+    };
+    enum class Reached { Grid, Click, Up };
+    const std::pair<Reached, const char*> ways[] = {
+        {Reached::Grid, " to the grid"},
+        {Reached::Click, " in the editor one click opened"},
+        {Reached::Up, " in the editor reached with Up"},
     };
     Integer row = 0;
-    for (bool click : {false, true}) {
+    for (const auto& [way, where] : ways) {
         for (const auto& k : keys) {
-            SCOPED_TRACE(std::string(k.name) + (click ? " in the editor one click opened" : " to the grid"));
-            row = row % 5 + 1;
+            SCOPED_TRACE(std::string(k.name) + where);
+            row = row % 4 + 1;
             const std::string before = Value(2, row);
-            grid->SetAlwaysShowEditor(click);
-            if (click) {
+            grid->SetAlwaysShowEditor(way != Reached::Grid);
+            if (way == Reached::Click) {
                 Click(grid->Widget(), Inside(2, row));
                 ASSERT_TRUE(ControlShown());
             } else {
-                grid->MoveToDisplayCell(2, row);
+                grid->MoveToDisplayCell(2, way == Reached::Up ? row + 1 : row);
                 grid->SetFocus();
                 Paint();
-                ASSERT_FALSE(ControlShown());
+                if (way == Reached::Up) SendKeyAsTyped(Qt::Key_Up);
+                Paint();
+                ASSERT_EQ(grid->CurrentDisplayRow(), row);
+                ASSERT_EQ(ControlShown(), way == Reached::Up);
             }
             SendKeyAsTyped(k.key, k.modifiers, QString::fromUtf8(k.text));
             Paint();
             EXPECT_FALSE(grid->IsCellEditing());
-            if (click) EXPECT_EQ(Control()->GetValue().AsString(), before);
-            else EXPECT_FALSE(ControlShown()) << "an editor opened";
+            if (way != Reached::Grid) {
+                EXPECT_EQ(Control()->GetValue().AsString(), before);
+            } else {
+                EXPECT_FALSE(ControlShown()) << "an editor opened";
+            }
             Press(Qt::Key_Escape);
             EXPECT_EQ(Value(2, row), before);
         }
@@ -362,6 +387,76 @@ TEST_F(GridActivation, KeysHeldWithAltOrCtrlTypeNothingIntoTheCell) {
     Paint();
     Press(Qt::Key_Return);
     EXPECT_EQ(Value(3, 2), "@\xE2\x82\xAC");
+}
+
+// The editor's own commands, sent with the control characters X gives
+// them, still act: select all, cut, paste, undo, copy.
+TEST_F(GridActivation, EditorCommandsWithCtrlActUnderTheirControlCharacters) {
+    auto ctrl = [](int key, const char* text) { SendKeyAsTyped(key, Qt::ControlModifier, QString::fromUtf8(text)); };
+    Click(grid->Widget(), Inside(3, 3));
+    ASSERT_TRUE(ControlShown());
+    ctrl(Qt::Key_A, "\x01");
+    ctrl(Qt::Key_X, "\x18");
+    Paint();
+    EXPECT_EQ(Control()->GetValue().AsString(), "");
+    ctrl(Qt::Key_V, "\x16");
+    ctrl(Qt::Key_V, "\x16");
+    Paint();
+    EXPECT_EQ(Control()->GetValue().AsString(), "3,33,3");
+    ctrl(Qt::Key_Z, "\x1A");
+    Paint();
+    EXPECT_EQ(Control()->GetValue().AsString(), "3,3");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Value(3, 3), "3,3");
+
+    Click(grid->Widget(), Inside(4, 4));
+    ASSERT_TRUE(ControlShown());
+    ctrl(Qt::Key_A, "\x01");
+    ctrl(Qt::Key_C, "\x03");
+    SendKeyAsTyped(Qt::Key_End);
+    ctrl(Qt::Key_V, "\x16");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Value(4, 4), "4,44,4");
+}
+
+// Every editor a cell opens takes the rule: a text cell, a combo cell, a
+// date-time cell and a masked cell, each after one click and End, add
+// nothing for Ctrl with a letter and still take what is typed.
+TEST_F(GridActivation, EveryKindOfCellEditorDropsCtrlWithALetter) {
+    class AnyTextMask : public TgrEditMask {
+    public:
+        bool ValidateInsert(const std::string&, int, int, std::string&) override { return true; }
+    };
+    class AnyTextMaskDefs : public TgrMaskDefsComponent {
+    public:
+        using TgrMaskDefsComponent::TgrMaskDefsComponent;
+        void AddLink(TgrMaskLink* link) override { link->MaskDefsComponent = this; }
+        void RemoveLink(TgrMaskLink* link) override { link->MaskDefsComponent = nullptr; }
+        TObject* FindMask(const Variant& name) override { return name.AsString() == "any" ? &Mask : nullptr; }
+        AnyTextMask Mask;
+    };
+    AnyTextMaskDefs defs(nullptr);
+    grid->SetMaskDefs(&defs);
+    grid->Col(2)->SetButtonType(btCombo);
+    grid->Col(3)->SetButtonType(btDateTimeDropDown);
+    grid->Col(4)->SetMaskName("any");
+    grid->SetAlwaysShowEditor(true);
+    const char* kinds[] = {"text", "combo", "date-time", "masked"};
+    for (Integer col = 1; col <= 4; ++col) {
+        SCOPED_TRACE(kinds[col - 1]);
+        const std::string before = Value(col, 2);
+        Click(grid->Widget(), Inside(col, 2));
+        ASSERT_TRUE(ControlShown());
+        SendKeyAsTyped(Qt::Key_End);
+        SendKeyAsTyped(Qt::Key_E, Qt::ControlModifier, "\x05");
+        SendKeyAsTyped(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, "\x02");
+        SendKeyAsTyped(Qt::Key_X, Qt::NoModifier, "x");
+        SendKeyAsTyped(Qt::Key_P, Qt::ControlModifier, "\x10");
+        Paint();
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Value(col, 2), before + "x");
+    }
+    grid->SetMaskDefs(nullptr);
 }
 
 // Ctrl+End and Ctrl+Home typed in the editor, the Ctrl key going down
