@@ -281,7 +281,7 @@ LdbResult TrySql(LdbHandle conn, const std::string& sql, std::string& text) {
 }
 
 // The first column of every row of a query, as the connection reads it.
-std::string Rows(LdbHandle conn, const std::string& sql) {
+std::string IdsRead(LdbHandle conn, const std::string& sql) {
     LdbHandle cur = RunSql(conn, sql);
     std::string out;
     for (LdbGotoTop(cur); !AtEof(cur); LdbSkip(cur, 1)) out += std::to_string(RecordValue<std::int32_t>(cur, 1)) + ";";
@@ -309,7 +309,7 @@ TEST_F(LdbEngine, AFileRemovedOrReplacedWhileOpenIsToldAndTheFileInPlaceIsUsed) 
     std::filesystem::rename(copy, file);
     EXPECT_EQ(TrySql(conn, "insert into T values (2)", text), LdbErrDatabaseMoved);
     EXPECT_EQ(text, "Error 7010: The database file \"" + file + "\" was replaced by another file while it was open.");
-    EXPECT_EQ(Rows(conn, "select ID from T"), "7;");
+    EXPECT_EQ(IdsRead(conn, "select ID from T"), "7;");
     RunSql(conn, "insert into T values (3)");
     EXPECT_EQ(ReadByOtherProgram(file, "select ID from T order by ID"), "3;7;");
     LdbGotoTop(live);
