@@ -169,11 +169,43 @@ namespace {
 // The database file opened last: the program has one.
 std::string g_databaseFile;
 
-// The failures of the database itself, by the engine's SQL code (SQLite's
-// primary codes; the extended ones carry them in their low byte).
-enum class TDatabaseFault { None, Busy, ReadOnly, Full, Damaged };
+// The connection to that file, forgotten when it is freed (the wizard that
+// owns it closed).
+class TDatabaseConnection : public TComponent {
+public:
+    TDatabaseConnection() : TComponent(nullptr) {}
+    void Set(TLdbConnection* connection) {
+        if (connection_ == connection) return;
+        if (connection_) RemoveFreeNotification(connection_);
+        connection_ = connection;
+        if (connection_) FreeNotification(connection_);
+    }
+    TLdbConnection* Get() const { return connection_; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && component == connection_) connection_ = nullptr;
+    }
+
+private:
+    TLdbConnection* connection_ = nullptr;
+};
+
+TDatabaseConnection& DatabaseConnection() {
+    // Never freed: a connection may be freed while static objects go.
+    static auto* connection = new TDatabaseConnection;
+    return *connection;
+}
+
+// The failures of the database itself: the file removed or replaced while
+// the program ran, by the engine's code; the others by the engine's SQL
+// code (SQLite's primary codes; the extended ones carry them in their low
+// byte).
+enum class TDatabaseFault { None, Busy, ReadOnly, Full, Damaged, Moved };
 
 TDatabaseFault FaultOf(const Exception& e) {
+    if (EngineResultCode(e) == static_cast<Integer>(LdbErrDatabaseMoved)) return TDatabaseFault::Moved;
     switch (EngineSqlCode(e) & 0xFF) {
     case 5:   // busy
     case 6:   // locked
@@ -220,10 +252,63 @@ std::string FaultInUsersWords(const Exception& e, TStoreWork work) {
                (saving ? ", so nothing was saved." : ".") +
                "\r\nRestore it from a copy, or move it out of the folder \"" + folder +
                "\" so that the program starts with a new, empty database.";
+    case TDatabaseFault::Moved:
+        // Told by what stands at the file's place now; the program goes on
+        // with it (UseTheFileInPlace).
+        if (DirectoryExists(file))
+            return "In place of the database file \"" + file + "\" there is a folder, so " + notDone +
+                   "\r\nMove the folder out of the way or rename it, put the database file back in its place, then "
+                   "try again.";
+        if (FileExists(file))
+            return "The database file \"" + file + "\" was replaced by another file while the program was running, so " +
+                   notDone + "\r\nThe program now uses the file in its place; check what its lists show, then try again.";
+        return "The database file \"" + file + "\" was removed while the program was running, so " + notDone +
+               "\r\nThe program now keeps its profiles and test sets in a new, empty database file of that name. "
+               "To go on with a copy of the database you kept, put the copy in its place, then try again.";
     case TDatabaseFault::None:
         break;
     }
     return {};
+}
+
+// After the database file was removed or replaced while the program ran:
+// the file now at its place is made ready as on a start (made anew, with
+// every table, when it is missing; an older copy brought up to the current
+// schema), and every list read from the file that went is read again from
+// it. The connection itself opens the file in place at its next call. A
+// folder standing there is left alone (the next action names it again);
+// nothing here raises, so the user reads the action's own failure.
+void UseTheFileInPlace() {
+    TLdbConnection* connection = DatabaseConnection().Get();
+    const std::string& file = g_databaseFile;
+    if (!connection || !connection->IsConnected() || file.empty() || DirectoryExists(file)) return;
+    try {
+        bool made = false;
+        if (!FileExists(file)) {
+            // An empty file is an empty database.
+            if (!std::ofstream(file, std::ios::binary)) return;
+            made = true;
+        }
+        try {
+            CreateMissingTables(connection);
+            UpdateDatabase(connection);
+        } catch (...) {
+            if (made) DeleteFile(file);
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    for (int i = 0; i < connection->GetDataSetCount(); ++i) {
+        auto* list = dynamic_cast<TLdbQuery*>(connection->GetDataSet(i));
+        if (!list || !list->Active()) continue;
+        try {
+            if (list->State() == dsEdit || list->State() == dsInsert) list->Cancel();
+            list->Requery();
+        } catch (...) {
+            // It stays on the rows it has; the next action tells why.
+        }
+    }
 }
 
 // While a statement waits for another program's lock, the windows keep
@@ -237,6 +322,9 @@ struct TWaitState {
     TStoreWork work = TStoreWork::Saving;  // the innermost one's
     bool cursorSet = false;
     bool stopped = false;
+    // The database file was found removed or replaced: the outermost action
+    // makes the file in place ready once it has failed.
+    bool moved = false;
 };
 TWaitState g_wait;
 
@@ -288,8 +376,18 @@ void RunInUsersWords(const std::function<void()>& action, TStoreWork work) {
         action();
     } catch (const Exception& e) {
         const std::string words = FaultInUsersWords(e, work);
+        if (FaultOf(e) == TDatabaseFault::Moved) g_wait.moved = true;
+        if (g_wait.depth == 1 && g_wait.moved) {
+            g_wait.moved = false;
+            UseTheFileInPlace();
+        }
         if (!words.empty()) throw Exception(words);
         throw;
+    }
+    if (g_wait.depth == 1 && g_wait.moved) {
+        // Found by a step whose failure the action let pass.
+        g_wait.moved = false;
+        UseTheFileInPlace();
     }
 }
 
@@ -363,8 +461,14 @@ void OpenProfileDatabase(TLdbConnection* connection, const std::string& folder) 
     if (connection->IsConnected()) connection->Disconnect();
     connection->SetConnectPath(file);
     g_databaseFile = file;
+    DatabaseConnection().Set(connection);
     try {
         RunStoreOpening([&] {
+            if (DirectoryExists(file))
+                throw Exception("In place of the database file \"" + file +
+                                "\" there is a folder, so it could not be made ready.\r\nMove the folder out of the "
+                                "way or rename it, then start again: the program then uses the database file put in "
+                                "its place, or makes a new, empty one.");
             if (!FileExists(file)) {
                 CreateProfileDatabase(connection, file);
             } else {

@@ -82,6 +82,12 @@ Integer EngineSqlCode(const Exception& e) {
     return 0;
 }
 
+Integer EngineResultCode(const Exception& e) {
+    if (const auto* d = dynamic_cast<const ELdbDatabaseError*>(&e)) return d->EngineErrorCode;
+    if (const auto* l = dynamic_cast<const LdbError*>(&e)) return l->EngineErrorCode;
+    return 0;
+}
+
 void CheckAdsResult(TLdbDataSet* dataSet, LdbResult code) {
     if (code == LdbSuccess) return;
     if (raisingEngineError) return;

@@ -51,6 +51,9 @@ public:
 // The native SQL code an engine failure carries (ELdbDatabaseError or
 // LdbError); 0 for any other failure.
 Integer EngineSqlCode(const Exception& e);
+// The engine's error code of an engine failure (ELdbDatabaseError or
+// LdbError), such as LdbErrDatabaseMoved; 0 for any other failure.
+Integer EngineResultCode(const Exception& e);
 
 class LdbConnectionError : public Exception {
 public:

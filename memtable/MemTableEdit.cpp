@@ -490,7 +490,9 @@ void TqmtCustomMemTable::ReadFileWithFormat(const std::string& fileName, TqmtCus
 // until then the older file stays where it was, and a failure (a full disk,
 // a folder in the file's place) raises with the file named and leaves the
 // table open with its records. The backup is a copy of the older file, made
-// before the new one replaces it.
+// before the new one replaces it; the copy too replaces an older backup only
+// when whole. A backup that cannot be made stops the save: the older file
+// and the older backup both stay as they were.
 void TqmtCustomMemTable::SavePersistentFile() {
     if (!cursorOpen_ || persistentSaved_ || !persistent_ || persistentFile_.empty() || !PersistentFormat()) return;
     TReplacingFileStream file(persistentFile_);
@@ -500,7 +502,11 @@ void TqmtCustomMemTable::SavePersistentFile() {
         const std::string backup = ChangeFileExt(persistentFile_, persistentBackupExt_);
         if (!CopyFileTo(persistentFile_, backup, false)) {
             const int error = errno;
-            throw EFileWriteError(CannotWriteFileMessage(backup, error, FileExists(backup)), error);
+            std::string message = "Cannot make the backup \"" + backup + "\" of \"" + persistentFile_ + "\". " +
+                                  WriteFailureCause(backup, error);
+            message += FileExists(backup) ? " The older backup was kept, and \"" + persistentFile_ + "\" was left as it was."
+                                          : " \"" + persistentFile_ + "\" was left as it was.";
+            throw EFileWriteError(message, error);
         }
     }
     file.Commit();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -298,6 +299,168 @@ TEST_F(FailedStoreActionsTest, AFailedTestSetSaveOrLoadLeavesTheListOfSetsOpenOn
             << "the action waited more than once";
         EXPECT_EQ(SqliteShell(File(), "select DSName from DataSets order by DSID"), "Monday\nFriday\nSaturday");
         EXPECT_EQ(SqliteShell(File(), "select count(*) from DataDetail where DSID = 3"), "4");
+        EXPECT_EQ(script.Pending(), 0u) << script.TranscriptText();
+    }
+}
+
+namespace {
+
+// What the program says when the database file went while it ran, by what
+// stands in its place now.
+std::string RemovedMessage(const std::string& file) {
+    return "The database file \"" + file +
+           "\" was removed while the program was running, so nothing was saved.\r\n"
+           "The program now keeps its profiles and test sets in a new, empty database file of that name. To go on "
+           "with a copy of the database you kept, put the copy in its place, then try again.";
+}
+std::string ReplacedMessage(const std::string& file) {
+    return "The database file \"" + file +
+           "\" was replaced by another file while the program was running, so nothing was saved.\r\n"
+           "The program now uses the file in its place; check what its lists show, then try again.";
+}
+std::string FolderMessage(const std::string& file) {
+    return "In place of the database file \"" + file +
+           "\" there is a folder, so nothing was saved.\r\n"
+           "Move the folder out of the way or rename it, put the database file back in its place, then try again.";
+}
+
+// Every table of the program's database, as the sqlite3 shell lists them.
+constexpr const char* kAllTables = "DataDetail\nDataSets\nGroupQ\nGroups\nMaster\nPoints\nProfiles";
+
+enum class TFileGone { Removed, Replaced, Folder };
+
+}  // namespace
+
+// The database file removed, replaced by an older copy (as when a backup is
+// put back: without the test-set tables, Biology gone and Physics in it) or
+// a folder put in its place while the wizard is open on its Output page,
+// then Save in the dialog of Save Profile As: the message names the file and
+// what happened, and nothing is saved. The next Save Profile As lists the
+// rows of the file then in place and saves there, with its answer key:
+// a new database with every table when the file was removed, the copy with
+// its tables completed, the same file once the folder is gone and the file
+// is put back.
+TEST_F(FailedStoreActionsTest, AProfileSavedAfterTheDatabaseFileWentIsToldThenSavedInTheFileInItsPlace) {
+    REQUIRE_SQLITE_SHELL();
+    struct TCase {
+        const char* Name;
+        TFileGone Gone;
+        const char* ListedAfter;  // by the second Save Profile As
+        const char* SavedAfter;   // the profiles then in the file
+    };
+    const TCase cases[] = {
+        {"removed", TFileGone::Removed, "", "Chemistry"},
+        {"replaced by an older copy", TFileGone::Replaced, "Algebra   ;Physics   ;", "Algebra\nChemistry\nPhysics"},
+        {"a folder in its place", TFileGone::Folder, "Algebra   ;Biology   ;", "Algebra\nBiology\nChemistry"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WizardWithTwoProfiles(false);
+        const std::string other = home.Dir() + "other.ldd";
+        std::string message;
+        switch (c.Gone) {
+        case TFileGone::Removed:
+            std::filesystem::remove(File());
+            message = RemovedMessage(File());
+            break;
+        case TFileGone::Replaced:
+            std::filesystem::copy_file(File(), other);
+            SqliteShell(other, "delete from Profiles where PFNo = 2; insert into Profiles (PFNo, PFName, PFTestName, "
+                               "PFDefExpFmt) values (3, 'Physics', 'Unit 3', 0); drop table DataDetail; drop table "
+                               "DataSets");
+            std::filesystem::rename(other, File());
+            message = ReplacedMessage(File());
+            break;
+        case TFileGone::Folder:
+            std::filesystem::rename(File(), other);
+            std::filesystem::create_directory(File());
+            message = FolderMessage(File());
+            break;
+        }
+        script.Answer(mrOk, message);
+        InDialog<TfrmProfiles>(wizard->BitBtn3, [&](TfrmProfiles& dialog) {
+            EXPECT_EQ(Listed(dialog), "Algebra   ;Biology   ;");
+            TypeName(dialog.edtPFName, "Chemistry");
+            ClickThroughWindow(dialog.btnSave);
+        });
+        EXPECT_EQ(script.Pending(), 0u) << script.TranscriptText();
+        if (c.Gone == TFileGone::Folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(File()));
+            EXPECT_EQ(SqliteShell(other, "select PFName from Profiles order by PFName"), "Algebra\nBiology");
+            std::filesystem::remove(File());
+            std::filesystem::rename(other, File());
+        } else {
+            EXPECT_EQ(SqliteShell(File(), "select count(*) from Profiles where PFName = 'Chemistry'"), "0");
+        }
+        InDialog<TfrmProfiles>(wizard->BitBtn3, [&](TfrmProfiles& dialog) {
+            EXPECT_EQ(Listed(dialog), c.ListedAfter);
+            TypeName(dialog.edtPFName, "Chemistry");
+            ClickThroughWindow(dialog.btnSave);
+        });
+        EXPECT_EQ(SqliteShell(File(), "select PFName from Profiles order by PFName"), c.SavedAfter);
+        EXPECT_EQ(SqliteShell(File(), "select group_concat(PMValue, '') from (select PMValue from Master where "
+                                      "PMProfile = (select PFNo from Profiles where PFName = 'Chemistry') order by "
+                                      "PMQuestion)"),
+                  "DCBA");
+        EXPECT_EQ(SqliteShell(File(), "select name from sqlite_master where type = 'table' order by name"), kAllTables);
+        EXPECT_EQ(script.Pending(), 0u) << script.TranscriptText();
+    }
+}
+
+// The same in the test sets dialog on the Scan Tests page, with the file
+// removed or replaced by an older copy (Friday gone, Sunday in it) while the
+// dialog is open: Save says what happened and saves nothing, the list then
+// shows the sets of the file in place, and Save again saves the class there.
+TEST_F(FailedStoreActionsTest, ATestSetSavedAfterTheDatabaseFileWentIsToldThenSavedInTheFileInItsPlace) {
+    REQUIRE_SQLITE_SHELL();
+    struct TCase {
+        const char* Name;
+        TFileGone Gone;
+        const char* ListedAfter;  // once Save has said what happened
+        const char* SavedAfter;   // the sets then in the file
+    };
+    const TCase cases[] = {
+        {"removed", TFileGone::Removed, "", "Saturday"},
+        {"replaced by an older copy", TFileGone::Replaced, "Monday  ;Sunday  ;", "Monday\nSunday\nSaturday"},
+    };
+    auto listed = [](TfrmTstSets& dialog) {
+        std::string all;
+        for (int r = 0; r < dialog.dbgTestSets->RowCount(); ++r) all += dialog.dbgTestSets->RowText(r).substr(6, 8) + ";";
+        return all;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshWizardOver("delete from DataDetail; delete from DataSets; insert into DataSets (DSID, DSType, DSName, "
+                        "DSNumQuest) values (1, 'TEST', 'Monday', 4), (2, 'TEST', 'Friday', 4)");
+        WalkToScanTestsPage("Algebra");
+        wizard->Work()->ReceiveBytes(Frame("1234", "DCBA"));
+        const std::string other = home.Dir() + "other.ldd";
+        InDialog<TfrmTstSets>(wizard->btnTestSets, [&](TfrmTstSets& dialog) {
+            EXPECT_EQ(listed(dialog), "Monday  ;Friday  ;");
+            if (c.Gone == TFileGone::Removed) {
+                std::filesystem::remove(File());
+                script.Answer(mrOk, RemovedMessage(File()));
+            } else {
+                std::filesystem::copy_file(File(), other);
+                SqliteShell(other, "delete from DataSets where DSID = 2; insert into DataSets (DSID, DSType, DSName, "
+                                   "DSNumQuest) values (3, 'TEST', 'Sunday', 4)");
+                std::filesystem::rename(other, File());
+                script.Answer(mrOk, ReplacedMessage(File()));
+            }
+            TypeName(dialog.edtPFName, "Saturday");
+            ClickThroughWindow(dialog.btnSave);
+            EXPECT_EQ(script.Pending(), 0u) << script.TranscriptText();
+            EXPECT_EQ(listed(dialog), c.ListedAfter);
+            TypeName(dialog.edtPFName, "Saturday");
+            ClickThroughWindow(dialog.btnSave);
+            EXPECT_EQ(listed(dialog), std::string(c.ListedAfter) + "Saturday;");
+            ClickThroughWindow(dialog.btnCancel);
+        });
+        EXPECT_EQ(SqliteShell(File(), "select DSName from DataSets order by DSID"), c.SavedAfter);
+        EXPECT_EQ(SqliteShell(File(), "select count(*) from DataDetail where DSID = (select DSID from DataSets where "
+                                      "DSName = 'Saturday')"),
+                  "4");
+        EXPECT_EQ(SqliteShell(File(), "select name from sqlite_master where type = 'table' order by name"), kAllTables);
         EXPECT_EQ(script.Pending(), 0u) << script.TranscriptText();
     }
 }

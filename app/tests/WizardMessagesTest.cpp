@@ -1,8 +1,9 @@
 // What the wizard tells the user when something is wrong: a names file
 // with lines that are not students, a sheet scanned before the test is set
-// up, a program folder the database cannot be made in, a profile whose
-// names file is not on this computer, a database file damaged as a whole or
-// only in a profile's parts. Each message says what to do.
+// up, a program folder the database cannot be made in or a folder where
+// its file goes, a profile whose names file is not on this computer, a
+// database file damaged as a whole or only in a profile's parts. Each
+// message says what to do.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -120,6 +122,26 @@ TEST_F(WizardMessagesTest, AReadOnlyProgramFolderIsNamedWithItsRemedy) {
     Click(main->btnStart);
     setenv("OMR_HOME", home.Dir().c_str(), 1);
     EXPECT_EQ(script.Transcript().size(), 1u);
+}
+
+// A folder where the database file goes (made by hand, or a copy unpacked
+// under its name): Start names it as a folder, not as a program folder that
+// cannot be written, and leaves it as it was.
+TEST_F(WizardMessagesTest, AFolderWhereTheDatabaseFileGoesIsNamedAsAFolder) {
+    WritePortNo(home.Dir() + "VeltmachSettings.ini", 5);
+    const std::string file = home.Dir() + "DataDB.ldd";
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    std::ofstream(file + "/kept.txt") << "kept";
+    auto* main = new TfrmMain(Application);
+    main->Show();
+    script.Answer(mrOk, "In place of the database file \"" + file +
+                            "\" there is a folder, so it could not be made ready.\r\nMove the folder out of the way "
+                            "or rename it, then start again: the program then uses the database file put in its "
+                            "place, or makes a new, empty one.");
+    Click(main->btnStart);
+    EXPECT_EQ(script.Transcript().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_TRUE(std::filesystem::exists(file + "/kept.txt"));
 }
 
 namespace {

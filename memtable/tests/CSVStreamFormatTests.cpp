@@ -593,51 +593,78 @@ TEST(CSVStreamFormat, AFailedSaveIsNotWrittenAgainByItsCleanUp) {
     EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 4000);
 }
 
-// On a full disk the table's save says so, naming the file, though the
-// table is larger than one buffer of the format: the write that meets the
-// full disk is the one reported, not a later one of the clean-up. The older
-// file and its backup stay byte for byte, nothing is left beside them, and
-// the table stays open with its records.
+// On a full disk the table's save says so, naming the file: when the new
+// file does not fit (though the table is larger than one buffer of the
+// format, the write that meets the full disk is the one reported, not a
+// later one of the clean-up), and when the new file fits but the copy of
+// the older file into the backup does not (the message says the backup was
+// not made and the older one kept). Either way the older file and its
+// backup stay byte for byte, nothing is left beside them, and the table
+// stays open with its records.
 TEST(CSVStreamFormat, APersistentFileOnAFullDiskSaysTheDiskIsFull) {
-    TSmallDisk disk(64);
-    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
-    const std::string file = disk.Dir() + "names.csv", backup = disk.Dir() + "names.bak";
-    const std::string old = "1,\"older\"\r\n", oldBackup = "1,\"oldest\"\r\n";
-    std::ofstream(file, std::ios::binary) << old;
-    std::ofstream(backup, std::ios::binary) << oldBackup;
-    ASSERT_TRUE(disk.Fill());
-    TqmtCSVStreamFormat f;
-    CommaFormat(f);
-    TqmtMemTable t;
-    t.FieldDefs().Add("ID", ftInteger);
-    t.FieldDefs().Add("Name", ftString, 40);
-    t.SetPersistentFormat(&f);
-    t.SetPersistentFile(file);
-    t.SetPersistentBackup(true);
-    t.SetPersistentBackupExt(".bak");
-    t.Open();  // not yet persistent: the older file is not read
-    t.SetPersistent(true);
+    struct TCase {
+        const char* Name;
+        int Rows;             // in the table saved
+        int OlderRows;        // in the older file
+        std::size_t RoomKb;   // left on the disk when the save starts
+        const char* Message;  // with F the file, B the backup
+    };
+    const TCase cases[] = {
+        {"the new file does not fit", 4000, 1, 0, "Cannot write file \"F\". The disk is full. The file was left as it was."},
+        {"the backup does not fit", 1, 2500, 8,
+         "Cannot make the backup \"B\" of \"F\". The disk is full. The older backup was kept, and \"F\" was left as "
+         "it was."},
+    };
     const std::string name(38, 'n');
-    for (int id = 1; id <= 4000; ++id) CsvAdd(t, id, name.c_str());  // some 170 KB of text
-    try {
-        t.Close();
-        ADD_FAILURE() << "a save on a full disk was taken as saved";
-    } catch (const EFileWriteError& e) {
-        EXPECT_EQ(e.Message, "Cannot write file \"" + file + "\". The disk is full. The file was left as it was.");
-        EXPECT_EQ(e.ErrorCode, ENOSPC);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSmallDisk disk(64);
+        if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+        const std::string file = disk.Dir() + "names.csv", backup = disk.Dir() + "names.bak";
+        std::string old;
+        for (int id = 1; id <= c.OlderRows; ++id) old += std::to_string(id) + ",\"older\"\r\n";
+        const std::string oldBackup = "1,\"oldest\"\r\n";
+        std::ofstream(file, std::ios::binary) << old;
+        std::ofstream(backup, std::ios::binary) << oldBackup;
+        const std::string room = disk.Dir() + "room";
+        std::ofstream(room, std::ios::binary) << std::string(c.RoomKb * 1024, 'r');
+        ASSERT_TRUE(disk.Fill());
+        std::filesystem::remove(room);
+        TqmtCSVStreamFormat f;
+        CommaFormat(f);
+        TqmtMemTable t;
+        t.FieldDefs().Add("ID", ftInteger);
+        t.FieldDefs().Add("Name", ftString, 40);
+        t.SetPersistentFormat(&f);
+        t.SetPersistentFile(file);
+        t.SetPersistentBackup(true);
+        t.SetPersistentBackupExt(".bak");
+        t.Open();  // not yet persistent: the older file is not read
+        t.SetPersistent(true);
+        for (int id = 1; id <= c.Rows; ++id) CsvAdd(t, id, name.c_str());  // 4000 rows: some 170 KB of text
+        std::string expected = c.Message;
+        for (std::size_t at; (at = expected.find("\"F\"")) != std::string::npos;) expected.replace(at + 1, 1, file);
+        for (std::size_t at; (at = expected.find("\"B\"")) != std::string::npos;) expected.replace(at + 1, 1, backup);
+        try {
+            t.Close();
+            ADD_FAILURE() << "a save on a full disk was taken as saved";
+        } catch (const EFileWriteError& e) {
+            EXPECT_EQ(e.Message, expected);
+            EXPECT_EQ(e.ErrorCode, ENOSPC);
+        }
+        ASSERT_TRUE(t.Active());
+        EXPECT_EQ(t.RecordCount(), c.Rows);
+        t.Last();
+        EXPECT_EQ(t.FieldByName("ID")->AsInteger(), c.Rows);
+        EXPECT_EQ(t.FieldByName("Name")->AsString(), name);
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(ReadFile(backup), oldBackup);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(disk.Dir()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"filler", "names.bak", "names.csv"}));
     }
-    ASSERT_TRUE(t.Active());
-    EXPECT_EQ(t.RecordCount(), 4000);
-    t.Last();
-    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 4000);
-    EXPECT_EQ(t.FieldByName("Name")->AsString(), name);
-    EXPECT_EQ(ReadFile(file), old);
-    EXPECT_EQ(ReadFile(backup), oldBackup);
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(disk.Dir()))
-        left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"filler", "names.bak", "names.csv"}));
 }
 
 TEST(CSVStreamFormat, CopyBetweenTables) {

@@ -44,27 +44,40 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) { ::close(in); return false; }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-    const int out = ::open(target.c_str(), flags, 0666);
-    if (out < 0) { ::close(in); return false; }
-    std::vector<char> buf(64 * 1024);
-    bool ok = true;
-    while (ok) {
-        const ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0) { if (errno == EINTR) continue; ok = false; break; }
-        if (n == 0) break;
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) { if (errno == EINTR) continue; ok = false; break; }
-            done += w;
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    if (failIfExists && ::lstat(target.c_str(), &st) == 0) {
+        ::close(in);
+        errno = EEXIST;
+        return false;
+    }
+    // The copy is written beside the target and replaces it only when
+    // whole: an older file there stays byte for byte until then.
+    int error = 0;
+    try {
+        TReplacingFileStream out(target);
+        std::vector<char> buf(64 * 1024);
+        for (;;) {
+            const ssize_t n = ::read(in, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0) break;
+            out.WriteBuffer(buf.data(), static_cast<Integer>(n));
         }
+        if (error == 0) out.Commit();
+    } catch (const EFileWriteError& e) {
+        error = e.ErrorCode;
     }
     ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (!ok) ::unlink(target.c_str());
-    return ok;
+    errno = error;
+    return error == 0;
 }
 
 int ReplaceFileContents(const std::string& fileName, std::string_view bytes) {

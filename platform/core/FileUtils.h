@@ -17,9 +17,11 @@ bool ForceDirectories(const std::string& dir);
 bool DeleteFile(const std::string& path);
 // Refuses (false) when newName already exists, so nothing is overwritten.
 bool RenameFile(const std::string& oldName, const std::string& newName);
-// Copies a file's bytes; false when the source cannot be read, the target
-// exists and failIfExists is set, or the target cannot be written (a partly
-// written target is removed).
+// Copies a file's bytes; false, with errno telling why, when the source
+// cannot be read, the target exists and failIfExists is set, or the target
+// cannot be written. The copy is written beside the target and replaces it
+// only when whole, so a failed copy (a full disk) leaves an older target
+// byte for byte and nothing beside it.
 bool CopyFileTo(const std::string& source, const std::string& target, bool failIfExists = true);
 // WriteWholeFile (ReplacingFileStream.h) for callers that take an error
 // code: makes bytes the whole content of fileName as one step, so that a

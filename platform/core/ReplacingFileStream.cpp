@@ -99,6 +99,8 @@ std::string CauseText(const std::string& path, int error) {
 
 }  // namespace
 
+std::string WriteFailureCause(const std::string& fileName, int error) { return CauseText(fileName, error).substr(1); }
+
 std::string CannotWriteFileMessage(const std::string& fileName, int error, bool oldFileKept) {
     std::string message = "Cannot write file \"" + fileName + "\"." + CauseText(fileName, error);
     if (oldFileKept) message += " The file was left as it was.";

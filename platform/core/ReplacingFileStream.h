@@ -40,6 +40,9 @@ public:
 // of that name was kept, "The file was left as it was."
 std::string CannotWriteFileMessage(const std::string& fileName, int error, bool oldFileKept);
 
+// The cause alone, in the same words ("The disk is full.").
+std::string WriteFailureCause(const std::string& fileName, int error);
+
 // The same for a file written as a set of files (a report's web pages and
 // their pictures), when the set's file `part` failed: the message names
 // fileName, the file the user chose, and names the part only where the

@@ -21,6 +21,18 @@
 //     LdbErrInsufficientBuffer with *len set to the size needed, except for
 //     LdbGetLastError, which cuts the text.
 //   - Fields and statement parameters are numbered from 1.
+//   - A connection keeps to the file it opened. Every call that reads or
+//     writes the database first compares that file with the one at the
+//     connection's path: when it was removed, replaced by another file (a
+//     copy put back) or a folder stands there, the call fails with
+//     LdbErrDatabaseMoved, naming the file, and the connection lets its file
+//     go. The next such call opens the file then at the path (a dictionary
+//     must exist; a folder's table file is made), and a missing file or a
+//     folder fails again with LdbErrDatabaseMoved. A transaction that was
+//     running is lost with its file: every call but LdbRollbackTransaction
+//     fails until it is rolled back. A live cursor read from an earlier file
+//     writes nothing to a later one (LdbErrDatabaseMoved): its rows are read
+//     again first.
 //
 // Records. A cursor's record is a fixed-size byte block; each field sits at
 // its offset (LdbGetFieldOffset) in its engine encoding (little-endian):
@@ -104,6 +116,7 @@ inline constexpr LdbResult LdbErrValueTooLong = 5147;          // text longer th
 inline constexpr LdbResult LdbErrConversion = 5148;            // a value not of its column's type: 'value' ... column "name"
 inline constexpr LdbResult LdbErrServerUnavailable = 6060;     // no engine of the server types asked for
 inline constexpr LdbResult LdbErrDatabaseNotFound = 7008;      // the dictionary or folder does not exist
+inline constexpr LdbResult LdbErrDatabaseMoved = 7010;         // the connection's file was removed or replaced (see below)
 inline constexpr LdbResult LdbErrSql = 7200;                   // SQL failed; the text carries "NativeError = n;"
 
 // ---- handle types (LdbGetHandleType)

@@ -87,8 +87,8 @@ void SyncClone(Cursor& clone) {
 
 LdbResult WritePending(Cursor& c) {
     if (!c.pending) return LdbSuccess;
-    Connection* conn = Engine::Instance().Get<Connection>(c.connection, LdbHandleConnection);
-    if (!conn) return Fail(LdbErrNotConnected, "The cursor's connection is closed.");
+    Connection* conn = nullptr;
+    if (LdbResult r = ReachDatabase(c, conn); r != LdbSuccess) return r;
     if (!c.OnRow()) return NoRecord();
     Row& row = c.Current();
     // The last value given for a column wins.
@@ -247,6 +247,7 @@ LdbResult OpenCursor(Connection& conn, Statement& st, LdbHandle statementHandle,
     auto c = std::make_unique<Cursor>();
     c->connection = st.connection;
     c->statement = statementHandle;
+    c->generation = conn.generation;
     int n = sqlite3_column_count(stmt);
     // A live cursor needs every column from the one table of a plain SELECT.
     bool live = false;
@@ -526,8 +527,8 @@ LdbResult LdbRefreshRecord(LdbHandle cursor) {
         if (!c.live || !c.OnRow() || c.pending) return LdbSuccess;
         Row& row = c.Current();
         if (row.deleted) return Fail(LdbErrRecordDeleted, "The record has been deleted.");
-        Connection* conn = Engine::Instance().Get<Connection>(c.connection, LdbHandleConnection);
-        if (!conn) return Fail(LdbErrNotConnected, "The cursor's connection is closed.");
+        Connection* conn = nullptr;
+        if (LdbResult r = ReachDatabase(c, conn); r != LdbSuccess) return r;
         bool found;
         LdbResult r = Reread(c, *conn, row, found);
         if (r != LdbSuccess) return r;
@@ -794,8 +795,8 @@ LdbResult LdbDeleteRecord(LdbHandle cursor) {
         }
         Row& row = c.Current();
         if (row.deleted) return Fail(LdbErrRecordDeleted, "The record has been deleted.");
-        Connection* conn = Engine::Instance().Get<Connection>(c.connection, LdbHandleConnection);
-        if (!conn) return Fail(LdbErrNotConnected, "The cursor's connection is closed.");
+        Connection* conn = nullptr;
+        if (LdbResult r = ReachDatabase(c, conn); r != LdbSuccess) return r;
         std::string sql = "DELETE FROM " + QuoteId(c.table) + " WHERE rowid = ?1";
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(conn->db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return FailSql(conn->db, sql);

@@ -85,6 +85,48 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
     return mi == m.size();
 }
 
+// Opens the connection's file (made when a folder's table file is
+// missing) and takes its identity; on failure nothing stays open.
+LdbResult OpenFile(Connection& conn) {
+    const int flags = SQLITE_OPEN_READWRITE | (conn.dictionary ? 0 : SQLITE_OPEN_CREATE);
+    if (sqlite3_open_v2(conn.file.c_str(), &conn.db, flags, nullptr) != SQLITE_OK) {
+        LdbResult r = FailSql(conn.db, "");
+        sqlite3_close_v2(conn.db);
+        conn.db = nullptr;
+        return r;
+    }
+    sqlite3_busy_handler(conn.db, WaitWhileBusy, &conn);
+    // A file that is not a database fails here rather than on first use.
+    sqlite3_stmt* probe = nullptr;
+    struct stat st {};
+    if (sqlite3_prepare_v2(conn.db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK ||
+        sqlite3_step(probe) != SQLITE_ROW || ::stat(conn.file.c_str(), &st) != 0) {
+        sqlite3_finalize(probe);
+        LdbResult r = FailSql(conn.db, "");
+        sqlite3_close_v2(conn.db);
+        conn.db = nullptr;
+        return r;
+    }
+    sqlite3_finalize(probe);
+    // The file it had put back in its place is the same file: the rows
+    // read from it are still its rows.
+    if (conn.generation == 0 || st.st_dev != conn.device || st.st_ino != conn.inode) ++conn.generation;
+    conn.device = st.st_dev;
+    conn.inode = st.st_ino;
+    return LdbSuccess;
+}
+
+// What stands at the connection's path now, as the failure says it.
+LdbResult FileMoved(const Connection& conn) {
+    struct stat st {};
+    const std::string name = "The database file \"" + conn.file + "\"";
+    if (::stat(conn.file.c_str(), &st) != 0)
+        return Fail(LdbErrDatabaseMoved, name + " was removed while it was open.");
+    if (S_ISDIR(st.st_mode))
+        return Fail(LdbErrDatabaseMoved, "In place of the database file \"" + conn.file + "\" there is a folder.");
+    return Fail(LdbErrDatabaseMoved, name + " was replaced by another file while it was open.");
+}
+
 LdbResult ConnectTo(const std::string& given, LdbHandle* handle) {
     if (!handle) return MissingArgument();
     *handle = 0;
@@ -92,8 +134,9 @@ LdbResult ConnectTo(const std::string& given, LdbHandle* handle) {
     auto conn = std::make_unique<Connection>();
     conn->path = given;
     conn->dictionary = Upper(path).find(".LDD") != std::string::npos;
-    int flags = SQLITE_OPEN_READWRITE;
     if (conn->dictionary) {
+        if (IsDirectory(path))
+            return Fail(LdbErrDatabaseNotFound, "In place of the database " + given + " there is a folder.");
         if (!IsFile(path)) return Fail(LdbErrDatabaseNotFound, "The database " + given + " does not exist.");
         conn->file = path;
     } else {
@@ -101,21 +144,9 @@ LdbResult ConnectTo(const std::string& given, LdbHandle* handle) {
         if (path.empty() || !IsDirectory(path))
             return Fail(LdbErrDatabaseNotFound, "The folder " + given + " does not exist.");
         conn->file = path + "/FreeTables.ldb";
-        flags |= SQLITE_OPEN_CREATE;
     }
-    if (sqlite3_open_v2(conn->file.c_str(), &conn->db, flags, nullptr) != SQLITE_OK) {
-        LdbResult r = FailSql(conn->db, "");
-        return r;
-    }
-    sqlite3_busy_handler(conn->db, WaitWhileBusy, conn.get());
-    // A file that is not a database fails here rather than on first use.
-    sqlite3_stmt* probe = nullptr;
-    if (sqlite3_prepare_v2(conn->db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK ||
-        sqlite3_step(probe) != SQLITE_ROW) {
-        sqlite3_finalize(probe);
-        return FailSql(conn->db, "");
-    }
-    sqlite3_finalize(probe);
+    LdbResult r = OpenFile(*conn);
+    if (r != LdbSuccess) return r;
     *handle = Engine::Instance().Add(std::move(conn));
     return LdbSuccess;
 }
@@ -322,6 +353,38 @@ Connection::~Connection() {
     if (db) sqlite3_close_v2(db);
 }
 
+LdbResult ReachDatabase(Connection& conn) {
+    if (conn.transactionLost)
+        return Fail(LdbErrDatabaseMoved, "The database file \"" + conn.file +
+                                             "\" was removed or replaced during a transaction; the transaction "
+                                             "must be rolled back.");
+    if (conn.db) {
+        struct stat st {};
+        if (::stat(conn.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == conn.device &&
+            st.st_ino == conn.inode)
+            return LdbSuccess;
+        // The open file is no longer the database at the path: what was
+        // not committed goes with it.
+        sqlite3_close_v2(conn.db);
+        conn.db = nullptr;
+        conn.transactionLost = conn.inTransaction;
+        return FileMoved(conn);
+    }
+    if (IsDirectory(conn.file) || (conn.dictionary && !IsFile(conn.file))) return FileMoved(conn);
+    return OpenFile(conn);
+}
+
+LdbResult ReachDatabase(const Cursor& cursor, Connection*& conn) {
+    conn = Engine::Instance().Get<Connection>(cursor.connection, LdbHandleConnection);
+    if (!conn) return Fail(LdbErrNotConnected, "The cursor's connection is closed.");
+    LdbResult r = ReachDatabase(*conn);
+    if (r != LdbSuccess) return r;
+    if (cursor.generation != conn->generation)
+        return Fail(LdbErrDatabaseMoved, "The rows were read from the database file \"" + conn->file +
+                                             "\" before it was removed or replaced; read them again.");
+    return LdbSuccess;
+}
+
 void Cursor::Reindex() {
     indexOf.clear();
     for (std::size_t i = 0; i < rows.size(); ++i) indexOf[rows[i].recno] = i;
@@ -434,6 +497,7 @@ void CloseCursorsOf(LdbHandle statement, LdbHandle connection) {
 }
 
 LdbResult RunStatement(Statement& st, Connection& conn, LdbHandle statementHandle, LdbHandle* cursor) {
+    if (LdbResult reached = ReachDatabase(conn); reached != LdbSuccess) return reached;
     sqlite3* db = conn.db;
     st.changes = -1;
     std::size_t actionCount = 0;
@@ -637,6 +701,7 @@ LdbResult LdbBeginTransaction(LdbHandle connection) {
     Connection* c = ConnectionOf(connection);
     if (!c) return InvalidHandle(connection);
     if (c->inTransaction) return Fail(LdbErrTransaction, "A transaction is already active.");
+    if (LdbResult r = ReachDatabase(*c); r != LdbSuccess) return r;
     // The write lock is taken at once (waiting for another program's save),
     // so a transaction never fails half-way for want of it.
     if (!Exec(c->db, "BEGIN IMMEDIATE")) return FailSql(c->db, "BEGIN");
@@ -649,6 +714,9 @@ LdbResult LdbCommitTransaction(LdbHandle connection) {
     Connection* c = ConnectionOf(connection);
     if (!c) return InvalidHandle(connection);
     if (!c->inTransaction) return Fail(LdbErrTransaction, "No transaction is active.");
+    // Changes made to a file since removed or replaced are not committed to
+    // the one in its place.
+    if (LdbResult r = ReachDatabase(*c); r != LdbSuccess) return r;
     if (!Exec(c->db, "COMMIT")) return FailSql(c->db, "COMMIT");
     c->inTransaction = false;
     return LdbSuccess;
@@ -659,6 +727,12 @@ LdbResult LdbRollbackTransaction(LdbHandle connection) {
     Connection* c = ConnectionOf(connection);
     if (!c) return InvalidHandle(connection);
     if (!c->inTransaction) return Fail(LdbErrTransaction, "No transaction is active.");
+    // A transaction lost with its file has nothing left to take back.
+    if (c->transactionLost || !c->db) {
+        c->transactionLost = false;
+        c->inTransaction = false;
+        return LdbSuccess;
+    }
     if (!Exec(c->db, "ROLLBACK")) return FailSql(c->db, "ROLLBACK");
     c->inTransaction = false;
     return LdbSuccess;
@@ -678,6 +752,7 @@ LdbResult StartTableSearch(LdbHandle connection, const char* pattern, LdbHandle*
     auto f = std::make_unique<ldbi::Find>();
     f->connection = connection;
     f->file = c->file;
+    if (LdbResult r = ReachDatabase(*c); r != LdbSuccess) return r;
     sqlite3_stmt* s = nullptr;
     const char* sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                       "ORDER BY name";
@@ -849,7 +924,7 @@ LdbResult LdbGetLastAutoinc(LdbHandle handle, std::uint32_t* value) {
     }
     if (auto* c = e.Get<Cursor>(handle, LdbHandleCursor)) {
         Connection* conn = ConnectionOf(c->connection);
-        *value = conn ? static_cast<std::uint32_t>(sqlite3_last_insert_rowid(conn->db)) : 0;
+        *value = conn && conn->db ? static_cast<std::uint32_t>(sqlite3_last_insert_rowid(conn->db)) : 0;
         return LdbSuccess;
     }
     return InvalidHandle(handle);

@@ -4,6 +4,7 @@
 // the per-thread last error.
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <map>
 #include <memory>
@@ -31,11 +32,22 @@ struct Object {
 struct Connection : Object {
     Connection() : Object(LdbHandleConnection) {}
     ~Connection() override;
+    // The open file; null once it was found removed or replaced, until
+    // ReachDatabase opens the file then at the path. Reached only through
+    // ReachDatabase.
     sqlite3* db = nullptr;
     std::string path;  // as given
     std::string file;  // the SQLite file
     bool dictionary = false;
     bool inTransaction = false;
+    // The transaction went with its file: it only waits to be rolled back.
+    bool transactionLost = false;
+    // The identity of the file db has open, told apart from a file put in
+    // its place.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Counts the files opened; a cursor keeps the count of its own.
+    std::uint32_t generation = 0;
     std::chrono::steady_clock::time_point waitStart;  // of the current wait for a lock
 };
 
@@ -63,6 +75,8 @@ struct Row {
 struct Cursor : Object {
     Cursor() : Object(LdbHandleCursor) {}
     LdbHandle statement = 0;
+    // The connection's file count when the rows were read.
+    std::uint32_t generation = 0;
     bool live = false;
     std::string table;  // the table a live cursor writes to
     std::vector<FieldInfo> fields;
@@ -160,6 +174,16 @@ LdbResult SetIndexKeyField(LdbHandle index, std::uint32_t field, const SqlValue*
 // A clone takes its cursor's rows again when they changed since it last
 // looked (a clone whose cursor is gone keeps what it has).
 void SyncClone(Cursor& clone);
+
+// The one way to a connection's database for every call that reads or
+// writes it: the file db has open is still the one at the connection's path,
+// else it is let go and the call fails with LdbErrDatabaseMoved; a
+// connection that let its file go opens the file now at the path. On
+// success conn.db is open.
+LdbResult ReachDatabase(Connection& conn);
+// The same for a cursor that writes or reads its rows again: its connection
+// (in conn), reached, and holding the file the rows were read from.
+LdbResult ReachDatabase(const Cursor& cursor, Connection*& conn);
 
 // The engine's lock and its handle lookups, shared by every entry point.
 inline std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(Engine::Instance().Mutex()); }

@@ -89,6 +89,7 @@ LdbResult LdbDDFindFirstObject(LdbHandle connection, std::uint16_t type, const c
     if (!c) return InvalidHandle(connection);
     if (!c->dictionary) return NotDictionary();
     if (type != LdbDDTable) return Fail(LdbErrInvalidArgument, "Unknown dictionary object type " + std::to_string(type) + ".");
+    if (LdbResult r = ReachDatabase(*c); r != LdbSuccess) return r;
     auto f = std::make_unique<ObjectFind>();
     f->connection = connection;
     sqlite3_stmt* s = nullptr;
@@ -140,6 +141,7 @@ LdbResult LdbDDGetTableProperty(LdbHandle connection, const char* table, std::ui
     const std::string name = table ? table : "";
     if (property == LdbDDTableTypesKept) {
         if (!len) return MissingArgument();
+        if (LdbResult r = ReachDatabase(*c); r != LdbSuccess) return r;
         std::vector<ColumnDesc> cols;
         std::string sql;
         sqlite3_stmt* s = nullptr;

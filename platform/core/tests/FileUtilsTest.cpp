@@ -98,6 +98,38 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
 
 }  // namespace
 
+// A copy that cannot be written whole (a full disk, a file the process may
+// not make that long) fails with the cause in errno and leaves an older
+// target byte for byte, with nothing beside it.
+TEST(FileOps, AFailedCopyKeepsTheOlderTarget) {
+    const std::string big(8 * 1024, 'b'), older = "older backup\r\n";
+    {
+        TSmallDisk disk(32);
+        if (disk.Ready()) {
+            WriteAll(disk.Dir() + "names.bak", older);
+            ASSERT_TRUE(disk.Fill());
+            TempFolder source;
+            WriteAll(source / "names.csv", big);
+            errno = 0;
+            EXPECT_FALSE(CopyFileTo(source / "names.csv", disk.Dir() + "names.bak", false));
+            EXPECT_EQ(ENOSPC, errno);
+            EXPECT_EQ((std::map<std::string, std::string>{{"names.bak", older}}), FilesIn(disk.Dir()));
+        } else {
+            std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+        }
+    }
+    TempFolder tmp;
+    WriteAll(tmp / "names.csv", big);
+    WriteAll(tmp / "names.bak", older);
+    {
+        TFileSizeLimit limit(1000);
+        errno = 0;
+        EXPECT_FALSE(CopyFileTo(tmp / "names.csv", tmp / "names.bak", false));
+        EXPECT_EQ(EFBIG, errno);
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"names.bak", older}, {"names.csv", big}}), FilesIn(tmp.Path()));
+}
+
 // A replace that cannot be written (a full disk, a file the process may not
 // make that long) reports the error and leaves the old file byte for byte,
 // with nothing beside it; one that can be written replaces it whole.

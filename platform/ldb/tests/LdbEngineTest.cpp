@@ -245,6 +245,123 @@ TEST_F(LdbEngine, TransactionsCommitAndRollBack) {
     EXPECT_EQ(RecordCount(cur), 1u);
 }
 
+namespace {
+
+// Runs SQL on a database file as another program does.
+void OtherProgram(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// The values of the first column, one a line, as another program reads them.
+std::string ReadByOtherProgram(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ";";
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A statement whose failure is expected: its code, and the text in text.
+LdbResult TrySql(LdbHandle conn, const std::string& sql, std::string& text) {
+    LdbHandle st = 0, cur = 0;
+    LdbCreateSQLStatement(conn, &st);
+    LdbPrepareSQL(st, sql.c_str());
+    const LdbResult r = LdbExecuteSQL(st, &cur);
+    text = r ? LastErrorText() : std::string();
+    LdbCloseSQLStatement(st);
+    return r;
+}
+
+// The first column of every row of a query, as the connection reads it.
+std::string IdsRead(LdbHandle conn, const std::string& sql) {
+    LdbHandle cur = RunSql(conn, sql);
+    std::string out;
+    for (LdbGotoTop(cur); !AtEof(cur); LdbSkip(cur, 1)) out += std::to_string(RecordValue<std::int32_t>(cur, 1)) + ";";
+    LdbCloseTable(cur);
+    return out;
+}
+
+}  // namespace
+
+// The database file removed, replaced by a copy or by a folder while the
+// connection is open: the next call fails naming what happened, the one
+// after uses the file then at the path (a missing file or a folder keeps
+// failing), a live cursor read from the file that went writes nothing to
+// the one in its place, and the file itself put back is the same file.
+TEST_F(LdbEngine, AFileRemovedOrReplacedWhileOpenIsToldAndTheFileInPlaceIsUsed) {
+    RunSql(conn, "create table T (ID integer)");
+    RunSql(conn, "insert into T values (1)");
+    const std::string copy = folder.path + "/copy.ldd", away = folder.path + "/away.ldd";
+    std::filesystem::copy_file(file, copy);
+    OtherProgram(copy, "delete from T; insert into T values (7)");
+    LdbHandle live = RunSql(conn, "select ID from T", true);
+    std::string text;
+
+    // Replaced by a copy, as when a backup is put back.
+    std::filesystem::rename(copy, file);
+    EXPECT_EQ(TrySql(conn, "insert into T values (2)", text), LdbErrDatabaseMoved);
+    EXPECT_EQ(text, "Error 7010: The database file \"" + file + "\" was replaced by another file while it was open.");
+    EXPECT_EQ(IdsRead(conn, "select ID from T"), "7;");
+    RunSql(conn, "insert into T values (3)");
+    EXPECT_EQ(ReadByOtherProgram(file, "select ID from T order by ID"), "3;7;");
+    LdbGotoTop(live);
+    std::int32_t id = 9;
+    ASSERT_EQ(LdbSetFieldRaw(live, 1, &id, 4), 0u);
+    EXPECT_EQ(LdbWriteRecord(live), LdbErrDatabaseMoved);
+    EXPECT_NE(LastErrorText().find("read them again"), std::string::npos) << LastErrorText();
+    LdbCancelUpdate(live);
+    LdbCloseTable(live);
+    EXPECT_EQ(ReadByOtherProgram(file, "select ID from T order by ID"), "3;7;");
+
+    // A folder in its place, then the same file put back: rows read before
+    // are still its rows.
+    live = RunSql(conn, "select ID from T", true);
+    std::filesystem::rename(file, away);
+    std::filesystem::create_directory(file);
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(TrySql(conn, "select ID from T", text), LdbErrDatabaseMoved);
+        EXPECT_EQ(text, "Error 7010: In place of the database file \"" + file + "\" there is a folder.");
+    }
+    std::filesystem::remove(file);
+    std::filesystem::rename(away, file);
+    LdbGotoTop(live);
+    ASSERT_EQ(LdbSetFieldRaw(live, 1, &id, 4), 0u);
+    EXPECT_EQ(LdbWriteRecord(live), 0u) << LastErrorText();
+    EXPECT_EQ(ReadByOtherProgram(file, "select ID from T order by ID"), "3;9;");
+
+    // Removed during a transaction: the transaction is lost with its file
+    // and only waits to be rolled back; a new file is used once it is there.
+    ASSERT_EQ(LdbBeginTransaction(conn), 0u);
+    RunSql(conn, "insert into T values (4)");
+    std::filesystem::remove(file);
+    EXPECT_EQ(TrySql(conn, "insert into T values (5)", text), LdbErrDatabaseMoved);
+    EXPECT_EQ(text, "Error 7010: The database file \"" + file + "\" was removed while it was open.");
+    EXPECT_EQ(LdbCommitTransaction(conn), LdbErrDatabaseMoved);
+    folder.NewDatabase();
+    EXPECT_EQ(TrySql(conn, "select ID from T", text), LdbErrDatabaseMoved);
+    EXPECT_EQ(LdbRollbackTransaction(conn), 0u);
+    EXPECT_EQ(TrySql(conn, "select ID from T", text), LdbErrSql);
+    EXPECT_NE(text.find("no such table: T"), std::string::npos) << text;
+    RunSql(conn, "create table T (ID integer)");
+    RunSql(conn, "insert into T values (6)");
+    EXPECT_EQ(ReadByOtherProgram(file, "select ID from T"), "6;");
+
+    // Removed with nothing in its place: every call says so until a file is there.
+    std::filesystem::remove(file);
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(TrySql(conn, "select ID from T", text), LdbErrDatabaseMoved);
+        EXPECT_EQ(text, "Error 7010: The database file \"" + file + "\" was removed while it was open.");
+    }
+}
+
 TEST(LdbConversions, JulianDaysAndTheirEightCharacterText) {
     char text[13];
     std::uint16_t len = sizeof text;
