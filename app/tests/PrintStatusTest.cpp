@@ -121,6 +121,9 @@ void TeacherStops(THand& hand) {
             std::this_thread::sleep_for(100ms);
             RunTool("xdotool key Escape");
         }
+        // The X server has the events once xdotool is done; the program
+        // reads them with its next round of window messages.
+        std::this_thread::sleep_for(50ms);
         hand.PageWhenStopped = hand.PageShown;
         for (auto end = until(40s); !hand.WentAway && std::chrono::steady_clock::now() < end;) {
             hand.WentAway = hand.ProgramDone || ShownStatusWindow() == 0;
