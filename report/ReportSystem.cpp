@@ -122,8 +122,7 @@ TVpStatusForm::TVpStatusForm(TComponent* owner) : TForm(owner) {
 }
 
 // The window stands over the window that asked for the report: the modal
-// window holding input (the wizard, an analysis dialog), else the active
-// one. It becomes that window's own: the window system keeps it above it,
+// window holding input, else the active one. It becomes that window's own: the window system keeps it above it,
 // and the modal window lets the user's clicks and keys through to its
 // Cancel, which it would refuse to a window of no one's.
 void TVpStatusForm::DoShow() {

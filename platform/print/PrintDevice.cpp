@@ -190,8 +190,6 @@ bool WholePrintFile(const std::string& path) {
     return true;
 }
 
-// Why a print file came out cut: the disk ran full, or it could not be
-// written for a reason the writer did not say.
 // Whether the disk of a file has not a block left for this process (the
 // blocks kept for the administrator count for root).
 bool NoRoomLeft(const std::string& path) {
@@ -201,6 +199,8 @@ bool NoRoomLeft(const std::string& path) {
     return (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
 }
 
+// Why a print file came out cut: the disk ran full, or it could not be
+// written for a reason the writer did not say.
 int WhyPrintFileCut(const std::string& path) {
     struct statvfs disk;
     const std::string folder = ExtractFileDir(path);
