@@ -1,5 +1,8 @@
 #include "report/ReportSystem.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "platform/core/FileUtils.h"
 #include "report/PreviewForm.h"
 #include "report/RenderPreview.h"
@@ -116,6 +119,20 @@ TVpStatusForm::TVpStatusForm(TComponent* owner) : TForm(owner) {
     CancelButton->SetCancel(true);
     CancelButton->SetModalResult(mrCancel);
     CancelButton->OnClick = [this](TObject* s) { CancelButtonClick(s); };
+}
+
+// The window stands over the window that asked for the report: the modal
+// window holding input, else the active one. It becomes that window's own: the window system keeps it above it,
+// and the modal window lets the user's clicks and keys through to its
+// Cancel, which it would refuse to a window of no one's.
+void TVpStatusForm::DoShow() {
+    QWidget* own = Widget();
+    QWidget* asking = QApplication::activeModalWidget();
+    if (!asking) asking = QApplication::activeWindow();
+    if (asking) asking = asking->window();
+    if (own && asking && asking != own && own->parentWidget() != asking && !own->isAncestorOf(asking))
+        own->setParent(asking, own->windowFlags());
+    TForm::DoShow();
 }
 
 void TVpStatusForm::CancelButtonClick(TObject*) {

@@ -101,6 +101,10 @@ public:
     TVzSystem* ReportSystem = nullptr;
     bool FormClosed = false;  // the done flag
     void CancelButtonClick(TObject* sender);
+
+protected:
+    // Shown over the window that asked for the report.
+    void DoShow() override;
 };
 
 inline constexpr TSystemSetups AllSystemSetups = (1u << 9) - 1;

@@ -190,6 +190,15 @@ bool WholePrintFile(const std::string& path) {
     return true;
 }
 
+// Whether the disk of a file has not a block left for this process (the
+// blocks kept for the administrator count for root).
+bool NoRoomLeft(const std::string& path) {
+    struct statvfs disk;
+    const std::string folder = ExtractFileDir(path);
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return false;
+    return (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
+}
+
 // Why a print file came out cut: the disk ran full, or it could not be
 // written for a reason the writer did not say.
 int WhyPrintFileCut(const std::string& path) {
@@ -227,6 +236,10 @@ public:
         } else {
             if (!(settings == settings_)) printer_->setPageLayout(layout_ ? layout_(settings) : LayoutFor(settings));
             printer_->newPage();
+            // The page before has gone to the file now; a file whose disk
+            // has no room left cannot be finished, so the job stops here
+            // rather than after drawing every page that is left.
+            if (file_) StopOnFullDisk();
         }
         settings_ = settings;
         QRect r = printer_->pageLayout().paintRectPixels(printer_->resolution());
@@ -284,6 +297,13 @@ public:
     }
 
 private:
+    // Qt's writer says nothing of a failed write, but it never fails for
+    // want of room on a disk that has some left.
+    void StopOnFullDisk() {
+        if (file_->WritesInPlace() || !NoRoomLeft(file_->WritePath())) return;
+        throw EFileWriteError(CannotWriteFileMessage(file_->FileName(), ENOSPC, file_->TargetExisted()), ENOSPC);
+    }
+
     // The printed file replaces the older one only when whole; a job that
     // printed no page leaves it as it was.
     void PutFileInPlace() {

@@ -1,11 +1,15 @@
 // Report runs through the report system: setup, generation with the status
 // window, and output to the recording printer, the preview window, a
 // snapshot file and a renderer from the registry.
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 
 #include "platform/core/FileUtils.h"
 #include "platform/core/UiQueue.h"
+#include "platform/core/tests/FullDiskSupport.h"
 #include "report/PreviewForm.h"
 #include "report/ReportSystem.h"
 #include "report/SetupForm.h"
@@ -274,4 +278,76 @@ TEST_F(ReportSystemTest, UserStreamModeWithoutStreamFails) {
         EXPECT_EQ(e.Message, "StreamMode is smUser but Stream is nil");
     }
     EXPECT_TRUE(RecordedPrintJobs().empty());
+}
+
+// Printing to a file on a disk that fills up half-way stops at the next
+// page: the job does not draw every page left before it finds out. Twenty
+// pages go to "Print to File (PDF)" over an older file on a small disk with
+// room for half of them; the status window is watched at every page, with
+// the disk's room. The older file stays byte for byte, nothing is left
+// beside it, and the message says why.
+TEST_F(ReportSystemTest, PrintingToAFileStopsAtTheNextPageOnceTheDiskIsFull) {
+    TNoPrintQueue noQueue;
+    pages = 20;
+    onPage = [this](int) {
+        // Enough on a page that each takes its share of the file.
+        auto* r = static_cast<TBaseReport*>(system->RunningWriter());
+        for (int line = 0; line < 40; ++line)
+            r->PrintXY(1, 1.5 + line * 0.2, std::string(60, char('A' + line % 26)) + std::to_string(line * 7919));
+    };
+    system->SystemSetups &= ~(1u << ssAllowSetup);
+    system->DefaultDest = rdPrinter;
+    // The whole file, printed where there is room.
+    system->OutputFileName = Path("whole.pdf");
+    system->RunReport();
+    const std::uintmax_t whole = std::filesystem::file_size(Path("whole.pdf"));
+
+    TSmallDisk disk(2 * whole / 1024 + 256);
+    if (!disk.Ready()) {
+        std::cout << "full disk case not run: " << disk.WhyNot() << "\n";
+        return;
+    }
+    const std::string file = disk.Dir() + "scores.pdf";
+    const std::string older = "an older file\r\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << older;
+    }
+    ASSERT_TRUE(disk.Fill());
+    const std::string filler = disk.Dir() + "filler";
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - whole / 2 / 4096 * 4096);
+    system->OutputFileName = file;
+
+    int lastPage = 0, firstPageOnAFullDisk = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* status = dynamic_cast<TVpStatusForm*>(Screen->Forms(i)); status && status->Visible()) {
+                const std::string text = status->StatusLabel->Caption();
+                if (text.rfind("Printing page ", 0) != 0) continue;
+                const int page = std::stoi(text.substr(14));
+                if (page == lastPage) continue;
+                lastPage = page;
+                if (!firstPageOnAFullDisk && std::filesystem::space(disk.Dir()).available == 0)
+                    firstPageOnAFullDisk = page;
+            }
+    });
+    watch.start(0);
+    std::string message;
+    try {
+        system->RunReport();
+    } catch (const Exception& e) {
+        message = e.Message;
+    }
+    watch.stop();
+    EXPECT_EQ(message, "Cannot write file \"" + file + "\". The disk is full. The file was left as it was.");
+    EXPECT_LT(lastPage, pages) << "every page was drawn for a file that could not be finished";
+    if (firstPageOnAFullDisk) {
+        EXPECT_LE(lastPage, firstPageOnAFullDisk) << "pages were drawn on a full disk";
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(disk.Dir())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"filler", "scores.pdf"}));
 }
