@@ -616,7 +616,7 @@ TEST_F(LongerWebReportTest, AWebReportKilledWhileWrittenLeavesNothingAfterTheNex
     WriteLastDir(SettingsFilePath(), last);
     RemoveFilesOfKilledSaves();
     EXPECT_EQ(HiddenFilesUnder(last), std::vector<std::string>{});
-    EXPECT_EQ(TreeOnDisk(last), (std::map<std::string, std::string>{{"notes.txt", "the teacher's"}}));
+    ExpectSameFiles(TreeOnDisk(last), {{"notes.txt", "the teacher's"}});
 }
 
 }  // namespace
