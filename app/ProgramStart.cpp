@@ -16,12 +16,18 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
+#include "report/RenderHTML.h"
 #include "reportproject/VzInit.h"
 
 void RemoveFilesOfKilledSaves() {
-    RemoveStaleTemporaries(ProgramFolder());
+    // A web report's pictures are written in a folder beside its pages.
+    auto clean = [](const std::string& folder) {
+        RemoveStaleTemporaries(folder);
+        RemoveStaleWebPictureTemporaries(folder);
+    };
+    clean(ProgramFolder());
     const std::string lastDir = Trim(ReadWizardSettings(SettingsFilePath()).LastDir);
-    if (!lastDir.empty()) RemoveStaleTemporaries(lastDir);
+    if (!lastDir.empty()) clean(lastDir);
 }
 
 int RunProgram(int& argc, char** argv) {

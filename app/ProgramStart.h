@@ -11,5 +11,6 @@ int RunProgram(int& argc, char** argv);
 
 // Removes the hidden files that saves killed half-way (a power cut) left
 // beside their targets in the program folder and in the last export
-// folder; those of a program still running stay. RunProgram calls it first.
+// folder, and in the picture folders of web reports there; those of a
+// program still running stay. RunProgram calls it first.
 void RemoveFilesOfKilledSaves();

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Strings.h"
 #include "platform/gui/Canvas.h"
 #include "report/ReportNumbers.h"
@@ -91,6 +93,43 @@ std::string PointsText(double points) {
 
 bool IsUtf8Continuation(char c) { return (Byte(c) & 0xC0) == 0x80; }
 
+// The picture folder beside the pages is named after them: "st_files".
+constexpr const char* kPictureFolderSuffix = "_files";
+
+bool AllDecimalDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A page number as the page file names carry it: no leading zero.
+bool IsWebPageNumber(const std::string& text) { return AllDecimalDigits(text) && text[0] != '0' && text.size() < 10; }
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsHexDigits(const std::string& text, bool upper) {
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !(upper ? c >= 'A' && c <= 'F' : c >= 'a' && c <= 'f'))
+            return false;
+    return !text.empty();
+}
+
+// The names the renderer gives pictures: the counter as at least four
+// digits + ".jpg", a picture brush "pattern" + 16 hexadecimal digits + ".png".
+bool IsWebPictureName(const std::string& name) {
+    if (EndsWith(name, ".jpg")) return name.size() >= 8 && AllDecimalDigits(name.substr(0, name.size() - 4));
+    return name.size() == 7 + 16 + 4 && name.compare(0, 7, "pattern") == 0 && EndsWith(name, ".png") &&
+           IsHexDigits(name.substr(7, 16), false);
+}
+
+// A colour box's picture: six hexadecimal digits + ".gif".
+bool IsColorBoxName(const std::string& name) {
+    return name.size() == 10 && EndsWith(name, ".gif") && IsHexDigits(name.substr(0, 6), true);
+}
+
 int HtmlTextLength(const std::string& text) {
     int n = 0;
     for (char c : text)
@@ -156,29 +195,124 @@ std::string TVzRenderHTML::ReplaceVariables(const std::string& text) const {
     return s;
 }
 
-void TVzRenderHTML::BeginDoc() { pictureCounter_ = 0; }
-
-void TVzRenderHTML::BeginPage() {
-    maxY_ = 0;
+void TVzRenderHTML::NameFiles() {
     std::string name = OutputFileName;
     size_t semi = name.find(';');
     if (semi != std::string::npos) name.erase(semi);
-    std::string base, ext;
-    SplitExtension(name, base, ext);
-    if (ext.empty() || ext == ".") {
+    std::string base;
+    SplitExtension(name, base, pageExt_);
+    if (pageExt_.empty() || pageExt_ == ".") {
         size_t dot = FileExtension.find('.');
-        ext = dot == std::string::npos ? std::string() : FileExtension.substr(dot, FileExtension.find(';', dot) - dot);
+        pageExt_ =
+            dot == std::string::npos ? std::string() : FileExtension.substr(dot, FileExtension.find(';', dot) - dot);
     }
-    if (!ServerMode) PageURLTemplate = FileNamePart(base) + "{%PAGENO%}" + ext;
     pageFolder_ = FolderPart(base);
     pageName_ = FileNamePart(base);
+}
+
+std::string TVzRenderHTML::PageFileName(int page) const {
+    return pageFolder_ + pageName_ + std::to_string(page) + pageExt_;
+}
+
+std::string TVzRenderHTML::OwnPictureFolder() const { return pageFolder_ + pageName_ + kPictureFolderSuffix + "/"; }
+
+void TVzRenderHTML::BeginDoc() {
+    pictureCounter_ = 0;
+    wrotePageFiles_ = false;
+    if (OutputStream || OutputFileName.empty()) return;
+    NameFiles();
+    if (pageName_.empty()) return;
+    // A save of this report killed half-way left its files beside the
+    // pages and in the picture folder: a shorter report does not write
+    // them all again.
+    const std::string name = pageName_, ext = pageExt_;
+    RemoveStaleTemporaries(pageFolder_, [&](const std::string& own) {
+        return IsColorBoxName(own) || (own.size() > name.size() + ext.size() && own.compare(0, name.size(), name) == 0 &&
+                                       EndsWith(own, ext) &&
+                                       IsWebPageNumber(own.substr(name.size(), own.size() - name.size() - ext.size())));
+    });
+    RemoveStaleTemporaries(OwnPictureFolder(), IsWebPictureName);
+}
+
+void TVzRenderHTML::EndDoc() {
+    if (!PlayFailed() && wrotePageFiles_) LeaveOutOlderFiles();
+    wrotePageFiles_ = false;
+}
+
+std::string TVzRenderHTML::ScriptURLLine() const {
+    std::string url = PageURLTemplate;
+    if (!ServerMode)
+        for (char& c : url)
+            if (c == '\\') c = '/';
+    // The address stands in a script string: quotes and backslashes must not
+    // end it early.
+    std::string quoted;
+    for (char c : url) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return "var GPageURL = \"" + quoted + "\";";
+}
+
+// An older page of this report is a page this renderer wrote for the same
+// name: its script names the same page addresses and this page number. A
+// page of another report whose name this one begins ("st12.html" is page
+// 12 of "st.html" but page 2 of "st1.html") or a file of the user's is not.
+bool TVzRenderHTML::IsOlderPage(const std::string& path, const std::string& number) const {
+    // The script follows the head; a custom head may make that long.
+    constexpr std::streamsize kHeadRoom = 64 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string head(kHeadRoom, '\0');
+    in.read(head.data(), kHeadRoom);
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find("\n" + ScriptURLLine() + "\r\n") != std::string::npos &&
+           head.find("\nvar GPageNo = " + number + ";\r\n") != std::string::npos;
+}
+
+void TVzRenderHTML::LeaveOutOlderFiles() {
+    TReplacingFileSet& files = OutputFiles();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string folder = pageFolder_.empty() ? "." : pageFolder_;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string own = it->path().filename().string();
+        if (own.size() <= pageName_.size() + pageExt_.size() || own.compare(0, pageName_.size(), pageName_) != 0 ||
+            !EndsWith(own, pageExt_))
+            continue;
+        const std::string number = own.substr(pageName_.size(), own.size() - pageName_.size() - pageExt_.size());
+        if (!IsWebPageNumber(number)) continue;
+        const std::string path = pageFolder_ + own;
+        std::error_code kind;
+        if (!files.Holds(path) && fs::is_regular_file(fs::symlink_status(path, kind)) && IsOlderPage(path, number))
+            files.Remove(path);
+    }
+    // The picture folder named after the pages is the report's own; a
+    // cache folder, which may hold others' pictures, is not.
+    const std::string pictures = OwnPictureFolder();
+    if (!CacheDir.empty() && fs::equivalent(pictures, CacheDir, ec)) return;
+    for (fs::directory_iterator it(pictures, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string path = pictures + it->path().filename().string();
+        std::error_code kind;
+        if (IsWebPictureName(it->path().filename().string()) && !files.Holds(path) &&
+            fs::is_regular_file(fs::symlink_status(path, kind)))
+            files.Remove(path);
+    }
+    if (fs::is_directory(pictures, ec)) files.RemoveFolderIfEmpty(pictures);
+}
+
+void TVzRenderHTML::BeginPage() {
+    maxY_ = 0;
+    NameFiles();
+    if (!ServerMode) PageURLTemplate = pageName_ + "{%PAGENO%}" + pageExt_;
     if (converter_) lastPageCount_ = converter_->ReportHeader.PageCount;
     ownsPageFile_ = false;
     if (!OutputStream) {
         // Each page waits, whole, for the rest of the report: the pages
         // replace the older report's all together or not at all.
-        OpenOutputFile(base + std::to_string(converter_ ? converter_->CurrentPage : 1) + ext);
+        OpenOutputFile(PageFileName(converter_ ? converter_->CurrentPage : 1));
         ownsPageFile_ = true;
+        wrotePageFiles_ = true;
     }
     if (CustomHead.empty()) {
         Print(ReplaceVariables(HeadTemplate));
@@ -193,19 +327,8 @@ void TVzRenderHTML::BeginPage() {
 }
 
 void TVzRenderHTML::WriteScript() {
-    std::string url = PageURLTemplate;
-    if (!ServerMode)
-        for (char& c : url)
-            if (c == '\\') c = '/';
-    // The address stands in a script string: quotes and backslashes must not
-    // end it early.
-    std::string quoted;
-    for (char c : url) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
     PrintLn("<SCRIPT Language=Javascript>");
-    PrintLn("var GPageURL = \"" + quoted + "\";");
+    PrintLn(ScriptURLLine());
     PrintLn("var GPageNo = " + std::to_string(converter_ ? converter_->CurrentPage : 1) + ";");
     PrintLn("var GPageCount = " + std::to_string(PageCount()) + ";");
     PrintLn("");
@@ -382,7 +505,7 @@ bool TVzRenderHTML::PicturesBesidePages() const { return CacheDir.empty() && !Se
 
 std::string TVzRenderHTML::PictureFolder() const {
     std::string dir;
-    if (PicturesBesidePages()) dir = pageFolder_ + pageName_ + "_files";
+    if (PicturesBesidePages()) dir = pageFolder_ + pageName_ + kPictureFolderSuffix;
     else dir = CacheDir.empty() ? std::filesystem::current_path().string() : CacheDir;
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
     return dir;
@@ -418,7 +541,7 @@ std::string TVzRenderHTML::PictureAddress(const std::string& name) const {
         address = "/Cache/" + name;
     } else if (PicturesBesidePages()) {
         // Relative to the page, as a URL path.
-        for (unsigned char c : pageName_ + "_files/" + name) {
+        for (unsigned char c : pageName_ + kPictureFolderSuffix + "/" + name) {
             if (std::isalnum(c) || std::strchr("-._~/", c)) {
                 address += char(c);
             } else {
@@ -495,3 +618,22 @@ void TVzRenderHTML::StretchDraw(const TRect& r, TGraphic* graphic) {
     PictureBlock(&bitmap, x1, y1, x2, y2);
 }
 
+
+int RemoveStaleWebPictureTemporaries(const std::string& folder) {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string own = it->path().filename().string();
+        std::error_code kind;
+        if (own.size() <= std::strlen(kPictureFolderSuffix) || !EndsWith(own, kPictureFolderSuffix) ||
+            !fs::is_directory(fs::symlink_status(it->path(), kind)))
+            continue;
+        const int here = RemoveStaleTemporaries(it->path().string(), IsWebPictureName);
+        // A folder the killed save made for its pictures, now empty.
+        if (here > 0) ::rmdir(it->path().c_str());
+        removed += here;
+    }
+    return removed;
+}

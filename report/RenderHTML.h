@@ -32,7 +32,15 @@ public:
     int PictureCounter() const { return pictureCounter_; }
     double MaxY() const { return maxY_; }
 
+    // A report written as page files first removes the hidden files that
+    // saves of the same name killed half-way left; once every page is
+    // written, the older report's pages past the new last one and its
+    // pictures the new report does not have are removed with the new
+    // files' commit (only files of the renderer's own naming for this
+    // name: a page whose script names it as that page of this report, a
+    // numbered picture or picture brush in its picture folder).
     void BeginDoc() override;
+    void EndDoc() override;
     void BeginPage() override;
     void EndPage() override;
     void MoveTo(double x, double y) override;
@@ -58,6 +66,14 @@ public:
 
 private:
     enum class TBlockAlign { Left, Center, Right };
+    // Folder, name and extension of the page files for OutputFileName.
+    void NameFiles();
+    std::string PageFileName(int page) const;
+    std::string OwnPictureFolder() const;
+    // The script's line naming the page address template.
+    std::string ScriptURLLine() const;
+    bool IsOlderPage(const std::string& path, const std::string& number) const;
+    void LeaveOutOlderFiles();
     std::string ReplaceVariables(const std::string& text) const;
     std::string FontStyle() const;
     // Escaped content with blanks turned into fixed spaces as configured;
@@ -83,5 +99,14 @@ private:
     double curX_ = 0, curY_ = 0;
     std::string pageFolder_;  // folder of the page files ("" : current folder)
     std::string pageName_;    // their name without page number and extension
+    std::string pageExt_;     // their extension, with its dot
+    bool wrotePageFiles_ = false;
     int lastPageCount_ = 0;
 };
+
+// Removes what web reports killed half-way left in the picture folders
+// ("report_files") in folder: the hidden files of saves whose process is
+// gone, and such a folder when that left it empty. The hidden files beside
+// the pages are RemoveStaleTemporaries' own. Returns how many files were
+// removed.
+int RemoveStaleWebPictureTemporaries(const std::string& folder);

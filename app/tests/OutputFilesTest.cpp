@@ -11,8 +11,14 @@
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "app/AppSettings.h"
 #include "app/OmbxVpFormSetup.h"
+#include "app/ProgramStart.h"
 #include "app/tests/DocumentSettingsSupport.h"
 #include "app/OQ_XLS_Export.h"
 #include "app/tests/ScannerTestSupport.h"
@@ -21,6 +27,7 @@
 #include "platform/core/tests/FullDiskSupport.h"
 #include "platform/office/CalcAutomation.h"
 #include "report/PreviewForm.h"
+#include "report/RenderHTML.h"
 #include "report/ReportSystem.h"
 #include "report/SetupForm.h"
 #include "report/tests/ReportTestSupport.h"
@@ -245,8 +252,10 @@ void ClickOn(TControl* control) {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
 }
 
-// How the teacher asks for a report file.
-enum class TAskedBy { OutputWindow, PreviewSave, PrintToFile };
+// How the teacher asks for a report file: the students' reports through
+// the report library's output window or the preview's Save, the summary
+// printed to a file or saved as a file through the output options window.
+enum class TAskedBy { OutputWindow, PreviewSave, PrintToFile, SummaryFile };
 
 // Where a report file fails late.
 enum class TLateFault { FolderAtPage2, DiskFullHalfway, RoomButTheLastBytes };
@@ -271,6 +280,19 @@ protected:
             });
             prompts.FileThen(file, "Print to File", std::move(afterDialog));
             return Raised([&] { reports->btnSummaryClick(); });
+        }
+        if (way == TAskedBy::SummaryFile) {
+            UiQueue::Post([&] {
+                auto* dialog = dynamic_cast<TfrmOmbxVPSetupForm*>(Screen->ActiveForm());
+                ASSERT_NE(dialog, nullptr) << "the output options window is not showing";
+                ClickOn(dialog->FileRB);
+                QTest::keyClicks(dialog->editFileName->Widget(), QString::fromStdString(file));
+                dialog->cboxFormat->SetItemIndex(dialog->cboxFormat->Items()->IndexOf(format));
+                QTest::mouseClick(dialog->bbtnOK->Widget(), Qt::LeftButton);
+            });
+            std::string message = Raised([&] { reports->btnSummaryClick(); });
+            if (message.empty() && !prompts.Seen().empty()) message = prompts.Seen().back().Text;
+            return message;
         }
         UiQueue::Post([&] {
             auto* dialog = dynamic_cast<TVPSetupForm*>(Screen->ActiveForm());
@@ -428,6 +450,173 @@ TEST_F(LateFailureTest, PrintToFileShowsTheReportBeingWrittenAndCancelStopsIt) {
     EXPECT_EQ(ReadWholeFile(file), older);
     for (const auto& e : std::filesystem::directory_iterator(home.Dir()))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+// ------------------------------------- a web report over a longer one
+
+constexpr const char* kWebPages = "Web Page (HTML)";
+
+// The hidden files (a save's, ".NAME.~PID-N") anywhere under dir.
+std::vector<std::string> HiddenFilesUnder(const std::string& dir) {
+    std::vector<std::string> hidden;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (e.path().filename().string().find(".~") != std::string::npos) hidden.push_back(e.path().string());
+    return hidden;
+}
+
+class LongerWebReportTest : public LateFailureTest {
+protected:
+    // The class grows by `extra` students (IDs from 800 on), each answering
+    // with a pattern of its own, and shrinks back to the scanned class.
+    void GrowClass(int extra) {
+        for (int s = 0; s < extra; ++s) {
+            std::string answers;
+            for (int q = 0; q < 7; ++q) answers += char('A' + (s + q) % 5);
+            AddStudent(800 + s, answers);
+        }
+        work->OutputShow();
+    }
+    void ShrinkClass() {
+        TqmtMemTable* data = work->qmtData;
+        data->First();
+        while (!data->Eof())
+            if (data->FieldByName("IDNo")->AsLargeInt() >= 800) data->Delete();
+            else data->Next();
+        work->OutputShow();
+    }
+    // A new folder under the program folder.
+    std::string Folder(const std::string& name) {
+        const std::string dir = home.Dir() + name + "/";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    // The files of got against those expected, by name (a report's pictures
+    // are too long to print).
+    static void ExpectSameFiles(const std::map<std::string, std::string>& got,
+                                const std::map<std::string, std::string>& expected) {
+        for (const auto& [name, bytes] : got)
+            if (!expected.count(name)) ADD_FAILURE() << name << " is left";
+        for (const auto& [name, bytes] : expected) {
+            const auto it = got.find(name);
+            if (it == got.end()) ADD_FAILURE() << name << " is missing";
+            else if (it->second != bytes) ADD_FAILURE() << name << " differs";
+        }
+    }
+    // Every page of the tree read back by xmllint.
+    void ExpectPagesRead(const std::string& dir, const std::map<std::string, std::string>& tree) {
+        int pages = 0;
+        for (const auto& [name, bytes] : tree) {
+            if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0) continue;
+            ++pages;
+            const TToolResult check = RunTool("xmllint --html --noout '" + dir + name + "'");
+            EXPECT_EQ(check.Exit, 0) << name << "\n" << check.Output;
+        }
+        EXPECT_GT(pages, 0);
+    }
+};
+
+// A web report saved over a longer one of the same name (the summary of a
+// class of four over that of a class of 150, as the teacher saves it from
+// the output options window; the students' reports from their output
+// window and from the preview's Save) leaves the folder as the shorter
+// report alone would, with the teacher's own files beside it: none of the
+// longer report's pages past the new last one, none of its pictures. Every
+// page reads back with xmllint.
+TEST_F(LongerWebReportTest, AShorterWebReportLeavesNothingOfTheLongerOne) {
+    ASSERT_TRUE(HaveTool("xmllint")) << "xmllint is not installed";
+    ScanClass();
+    TNoPrintQueue noQueue;
+    const TAskedBy ways[] = {TAskedBy::SummaryFile, TAskedBy::OutputWindow, TAskedBy::PreviewSave};
+    std::map<TAskedBy, std::map<std::string, std::string>> alone;
+    for (const TAskedBy way : ways) {
+        const std::string dir = Folder("alone" + std::to_string(int(way)));
+        ASSERT_EQ(AskFor(way, kWebPages, dir + "st.html", false), "");
+        alone[way] = TreeOnDisk(dir);
+    }
+    const std::map<std::string, std::string> teachers = {{"st99.html", "the teacher's page"},
+                                                         {"st_files/", ""},
+                                                         {"st_files/logo.png", "the teacher's logo"}};
+    GrowClass(146);
+    for (const TAskedBy way : ways) {
+        const std::string dir = Folder("over" + std::to_string(int(way)));
+        ASSERT_EQ(AskFor(way, kWebPages, dir + "st.html", false), "");
+        ASSERT_GT(TreeOnDisk(dir).size(), alone[way].size() + 2) << "the longer report is not longer";
+        for (const auto& [name, bytes] : teachers)
+            if (name.back() != '/') WriteAll(dir + name, bytes);
+    }
+    ShrinkClass();
+    for (const TAskedBy way : ways) {
+        SCOPED_TRACE("way " + std::to_string(int(way)));
+        const std::string dir = home.Dir() + "over" + std::to_string(int(way)) + "/";
+        ASSERT_EQ(AskFor(way, kWebPages, dir + "st.html", false), "");
+        std::map<std::string, std::string> expected = alone[way];
+        expected.insert(teachers.begin(), teachers.end());
+        const std::map<std::string, std::string> after = TreeOnDisk(dir);
+        ExpectSameFiles(after, expected);
+        ExpectPagesRead(dir, after);
+    }
+}
+
+// A long web report killed (kill -9) while its files are written, through
+// the report's file output in a child process, leaves hidden files beside
+// its pages and in its picture folder. The next save of a shorter report
+// of that name removes every one of them; and where another such report
+// was killed in the last output folder, so does the next start of the
+// program, with the picture folder the killed save made. A killed save's
+// files are never those of a running one: the child is gone.
+TEST_F(LongerWebReportTest, AWebReportKilledWhileWrittenLeavesNothingAfterTheNextSaveOrStart) {
+    ScanClass();
+    TNoPrintQueue noQueue;
+    GrowClass(146);
+    constexpr std::size_t kLeftAtLeast = 30;
+    // The long report written by a child, killed once kLeftAtLeast hidden
+    // files stand in dir (the child waits there, between two pages).
+    auto killedHalfway = [&](const std::string& dir) -> bool {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            UiQueue::SetProcessMessagesHook([&] {
+                if (HiddenFilesUnder(dir).size() < kLeftAtLeast) return;
+                (void)!::write(fds[1], "K", 1);
+                for (;;) ::pause();
+            });
+            try {
+                RunToPdf(reports->rsReports, reports->VPRenderHTML1, dir + "st.html");
+            } catch (...) {
+            }
+            (void)!::write(fds[1], "D", 1);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        const bool told = ::poll(&p, 1, 60000) == 1 && ::read(fds[0], &c, 1) == 1;
+        ::close(fds[0]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return told && c == 'K';
+    };
+    const std::string saved = Folder("saved"), last = Folder("last");
+    ASSERT_TRUE(killedHalfway(saved)) << "the report ended before it was killed";
+    ASSERT_TRUE(killedHalfway(last)) << "the report ended before it was killed";
+    EXPECT_GE(HiddenFilesUnder(saved).size(), kLeftAtLeast);
+    EXPECT_GT(HiddenFilesUnder(saved + "st_files").size(), 0u) << "no picture was half-way";
+
+    ShrinkClass();
+    const std::string alone = Folder("alone");
+    ASSERT_EQ(AskFor(TAskedBy::OutputWindow, kWebPages, alone + "st.html", false), "");
+    ASSERT_EQ(AskFor(TAskedBy::OutputWindow, kWebPages, saved + "st.html", false), "");
+    EXPECT_EQ(HiddenFilesUnder(saved), std::vector<std::string>{});
+    ExpectSameFiles(TreeOnDisk(saved), TreeOnDisk(alone));
+
+    WriteAll(last + "notes.txt", "the teacher's");
+    WriteLastDir(SettingsFilePath(), last);
+    RemoveFilesOfKilledSaves();
+    EXPECT_EQ(HiddenFilesUnder(last), std::vector<std::string>{});
+    ExpectSameFiles(TreeOnDisk(last), {{"notes.txt", "the teacher's"}});
 }
 
 }  // namespace

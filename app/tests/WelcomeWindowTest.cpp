@@ -129,9 +129,9 @@ TEST_F(WelcomeWindowTest, RunShowsWhyTheDiagnosticLogCannotBeWritten) {
 }
 
 // A save killed half-way (a power cut) left hidden files beside its target
-// in the program folder and in the last export folder: the next start
-// removes them, and keeps those of a program still running and the
-// teacher's own files.
+// in the program folder and in the last export folder, and in the picture
+// folder of a web report there: the next start removes them, and keeps
+// those of a program still running and the teacher's own files.
 TEST_F(WelcomeWindowTest, TheNextStartRemovesFilesOfKilledSaves) {
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
@@ -144,10 +144,11 @@ TEST_F(WelcomeWindowTest, TheNextStartRemovesFilesOfKilledSaves) {
     WriteLastDir(settings, exports);
     const std::string dead = ".~" + std::to_string(gone) + "-1";
     const std::string alive = ".~" + std::to_string(::getppid()) + "-1";
+    ASSERT_TRUE(ForceDirectories(exports + "report_files/"));
     const std::vector<std::string> left = {home.Dir() + ".DataDB.ldd" + dead, exports + ".scores.txt" + dead,
-                                           exports + ".report.pdf" + dead};
+                                           exports + ".report.pdf" + dead, exports + "report_files/.0000.jpg" + dead};
     const std::vector<std::string> kept = {exports + ".scores.txt" + alive, exports + "scores.txt",
-                                           exports + ".scores.txt.~draft"};
+                                           exports + ".scores.txt.~draft", exports + "report_files/.0001.jpg" + alive};
     for (const std::string& file : left) WriteAll(file, "half");
     for (const std::string& file : kept) WriteAll(file, "kept");
 

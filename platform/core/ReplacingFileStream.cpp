@@ -365,6 +365,18 @@ std::string KeepOlderFile(const std::string& target) {
 
 }  // namespace
 
+void TReplacingFileSet::Remove(const std::string& fileName) {
+    if (committed_ || Holds(fileName)) return;
+    for (const std::string& r : removals_)
+        if (r == fileName) return;
+    removals_.push_back(fileName);
+    olderFileSeen_ = true;
+}
+
+void TReplacingFileSet::RemoveFolderIfEmpty(const std::string& folder) {
+    if (!committed_) foldersToRemove_.push_back(folder);
+}
+
 void TReplacingFileSet::Commit() {
     if (committed_) return;
     // Every file reaches the disk before any older file is touched: a full
@@ -375,6 +387,29 @@ void TReplacingFileSet::Commit() {
         } catch (const EFileWriteError& e) {
             Fail(m->File().FileName(), e.ErrorCode);
         }
+    }
+    // The older files left out go first, each renamed to a hidden name
+    // beside it, so that a later failure can put it back.
+    std::vector<std::pair<std::string, std::string>> removed;  // (file, hidden name)
+    auto putBackRemoved = [&] {
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it) std::rename(it->second.c_str(), it->first.c_str());
+        removed.clear();
+    };
+    for (const std::string& file : removals_) {
+        if (Holds(file)) continue;
+        std::string hidden;
+        const int fd = CreateBeside(file, hidden);
+        const int made = fd >= 0 ? 0 : errno;
+        if (fd >= 0) ::close(fd);
+        if (made == 0 && std::rename(file.c_str(), hidden.c_str()) == 0) {
+            removed.emplace_back(file, hidden);
+            continue;
+        }
+        const int error = made != 0 ? made : errno;
+        if (made == 0) ::unlink(hidden.c_str());
+        if (error == ENOENT && !FileExists(file)) continue;  // gone already
+        putBackRemoved();
+        Fail(file, error);
     }
     // Then each takes its place, the older file kept under a second name
     // until all have, so that a failed rename can put back those replaced.
@@ -397,10 +432,14 @@ void TReplacingFileSet::Commit() {
                 else if (!done.existed_) ::unlink(done.target_.c_str());
             }
             dropKept();
+            putBackRemoved();
             Fail(members_[i]->File().FileName(), e.ErrorCode);
         }
     }
     dropKept();
+    for (const auto& [file, hidden] : removed) ::unlink(hidden.c_str());
+    // Only empty folders go: rmdir leaves one that holds anything.
+    for (const std::string& folder : foldersToRemove_) ::rmdir(folder.c_str());
     committed_ = true;
     foldersMade_.clear();
 }
@@ -419,7 +458,7 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
     out.Commit();
 }
 
-int RemoveStaleTemporaries(const std::string& folder, const std::string& forName) {
+int RemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& ofName) {
     const std::string dirName = folder.empty() ? "." : folder;
     DIR* dir = ::opendir(dirName.c_str());
     if (!dir) return 0;
@@ -429,7 +468,7 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& forName
         std::string own;
         long pid = 0;
         if (!ParseHiddenName(name, own, pid)) continue;
-        if (!forName.empty() && own != forName) continue;
+        if (ofName && !ofName(own)) continue;
         if (ProcessAlive(pid)) continue;
         const std::string path = IncludeTrailingPathDelimiter(dirName) + name;
         struct stat st;
@@ -439,4 +478,9 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& forName
     }
     ::closedir(dir);
     return removed;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& forName) {
+    if (forName.empty()) return RemoveStaleTemporaries(folder, std::function<bool(const std::string&)>());
+    return RemoveStaleTemporaries(folder, [&forName](const std::string& own) { return own == forName; });
 }

@@ -17,6 +17,7 @@
 // one the stream reports: every later write, SetSize, Finish or Commit (a
 // clean-up's flush, say) raises it again, never the closed file it left.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,8 +122,10 @@ private:
 // finished, until Commit puts all of them in place; a set dropped before
 // (an error on the way) removes every new file and every folder it made,
 // and a failure while putting them in place puts back the older files
-// already replaced. Every failure raises EFileWriteError naming the set's
-// own file (the file the user chose), whichever file failed.
+// already replaced. Older files the new report leaves out (the pages past
+// its last one) go in the same step: removed by Commit, put back when it
+// fails. Every failure raises EFileWriteError naming the set's own file
+// (the file the user chose), whichever file failed.
 class TReplacingFileSet {
 public:
     explicit TReplacingFileSet(std::string fileName);
@@ -144,7 +147,16 @@ public:
     // Makes a folder (and those above it) for the set's files; those made
     // are removed again, when empty, if the set is not committed.
     void MakeFolder(const std::string& folder);
-    // Flushes every file to the disk, then puts each in place.
+    // An older file that the new files leave out of date (a page past the
+    // new report's last one): removed by Commit, together with putting the
+    // new files in place, and kept when the set is not committed or its
+    // Commit fails. A file the set writes is never removed.
+    void Remove(const std::string& fileName);
+    // A folder of older files to remove by Commit once it is empty, after
+    // the removals (a picture folder the new report no longer uses).
+    void RemoveFolderIfEmpty(const std::string& folder);
+    // Flushes every file to the disk, then removes the older files left
+    // out and puts each new file in place.
     void Commit();
     // Drops every new file and the empty folders the set made.
     void Discard();
@@ -159,7 +171,9 @@ private:
 
     std::string fileName_;
     std::vector<std::unique_ptr<TMember>> members_;
-    std::vector<std::string> foldersMade_;  // outermost first
+    std::vector<std::string> removals_;         // older files to remove by Commit
+    std::vector<std::string> foldersToRemove_;  // then removed when empty
+    std::vector<std::string> foldersMade_;      // outermost first
     bool committed_ = false;
     bool olderFileSeen_ = false;
 };
@@ -173,3 +187,7 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes);
 // A file of a live process, this one included, is never touched. Returns
 // how many were removed.
 int RemoveStaleTemporaries(const std::string& folder, const std::string& forName = {});
+// The same for the hidden files whose NAME (the target's file name) is one
+// that `ofName` accepts: those of every file a report of several files
+// names after the user's file.
+int RemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& ofName);

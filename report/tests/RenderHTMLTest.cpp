@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 
@@ -373,6 +377,101 @@ TEST_F(RenderHTMLTest, PicturesSkipExistingNamesAndServerModeUsesServerPaths) {
         EXPECT_NE(body.find("<IMG SRC=\"/Color/00FF00.gif\""), std::string::npos) << body;
         EXPECT_FALSE(fs::exists(dir_ / "00FF00.gif"));
     }
+}
+
+// Every file and folder under dir (folders as "name/"), hidden ones
+// included, with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        files[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : ReadFile(e.path());
+    }
+    return files;
+}
+
+// A report of `pages` pages, each with its text and, when asked, a picture.
+void WebReportPages(TVzVSFWriter& w, int pages, const std::string& text, bool pictures) {
+    TBitmap picture;
+    picture.SetSize(4, 4);
+    w.SetFont("Arial", 10);
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1) w.NewPage();
+        w.PrintXY(1, 1, text + " " + std::to_string(page));
+        if (pictures) w.PrintBitmapRect(1, 2, 2, 3, &picture);
+    }
+}
+
+// A shorter report saved over a longer one of the same name leaves none of
+// the longer one's pages and pictures; only those go. The pages of another
+// report whose name begins the same ("st1.html" writes "st11.html", which
+// is not page 11 of "st.html"), the teacher's own files among the pages
+// and in the picture folder stay as they were. The picture folder goes
+// when the new report has no pictures and nothing else is left in it.
+TEST_F(RenderHTMLTest, AShorterReportLeavesNoneOfTheLongerOnesPagesOrPictures) {
+    const fs::path dir = dir_ / "reports";
+    fs::create_directories(dir / "st_files");
+    const std::string st = (dir / "st.html").string();
+    Generate([](TVzVSFWriter& w) { WebReportPages(w, 12, "older", true); });
+    TVzRenderHTML(nullptr).RenderToFile(&snapshot_, st);
+    ASSERT_TRUE(fs::exists(dir / "st12.html"));
+    ASSERT_TRUE(fs::exists(dir / "st_files" / "0011.jpg"));
+    Generate([](TVzVSFWriter& w) { WebReportPages(w, 2, "other", false); });
+    TVzRenderHTML(nullptr).RenderToFile(&snapshot_, (dir / "st1.html").string());
+    for (const char* own : {"st99.html", "st05.html", "st3.htm", "st_files/logo.png", "st_files/00a1.jpg"})
+        std::ofstream(dir / own, std::ios::binary) << "the teacher's";
+    std::map<std::string, std::string> kept;
+    for (const char* name : {"st11.html", "st12.html", "st99.html", "st05.html", "st3.htm", "st_files/logo.png",
+                             "st_files/00a1.jpg"})
+        kept[name] = ReadFile(dir / name);
+    ASSERT_NE(kept["st11.html"].find("other&nbsp;1"), std::string::npos);
+
+    Generate([](TVzVSFWriter& w) { WebReportPages(w, 2, "newer", true); });
+    TVzRenderHTML(nullptr).RenderToFile(&snapshot_, st);
+    std::map<std::string, std::string> now = FilesUnder(dir);
+    std::map<std::string, std::string> expected = kept;
+    for (const char* name : {"st1.html", "st2.html", "st_files/", "st_files/0000.jpg", "st_files/0001.jpg"}) {
+        ASSERT_EQ(now.count(name), 1u) << name;
+        expected[name] = now[name];
+    }
+    EXPECT_EQ(now, expected);
+    EXPECT_NE(now["st2.html"].find("newer&nbsp;2"), std::string::npos);
+
+    // Without pictures, and without the teacher's files in the folder.
+    fs::remove(dir / "st_files" / "logo.png");
+    fs::remove(dir / "st_files" / "00a1.jpg");
+    Generate([](TVzVSFWriter& w) { WebReportPages(w, 1, "newest", false); });
+    TVzRenderHTML(nullptr).RenderToFile(&snapshot_, st);
+    now = FilesUnder(dir);
+    EXPECT_NE(now["st1.html"].find("newest&nbsp;1"), std::string::npos);
+    kept["st1.html"] = now["st1.html"];
+    kept.erase("st_files/logo.png");
+    kept.erase("st_files/00a1.jpg");
+    EXPECT_EQ(now, kept);
+}
+
+// A save of a web report first removes what saves of the same name killed
+// half-way left, beside the pages and in the picture folder, however many
+// pages the new report has: the hidden files of a process that is gone.
+// Those of a live process and those of another name stay.
+TEST_F(RenderHTMLTest, ASaveRemovesWhatKilledSavesOfItsNameLeft) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = ".~" + std::to_string(gone) + "-1", alive = ".~" + std::to_string(::getppid()) + "-1";
+    const fs::path dir = dir_ / "reports";
+    fs::create_directories(dir / "st_files");
+    const std::vector<std::string> left = {".st1.html" + dead, ".st187.html" + dead, ".FF0000.gif" + dead,
+                                           "st_files/.0153.jpg" + dead, "st_files/.pattern0123456789abcdef.png" + dead};
+    const std::vector<std::string> kept = {".st187.html" + alive, "st_files/.0153.jpg" + alive, ".notes.txt" + dead,
+                                           ".st187.htm" + dead, ".st1.html.~draft"};
+    for (const auto& name : left) std::ofstream(dir / name) << "half";
+    for (const auto& name : kept) std::ofstream(dir / name) << "kept";
+    Generate([](TVzVSFWriter& w) { WebReportPages(w, 1, "new", false); });
+    TVzRenderHTML(nullptr).RenderToFile(&snapshot_, (dir / "st.html").string());
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(ReadFile(dir / name), "kept") << name;
 }
 
 TEST_F(RenderHTMLTest, RegisteredAsWebPageFormat) {

@@ -357,3 +357,53 @@ TEST(ReplacingFileSet, AReportOfSeveralFilesReplacesAllOrNone) {
                                                                     {"st_files/", ""},
                                                                     {"st_files/0000.jpg", "picture"}}));
 }
+
+// The older report's files that the new one leaves out (its pages past the
+// new last one, its pictures) go in the same step as the new files take
+// their places: removed when the set is committed, kept when it is dropped
+// or when its commit fails after they were taken away (a folder made
+// meanwhile where a new file goes). Their folder goes once empty; nothing
+// is left beside any file either way.
+TEST(ReplacingFileSet, OlderFilesLeftOutGoWithTheCommitOrStay) {
+    const std::map<std::string, std::string> older = {
+        {"st1.html", "old page 1"},   {"st2.html", "old page 2"},         {"st3.html", "old page 3"},
+        {"st4.html", "old page 4"},   {"st_files/", ""},                  {"st_files/0000.jpg", "old picture 0"},
+        {"st_files/0001.jpg", "old picture 1"}, {"notes.txt", "the teacher's"}};
+    enum class TEnd { Committed, Dropped, FolderWhereANewFileGoes };
+    for (const TEnd end : {TEnd::Dropped, TEnd::FolderWhereANewFileGoes, TEnd::Committed}) {
+        SCOPED_TRACE(int(end));
+        TempFolder tmp;
+        for (const auto& [name, bytes] : older)
+            if (name.back() == '/') std::filesystem::create_directory(tmp / name);
+            else WriteAll(tmp / name, bytes);
+        std::string message;
+        try {
+            TReplacingFileSet set(tmp / "st.html");
+            set.WriteFile(tmp / "st1.html", "new page 1");
+            set.WriteFile(tmp / "st2.html", "new page 2");
+            set.WriteFile(tmp / "000000.gif", "box");
+            for (const char* name : {"st3.html", "st4.html", "st_files/0000.jpg", "st_files/0001.jpg"})
+                set.Remove(tmp / name);
+            set.Remove(tmp / "st2.html");  // written anew: never removed
+            set.RemoveFolderIfEmpty(tmp / "st_files/");
+            for (const auto& [name, bytes] : older)
+                EXPECT_EQ(name.back() == '/' ? "" : ReadAll(tmp / name), bytes) << name << " changed before the commit";
+            if (end == TEnd::FolderWhereANewFileGoes) std::filesystem::create_directory(tmp / "000000.gif");
+            if (end != TEnd::Dropped) set.Commit();
+        } catch (const EFileWriteError& e) {
+            message = e.Message;
+        }
+        std::map<std::string, std::string> after = older;
+        if (end == TEnd::FolderWhereANewFileGoes) {
+            EXPECT_EQ(message, "Cannot write file \"" + tmp / "st.html" +
+                                   "\". \"000000.gif\" beside it is a folder. The file was left as it was.");
+            after["000000.gif/"] = "";
+        }
+        if (end == TEnd::Committed) {
+            EXPECT_EQ(message, "");
+            after = {{"st1.html", "new page 1"}, {"st2.html", "new page 2"}, {"000000.gif", "box"},
+                     {"notes.txt", "the teacher's"}};
+        }
+        EXPECT_EQ(Tree(tmp.Path()), after);
+    }
+}
