@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/TestSetsData.h"
+#include "platform/gui/Forms.h"
 #include "platform/ldb/Ldb.h"
 #include "app/tests/SavedFilesTestSupport.h"
 #include "app/tests/SqliteShell.h"
@@ -21,6 +22,9 @@ namespace {
 class TestSetsDataTest : public WorkFixture, public TSavedDatabase {
 protected:
     void SetUp() override {
+        // A save that waits for another program shows its wait window after
+        // a second, as in the program, which always has its application.
+        Application->Initialize();
         Configure(3, 3, 4);
         OpenDatabase(home.Dir());
         AddStudent(1234, "AB ");
@@ -37,6 +41,7 @@ protected:
         dialog.reset();
         form.reset();
         WorkFixture::TearDown();
+        Application->ResetForTesting();
     }
     void SaveAs(const std::string& name) {
         dialog->edtPFName.SetText(name);
