@@ -75,6 +75,9 @@ struct THand {
     std::atomic<int> PageShown{0};        // written by the program's thread
     std::atomic<bool> Printing{false};    // a page was shown printing
     std::atomic<bool> ProgramDone{false};
+    // The hand has clicked or pressed its key (or given up): the program,
+    // held at its first printed page, goes on.
+    std::atomic<bool> Acted{false};
     // Read once the hand is done.
     unsigned long StatusWindow = 0;
     int StatusAt = -1, WizardAt = -1;  // places in the stacking order, bottom first
@@ -94,6 +97,7 @@ void TeacherStops(THand& hand) {
         std::this_thread::sleep_for(20ms);
     if (!hand.Printing) {
         hand.Trouble = "no page was shown printing";
+        hand.Acted = true;
         return;
     }
     for (auto end = until(10s); !hand.StatusWindow && std::chrono::steady_clock::now() < end;) {
@@ -103,10 +107,18 @@ void TeacherStops(THand& hand) {
     if (!hand.StatusWindow) {
         hand.Trouble = "the status window is not on the screen";
     } else {
-        const std::vector<unsigned long> stacking = XWindows("xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//'");
-        for (int i = 0; i < int(stacking.size()); ++i) {
-            if (stacking[std::size_t(i)] == hand.StatusWindow) hand.StatusAt = i;
-            if (stacking[std::size_t(i)] == hand.Wizard) hand.WizardAt = i;
+        // On a busy machine the window manager may list the windows a
+        // moment after they show.
+        for (auto end = until(10s); std::chrono::steady_clock::now() < end;) {
+            const std::vector<unsigned long> stacking =
+                XWindows("xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//'");
+            hand.StatusAt = hand.WizardAt = -1;
+            for (int i = 0; i < int(stacking.size()); ++i) {
+                if (stacking[std::size_t(i)] == hand.StatusWindow) hand.StatusAt = i;
+                if (stacking[std::size_t(i)] == hand.Wizard) hand.WizardAt = i;
+            }
+            if (hand.StatusAt >= 0 && hand.WizardAt >= 0) break;
+            std::this_thread::sleep_for(20ms);
         }
         const std::vector<unsigned long> owner =
             XWindows("xprop -id " + std::to_string(hand.StatusWindow) + " WM_TRANSIENT_FOR | sed 's/.*#//'");
@@ -125,11 +137,13 @@ void TeacherStops(THand& hand) {
         // reads them with its next round of window messages.
         std::this_thread::sleep_for(50ms);
         hand.PageWhenStopped = hand.PageShown;
+        hand.Acted = true;
         for (auto end = until(40s); !hand.WentAway && std::chrono::steady_clock::now() < end;) {
             hand.WentAway = hand.ProgramDone || ShownStatusWindow() == 0;
             if (!hand.WentAway) std::this_thread::sleep_for(50ms);
         }
     }
+    hand.Acted = true;
     if (!hand.WentAway && !hand.ProgramDone)
         UiQueue::Post([] {
             for (int i = 0; i < Screen->FormCount(); ++i)
@@ -186,6 +200,16 @@ TEST_F(PrintStatusTest, TheStatusWindowOverTheModalWizardStopsThePrintingAtOnce)
             if (const int page = PrintingPageShown()) {
                 hand.PageShown = page;
                 hand.Printing = true;
+                // Pages print faster than a hand moves: the first one shown
+                // waits, its windows answering the mouse and keys as while
+                // it draws, until the hand has acted.
+                static bool holding = false;
+                if (holding) return;
+                holding = true;
+                const auto end = std::chrono::steady_clock::now() + 30s;
+                while (!hand.Acted && std::chrono::steady_clock::now() < end)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                holding = false;
             }
         });
         watch.start(5);
