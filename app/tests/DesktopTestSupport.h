@@ -51,7 +51,7 @@ inline bool OnADesktop(const std::string& logDir, std::string& skip, bool window
                      "openbox >/dev/null 2>&1 &\n"
                      "wm=$!\n"
                      "i=0\n"
-                     "while [ $i -lt 100 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do\n"
+                     "while [ $i -lt 600 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do\n"
                      "  sleep 0.05; i=$((i+1))\n"
                      "done\n"
                      "xset r off\n"
