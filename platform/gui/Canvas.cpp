@@ -213,18 +213,28 @@ public:
         p->translate(-area.Left, -area.Top);
         return p;
     }
-    // The columns [Left, Right) of row y that the drawing may reach.
+    // The columns [Left, Right) of row y that the drawing may reach, but
+    // for the hole [HoleLeft, HoleRight) within them that it never reaches.
     struct Span {
         int Left, Right;
+        int HoleLeft = 0, HoleRight = 0;
     };
     Span RowSpan(int y) const { return spans_[std::size_t(y - area.Top)]; }
     // Row y's span made clear again, once it has been put on the surface.
     void ClearRow(int y) {
         Span& s = spans_[std::size_t(y - area.Top)];
-        if (s.Left < s.Right)
-            std::memset(memory_.data() + (std::size_t(y - area.Top) * std::size_t(area.Width()) +
-                                          std::size_t(s.Left - area.Left)) * 4,
-                        0, std::size_t(s.Right - s.Left) * 4);
+        auto clear = [&](int from, int to) {
+            if (from < to)
+                std::memset(memory_.data() + (std::size_t(y - area.Top) * std::size_t(area.Width()) +
+                                              std::size_t(from - area.Left)) * 4,
+                            0, std::size_t(to - from) * 4);
+        };
+        if (s.HoleLeft < s.HoleRight) {
+            clear(s.Left, s.HoleLeft);
+            clear(s.HoleRight, s.Right);
+        } else {
+            clear(s.Left, s.Right);
+        }
         s = {area.Right, area.Left};
     }
 
@@ -254,6 +264,25 @@ public:
             const double half = rx * std::sqrt(std::max(0.0, 1 - d * d));
             left = cx - half, right = cx + half;
         });
+    }
+
+    // Only the outline of the ellipse bounded by e is drawn, every point of
+    // it within reach of the ellipse: the rows' middles, farther than reach
+    // from it, stay clear and are neither read nor cleared.
+    void HollowEllipse(const QRectF& e, double reach) {
+        const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
+        if (rx <= reach || ry <= reach) return;
+        for (int y = area.Top; y < area.Bottom && std::size_t(y - area.Top) < spans_.size(); ++y) {
+            // The band's narrowest row is the one farthest from the centre.
+            const double d = std::max(std::abs(y - reach - cy), std::abs(y + 1 + reach - cy)) / ry;
+            if (d >= 1) continue;
+            const double half = rx * std::sqrt(1 - d * d) - reach;
+            if (half <= 2) continue;
+            Span& span = spans_[std::size_t(y - area.Top)];
+            const int left = std::max(int(std::ceil(cx - half)) + 1, span.Left);
+            const int right = std::min(int(std::floor(cx + half)) - 1, span.Right);
+            if (left < right) span.HoleLeft = left, span.HoleRight = right;
+        }
     }
 
     TRect area;
@@ -684,8 +713,16 @@ void TCanvas::ApplyMask(Mask& mask) {
         const MaskInk ink = InkOfTools();
         for (int y = area.Top; y < area.Bottom; ++y) {
             const Mask::Span span = mask.RowSpan(y);
-            const int from = std::max(span.Left, area.Left), to = std::min(span.Right, area.Right);
-            if (from < to) ApplyMaskRow(ink, mask.Row(y) + (from - mask.area.Left), from, to, y);
+            auto apply = [&](int from, int to) {
+                from = std::max(from, area.Left), to = std::min(to, area.Right);
+                if (from < to) ApplyMaskRow(ink, mask.Row(y) + (from - mask.area.Left), from, to, y);
+            };
+            if (span.HoleLeft < span.HoleRight) {
+                apply(span.Left, span.HoleLeft);
+                apply(span.HoleRight, span.Right);
+            } else {
+                apply(span.Left, span.Right);
+            }
             mask.ClearRow(y);
         }
     }
@@ -824,9 +861,14 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
             const TPoint& b = pts[(i + 1) % pts.size()];
             mask.CoverSegment(QPointF(a.X, a.Y), QPointF(b.X, b.Y), 2);
         }
-    if (onEllipse)
-        mask.CoverEllipse(QRectF(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()),
-                          std::max(1, pen_.Width()) + 2);
+    if (onEllipse) {
+        const QRectF ellipse(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        const double penReach = std::max(1, pen_.Width()) + 2;
+        mask.CoverEllipse(ellipse, penReach);
+        // An arc, or an ellipse with a clear brush, is only its outline.
+        if (shape == Shape::Arc || (shape == Shape::Ellipse && brush_.Style() == bsClear))
+            mask.HollowEllipse(ellipse, penReach);
+    }
     int l = bounds.Left, t = bounds.Top, r = bounds.Right, b = bounds.Bottom;
     bool penVisible = pen_.Style() != psClear;
     int w = pen_.Width();
