@@ -246,13 +246,14 @@ public:
     // extent over the band of rows around it, grown by reach.
     void CoverSegment(QPointF a, QPointF b, double reach) {
         const double low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
-        const double dy = b.y() - a.y(), dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        const double slope = dy == 0 ? 0 : (b.x() - a.x()) / dy;
         CoverRows(low, high, reach, [&](double from, double to, double& left, double& right) {
             if (dy == 0) {
                 left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
                 return;
             }
-            const double x0 = a.x() + (from - a.y()) * dx / dy, x1 = a.x() + (to - a.y()) * dx / dy;
+            const double x0 = a.x() + (from - a.y()) * slope, x1 = a.x() + (to - a.y()) * slope;
             left = std::min(x0, x1), right = std::max(x0, x1);
         });
     }
@@ -294,20 +295,22 @@ private:
     template <class Extent>
     void CoverRows(double low, double high, double reach, Extent extent) {
         if (spans_.empty()) return;
-        const double top = std::max(std::floor(low - reach), double(area.Top));
-        const double bottom = std::min(std::floor(high + reach), double(area.Bottom) - 1);
-        for (int y = int(top); y <= bottom; ++y) {
+        const int top = int(std::max(std::floor(low - reach), double(area.Top)));
+        const int bottom = int(std::min(std::floor(high + reach), double(area.Bottom) - 1));
+        for (int y = top; y <= bottom; ++y) {
             const double from = std::max(low, y - reach), to = std::min(high, y + 1 + reach);
             if (from > to) continue;
             double left = 0, right = 0;
             extent(from, to, left, right);
             // Geometry past the mask's sides still widens the span to that
             // side: a polygon's inside lies between edges on either side.
-            const int l = int(std::clamp(std::floor(left - reach), double(area.Left), double(area.Right)));
-            const int r = int(std::clamp(std::ceil(right + reach) + 1, double(area.Left), double(area.Right)));
+            // Within the sides (an int holds them) the column below the left
+            // end, and the one past the right end, plus one.
+            const int l = int(std::clamp(left - reach, double(area.Left), double(area.Right))) - 1;
+            const int r = int(std::clamp(right + reach, double(area.Left), double(area.Right))) + 2;
             Span& s = spans_[std::size_t(y - area.Top)];
-            s.Left = std::min(s.Left, l);
-            s.Right = std::max(s.Right, r);
+            s.Left = std::max(area.Left, std::min(s.Left, l));
+            s.Right = std::min(area.Right, std::max(s.Right, r));
         }
     }
     void Clear() {
@@ -332,11 +335,19 @@ TRect Grown(const TRect& r, int d) {
 }
 
 // Where the run of values equal to k that starts at `from` ends (before
-// `to`): four at a time while they all match.
+// `to`): sixteen, then four at a time while they all match.
 int RunEnd(const std::uint32_t* values, int from, int to, std::uint32_t k) {
     int i = from;
 #if defined(__SSE2__)
     const __m128i four = _mm_set1_epi32(static_cast<int>(k));
+    auto same = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + at)), four);
+    };
+    while (i + 16 <= to) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(same(i), same(i + 4)), _mm_and_si128(same(i + 8), same(i + 12)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+        i += 16;
+    }
     while (i + 4 <= to) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, four)) != 0xFFFF) break;
