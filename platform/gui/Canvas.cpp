@@ -134,7 +134,8 @@ namespace {
 // The memory of coverage masks, kept for the next mask of this thread: a
 // page's shapes come one after another, and memory fetched anew for each
 // of them costs more than drawing it (fresh pages from the system, each
-// cleared by it). Large blocks are not kept.
+// cleared by it). A block is given back clear, so the next mask need not
+// clear it; large blocks are not kept.
 class TMaskMemory {
 public:
     static constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
@@ -145,7 +146,7 @@ public:
             block = std::move(kept.back());
             kept.pop_back();
         }
-        block.resize(bytes);  // what the last mask left is cleared below
+        block.resize(bytes);  // bytes added are zero, those kept are clear
         return block;
     }
     static void Give(std::vector<unsigned char>&& block) {
@@ -167,23 +168,36 @@ private:
 // fill, then the gaps of a styled pen, then the pen). Opaque inks on a
 // clear mask keep those values exact; the painter is quickest on 32-bit
 // pixels.
+//
+// Each row has a span, the columns that the drawing may reach on it: the
+// whole row, or what the Cover calls give for a mask made with limited
+// rows. Only the spans are read when the mask is put on the surface, and
+// only they are cleared when it is done with (its memory starts clear):
+// a thin or slanted shape costs what it covers, not its bounding box.
 class TCanvas::Mask {
 public:
     enum Kind : std::uint32_t { kNone = 0, kFill = 0xFF555555u, kGaps = 0xFFAAAAAAu, kPen = 0xFFFFFFFFu };
     static QColor Ink(Kind k) { return QColor::fromRgba(k); }
+    enum class Rows { Whole, Limited };
 
-    explicit Mask(const TRect& a) : area(a) {
+    explicit Mask(const TRect& a, Rows rows = Rows::Whole) : area(a) {
         if (area.IsEmpty()) return;
         const qsizetype stride = qsizetype(area.Width()) * 4;
         memory_ = TMaskMemory::Take(std::size_t(stride) * std::size_t(area.Height()));
-        std::memset(memory_.data(), 0, memory_.size());
         img = QImage(memory_.data(), area.Width(), area.Height(), stride, QImage::Format_ARGB32_Premultiplied);
+        const bool whole = rows == Rows::Whole;
+        spans_.assign(std::size_t(area.Height()), whole ? Span{area.Left, area.Right} : Span{area.Right, area.Left});
     }
     ~Mask() {
+        Clear();
         img = QImage();
         if (!memory_.empty()) TMaskMemory::Give(std::move(memory_));
     }
-    Mask(Mask&& other) noexcept : area(other.area), img(std::move(other.img)), memory_(std::move(other.memory_)) {}
+    Mask(Mask&& other) noexcept
+        : area(other.area), img(std::move(other.img)), memory_(std::move(other.memory_)),
+          spans_(std::move(other.spans_)) {
+        other.spans_.clear();
+    }
     Mask(const Mask&) = delete;
     Mask& operator=(const Mask&) = delete;
     Mask& operator=(Mask&&) = delete;
@@ -199,12 +213,113 @@ public:
         p->translate(-area.Left, -area.Top);
         return p;
     }
+    // The columns [Left, Right) of row y that the drawing may reach, but
+    // for the hole [HoleLeft, HoleRight) within them that it never reaches.
+    struct Span {
+        int Left, Right;
+        int HoleLeft = 0, HoleRight = 0;
+    };
+    Span RowSpan(int y) const { return spans_[std::size_t(y - area.Top)]; }
+    // Row y's span made clear again, once it has been put on the surface.
+    void ClearRow(int y) {
+        Span& s = spans_[std::size_t(y - area.Top)];
+        auto clear = [&](int from, int to) {
+            if (from < to)
+                std::memset(memory_.data() + (std::size_t(y - area.Top) * std::size_t(area.Width()) +
+                                              std::size_t(from - area.Left)) * 4,
+                            0, std::size_t(to - from) * 4);
+        };
+        if (s.HoleLeft < s.HoleRight) {
+            clear(s.Left, s.HoleLeft);
+            clear(s.HoleRight, s.Right);
+        } else {
+            clear(s.Left, s.Right);
+        }
+        s = {area.Right, area.Left};
+    }
+
+    // The rows of a mask with limited rows reach what these cover: the
+    // points within `reach` of the segment from a to b, or of the ellipse
+    // (its inside) bounded by e. Every point within reach of the geometry
+    // on a row lies within reach (across) of a point of the geometry less
+    // than reach above or below that row, so each row takes the geometry's
+    // extent over the band of rows around it, grown by reach.
+    void CoverSegment(QPointF a, QPointF b, double reach) {
+        const double low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
+        const double dy = b.y() - a.y();
+        const double slope = dy == 0 ? 0 : (b.x() - a.x()) / dy;
+        CoverRows(low, high, reach, [&](double from, double to, double& left, double& right) {
+            if (dy == 0) {
+                left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+                return;
+            }
+            const double x0 = a.x() + (from - a.y()) * slope, x1 = a.x() + (to - a.y()) * slope;
+            left = std::min(x0, x1), right = std::max(x0, x1);
+        });
+    }
+    void CoverEllipse(const QRectF& e, double reach) {
+        const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
+        CoverRows(e.top(), e.bottom(), reach, [&](double from, double to, double& left, double& right) {
+            // The band's widest row is the one nearest the centre.
+            const double d = ry > 0 ? (std::clamp(cy, from, to) - cy) / ry : 0;
+            const double half = rx * std::sqrt(std::max(0.0, 1 - d * d));
+            left = cx - half, right = cx + half;
+        });
+    }
+
+    // Only the outline of the ellipse bounded by e is drawn, every point of
+    // it within reach of the ellipse: the rows' middles, farther than reach
+    // from it, stay clear and are neither read nor cleared.
+    void HollowEllipse(const QRectF& e, double reach) {
+        const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
+        if (rx <= reach || ry <= reach) return;
+        for (int y = area.Top; y < area.Bottom && std::size_t(y - area.Top) < spans_.size(); ++y) {
+            // The band's narrowest row is the one farthest from the centre.
+            const double d = std::max(std::abs(y - reach - cy), std::abs(y + 1 + reach - cy)) / ry;
+            if (d >= 1) continue;
+            const double half = rx * std::sqrt(1 - d * d) - reach;
+            if (half <= 2) continue;
+            Span& span = spans_[std::size_t(y - area.Top)];
+            const int left = std::max(int(std::ceil(cx - half)) + 1, span.Left);
+            const int right = std::min(int(std::floor(cx + half)) - 1, span.Right);
+            if (left < right) span.HoleLeft = left, span.HoleRight = right;
+        }
+    }
 
     TRect area;
     QImage img;
 
 private:
+    // extent(from, to, left, right) gives the geometry's extent across over
+    // its rows [from, to], within [low, high].
+    template <class Extent>
+    void CoverRows(double low, double high, double reach, Extent extent) {
+        if (spans_.empty()) return;
+        const int top = int(std::max(std::floor(low - reach), double(area.Top)));
+        const int bottom = int(std::min(std::floor(high + reach), double(area.Bottom) - 1));
+        for (int y = top; y <= bottom; ++y) {
+            const double from = std::max(low, y - reach), to = std::min(high, y + 1 + reach);
+            if (from > to) continue;
+            double left = 0, right = 0;
+            extent(from, to, left, right);
+            // Geometry past the mask's sides still widens the span to that
+            // side: a polygon's inside lies between edges on either side.
+            // Within the sides (an int holds them) the column below the left
+            // end, and the one past the right end, plus one.
+            const int l = int(std::clamp(left - reach, double(area.Left), double(area.Right))) - 1;
+            const int r = int(std::clamp(right + reach, double(area.Left), double(area.Right))) + 2;
+            Span& s = spans_[std::size_t(y - area.Top)];
+            s.Left = std::max(area.Left, std::min(s.Left, l));
+            s.Right = std::min(area.Right, std::max(s.Right, r));
+        }
+    }
+    void Clear() {
+        for (int y = area.Top; y < area.Top + int(spans_.size()); ++y) ClearRow(y);
+        spans_.clear();
+    }
+
     std::vector<unsigned char> memory_;
+    std::vector<Span> spans_;
 };
 
 namespace {
@@ -220,11 +335,19 @@ TRect Grown(const TRect& r, int d) {
 }
 
 // Where the run of values equal to k that starts at `from` ends (before
-// `to`): four at a time while they all match.
+// `to`): sixteen, then four at a time while they all match.
 int RunEnd(const std::uint32_t* values, int from, int to, std::uint32_t k) {
     int i = from;
 #if defined(__SSE2__)
     const __m128i four = _mm_set1_epi32(static_cast<int>(k));
+    auto same = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + at)), four);
+    };
+    while (i + 16 <= to) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(same(i), same(i + 4)), _mm_and_si128(same(i + 8), same(i + 12)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+        i += 16;
+    }
     while (i + 4 <= to) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, four)) != 0xFFFF) break;
@@ -528,7 +651,8 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed, bool d
         return;
     }
     // Wide pens: solid, round ends and joins, centred on the pixel centres;
-    // the mask covers the path's bounds and the pen's reach beyond them.
+    // the mask covers the path's bounds and the pen's reach beyond them, and
+    // each of its rows what the pen reaches of the segments near it.
     TRect bounds(path[0].X, path[0].Y, path[0].X, path[0].Y);
     for (const TPoint& p : path) {
         bounds.Left = std::min(bounds.Left, p.X);
@@ -538,12 +662,16 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed, bool d
     }
     TRect area;
     if (!IntersectRect(area, Grown(bounds, pen_.Width() + 2), EffectiveClip())) return;
-    Mask penMask(area);
+    Mask penMask(area, Mask::Rows::Limited);
     {
         auto p = penMask.Painter();
         QPainterPath qp;
-        qp.moveTo(path[0].X + 0.5, path[0].Y + 0.5);
-        for (std::size_t i = 1; i < path.size(); ++i) qp.lineTo(path[i].X + 0.5, path[i].Y + 0.5);
+        auto centre = [](const TPoint& pt) { return QPointF(pt.X + 0.5, pt.Y + 0.5); };
+        qp.moveTo(centre(path[0]));
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            qp.lineTo(centre(path[i]));
+            penMask.CoverSegment(centre(path[i - 1]), centre(path[i]), pen_.Width() / 2.0 + 2);
+        }
         if (closed) qp.closeSubpath();
         p->strokePath(qp, QPen(Mask::Ink(Mask::kPen), pen_.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
@@ -563,34 +691,52 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     Changed();
 }
 
-void TCanvas::ApplyMaskRow(const std::uint32_t* kinds, int left, int right, int y) {
-    const TRect clip = EffectiveClip();
-    if (y < clip.Top || y >= clip.Bottom) return;
-    const int from = std::max(left, clip.Left), to = std::min(right, clip.Right);
-    const std::uint32_t pc = ToSurface(pen_.Color()), bc = ToSurface(brush_.Color());
-    const TPenMode mode = pen_.Mode();
+TCanvas::MaskInk TCanvas::InkOfTools() const {
+    return {ToSurface(pen_.Color()), ToSurface(brush_.Color()), pen_.Mode()};
+}
+
+void TCanvas::PutMaskRun(const MaskInk& ink, QRgb* line, int y, int from, int to, std::uint32_t kind) {
+    if (kind == Mask::kPen || kind == Mask::kGaps) {
+        const std::uint32_t c = kind == Mask::kPen ? ink.Pen : ink.Gaps;
+        if (ink.Mode == pmCopy) {
+            FillSpan(line + from, to - from, 0xFF000000u | c);
+        } else {
+            for (int i = from; i < to; ++i) line[i] = 0xFF000000u | ApplyPenMode(ink.Mode, c, line[i] & 0xFFFFFF);
+        }
+    } else if (kind == Mask::kFill) {
+        BrushSpan(line, y, from, to, ink.Mode);
+    }
+}
+
+void TCanvas::ApplyMaskRow(const MaskInk& ink, const std::uint32_t* kinds, int from, int to, int y) {
     QRgb* line = TSurfaceRows(*surface_)[y];
     for (int x = from; x < to;) {
-        const std::uint32_t kind = kinds[x - left];
-        const int end = left + RunEnd(kinds, x - left, to - left, kind);
-        if (kind == Mask::kPen || kind == Mask::kGaps) {
-            const std::uint32_t c = kind == Mask::kPen ? pc : bc;
-            if (mode == pmCopy) {
-                FillSpan(line + x, end - x, 0xFF000000u | c);
-            } else {
-                for (int i = x; i < end; ++i) line[i] = 0xFF000000u | ApplyPenMode(mode, c, line[i] & 0xFFFFFF);
-            }
-        } else if (kind == Mask::kFill) {
-            BrushSpan(line, y, x, end, mode);
-        }
+        const std::uint32_t kind = kinds[x - from];
+        const int end = from + RunEnd(kinds, x - from, to - from, kind);
+        PutMaskRun(ink, line, y, x, end, kind);
         x = end;
     }
 }
 
-void TCanvas::ApplyMask(const Mask& mask) {
+void TCanvas::ApplyMask(Mask& mask) {
     TRect area;
-    if (!IntersectRect(area, mask.area, EffectiveClip())) return;
-    for (int y = area.Top; y < area.Bottom; ++y) ApplyMaskRow(mask.Row(y), mask.area.Left, mask.area.Right, y);
+    if (IntersectRect(area, mask.area, EffectiveClip())) {
+        const MaskInk ink = InkOfTools();
+        for (int y = area.Top; y < area.Bottom; ++y) {
+            const Mask::Span span = mask.RowSpan(y);
+            auto apply = [&](int from, int to) {
+                from = std::max(from, area.Left), to = std::min(to, area.Right);
+                if (from < to) ApplyMaskRow(ink, mask.Row(y) + (from - mask.area.Left), from, to, y);
+            };
+            if (span.HoleLeft < span.HoleRight) {
+                apply(span.Left, span.HoleLeft);
+                apply(span.HoleRight, span.Right);
+            } else {
+                apply(span.Left, span.Right);
+            }
+            mask.ClearRow(y);
+        }
+    }
 }
 
 void TCanvas::FillInPenMode(const TRect& rect) {
@@ -668,15 +814,36 @@ void TCanvas::WideRectangle(int l, int t, int r, int b) {
     // The rows of the straight sides, where the corners reach no more.
     const TRect sides = Grown(TRect(l, t, r, b), -reachOut);
     const int midTop = std::max(sides.Top, reach.Top), midBottom = std::min(sides.Bottom, reach.Bottom);
+    auto apply = [this](Mask mask) { ApplyMask(mask); };
     if (midBottom - midTop < 2) {
-        ApplyMask(draw(reach));
+        apply(draw(reach));
         return;
     }
-    ApplyMask(draw(TRect(reach.Left, reach.Top, reach.Right, midTop)));
-    const Mask middle = draw(TRect(reach.Left, midTop, reach.Right, midTop + 1));
-    if (!middle.Empty())
-        for (int y = midTop; y < midBottom; ++y) ApplyMaskRow(middle.Row(midTop), reach.Left, reach.Right, y);
-    ApplyMask(draw(TRect(reach.Left, midBottom, reach.Right, reach.Bottom)));
+    apply(draw(TRect(reach.Left, reach.Top, reach.Right, midTop)));
+    {
+        // The middle row's runs of coverage, found once and put on every
+        // row between: an outline's rows are two short runs of pen.
+        const Mask middle = draw(TRect(reach.Left, midTop, reach.Right, midTop + 1));
+        struct Run {
+            int From, To;
+            std::uint32_t Kind;
+        };
+        std::vector<Run> runs;
+        if (!middle.Empty()) {
+            const std::uint32_t* kinds = middle.Row(midTop);
+            for (int x = reach.Left; x < reach.Right;) {
+                const std::uint32_t kind = kinds[x - reach.Left];
+                const int end = reach.Left + RunEnd(kinds, x - reach.Left, reach.Right - reach.Left, kind);
+                if (kind != Mask::kNone) runs.push_back({x, end, kind});
+                x = end;
+            }
+        }
+        const MaskInk ink = InkOfTools();
+        const TSurfaceRows rows(*surface_);
+        for (int y = midTop; y < midBottom; ++y)
+            for (const Run& run : runs) PutMaskRun(ink, rows[y], y, run.From, run.To, run.Kind);
+    }
+    apply(draw(TRect(reach.Left, midBottom, reach.Right, reach.Bottom)));
 }
 
 void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pts, int rx, int ry, double start,
@@ -693,8 +860,26 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
     }
     TRect clip;
     if (!IntersectRect(clip, Grown(reach, std::max(1, pen_.Width()) + 1), EffectiveClip())) return;
-    Mask mask(clip);
+    // The rows of a polygon reach what its edges do, those of the shapes
+    // on an ellipse what the ellipse does, with room for the pen (a miter
+    // reaches out as far as the pen is wide).
+    const bool onEllipse = shape != Shape::RoundRect && shape != Shape::Polygon;
+    Mask mask(clip, shape == Shape::RoundRect ? Mask::Rows::Whole : Mask::Rows::Limited);
     if (mask.Empty()) return;
+    if (shape == Shape::Polygon)
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const TPoint& a = pts[i];
+            const TPoint& b = pts[(i + 1) % pts.size()];
+            mask.CoverSegment(QPointF(a.X, a.Y), QPointF(b.X, b.Y), 2);
+        }
+    if (onEllipse) {
+        const QRectF ellipse(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        const double penReach = std::max(1, pen_.Width()) + 2;
+        mask.CoverEllipse(ellipse, penReach);
+        // An arc, or an ellipse with a clear brush, is only its outline.
+        if (shape == Shape::Arc || (shape == Shape::Ellipse && brush_.Style() == bsClear))
+            mask.HollowEllipse(ellipse, penReach);
+    }
     int l = bounds.Left, t = bounds.Top, r = bounds.Right, b = bounds.Bottom;
     bool penVisible = pen_.Style() != psClear;
     int w = pen_.Width();

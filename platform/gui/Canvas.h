@@ -234,9 +234,20 @@ private:
     void DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pts, int rx, int ry, double startDeg,
                    double spanDeg);
     void WideRectangle(int l, int t, int r, int b);
-    void ApplyMask(const Mask& mask);
-    // One row of a mask's coverage (kinds[i] for x = left + i) put on row y.
-    void ApplyMaskRow(const std::uint32_t* kinds, int left, int right, int y);
+    // The colours of a mask's pen and gaps on the surface and the raster
+    // operation they are put with (the fill takes the brush).
+    struct MaskInk {
+        std::uint32_t Pen = 0, Gaps = 0;
+        TPenMode Mode = pmCopy;
+    };
+    MaskInk InkOfTools() const;
+    // Puts the mask's rows, each within its span, and clears them.
+    void ApplyMask(Mask& mask);
+    // Mask coverage on row y's pixels [from, to) (kinds[i] for x = from + i),
+    // which lie within the clip.
+    void ApplyMaskRow(const MaskInk& ink, const std::uint32_t* kinds, int from, int to, int y);
+    // The pixels [from, to) of a row, all covered by one kind of a mask.
+    void PutMaskRun(const MaskInk& ink, QRgb* line, int y, int from, int to, std::uint32_t kind);
     // The brush over r with the raster operation of the pen mode.
     void FillInPenMode(const TRect& r);
     void TextOutImpl(int x, int y, const std::string& text, const TRect* clip, bool opaqueRect);

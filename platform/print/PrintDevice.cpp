@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QLocale>
 #include <QPageLayout>
@@ -118,21 +122,32 @@ void ApplySettings(QPrinter& p, const TPrinterSettings& s) {
                                 : QPrinter::DuplexNone);
 }
 
-// The smallest rectangle holding every pixel that is not white.
+// The smallest rectangle holding every pixel that is not white. Most rows
+// of a printed page are white: each row is first tested whole, several
+// pixels at a time, and only a row with ink is searched for its ends.
 QRect InkBounds(const QImage& image) {
-    int left = image.width(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    int left = width, right = -1, top = -1, bottom = -1;
+    auto white = [](QRgb px) { return (px & 0xFFFFFFu) == 0xFFFFFFu; };
+    for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = -1, last = -1;
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) != 0xFFFFFF) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0) continue;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i ones = _mm_set1_epi32(-1);
+        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)),
+                                           _mm_andnot_si128(colour, ones));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, ones)) != 0xFFFF) break;
+        }
+#endif
+        while (x < width && white(line[x])) ++x;
+        if (x == width) continue;
+        int last = width - 1;
+        while (white(line[last])) --last;
         if (top < 0) top = y;
         bottom = y;
-        left = std::min(left, first);
+        left = std::min(left, x);
         right = std::max(right, last);
     }
     return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
@@ -243,8 +258,14 @@ public:
         }
         settings_ = settings;
         QRect r = printer_->pageLayout().paintRectPixels(printer_->resolution());
-        image_ = QImage(std::max(1, r.width()), std::max(1, r.height()), QImage::Format_RGB32);
-        image_.fill(Qt::white);
+        const QSize size(std::max(1, r.width()), std::max(1, r.height()));
+        // The image of the last page serves again: its drawing was made
+        // white at the end of that page. A new one is made only for
+        // another size (at 300 dpi a page image is tens of megabytes).
+        if (image_.size() != size) {
+            image_ = QImage(size, QImage::Format_RGB32);
+            image_.fill(Qt::white);
+        }
         canvas_ = std::make_unique<TCanvas>(&image_);
         return canvas_.get();
     }
@@ -252,9 +273,19 @@ public:
     // so readers of the printed file find them.
     void EndPage() override {
         if (canvas_) {
-            // Only the part that holds drawing goes to the printer.
-            QRect used = InkBounds(image_);
-            if (!used.isEmpty()) painter_.drawImage(used.topLeft(), image_, used);
+            // Only the part that holds drawing goes to the printer, handed
+            // over as an image of its own over the page's pixels (not a
+            // copy); then only that part is made white for the next page.
+            const QRect used = InkBounds(std::as_const(image_));
+            if (!used.isEmpty()) {
+                const QImage part(std::as_const(image_).constScanLine(used.top()) + used.left() * 4, used.width(),
+                                  used.height(), image_.bytesPerLine(), QImage::Format_RGB32);
+                painter_.drawImage(used.topLeft(), part);
+                for (int y = used.top(); y <= used.bottom(); ++y) {
+                    QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+                    std::fill(line + used.left(), line + used.right() + 1, QRgb(0xFFFFFFFFu));
+                }
+            }
         }
         for (const TPrintText& t : texts_) {
             painter_.save();

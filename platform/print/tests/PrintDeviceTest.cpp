@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <QImage>
 
 #include "platform/print/CupsQueue.h"
 #include "platform/print/PrintDevice.h"
@@ -117,4 +122,63 @@ TEST(PdfFilePrinterTest, AlwaysListedAndWritesPdfFiles) {
     std::remove(file.c_str());
     UsePrintServer("");
     SetPrinterListForTesting(false);
+}
+
+// The pages of one job share their drawing surface: each printed page of
+// the file shows its own drawing and nothing of the pages before it, a page
+// without drawing comes out white, and a page of another orientation has
+// its drawing where it was put. Read back as pictures by a PDF renderer.
+TEST(PdfFilePrinterTest, EachPageShowsOnlyItsOwnDrawing) {
+    auto driver = OpenPrinterDriver(PdfFilePrinterName);
+    ASSERT_TRUE(driver);
+    struct Page {
+        int Orientation;
+        std::optional<TRect> Box;  // filled black, in 300 dpi pixels
+    };
+    const std::vector<Page> pages{
+        {DMORIENT_PORTRAIT, TRect(100, 100, 700, 700)},
+        {DMORIENT_PORTRAIT, TRect(1500, 2000, 2100, 2600)},
+        {DMORIENT_PORTRAIT, std::nullopt},
+        {DMORIENT_LANDSCAPE, TRect(2600, 100, 3200, 700)},
+        {DMORIENT_PORTRAIT, TRect(1500, 100, 2100, 700)},
+    };
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "pdf-pages";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "pages.pdf").string();
+    TPrinterSettings s = driver->DefaultSettings();
+    s.PaperSize = DMPAPER_LETTER;
+    auto job = driver->StartJob("pages", file, s);
+    ASSERT_TRUE(job);
+    for (const Page& page : pages) {
+        s.Orientation = page.Orientation;
+        TCanvas* c = job->StartPage(s);
+        if (page.Box) {
+            c->Brush()->SetColor(clBlack);
+            c->FillRect(*page.Box);
+        }
+        job->EndPage();
+    }
+    job->EndDoc();
+    // A tenth of the drawing resolution: 30 pixels per inch.
+    ASSERT_EQ(std::system(("pdftoppm -r 30 -png '" + file + "' '" + (dir / "page").string() + "'").c_str()), 0);
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        QImage shown(QString::fromStdString((dir / ("page-" + std::to_string(n + 1) + ".png")).string()));
+        ASSERT_FALSE(shown.isNull()) << "page " << n + 1;
+        EXPECT_EQ(shown.width() > shown.height(), pages[n].Orientation == DMORIENT_LANDSCAPE) << "page " << n + 1;
+        // The centre of every page's box: black on its own page, white on
+        // the others (where it lies within them).
+        for (std::size_t other = 0; other < pages.size(); ++other) {
+            if (!pages[other].Box) continue;
+            const TRect& b = *pages[other].Box;
+            const QPoint centre((b.Left + b.Right) / 20, (b.Top + b.Bottom) / 20);
+            if (!shown.rect().contains(centre)) continue;
+            const int grey = qGray(shown.pixel(centre));
+            if (other == n)
+                EXPECT_LT(grey, 40) << "page " << n + 1 << " lacks its drawing";
+            else
+                EXPECT_GT(grey, 215) << "page " << n + 1 << " shows the drawing of page " << other + 1;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
