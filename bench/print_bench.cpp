@@ -30,6 +30,7 @@
 #include "app/TestWorkData.h"
 #include "app/WorkReports.h"
 #include "bench/BenchPlatform.h"
+#include "bench/ScoredClass.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Prompts.h"
@@ -37,8 +38,6 @@
 #include "report/PrinterDevice.h"
 
 namespace {
-
-constexpr int kQuestions = 50;
 
 double CpuSeconds(clockid_t clock) {
     timespec t{};
@@ -50,53 +49,6 @@ double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int PdfPages(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string pdf = text.str();
-    int pages = 0;
-    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
-        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
-}
-
-// A scored class: 50 questions in three groups, penalties on every fifth.
-void FillClass(TTestWorkData& work, int students) {
-    std::mt19937 rng(2026);
-    work.N = kQuestions;
-    work.Q = kQuestions;
-    work.D = 6;
-    work.RebuildTables();
-    work.qmtGroups->Open();
-    work.qmtGroups->AppendRecord({Variant(1), Variant(std::string("Overall Group"))});
-    work.qmtGroups->AppendRecord({Variant(2), Variant(std::string("First half"))});
-    work.qmtGroups->AppendRecord({Variant(3), Variant(std::string("Second half"))});
-    work.qmtQGroups->Open();
-    for (int n = 1; n <= kQuestions; ++n)
-        work.qmtQGroups->AppendRecord({Variant(n), Variant(std::string(n <= kQuestions / 2 ? "(1,2)" : "(1,3)"))});
-    static const char kChoices[] = "ABCDE";
-    static const char kMarks[] = "ABCDEABCDEABCDEAAAAA-?";
-    work.qmtMaster->Append();
-    work.qmtMaster->FieldByName("RecNo")->SetAsInteger(1);
-    for (int n = 1; n <= kQuestions; ++n) {
-        const std::string no = std::to_string(n);
-        work.qmtMaster->FieldByName("Q" + no)->SetAsString(std::string(1, kChoices[rng() % 5]));
-        work.qmtMaster->FieldByName("P" + no)->SetAsString(std::to_string(1 + rng() % 3));
-        if (n % 5 == 0) work.qmtMaster->FieldByName("S" + no)->SetAsString("0.5");
-    }
-    work.qmtMaster->Post();
-    for (int s = 0; s < students; ++s) {
-        work.qmtData->Append();
-        work.qmtData->FieldByName("RecNo")->SetAsInteger(s + 1);
-        work.qmtData->FieldByName("IDNo")->SetAsLargeInt(100000 + s);
-        for (int n = 1; n <= kQuestions; ++n)
-            work.qmtData->FieldByName("Q" + std::to_string(n))
-                ->SetAsString(std::string(1, kMarks[rng() % (sizeof kMarks - 1)]));
-        work.qmtData->Post();
-    }
-    work.OutputShow();
-}
 
 // The student reports sent to the printer as the program sends them when
 // no output window is asked (printing on scan): the report system's
