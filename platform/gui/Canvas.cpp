@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <deque>
 #include <list>
@@ -135,28 +136,44 @@ namespace {
 // page's shapes come one after another, and memory fetched anew for each
 // of them costs more than drawing it (fresh pages from the system, each
 // cleared by it). A block is given back clear, so the next mask need not
-// clear it; large blocks are not kept.
+// clear it; large blocks are not kept. A block keeps its image too, and
+// with it the painter's engine that the image made: making that engine
+// again for each shape costs as much as a small shape's drawing, and a
+// form repeats its boxes' sizes, so a block of the same size is taken first.
 class TMaskMemory {
 public:
+    struct Block {
+        std::vector<unsigned char> Bytes;
+        QImage Image;
+    };
     static constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
-    static std::vector<unsigned char> Take(std::size_t bytes) {
-        std::vector<unsigned char> block;
+    static Block Take(int width, int height) {
+        const qsizetype stride = qsizetype(width) * 4;
+        const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+        Block block;
         auto& kept = Kept();
         if (!kept.empty()) {
-            block = std::move(kept.back());
-            kept.pop_back();
+            auto same = std::find_if(kept.rbegin(), kept.rend(), [&](const Block& b) {
+                return b.Image.width() == width && b.Image.height() == height;
+            });
+            auto it = same != kept.rend() ? std::prev(same.base()) : std::prev(kept.end());
+            block = std::move(*it);
+            kept.erase(it);
         }
-        block.resize(bytes);  // bytes added are zero, those kept are clear
+        block.Bytes.resize(bytes);  // bytes added are zero, those kept are clear
+        if (block.Image.width() != width || block.Image.height() != height ||
+            block.Image.constBits() != block.Bytes.data())
+            block.Image = QImage(block.Bytes.data(), width, height, stride, QImage::Format_ARGB32_Premultiplied);
         return block;
     }
-    static void Give(std::vector<unsigned char>&& block) {
+    static void Give(Block&& block) {
         auto& kept = Kept();
-        if (block.capacity() <= kKeptBytes && kept.size() < 4) kept.push_back(std::move(block));
+        if (block.Bytes.capacity() <= kKeptBytes && kept.size() < 4) kept.push_back(std::move(block));
     }
 
 private:
-    static std::vector<std::vector<unsigned char>>& Kept() {
-        thread_local std::vector<std::vector<unsigned char>> kept;
+    static std::vector<Block>& Kept() {
+        thread_local std::vector<Block> kept;
         return kept;
     }
 };
@@ -182,16 +199,15 @@ public:
 
     explicit Mask(const TRect& a, Rows rows = Rows::Whole) : area(a) {
         if (area.IsEmpty()) return;
-        const qsizetype stride = qsizetype(area.Width()) * 4;
-        memory_ = TMaskMemory::Take(std::size_t(stride) * std::size_t(area.Height()));
-        img = QImage(memory_.data(), area.Width(), area.Height(), stride, QImage::Format_ARGB32_Premultiplied);
+        TMaskMemory::Block block = TMaskMemory::Take(area.Width(), area.Height());
+        memory_ = std::move(block.Bytes);
+        img = std::move(block.Image);
         const bool whole = rows == Rows::Whole;
         spans_.assign(std::size_t(area.Height()), whole ? Span{area.Left, area.Right} : Span{area.Right, area.Left});
     }
     ~Mask() {
         Clear();
-        img = QImage();
-        if (!memory_.empty()) TMaskMemory::Give(std::move(memory_));
+        if (!memory_.empty()) TMaskMemory::Give({std::move(memory_), std::move(img)});
     }
     Mask(Mask&& other) noexcept
         : area(other.area), img(std::move(other.img)), memory_(std::move(other.memory_)),
@@ -257,27 +273,68 @@ public:
             left = std::min(x0, x1), right = std::max(x0, x1);
         });
     }
-    void CoverEllipse(const QRectF& e, double reach) {
-        const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
+    // An ellipse's rows, and for its outline alone (`hollow`) the holes in
+    // them too.
+    void CoverEllipse(const QRectF& e, double reach, bool hollow) {
+        const TEllipseWidths widths(e, reach, area.Top, area.Bottom);
         CoverRows(e.top(), e.bottom(), reach, [&](double from, double to, double& left, double& right) {
             // The band's widest row is the one nearest the centre.
-            const double d = ry > 0 ? (std::clamp(cy, from, to) - cy) / ry : 0;
-            const double half = rx * std::sqrt(std::max(0.0, 1 - d * d));
-            left = cx - half, right = cx + half;
+            const double half = widths.Half(std::clamp(widths.Cy, from, to));
+            left = widths.Cx - half, right = widths.Cx + half;
         });
+        if (hollow) HollowEllipse(widths, reach);
     }
 
-    // Only the outline of the ellipse bounded by e is drawn, every point of
-    // it within reach of the ellipse: the rows' middles, farther than reach
-    // from it, stay clear and are neither read nor cleared.
-    void HollowEllipse(const QRectF& e, double reach) {
-        const double cx = e.center().x(), cy = e.center().y(), rx = e.width() / 2, ry = e.height() / 2;
-        if (rx <= reach || ry <= reach) return;
+    TRect area;
+    QImage img;
+
+private:
+    // The half widths across of an ellipse at the rows' band edges: a
+    // band's edge is that of other bands, for the cover and the hole alike,
+    // so each is worked out once (a square root per row, not several).
+    class TEllipseWidths {
+    public:
+        // Those of the rows [top, bottom) of a mask are kept (others, not
+        // asked for, are worked out when asked).
+        TEllipseWidths(const QRectF& e, double reach, int top, int bottom)
+            : Cx(e.center().x()), Cy(e.center().y()), Rx(e.width() / 2), Ry(e.height() / 2),
+              base_(std::max(std::floor(e.top() - reach), double(top) - reach) - 1) {
+            const double last = std::min(std::floor(e.bottom() + reach), double(bottom) + reach) + 2;
+            const double rows = last - base_ + 1;
+            if (rows > 0 && rows < 1 << 20) {
+                // All at once: the rows do not wait on one another.
+                known_.resize(std::size_t(rows));
+                for (std::size_t i = 0; i < known_.size(); ++i) known_[i] = Compute(base_ + double(i));
+            }
+        }
+        // At row v, the width of the ellipse's inside on either side of the
+        // centre; none past its top and bottom.
+        double Half(double v) const {
+            const double at = v - base_;
+            if (at >= 0 && at < double(known_.size()) && at == std::floor(at)) return known_[std::size_t(at)];
+            return Compute(v);
+        }
+        const double Cx, Cy, Rx, Ry;
+
+    private:
+        double Compute(double v) const {
+            const double d = Ry > 0 ? (v - Cy) / Ry : 0;
+            return Rx * std::sqrt(std::max(0.0, 1 - d * d));
+        }
+        double base_;
+        std::vector<double> known_;
+    };
+
+    // Only the outline of the ellipse is drawn, every point of it within
+    // reach of the ellipse: the rows' middles, farther than reach from it,
+    // stay clear and are neither read nor cleared.
+    void HollowEllipse(const TEllipseWidths& widths, double reach) {
+        const double cx = widths.Cx, cy = widths.Cy;
+        if (widths.Rx <= reach || widths.Ry <= reach) return;
         for (int y = area.Top; y < area.Bottom && std::size_t(y - area.Top) < spans_.size(); ++y) {
             // The band's narrowest row is the one farthest from the centre.
-            const double d = std::max(std::abs(y - reach - cy), std::abs(y + 1 + reach - cy)) / ry;
-            if (d >= 1) continue;
-            const double half = rx * std::sqrt(1 - d * d) - reach;
+            const double above = y - reach, below = y + 1 + reach;
+            const double half = widths.Half(std::abs(above - cy) >= std::abs(below - cy) ? above : below) - reach;
             if (half <= 2) continue;
             Span& span = spans_[std::size_t(y - area.Top)];
             const int left = std::max(int(std::ceil(cx - half)) + 1, span.Left);
@@ -286,10 +343,6 @@ public:
         }
     }
 
-    TRect area;
-    QImage img;
-
-private:
     // extent(from, to, left, right) gives the geometry's extent across over
     // its rows [from, to], within [low, high].
     template <class Extent>
@@ -663,19 +716,20 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& pts, bool closed, bool d
     TRect area;
     if (!IntersectRect(area, Grown(bounds, pen_.Width() + 2), EffectiveClip())) return;
     Mask penMask(area, Mask::Rows::Limited);
-    {
-        auto p = penMask.Painter();
-        QPainterPath qp;
-        auto centre = [](const TPoint& pt) { return QPointF(pt.X + 0.5, pt.Y + 0.5); };
-        qp.moveTo(centre(path[0]));
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            qp.lineTo(centre(path[i]));
-            penMask.CoverSegment(centre(path[i - 1]), centre(path[i]), pen_.Width() / 2.0 + 2);
-        }
-        if (closed) qp.closeSubpath();
-        p->strokePath(qp, QPen(Mask::Ink(Mask::kPen), pen_.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
+    StrokeWideInto(penMask, *penMask.Painter(), path, closed);
     ApplyMask(penMask);
+}
+
+void TCanvas::StrokeWideInto(Mask& mask, QPainter& p, const std::vector<TPoint>& path, bool closed) const {
+    QPainterPath qp;
+    auto centre = [](const TPoint& pt) { return QPointF(pt.X + 0.5, pt.Y + 0.5); };
+    qp.moveTo(centre(path[0]));
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        qp.lineTo(centre(path[i]));
+        mask.CoverSegment(centre(path[i - 1]), centre(path[i]), pen_.Width() / 2.0 + 2);
+    }
+    if (closed) qp.closeSubpath();
+    p.strokePath(qp, QPen(Mask::Ink(Mask::kPen), pen_.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
@@ -710,10 +764,17 @@ void TCanvas::PutMaskRun(const MaskInk& ink, QRgb* line, int y, int from, int to
 
 void TCanvas::ApplyMaskRow(const MaskInk& ink, const std::uint32_t* kinds, int from, int to, int y) {
     QRgb* line = TSurfaceRows(*surface_)[y];
+    const QRgb pen = 0xFF000000u | ink.Pen;
     for (int x = from; x < to;) {
         const std::uint32_t kind = kinds[x - from];
         const int end = from + RunEnd(kinds, x - from, to - from, kind);
-        PutMaskRun(ink, line, y, x, end, kind);
+        // Clear runs, and an outline's short runs of a copying pen, are most
+        // of a row's runs: they are done here, not through a call.
+        if (kind == Mask::kPen && ink.Mode == pmCopy && end - x <= 8) {
+            for (int i = x; i < end; ++i) line[i] = pen;
+        } else if (kind != Mask::kNone) {
+            PutMaskRun(ink, line, y, x, end, kind);
+        }
         x = end;
     }
 }
@@ -858,8 +919,12 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
         reach.Right = std::max(reach.Right, p.X + 1);
         reach.Bottom = std::max(reach.Bottom, p.Y + 1);
     }
+    // A polygon's wide copying pen goes on the fill's mask, over the fill,
+    // as it would over the filled surface: one mask and one pass, not two.
+    const bool penOnMask = shape == Shape::Polygon && pen_.Style() != psClear && pen_.Width() > 1 &&
+                           pen_.Mode() == pmCopy;
     TRect clip;
-    if (!IntersectRect(clip, Grown(reach, std::max(1, pen_.Width()) + 1), EffectiveClip())) return;
+    if (!IntersectRect(clip, Grown(reach, std::max(1, pen_.Width()) + (penOnMask ? 2 : 1)), EffectiveClip())) return;
     // The rows of a polygon reach what its edges do, those of the shapes
     // on an ellipse what the ellipse does, with room for the pen (a miter
     // reaches out as far as the pen is wide).
@@ -875,10 +940,9 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
     if (onEllipse) {
         const QRectF ellipse(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
         const double penReach = std::max(1, pen_.Width()) + 2;
-        mask.CoverEllipse(ellipse, penReach);
         // An arc, or an ellipse with a clear brush, is only its outline.
-        if (shape == Shape::Arc || (shape == Shape::Ellipse && brush_.Style() == bsClear))
-            mask.HollowEllipse(ellipse, penReach);
+        mask.CoverEllipse(ellipse, penReach,
+                          shape == Shape::Arc || (shape == Shape::Ellipse && brush_.Style() == bsClear));
     }
     int l = bounds.Left, t = bounds.Top, r = bounds.Right, b = bounds.Bottom;
     bool penVisible = pen_.Style() != psClear;
@@ -935,9 +999,14 @@ void TCanvas::DrawShape(Shape shape, TRect bounds, const std::vector<TPoint>& pt
         if (w <= 1 && !StylePattern(pen_.Style()).empty() && OpaqueBackground()) stroke(Mask::kGaps, false);
         stroke(Mask::kPen, true);
     }
+    if (penOnMask) {
+        std::vector<TPoint> path = pts;
+        if (!(path.front() == path.back())) path.push_back(path.front());
+        StrokeWideInto(mask, *p, path, true);
+    }
     p.reset();
     ApplyMask(mask);
-    if (penVisible && shape == Shape::Polygon) StrokePolyline(pts, true);
+    if (penVisible && shape == Shape::Polygon && !penOnMask) StrokePolyline(pts, true);
     Changed();
 }
 

@@ -226,6 +226,9 @@ private:
     // distinctPixels: the path's one-pixel walk never visits a pixel twice
     // (a rectangle's outline), so no pixel needs to be looked up again.
     void StrokePolyline(const std::vector<TPoint>& pts, bool closed, bool distinctPixels = false);
+    // A wide pen's stroke along path (closed: its last point joined to the
+    // first) drawn on mask, through its painter p.
+    void StrokeWideInto(Mask& mask, QPainter& p, const std::vector<TPoint>& path, bool closed) const;
     // Shapes through a coverage mask over the shape's own bounds within the
     // clip: the fill and the outline are computed first, then each pixel
     // gets its raster operation once. Drawing costs what the shape covers,
