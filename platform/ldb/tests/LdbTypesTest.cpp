@@ -259,11 +259,17 @@ TEST_F(LdbTypes, AWriteWaitsForAnotherProgramOrSaysTheDatabaseIsInUse) {
     if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 shell is missing";
     LdbDisconnect(conn);
     conn = 0;
+    // The other program says when it holds the lock and when it has let go
+    // (in a file named after the hold, so a late word of one hold is never
+    // taken for the next one's).
+    auto doneFile = [&](const char* seconds) { return folder.path + "/done-" + seconds; };
     auto holdFor = [&](const char* seconds) {
+        const std::string done = doneFile(seconds);
         const std::string ready = folder.path + "/ready";
         std::remove(ready.c_str());
+        std::remove(done.c_str());
         const std::string command = "sqlite3 " + file + " \"begin immediate; insert into T (I) values (100);\" \".shell touch " +
-                                    ready + "\" \".shell sleep " + seconds + "\" \"commit;\" &";
+                                    ready + "\" \".shell sleep " + seconds + "\" \"commit;\" \".shell touch " + done + "\" &";
         std::system(command.c_str());
         for (int k = 0; k < 500 && !std::filesystem::exists(ready); ++k) ::usleep(10000);
     };
@@ -304,7 +310,9 @@ TEST_F(LdbTypes, AWriteWaitsForAnotherProgramOrSaysTheDatabaseIsInUse) {
     EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_NE(LastErrorText().find("in use by another program"), std::string::npos) << LastErrorText();
     LdbSetBusyWaitHook(nullptr);
-    ::sleep(2);
+    // Its rows are counted once it has committed, however slow a busy
+    // machine makes it.
+    for (int k = 0; k < 3000 && !std::filesystem::exists(doneFile("2")); ++k) ::usleep(10000);
     EXPECT_EQ(Rows(), 3);
 }
 
