@@ -122,9 +122,10 @@ TVpStatusForm::TVpStatusForm(TComponent* owner) : TForm(owner) {
 }
 
 // The window stands over the window that asked for the report: the modal
-// window holding input, else the active one. It becomes that window's own: the window system keeps it above it,
-// and the modal window lets the user's clicks and keys through to its
-// Cancel, which it would refuse to a window of no one's.
+// window holding input, else the active one. It becomes that window's own:
+// the window system keeps it above it, and the modal window lets the user's
+// clicks and keys through to its Cancel, which it would refuse to a window
+// of no one's.
 void TVpStatusForm::DoShow() {
     QWidget* own = Widget();
     QWidget* asking = QApplication::activeModalWidget();
